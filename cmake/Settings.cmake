@@ -1,0 +1,22 @@
+# Deployment settings. The build writes them into kestrin-settings.json in the program folder,
+# which the program reads at start. The defaults point at the local stand-in services
+# (tools/standin), so a fresh build runs without the real backend.
+set(KESTRIN_STANDIN_PORT 8443 CACHE STRING "Port of the local stand-in services")
+set(_standin "https://127.0.0.1:${KESTRIN_STANDIN_PORT}")
+set(KESTRIN_BASE_URL "${_standin}" CACHE STRING "Generation backend base address")
+set(KESTRIN_SHOP_BASE_URL "${_standin}/shop" CACHE STRING "Web shop base address (home page)")
+set(KESTRIN_SPEECH_BASE_URL "${_standin}/speech" CACHE STRING "Speech service base address")
+set(KESTRIN_DOWNLOAD_PAGE_URL "${_standin}/shop/download/" CACHE STRING "Download page of new versions")
+set(KESTRIN_MANUAL_PAGE_URL "${_standin}/shop/manual/" CACHE STRING "Online manual")
+set(KESTRIN_HELP_PAGE_URL "${_standin}/shop/help/" CACHE STRING "Online help page")
+set(KESTRIN_CONTACT_EMAIL "help@kestrin.example" CACHE STRING "Contact e-mail address")
+set(KESTRIN_EXTRA_CA_FILE "${CMAKE_BINARY_DIR}/standin/ca.pem" CACHE STRING
+    "Extra trusted CA file (PEM), besides the system's; empty for none")
+# The signing key of the speech-key request is a secret: it is never in the source. Unless the
+# builder gives one, each build tree draws its own, and the stand-in reads the same settings file.
+if(NOT KESTRIN_SPEECH_SIGNING_KEY)
+  string(RANDOM LENGTH 48 ALPHABET "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789" _key)
+  set(KESTRIN_SPEECH_SIGNING_KEY "${_key}" CACHE STRING "HS256 key of the speech-key request")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kestrin-settings.json.in ${KESTRIN_PROGRAM_DIR}/kestrin-settings.json @ONLY)
+file(CHMOD ${KESTRIN_PROGRAM_DIR}/kestrin-settings.json PERMISSIONS OWNER_READ OWNER_WRITE)

@@ -1,0 +1,169 @@
+#include "platform/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace kestrin {
+namespace {
+std::once_flag g_curl_init;
+std::mutex g_ca_mutex;
+std::string g_extra_ca;
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+void append_pct(std::string& out, unsigned char c) {
+  static const char hex[] = "0123456789ABCDEF";
+  out += '%';
+  out += hex[c >> 4];
+  out += hex[c & 15];
+}
+
+std::string form_component(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (unreserved(c)) out += static_cast<char>(c);
+    else if (c == ' ') out += '+';
+    else append_pct(out, c);
+  }
+  return out;
+}
+}  // namespace
+
+HttpRequest HttpRequest::get(std::string url) {
+  HttpRequest r;
+  r.method = "GET";
+  r.url = std::move(url);
+  return r;
+}
+
+HttpRequest HttpRequest::post_json(std::string url, std::string json_body) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = std::move(url);
+  r.body = std::move(json_body);
+  r.headers.emplace_back("Content-Type", "application/json");
+  return r;
+}
+
+HttpRequest HttpRequest::post_form(std::string url, const FormFields& fields) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = std::move(url);
+  r.body = form_encode(fields);
+  r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+  return r;
+}
+
+HttpRequest& HttpRequest::bearer(std::string_view token) {
+  headers.emplace_back("Authorization", "Bearer " + std::string(token));
+  return *this;
+}
+
+HttpRequest& HttpRequest::timeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+  connect_timeout = connect;
+  total_timeout = total;
+  return *this;
+}
+
+void set_http_extra_ca_file(std::string path) {
+  std::lock_guard lock(g_ca_mutex);
+  g_extra_ca = std::move(path);
+}
+
+std::string http_extra_ca_file() {
+  std::lock_guard lock(g_ca_mutex);
+  return g_extra_ca;
+}
+
+std::string form_encode(const FormFields& fields) {
+  std::string out;
+  for (const auto& [k, v] : fields) {
+    if (!out.empty()) out += '&';
+    out += form_component(k);
+    out += '=';
+    out += form_component(v);
+  }
+  return out;
+}
+
+std::string percent_encode_path(std::string_view path) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (unreserved(c) || c == '/') out += static_cast<char>(c);
+    else append_pct(out, c);
+  }
+  return out;
+}
+
+HttpResponse http_send(const HttpRequest& request) {
+  std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  HttpResponse response;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    response.error = "cannot start an HTTP request";
+    return response;
+  }
+  struct curl_slist* headers = nullptr;
+  for (const auto& [k, v] : request.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+  // No "Expect: 100-continue" round trip for larger bodies.
+  headers = curl_slist_append(headers, "Expect:");
+
+  const std::string extra_ca = http_extra_ca_file();
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!extra_ca.empty()) {
+    // CAINFO replaces the default bundle, so keep the system store through CAPATH.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, extra_ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Kestrin/2.0");
+  if (request.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  } else if (request.method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) {
+    response.failure = HttpFailure::None;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  } else {
+    response.body.clear();
+    response.error = curl_easy_strerror(rc);
+    switch (rc) {
+      case CURLE_OPERATION_TIMEDOUT: response.failure = HttpFailure::Timeout; break;
+      case CURLE_COULDNT_CONNECT:
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY: response.failure = HttpFailure::Connect; break;
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_CERTPROBLEM: response.failure = HttpFailure::Tls; break;
+      default: response.failure = HttpFailure::Other; break;
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return response;
+}
+
+}  // namespace kestrin

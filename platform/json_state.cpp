@@ -1,0 +1,141 @@
+#include "platform/json_state.hpp"
+
+#include <cstdio>
+
+namespace kestrin {
+namespace {
+
+void append_escaped_string(std::string& out, const std::string& s, bool ensure_ascii) {
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    auto hex4 = [&](unsigned v) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", v);
+      out += buf;
+    };
+    switch (c) {
+      case '"': out += "\\\""; ++i; continue;
+      case '\\': out += "\\\\"; ++i; continue;
+      case '\n': out += "\\n"; ++i; continue;
+      case '\r': out += "\\r"; ++i; continue;
+      case '\t': out += "\\t"; ++i; continue;
+      case '\b': out += "\\b"; ++i; continue;
+      case '\f': out += "\\f"; ++i; continue;
+      default: break;
+    }
+    if (c < 0x20) { hex4(c); ++i; continue; }
+    if (c < 0x80 || !ensure_ascii) {
+      // Copy one UTF-8 sequence unchanged.
+      size_t len = c < 0x80 ? 1 : (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
+      out.append(s, i, len);
+      i += len;
+      continue;
+    }
+    // Decode one UTF-8 code point.
+    unsigned cp = 0;
+    size_t len = 1;
+    if (c >= 0xF0) { cp = c & 0x07; len = 4; }
+    else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
+    else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
+    else { cp = 0xFFFD; len = 1; }
+    for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      hex4(0xD800 + (cp >> 10));
+      hex4(0xDC00 + (cp & 0x3FF));
+    } else {
+      hex4(cp);
+    }
+  }
+  out.push_back('"');
+}
+
+void dump_into(std::string& out, const ojson& v, const JsonForm& form, int depth) {
+  auto newline = [&](int d) {
+    if (form.indent < 0) return;
+    out.push_back('\n');
+    out.append(static_cast<size_t>(form.indent * d), ' ');
+  };
+  // Python's json module writes "," plus newline between indented items.
+  const std::string item_sep = form.indent >= 0 ? std::string(",") : form.item_separator;
+  switch (v.type()) {
+    case ojson::value_t::object: {
+      if (v.empty()) { out += "{}"; return; }
+      out.push_back('{');
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += item_sep;
+        first = false;
+        newline(depth + 1);
+        append_escaped_string(out, it.key(), form.ensure_ascii);
+        out += form.key_separator;
+        dump_into(out, it.value(), form, depth + 1);
+      }
+      newline(depth);
+      out.push_back('}');
+      return;
+    }
+    case ojson::value_t::array: {
+      if (v.empty()) { out += "[]"; return; }
+      out.push_back('[');
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += item_sep;
+        first = false;
+        newline(depth + 1);
+        dump_into(out, e, form, depth + 1);
+      }
+      newline(depth);
+      out.push_back(']');
+      return;
+    }
+    case ojson::value_t::string:
+      append_escaped_string(out, v.get_ref<const std::string&>(), form.ensure_ascii);
+      return;
+    default:
+      out += v.dump();
+      return;
+  }
+}
+}  // namespace
+
+std::string dump_json(const ojson& value, const JsonForm& form) {
+  std::string out;
+  dump_into(out, value, form, 0);
+  return out;
+}
+
+std::optional<ojson> parse_json(std::string_view text) {
+  // Tolerate a UTF-8 byte-order mark, as some editors write one.
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  ojson j = ojson::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::optional<ojson> read_json_file(const std::filesystem::path& path) {
+  auto text = read_whole_file(path);
+  if (!text) return std::nullopt;
+  return parse_json(*text);
+}
+
+ojson read_json_object_or_empty(const std::filesystem::path& path) {
+  auto j = read_json_file(path);
+  if (!j || !j->is_object()) return ojson::object();
+  return *j;
+}
+
+WriteResult write_json_file(const std::filesystem::path& path, const ojson& value, const JsonForm& form,
+                            const AtomicWriteOptions& options) {
+  return write_file_atomic(path, dump_json(value, form), options);
+}
+
+WriteResult merge_json_file(const std::filesystem::path& path, const ojson& updates, const JsonForm& form) {
+  ojson current = read_json_object_or_empty(path);
+  for (auto it = updates.begin(); it != updates.end(); ++it) current[it.key()] = it.value();
+  return write_json_file(path, current, form);
+}
+
+}  // namespace kestrin
