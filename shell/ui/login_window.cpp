@@ -196,12 +196,9 @@ void LoginWindowApp::draw_login_elements() {
   body->addWidget(left, 1);
   body->addWidget(right, 1);
   grid->addLayout(body, 1);
-
-  // Return in either entry logs in, like Return on the frame itself.
-  connect(id_entry_, &QLineEdit::returnPressed, this, &LoginWindowApp::실행_perform_login);
-  connect(password_entry_, &QLineEdit::returnPressed, this, &LoginWindowApp::실행_perform_login);
 }
 
+// Return on the frame logs in; the entries pass Return on to the frame.
 void LoginWindowApp::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     실행_perform_login();
