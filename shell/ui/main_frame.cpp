@@ -46,7 +46,7 @@ QPushButton* panel_button(QWidget* parent, const QString& text, const QString& f
   auto* b = new QPushButton(text, parent);
   b->setFixedSize(127, 25);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFont(QFont(family, 13, QFont::Bold));
+  b->setFont(QFont(family, 11, QFont::Bold));  // 13 pt of the designed face; Nanum runs wider
   b->setStyleSheet(QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
                                   " QPushButton:hover { background: #DDA15C; }"
                                   " QPushButton:disabled { color: #8A8A8A; background: #C9C3A8; }")
@@ -198,9 +198,8 @@ void MainFrame::add_basic_elements() {
   treeview_->setColumnCount(5);
   treeview_->setHeaderLabels({QStringLiteral("지문번호"), QStringLiteral("지문"), QStringLiteral("문제"),
                               QStringLiteral("정답"), QStringLiteral("해설")});
-  const int widths[] = {50, 200, 200, 50, 100};
-  for (int c = 0; c < 5; ++c) treeview_->setColumnWidth(c, widths[c] * 2);
   treeview_->header()->setStretchLastSection(true);
+  treeview_->header()->setSectionResizeMode(QHeaderView::Interactive);
   treeview_->header()->setSectionsClickable(true);
   treeview_->header()->setFont(QFont(default_font, 12, QFont::Bold));
   treeview_->header()->setStyleSheet(QStringLiteral(
@@ -215,6 +214,13 @@ void MainFrame::add_basic_elements() {
       "QTreeWidget { background: #EFF3F0; color: black; } QTreeWidget::item { height: 24px; }"
       " QTreeWidget::item:selected { background: #CFE3D3; color: black; }"));
   treeview_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(treeview_->header(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column < 4) columns_adjusted_by_user_ = true;  // the last column stretches by itself
+  });
+  connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    header_clicked_column_ = column;
+    run_opener("on_header_click");
+  });
   treeview_->viewport()->installEventFilter(this);
   treeview_->installEventFilter(this);
   right_layout->addWidget(treeview_, 1);
@@ -779,6 +785,15 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
       if (watched == filepath_label_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (auto open = app_state().excel_file()) open_folder(q(*open));
         return true;
+      }
+      break;
+    case QEvent::Resize:
+      // The columns share the width 50 : 200 : 200 : 50 : 100 until the user drags a heading.
+      if (watched == treeview_->viewport() && !columns_adjusted_by_user_) {
+        const int width = treeview_->viewport()->width();
+        const int parts[] = {50, 200, 200, 50, 100};
+        QSignalBlocker block(treeview_->header());
+        for (int c = 0; c < 4; ++c) treeview_->setColumnWidth(c, width * parts[c] / 600);
       }
       break;
     case QEvent::KeyPress:

@@ -135,6 +135,10 @@ class MainFrame : public QWidget {
   QString previous_sheet_selection_ = QStringLiteral("대기열");
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;
+  bool columns_adjusted_by_user_ = false;
+ public:
+  int header_clicked_column_ = -1;  // the heading of the last click (row sorting reads it)
+ private:
 
   QWidget* left_frame_ = nullptr;
   QPushButton* newfile_button_ = nullptr;
