@@ -452,7 +452,7 @@ namespace {
 // An ordinary capitalised word: letters only, the first upper case and no other. "I" is always
 // written so and stays.
 bool ordinary_capitalised(std::string_view word) {
-  if (word.size() < 2 || !(word[0] >= 'A' && word[0] <= 'Z')) return false;
+  if (word.empty() || word == "I" || !(word[0] >= 'A' && word[0] <= 'Z')) return false;
   return std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
