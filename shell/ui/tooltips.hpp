@@ -27,8 +27,8 @@ class ToolTip {
   QString default_font_;
 };
 
+// (No Q_OBJECT: it needs no signals, and the meta-object compiler does not read Hangul names.)
 class ToolTip유형설명 : public QObject, public ToolTip {
-  Q_OBJECT
  public:
   ToolTip유형설명(QWidget* widget, QString tip_text, QString default_font = QStringLiteral("Arial"), int delay = 500);
   void schedule(const QPoint& global_pos);
