@@ -157,6 +157,13 @@ TEST_F(ClientRequest, StandInRefusesUnknownTokenAndGarbledBodies) {
     EXPECT_EQ(garbled.status, 400);
     auto g = parse_json(garbled.body);
     ASSERT_TRUE(g && g->contains("error") && g->contains("retries"));
+
+    // A body that lacks a field of its route.
+    auto short_body = http_send(HttpRequest::post_json(url, "{\"username\":\"teacher\",\"sheet_type\":\"a\","
+                                                            "\"title\":\"1\",\"passage\":\"p\"}")
+                                    .bearer(token));
+    EXPECT_EQ(short_body.status, 400);
+    EXPECT_NE(short_body.body.find("Missing field"), std::string::npos);
   }
 }
 
