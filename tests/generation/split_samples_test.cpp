@@ -76,7 +76,9 @@ TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
       } else if (type == "영작1" || type == "영작2") {
         EXPECT_EQ(r.answer, "해설참조");
         EXPECT_NE(r.question.find("[["), std::string::npos);
-        if (type == "영작1") EXPECT_NE(r.question.find("\n[보기] "), std::string::npos);
+        if (type == "영작1") {
+          EXPECT_NE(r.question.find("\n[보기] "), std::string::npos);
+        }
       } else if (type == "어휘종합") {
         EXPECT_NE(r.question.find("(1)["), std::string::npos) << r.question;
         EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\(1\) .\S*\n\(2\) \S+\n\(3\) \S+)"))) << r.answer;
