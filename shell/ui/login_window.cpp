@@ -264,7 +264,11 @@ void LoginWindowApp::finish_login(const QString& username, const LoginOutcome& o
     case LoginStatus::Success: {
       app_state().set_user_token(outcome.token);
       app_state().is_logged_in = true;
-      if (auto* frame = master_->main_frame()) frame->set_username(username);
+      if (auto* frame = master_->main_frame()) {
+        frame->set_username(username);
+        // A workbook opened on the login screen enables Make Questions and Export Questions now.
+        frame->update_run_button_state();
+      }
       master_->show_frame(MainApp::Frame::Main);
       if (!master_->basic_usage_dismissed()) master_->manual_window(master_->안내메시지);
       break;

@@ -1,0 +1,224 @@
+#pragma once
+// Question workbooks (.xlsx) read and edited in place.
+//
+// A Workbook is the package of one .xlsx file held in memory. Sheets are parsed only when they
+// are first read or written; every part that nothing changed (other sheets, styles, themes,
+// drawings, comments, defined names, parts this layer does not know) is copied into the saved file
+// byte for byte, still compressed. Only changed parts are serialised again, so a save costs about
+// one copy of the file plus the changed sheets.
+//
+// Every save is atomic (temp file in the same folder, fsync, rename: write_file_atomic), so a crash
+// mid-save leaves the old file whole. Tests abort a save part-way with
+// kestrin::set_atomic_write_hook_for_tests (platform/atomic_file.hpp).
+//
+// Files are untrusted: sizes, entry counts and paths inside the package are bounded and checked,
+// XML with a DOCTYPE is refused, and every failure is a Status with a readable message; no
+// exception leaves this API.
+//
+// One Workbook object belongs to one thread at a time.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin::xlsx {
+
+enum class ErrorCode {
+  None,
+  Io,              // the file cannot be read or written (missing, no permission, disk full)
+  NotXlsx,         // not a zip package, not a workbook, damaged or truncated
+  TooLarge,        // a size or count limit of OpenLimits was passed (e.g. a zip bomb)
+  NoSuchSheet,     // no sheet of that name
+  InvalidName,     // a sheet name that Excel does not allow
+  DuplicateName,   // a sheet of that name exists (names are compared without regard to case)
+  InvalidArgument, // e.g. a row number of 0, a reorder list that is no permutation
+  ReadOnly,        // the workbook was opened read-only
+};
+
+struct Status {
+  ErrorCode code = ErrorCode::None;
+  std::string error;  // human-readable reason when !ok()
+  bool ok() const { return code == ErrorCode::None; }
+  explicit operator bool() const { return ok(); }
+  static Status success() { return {}; }
+  static Status failure(ErrorCode c, std::string message) { return {c, std::move(message)}; }
+};
+
+// What a cell holds, as stored in the file.
+enum class CellKind {
+  Empty,    // no value (the cell may still exist, e.g. with a style)
+  Text,     // shared string, inline string or the string result of a formula
+  Number,
+  Boolean,
+  Date,     // a number with a date or time format
+  Error,    // an error value such as #DIV/0!
+};
+
+struct Cell {
+  CellKind kind = CellKind::Empty;
+  // The text form: the string itself; a number as the shortest text that reads back as the
+  // same double ("7", "3.5", "0.1", "1e-05", "12345678901234567"); "TRUE"/"FALSE"; dates as
+  // "YYYY-MM-DD" for whole days, else "YYYY-MM-DD HH:MM:SS" (a time of day alone "HH:MM:SS");
+  // the error code ("#DIV/0!").
+  std::string text;
+  // Number, Date and Boolean: the stored value (date: the serial day number of the workbook's
+  // date system, 1900 unless the workbook says 1904).
+  double number = 0;
+  // The formula without its leading '=' when the cell holds one; the value above is then the
+  // result the file stored for it. Empty when the cell has no formula.
+  std::string formula;
+
+  bool empty() const { return kind == CellKind::Empty; }
+
+  static Cell make_text(std::string s) { return {CellKind::Text, std::move(s), 0, {}}; }
+  static Cell make_number(double v);
+  static Cell make_boolean(bool b) { return {CellKind::Boolean, b ? "TRUE" : "FALSE", b ? 1.0 : 0.0, {}}; }
+  // A date (serial day number of the 1900 date system).
+  static Cell make_date(double serial);
+};
+using Row = std::vector<Cell>;
+
+// The text form of a number as Cell::text gives it.
+std::string number_text(double value);
+
+struct OpenLimits {
+  std::uint64_t max_file_bytes = 256ull << 20;        // the .xlsx file itself
+  std::uint64_t max_total_uncompressed = 256ull << 20; // all entries together
+  std::uint64_t max_part_uncompressed = 64ull << 20;   // one XML part that is parsed
+  std::uint64_t max_entries = 10000;
+  std::uint64_t max_cells_per_read = 2'000'000;        // cells one read_sheet may hand out
+};
+
+enum class OpenMode {
+  Edit,      // may be changed and saved
+  ReadOnly,  // for readers: changes and saves are refused
+};
+
+// How written cells are styled.
+enum class CellStyle {
+  Keep,  // a cell keeps the style it had; a new cell gets none
+  Wrap,  // the cell's style with its alignment replaced by "wrap text" alone (new cells: wrap only)
+};
+
+struct ReadOptions {
+  // 0: every column; N > 0: columns A to the N-th only, every row padded to exactly N cells.
+  int columns = 0;
+  // Drop the rows at the end that hold no value (the rows between stay, as empty rows).
+  bool drop_trailing_empty_rows = false;
+};
+
+// Where write_rows writes. Rows are counted from 1, columns from 1 (A).
+struct WriteArea {
+  int first_row = 1;
+  int first_column = 1;
+  // Columns first_column .. first_column + width - 1 belong to the area. 0: as wide as the widest
+  // row given. Cells of a given row beyond the width are not written.
+  int width = 0;
+  // Cells of the area's columns in rows below the rows given are removed (so a table that became
+  // shorter leaves no old rows behind). Other columns are never touched.
+  bool clear_below = false;
+  CellStyle style = CellStyle::Keep;
+};
+
+class Workbook {
+ public:
+  Workbook();
+  ~Workbook();
+  Workbook(Workbook&&) noexcept;
+  Workbook& operator=(Workbook&&) noexcept;
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // Opens a file. On failure the object stays empty (is_open() false) and the Status says why:
+  // Io when the file cannot be read, NotXlsx for anything that is no valid workbook, TooLarge when
+  // a limit is passed.
+  Status open(const std::filesystem::path& path, OpenMode mode = OpenMode::Edit,
+              const OpenLimits& limits = {});
+  // A new workbook without a file, holding one empty sheet of the given name.
+  Status create(std::string_view first_sheet_name = "대기열");
+
+  bool is_open() const;
+  bool read_only() const;
+  // The file it was opened from or last saved to; empty for a new workbook never saved.
+  const std::filesystem::path& path() const;
+
+  // Sheets, in workbook order.
+  std::vector<std::string> sheet_names() const;
+  int sheet_count() const;
+  // Position of the sheet with exactly that name, or nullopt.
+  std::optional<int> sheet_index(std::string_view name) const;
+  bool has_sheet(std::string_view name) const { return sheet_index(name).has_value(); }
+
+  // Adds an empty sheet; position -1 (or past the end) appends it after the last sheet.
+  Status add_sheet(std::string_view name, int position = -1);
+  // Renames a sheet; it keeps its place and contents. Defined names that refer to it follow.
+  Status rename_sheet(std::string_view old_name, std::string_view new_name);
+  // Removes a sheet with its own parts. The last remaining sheet cannot be removed.
+  Status delete_sheet(std::string_view name);
+  // Moves one sheet to a new position (0-based).
+  Status move_sheet(std::string_view name, int new_position);
+  // Puts all sheets into the given order (a permutation of sheet_names()). The active tab,
+  // the first visible tab and sheet-local defined names follow their sheets.
+  Status reorder_sheets(const std::vector<std::string>& order);
+  // The sheet shown when the file is opened in a spreadsheet program.
+  int active_sheet() const;
+  Status set_active_sheet(std::string_view name);
+
+  // Reads a sheet's cells from row 1: rows[0] is row 1, rows[i][j] is column j+1. Rows run to the
+  // last row that holds a cell (empty rows in between included, as empty vectors or padded rows);
+  // each row runs to its last cell unless ReadOptions::columns is set.
+  Status read_sheet(std::string_view sheet, std::vector<Row>& rows, const ReadOptions& options = {});
+  // The same as text forms: rows of exactly `columns` texts (empty cells are ""), or of every
+  // column up to each row's last cell when columns is 0.
+  Status read_sheet_text(std::string_view sheet, std::vector<std::vector<std::string>>& rows,
+                         int columns = 0, bool drop_trailing_empty_rows = false);
+  // One cell's value (row, column from 1). A cell that does not exist is Empty.
+  Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
+
+  // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
+  // first_column + j. An Empty cell leaves an empty cell in place (its old value is removed).
+  // Strings are written as inline strings; numbers stay numbers; formulas keep their stored result.
+  // Cells outside the area, and every other column, keep value and style.
+  Status write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area = {});
+  // The same with texts (each written as a text cell; "" leaves an empty cell).
+  Status write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
+                         const WriteArea& area = {});
+  // Replaces the whole contents of a sheet with these rows from row 1 (the whole-sheet rewrite):
+  // the sheet keeps its name and position; its earlier cells, cell formatting, merged cells,
+  // column widths, conditional formats and its drawings/comments are gone. Every cell keeps its
+  // kind (a number stays a number, a date a date). With wrap, every written cell gets wrap text.
+  Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
+  // Sets column widths (in the spreadsheet's character units) from first_column on:
+  // widths[0] goes to first_column.
+  Status set_column_widths(std::string_view sheet, const std::vector<double>& widths, int first_column = 1);
+  // Turns on wrap text in existing cells of columns first_column..last_column (0: no limit);
+  // with only_with_value, only in cells that hold a value.
+  Status wrap_cells(std::string_view sheet, int first_column, int last_column, bool only_with_value);
+
+  // True when something changed since the last open or save.
+  bool modified() const;
+  // Saves to path() (Io error for a new workbook that has no path yet).
+  Status save();
+  // Saves to another path, which becomes path().
+  Status save_as(const std::filesystem::path& path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Excel's rules for sheet names: 1 to 31 characters, none of : \ / ? * [ ], no control
+// characters, not starting or ending with an apostrophe. Returns InvalidName with a message.
+Status check_sheet_name(std::string_view name);
+
+// Column letters for a 1-based column number (1 -> "A", 28 -> "AB"); "" when out of range.
+std::string column_letters(int column);
+
+// The column widths the sheet rewrites and the generation writes use.
+inline const std::vector<double> kRewriteColumnWidths{10, 80, 80, 20, 60};
+inline const std::vector<double> kGenerationColumnWidths{10, 80, 80, 20, 50};
+
+}  // namespace kestrin::xlsx
