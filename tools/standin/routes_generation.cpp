@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generation/core/sample_results.hpp"
 #include "standin.hpp"
 
 namespace standin {
@@ -24,9 +25,10 @@ std::string text_field(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Stand-in result text for a type-level key, built from the passage it was sent.
+// The result text of a type-level key, in the form that key's splitter cuts, built from the
+// passage it was sent.
 std::string result_text_for(const std::string& sheet_type, const std::string& title, const std::string& passage) {
-  return "[stand-in result] " + sheet_type + " / " + title + "\n" + utf8_prefix(passage, 80);
+  return kestrin::sample_result_text(sheet_type, title, passage);
 }
 
 std::string reexplain_text(const json& j) {
