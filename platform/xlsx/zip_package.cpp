@@ -155,6 +155,13 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
     if (e.size > limits.max_total_uncompressed || total + e.size > limits.max_total_uncompressed)
       return Status::failure(ErrorCode::TooLarge, "압축을 푼 크기가 너무 큽니다");
     total += e.size;
+    // XML parts are parsed whole: refuse one that says it inflates past the part limit.
+    std::string lower = ascii_lower(e.name);
+    if (e.size > limits.max_part_uncompressed &&
+        (lower.size() >= 4 && (lower.compare(lower.size() - 4, 4, ".xml") == 0 ||
+                               (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0))))
+      return Status::failure(ErrorCode::TooLarge,
+                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.name));
     bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
     if (!folder) {
       auto part = normalise_part_name(e.name);
