@@ -1,5 +1,58 @@
+// Kestrin: start-up. Reads the deployment settings from the program folder, prepares the per-user
+// app-data folder and the installation key, then shows the root window, which checks the version
+// and signs the teacher in.
 #include <QApplication>
+#include <QDir>
+#include <filesystem>
+
+#include "platform/http_client.hpp"
+#include "platform/logger.hpp"
+#include "shell/core/app_data.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/main_app.hpp"
+#include "shell/ui/message_boxes.hpp"
+
+namespace fs = std::filesystem;
+using namespace kestrin;
+
+namespace {
+int fail_start(const QString& text) {
+  show_error(nullptr, QStringLiteral("오류"), text);
+  return 1;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("Kestrin"));
+
+  app_logger().set_level(LogLevel::Info);
+
+  // The part-of-speech tagger is loaded once, before any window; the program cannot run without it.
+  try {
+    app_env().nlp = LexiconTagger::load();
+  } catch (const TaggerLoadError& e) {
+    return fail_start(QStringLiteral("영어 품사 분석기를 불러올 수 없습니다: ") + QString::fromStdString(e.what()));
+  }
+
+  AppEnvironment& env = app_env();
+  env.base_path = QCoreApplication::applicationDirPath().toStdString();
+  const fs::path settings_file = env.base_path / kSettingsFileName;
+  SettingsLoad loaded = load_deployment_settings(settings_file);
+  if (!loaded.settings) return fail_start(QString::fromStdString(loaded.error));
+  env.settings = *loaded.settings;
+  if (!env.settings.extra_ca_file.empty()) {
+    if (fs::exists(env.settings.extra_ca_file)) set_http_extra_ca_file(env.settings.extra_ca_file);
+    else Logger::get("startup").warning("extra CA file not found: " + env.settings.extra_ca_file);
+  }
+
+  AppDataSetup data = prepare_app_data(QDir::homePath().toStdString());
+  if (!data.ok) return fail_start(QString::fromStdString(data.error));
+  env.app_data_dir = data.app_data_dir;
+  env.backup_data_dir = data.backup_data_dir;
+  env.cipher_suite = data.cipher;
+
+  MainApp root;
+  root.start();
+  return app.exec();
 }

@@ -10,7 +10,7 @@ void append_escaped_string(std::string& out, const std::string& s, bool ensure_a
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     auto hex4 = [&](unsigned v) {
-      char buf[8];
+      char buf[16];
       std::snprintf(buf, sizeof buf, "\\u%04x", v);
       out += buf;
     };

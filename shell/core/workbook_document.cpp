@@ -1,0 +1,94 @@
+#include "shell/core/workbook_document.hpp"
+
+#include "platform/xlsx/workbook.hpp"
+#include "shell/core/question_types.hpp"
+
+namespace kestrin {
+namespace {
+
+DocResult from(const xlsx::Status& st) {
+  if (st.ok()) return {};
+  return DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx || st.code == xlsx::ErrorCode::TooLarge);
+}
+
+std::string trimmed(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+DocResult read_question_rows(const std::filesystem::path& workbook, const std::string& sheet, QuestionRows& out) {
+  out.clear();
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  std::vector<std::vector<std::string>> rows;
+  if (auto st = wb.read_sheet_text(sheet, rows, 5); !st) return from(st);
+  out.reserve(rows.size());
+  for (auto& r : rows) {
+    QuestionRow row;
+    for (size_t c = 0; c < 5 && c < r.size(); ++c) row[c] = std::move(r[c]);
+    out.push_back(std::move(row));
+  }
+  return {};
+}
+
+void pad_queue_rows(QuestionRows& rows) {
+  while (rows.size() < static_cast<size_t>(kQueueMinimumRows)) rows.push_back({});
+}
+
+DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet, const QuestionRows& rows) {
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  std::vector<std::vector<std::string>> text;
+  text.reserve(rows.size());
+  for (const auto& r : rows) {
+    std::vector<std::string> row(5);
+    for (size_t c = 0; c < 5; ++c) row[c] = trimmed(r[c]);
+    text.push_back(std::move(row));
+  }
+  xlsx::WriteArea area;
+  area.width = 5;
+  area.clear_below = true;
+  if (auto st = wb.write_text_rows(sheet, text, area); !st) return from(st);
+  return from(wb.save());
+}
+
+DocResult read_sheet_names(const std::filesystem::path& workbook, std::vector<std::string>& out) {
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+  out = wb.sheet_names();
+  return {};
+}
+
+DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook) {
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  const auto names = wb.sheet_names();
+  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (names.front() == kQueueSheetName) return {};
+  // A later sheet already called "대기열" steps aside, so the first sheet is the queue sheet.
+  if (wb.has_sheet(kQueueSheetName)) {
+    std::string aside;
+    for (int n = 2;; ++n) {
+      aside = std::string(kQueueSheetName) + "_" + std::to_string(n);
+      if (!wb.has_sheet(aside)) break;
+    }
+    if (auto st = wb.rename_sheet(kQueueSheetName, aside); !st) return from(st);
+  }
+  if (auto st = wb.rename_sheet(names.front(), kQueueSheetName); !st) return from(st);
+  return from(wb.save());
+}
+
+DocResult create_queue_workbook(const std::filesystem::path& workbook) {
+  xlsx::Workbook wb;
+  if (auto st = wb.create(kQueueSheetName); !st) return from(st);
+  return from(wb.save_as(workbook));
+}
+
+}  // namespace kestrin

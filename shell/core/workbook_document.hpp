@@ -1,0 +1,38 @@
+#pragma once
+// The question workbook as the main table sees it: one sheet at a time as rows of columns A-E.
+// Each call opens the file for one step and lets it go; writes are atomic.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+using QuestionRow = std::array<std::string, 5>;  // 지문번호, 지문, 문제, 정답, 해설
+using QuestionRows = std::vector<QuestionRow>;
+
+struct DocResult {
+  bool ok = true;
+  bool not_a_workbook = false;  // the reader refused the file as no .xlsx package
+  std::string error;
+  explicit operator bool() const { return ok; }
+  static DocResult fail(std::string why, bool not_workbook = false) { return {false, not_workbook, std::move(why)}; }
+};
+
+inline constexpr int kQueueMinimumRows = 30;
+
+// The sheet's rows from row 1 to its last row (blank rows in between included), five texts each.
+DocResult read_question_rows(const std::filesystem::path& workbook, const std::string& sheet, QuestionRows& out);
+// Pads the queue sheet's rows with blank rows to 30.
+void pad_queue_rows(QuestionRows& rows);
+// Writes table row i to sheet row i, columns A-E (values trimmed, as text); every other column and
+// every other sheet and part of the package is kept. Sheet rows past the table lose A-E.
+DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet, const QuestionRows& rows);
+// The sheet names in workbook order.
+DocResult read_sheet_names(const std::filesystem::path& workbook, std::vector<std::string>& out);
+// Renames the first sheet to "대기열" and saves; a later sheet already so named is renamed aside.
+DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook);
+// A new workbook whose single sheet is "대기열" (a file there is replaced).
+DocResult create_queue_workbook(const std::filesystem::path& workbook);
+
+}  // namespace kestrin

@@ -1,0 +1,209 @@
+#pragma once
+// The main frame: left panel, main table, path line, menu bar and key bindings. It owns the open
+// question workbook and is the one way other windows reach it.
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "shell/core/workbook_document.hpp"
+#include "shell/ui/copy_manager.hpp"
+#include "shell/ui/undo_manager.hpp"
+#include "shell/ui/drag_table.hpp"
+#include "shell/ui/run_control.hpp"
+#include "shell/ui/text_handler.hpp"
+#include "shell/ui/tooltips.hpp"
+
+namespace kestrin {
+
+class MainApp;
+
+class MainFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainFrame(MainApp* root);
+  ~MainFrame() override;
+
+  // --- login ---------------------------------------------------------------------------
+  void set_username(const QString& username);
+  const QString& username() const { return username_; }
+  void perform_logout();
+  void logout() { perform_logout(); }
+  void on_program_exit();
+
+  // --- the document: the operations other windows use ---------------------------------
+  void load_excel_into_treeview(const QString& excel_file, const QString& sheet_name);
+  // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
+  // unless `quiet`) when nothing could be written.
+  bool save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet = false);
+  void update_run_button_state();
+  void add_to_recent_files(const QString& file_path);
+  void load_file_from_server(const QString& file_path);
+  void update_sheet_selector(const QString& excel_file, std::function<void()> callback = {});
+  void update_sheet_selector_realtime(const QString& excel_file, const QString& sheet_name);
+  void new_새파일저장묻기();
+  std::pair<QString, QString> get_most_recent_folder_and_file() const;
+  void set_most_recent_folder_and_file(const QString& folder_path, const QString& file_name);
+  QString get_sheetname() const;
+
+  // --- main-window operations ----------------------------------------------------------
+  void newfile_clicked();
+  void load_file(const QString& file_path = {});
+  void load_questions();
+  void button_1_clicked();
+  void on_sheet_select(const QString& selected_value);
+  void select_previous_item_in_sheet_selector();
+  void select_next_item_in_sheet_selector();
+  void select_first_item_in_sheet_selector();
+  void select_last_item_in_sheet_selector();
+  void open_backupfile_folder();
+  void open_notice_window();
+  void help_menu_window();
+  void open_folder(const QString& excel_file);
+  void clear_recent_files();
+  void update_recent_files_menu();
+  // Refuses with the "Error" box while a run holds the workbook; true when refused.
+  bool refuse_while_processing(const QString& message);
+  // The shared refusal text of every workbook writer outside a run.
+  static QString busy_message();
+
+  // --- table -----------------------------------------------------------------------------
+  MultiDragDropTreeview* treeview() const { return treeview_; }
+  QuestionRows table_rows() const;
+  void set_table_rows(const QuestionRows& rows);
+  void on_treeview_change();
+  void insert_blank_rows(int count);
+  // Whether the table holds rows of a sheet (or the scratch rows of a new document) that a save may write.
+  bool table_loaded() const { return source_.valid; }
+  QString loaded_sheet() const { return QString::fromStdString(source_.sheet); }
+
+  // --- row editing (every change: snapshot, change, stripes, save) ------------------------
+  void move_row_up();
+  void move_row_down();
+  void insert_row_above();
+  void insert_row_below();
+  void delete_row();
+  void copy_row();
+  void cut_row();
+  void paste_row();
+  void sort_ascend();
+  void sort_descend();
+  void sort_data(bool descending);
+  void add_new_row();
+  void on_header_click(int column);
+  void on_backspace_key();
+  void clear_column();
+  void shift_select_up();
+  void shift_select_down();
+  // A modal confirmation "알림": true confirmed, false cancelled, nullopt closed otherwise.
+  std::optional<bool> warning_window(const QString& notice_message, const QString& ok_button_name);
+  // Test hook for the warning window's answer.
+  std::function<std::optional<bool>(const QString&)> answer_warning_window;
+
+  std::vector<int> selected_rows() const;
+  void select_rows(const std::vector<int>& rows, int current);
+  int current_row() const;
+  // Writes a change of the table made after `undo_manager().save_state()`. When the write fails
+  // the table goes back to `before` and the snapshot is dropped, so table and file agree.
+  bool commit_table_change(const QuestionRows& before);
+  // Refuses table edits while a run holds the workbook; true when refused.
+  bool refuse_edit_while_processing();
+  UndoManager& undo_manager() { return undo_manager_; }
+  RunController& run_controller() { return *run_controller_; }
+  CopyManager& copy_manager() { return *copy_manager_; }
+  const QString& last_clicked_header() const { return last_clicked_header_; }
+  void show_loaded_sheet(const QString& sheet);
+
+  // --- widgets other Parts reach ---------------------------------------------------------
+  QComboBox* sheet_selector() const { return sheet_selector_; }
+  QPlainTextEdit* monitoring_window() const { return monitoring_window_; }
+  QProgressBar* progressbar() const { return progressbar_; }
+  QPushButton* abort_button() const { return abort_button_; }
+  QPushButton* 출제유형_button() const { return 출제유형_button_; }
+  QPushButton* 추출유형_button() const { return 추출유형_button_; }
+  QLabel* filepath_label() const { return filepath_label_; }
+  QMenu* recent_files_menu() const { return recent_files_menu_; }
+  const std::vector<std::string>& recent_files() const { return recent_files_; }
+  bool tooltip_enabled() const { return tooltip_enabled_var_; }
+  void set_tooltip_enabled(bool enabled);
+  QString default_font;
+  int default_font_size = 15;
+  QString selected_ai = QStringLiteral("gpt-4o");
+  QString selected_voice = QStringLiteral("alloy");
+  QString os_name;
+
+  // The hooks later windows fill in (Make Questions, Export Questions, editor, tools, ...).
+  std::map<std::string, std::function<void()>> openers;
+
+  // Test hooks for the file dialogs: return the chosen path, or empty for a cancelled dialog.
+  std::function<QString()> ask_open_path;
+  std::function<QString()> ask_save_path;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TableSource {
+    std::string path;   // workbook the rows came from ("" for a new document's scratch rows)
+    std::string sheet;  // sheet they came from
+    bool valid = false;
+  };
+
+  void add_basic_elements();
+  void build_menu_bar();
+  void setup_key_bindings();
+  void set_path_line(const std::optional<QString>& path);
+  void set_sheet_list(const std::vector<std::string>& names, const QString& shown);
+  void show_rows(const QuestionRows& rows);
+  void move_in_sheet_selector(int how);  // -1 previous, +1 next, -2 first, +2 last
+  void on_treeview_motion(const QPoint& pos);
+  void open_with_fallback(const QString& file_path, bool from_server);
+  void load_recent_file();
+  void run_opener(const char* name);
+  std::filesystem::path data_file(const char* name) const;
+
+  MainApp* root_;
+  QString username_;
+  TableSource source_;
+  QString previous_sheet_selection_ = QStringLiteral("대기열");
+  std::vector<std::string> recent_files_;
+  bool tooltip_enabled_var_ = true;
+  bool columns_adjusted_by_user_ = false;
+ public:
+  int header_clicked_column_ = -1;  // the heading of the last click (row sorting reads it)
+ private:
+
+  QWidget* left_frame_ = nullptr;
+  QPushButton* newfile_button_ = nullptr;
+  QPushButton* open_button_ = nullptr;
+  QPushButton* load_button_ = nullptr;
+  QPushButton* editor_button_ = nullptr;
+  QPushButton* 출제유형_button_ = nullptr;
+  QPushButton* 추출유형_button_ = nullptr;
+  QComboBox* sheet_selector_ = nullptr;
+  QPlainTextEdit* monitoring_window_ = nullptr;
+  QProgressBar* progressbar_ = nullptr;
+  QPushButton* abort_button_ = nullptr;
+  MultiDragDropTreeview* treeview_ = nullptr;
+  QMenu* context_menu_ = nullptr;
+  QMenu* empty_area_menu_ = nullptr;
+  QLabel* filepath_label_ = nullptr;
+  QMenu* recent_files_menu_ = nullptr;
+  std::unique_ptr<TextHandler> text_handler_;
+  std::unique_ptr<ToolTip> tooltip_;
+  std::vector<ToolTip유형설명*> panel_tooltips_;
+  UndoManager undo_manager_{*this};
+  std::unique_ptr<CopyManager> copy_manager_;
+  QString last_clicked_header_;
+  QuestionRows drag_before_;
+  RunController* run_controller_ = nullptr;
+};
+
+}  // namespace kestrin

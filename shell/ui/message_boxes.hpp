@@ -1,0 +1,29 @@
+#pragma once
+// Every message box of the program goes through here, so tests can see what the user would.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kestrin {
+
+enum class BoxKind { Info, Warning, Error, Question };
+
+struct MessageBoxRequest {
+  BoxKind kind;
+  QString title;
+  QString text;
+};
+
+// Shows a box and, for questions, returns the answer (true = yes/OK).
+using MessageBoxHandler = std::function<bool(QWidget* parent, const MessageBoxRequest&)>;
+
+// Replaces the handler (tests); returns the previous one. nullptr restores the real boxes.
+MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
+
+void show_info(QWidget* parent, const QString& title, const QString& text);
+void show_warning(QWidget* parent, const QString& title, const QString& text);
+void show_error(QWidget* parent, const QString& title, const QString& text);
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+
+}  // namespace kestrin

@@ -1,0 +1,64 @@
+#pragma once
+// A stand-in server, a fresh app-data folder and captured message boxes for shell tests.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
+#include "shell/core/app_data.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/browser.hpp"
+#include "shell/ui/message_boxes.hpp"
+#include "standin_process.hpp"
+
+namespace kestrin::test {
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_state().reset();
+    standin = std::make_unique<StandInProcess>();
+    AppDataSetup data = prepare_app_data(home.path());
+    ASSERT_TRUE(data.ok) << data.error;
+    AppEnvironment& env = app_env();
+    env.app_data_dir = data.app_data_dir;
+    env.backup_data_dir = data.backup_data_dir;
+    env.cipher_suite = data.cipher;
+    env.base_path = KESTRIN_PROGRAM_DIR;
+    env.settings = {};
+    env.settings.base_url = standin->base_url();
+    env.settings.shop_base_url = standin->shop_url();
+    env.settings.contact_email = "help@kestrin.example";
+    env.settings.help_page_url = "https://help.kestrin.example/guide";
+    env.settings.download_page_url = "https://kestrin.example/download/";
+    boxes.clear();
+    previous_handler = set_message_box_handler([this](QWidget*, const MessageBoxRequest& r) {
+      boxes.push_back(r);
+      return answer_questions;
+    });
+  }
+  void TearDown() override {
+    set_message_box_handler(previous_handler);
+    standin.reset();
+    app_state().reset();
+  }
+
+  // Runs the event loop until `done` holds or the time is up.
+  template <typename Pred>
+  bool wait_until(Pred done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+
+  TempDir home;
+  std::unique_ptr<StandInProcess> standin;
+  std::vector<MessageBoxRequest> boxes;
+  bool answer_questions = true;
+  MessageBoxHandler previous_handler;
+};
+
+}  // namespace kestrin::test
