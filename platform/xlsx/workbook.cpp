@@ -189,7 +189,8 @@ struct Workbook::Impl {
 
   std::map<std::string, std::unique_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
   std::set<std::string> deleted;                        // source entries removed (lower-case)
-  std::vector<std::string> added;                       // new parts, in the order added
+  std::vector<std::string> added;                       // new parts (lower-case), in the order added
+  std::map<std::string, std::string> added_names;       // their names as made
 
   std::string workbook_part;
   XmlPart* workbook = nullptr;
@@ -255,8 +256,12 @@ struct Workbook::Impl {
     p->dirty = true;
     XmlPart* raw = p.get();
     xml[key] = std::move(p);
-    if (zip.find(part)) deleted.erase(key);
-    else if (std::find(added.begin(), added.end(), key) == added.end()) added.push_back(key);
+    if (zip.find(part)) {
+      deleted.erase(key);
+    } else if (std::find(added.begin(), added.end(), key) == added.end()) {
+      added.push_back(key);
+      added_names[key] = part;
+    }
     modified = true;
     return raw;
   }
@@ -266,6 +271,7 @@ struct Workbook::Impl {
     xml.erase(key);
     auto it = std::find(added.begin(), added.end(), key);
     if (it != added.end()) added.erase(it);
+    added_names.erase(key);
     if (zip.find(part)) deleted.insert(key);
     modified = true;
   }
@@ -280,7 +286,7 @@ struct Workbook::Impl {
     std::vector<std::string> out;
     for (const auto& e : zip.entries())
       if (!e.part.empty() && !deleted.count(ascii_lower(e.part))) out.push_back(e.part);
-    for (const auto& key : added) out.push_back(key);
+    for (const auto& key : added) out.push_back(added_names.at(key));
     return out;
   }
 
@@ -504,7 +510,8 @@ struct Workbook::Impl {
   }
 
   DateKind date_kind_of(int s) {
-    if (!styles_loaded && !load_styles(false)) return DateKind::None;
+    // A styles part that cannot be read shows numbers as numbers; it is not tried again.
+    if (!styles_loaded && !load_styles(false)) styles_loaded = true;
     if (s < 0 || s >= int(xf_dates.size())) return DateKind::None;
     return xf_dates[std::size_t(s)];
   }
@@ -715,6 +722,32 @@ struct Workbook::Impl {
       while (n.first_child()) n.remove_child(n.first_child());
       n.append_child(pugi::node_pcdata).set_value(text.c_str());
       mark(workbook);
+    }
+  }
+
+  // Cell formulas that refer to a sheet by name follow its new name (as spreadsheet programs do).
+  void rename_in_formulas(std::string_view old_name, std::string_view new_name) {
+    const std::string replacement = quote_sheet(new_name) + "!";
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      pugi::xml_node sheet_data;
+      if (!sheets[i].worksheet || !sheet_xml(int(i), sheet_data, false) || !sheet_data) continue;
+      bool changed = false;
+      for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+        if (!is(r, "row")) continue;
+        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+          if (!is(c, "c")) continue;
+          pugi::xml_node f = child(c, "f");
+          if (!f) continue;
+          std::string text = node_text(f);
+          auto refs = sheet_refs(text, old_name);
+          if (refs.empty()) continue;
+          for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+          while (f.first_child()) f.remove_child(f.first_child());
+          f.append_child(pugi::node_pcdata).set_value(text.c_str());
+          changed = true;
+        }
+      }
+      if (changed) mark(sheets[i].xml);
     }
   }
 
@@ -1120,13 +1153,8 @@ struct Workbook::Impl {
       auto it = xml.find(key);
       if (it == xml.end()) continue;
       data.push_back(serialise_xml(it->second->doc));
-      out.push_back({key, false, 0, &data.back()});
+      out.push_back({added_names.at(key), false, 0, &data.back()});
     }
-    // New part names were kept in lower case as keys; use the names they were made with.
-    for (auto& o : out)
-      if (!o.copy)
-        for (const auto& info : sheets)
-          if (ascii_lower(info.part) == o.name) o.name = info.part;
     std::string bytes;
     Status s = write_zip(zip.archive(), out, bytes);
     if (!s) return s;
@@ -1147,6 +1175,7 @@ struct Workbook::Impl {
     if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
     deleted.clear();
     added.clear();
+    added_names.clear();
     for (auto& [key, part] : xml) part->dirty = false;
     modified = false;
     path = target;
@@ -1343,6 +1372,7 @@ Status Workbook::rename_sheet(std::string_view old_name, std::string_view new_na
     std::string old_copy(old_name);
     d.sheets[std::size_t(index)].node.attribute("name").set_value(std::string(new_name).c_str());
     d.rename_in_defined_names(old_copy, new_name);
+    d.rename_in_formulas(old_copy, new_name);
     d.mark(d.workbook);
     return {};
   });
@@ -1697,6 +1727,7 @@ Status Workbook::set_column_widths(std::string_view sheet, const std::vector<dou
     if (!s) return s;
     if (first_column < 1 || first_column + int(widths.size()) - 1 > kMaxColumns)
       return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 범위");
+    if (widths.empty()) return {};
     int index;
     s = d.sheet_for(sheet, index);
     if (!s) return s;

@@ -224,6 +224,9 @@ TEST(XlsxRoundTrip, SheetOperationsKeepNamesActiveTabAndParts) {
   std::filesystem::copy_file(fixture("openpyxl.xlsx"), file);
   Workbook wb;
   expect_ok(wb.open(file));
+  Cell reference = Cell::make_text("A1");
+  reference.formula = "기출세트!A1&\"기출세트!\"";
+  expect_ok(wb.write_rows("Sheet1", {{reference}}, {1, 6, 1, false, CellStyle::Keep}));
   expect_ok(wb.set_active_sheet("Styled"));
   expect_ok(wb.reorder_sheets({"Styled", "Sheet1", "기출세트"}));
   EXPECT_EQ(wb.active_sheet(), 0);
@@ -238,6 +241,8 @@ TEST(XlsxRoundTrip, SheetOperationsKeepNamesActiveTabAndParts) {
   EXPECT_EQ(dump["names"]["LocalName"][1], 0);  // follows its sheet
   EXPECT_EQ(dump["names"]["GlobalName"][0], "'세트 1'!$A$1:$N$3");
   EXPECT_EQ(dump["cells"]["세트 1"][2][13], "N3");
+  // A formula that named the renamed sheet follows it (the text in quotes is no reference).
+  EXPECT_EQ(style_dump(file, "Sheet1")["values"]["F1"], "='세트 1'!A1&\"기출세트!\"");
 
   // Deleting a sheet takes its comments and drawing along, and its local names.
   expect_ok(wb.delete_sheet("Styled"));
