@@ -145,6 +145,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   return found;
 }
 
+// Serial of 1904-01-01 in the 1900 date system.
+constexpr double kDays1904Offset = 1462;
+
 struct XmlPart {
   pugi::xml_document doc;
   bool dirty = false;
@@ -900,14 +903,14 @@ struct Workbook::Impl {
       cell.kind = CellKind::Error;
       cell.text = value;
     } else if (t == "d") {
-      auto serial = iso_to_serial(value, date1904);
+      auto serial = iso_to_serial(value, false);
       if (!serial) {
         cell.kind = CellKind::Text;
         cell.text = value;
       } else {
         cell.kind = CellKind::Date;
         cell.number = *serial;
-        cell.text = date_text(*serial, date1904, DateKind::Date).value_or(value);
+        cell.text = date_text(*serial, false, DateKind::Date).value_or(value);
       }
     } else {
       auto number = parse_number(value);
@@ -925,6 +928,8 @@ struct Workbook::Impl {
         if (auto text = date_text(*number, date1904, kind)) {
           cell.kind = CellKind::Date;
           cell.text = *text;
+          // Dates travel in the 1900 system, so they copy between workbooks unchanged.
+          if (date1904) cell.number += kDays1904Offset;
         }
       }
     }
@@ -1003,8 +1008,10 @@ struct Workbook::Impl {
         break;
       }
       case CellKind::Number:
-      case CellKind::Date:
         add_text("v", number_lexical(value.number));
+        break;
+      case CellKind::Date:
+        add_text("v", number_lexical(date1904 ? value.number - kDays1904Offset : value.number));
         break;
       case CellKind::Boolean:
         c.append_attribute("t").set_value("b");

@@ -78,8 +78,9 @@ struct Cell {
   // "YYYY-MM-DD" for whole days, else "YYYY-MM-DD HH:MM:SS" (a time of day alone "HH:MM:SS");
   // the error code ("#DIV/0!").
   std::string text;
-  // Number, Date and Boolean: the stored value (date: the serial day number of the workbook's
-  // date system, 1900 unless the workbook says 1904). Writes take the value from here, not from text.
+  // Number, Date and Boolean: the stored value (date: the serial day number of the 1900 date
+  // system, also for workbooks that use the 1904 system). Writes take the value from here, not
+  // from text.
   double number = 0;
   // The formula without its leading '=' when the cell holds one; the value above is then the
   // result the file stored for it. Empty when the cell has no formula.

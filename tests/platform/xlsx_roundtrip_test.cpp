@@ -139,6 +139,40 @@ TEST(XlsxRoundTrip, NumbersFormulasBooleansAndDatesKeepTheirKind) {
   EXPECT_EQ(cached["cells"]["대기열"][0][2], 14);
 }
 
+// A workbook of the 1904 date system: dates read and copy like any other.
+TEST(XlsxRoundTrip, DatesOfThe1904SystemCopyUnchanged) {
+  test::TempDir dir;
+  const auto mac = dir / "mac.xlsx", other = dir / "other.xlsx";
+  auto r = test::run_python(R"(
+import datetime, sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+wb.active.append([datetime.datetime(2024, 1, 5), datetime.datetime(2024, 1, 5, 10, 20, 30)])
+wb.save(sys.argv[1])
+)", {mac.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Workbook wb;
+  expect_ok(wb.open(mac));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet("Sheet", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].text, "2024-01-05");
+  EXPECT_EQ(rows[0][0].number, 45296);
+  EXPECT_EQ(rows[0][1].text, "2024-01-05 10:20:30");
+  // Into a 1900 workbook and back into the 1904 one.
+  Workbook copy;
+  expect_ok(copy.create());
+  expect_ok(copy.write_rows("대기열", rows));
+  expect_ok(copy.save_as(other));
+  expect_ok(wb.write_rows("Sheet", rows, {2, 1, 0, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  EXPECT_EQ(style_dump(other, "대기열")["values"]["A1"], "2024-01-05T00:00:00");
+  auto values = style_dump(mac, "Sheet")["values"];
+  EXPECT_EQ(values["A2"], "2024-01-05T00:00:00");
+  EXPECT_EQ(values["B2"], "2024-01-05T10:20:30");
+}
+
 // The whole-sheet rewrite: read whole, reorder, write back in place with widths and wrap.
 TEST(XlsxRoundTrip, WholeSheetRewriteKeepsValuesAndDropsFormatting) {
   test::TempDir dir;
