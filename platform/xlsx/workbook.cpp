@@ -157,7 +157,7 @@ struct SheetInfo {
   pugi::xml_node node;  // <sheet> of workbook.xml
   std::string part;     // normalised part name
   bool worksheet = true;
-  XmlPart* xml = nullptr;  // parsed when first used
+  std::shared_ptr<XmlPart> xml;  // parsed when first used
   bool normalised = false;
 };
 
@@ -190,7 +190,7 @@ struct Workbook::Impl {
   std::uint64_t inflated = 0;
   bool modified = false;
 
-  std::map<std::string, std::unique_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
+  std::map<std::string, std::shared_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
   std::set<std::string> deleted;                        // source entries removed (lower-case)
   std::vector<std::string> added;                       // new parts (lower-case), in the order added
   std::map<std::string, std::string> added_names;       // their names as made
@@ -243,7 +243,7 @@ struct Workbook::Impl {
     Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
     if (!s) return s;
     inflated += data.size();
-    auto parsed = std::make_unique<XmlPart>();
+    auto parsed = std::make_shared<XmlPart>();
     s = parse_xml(data, parsed->doc, part);
     if (!s) return s;
     out = parsed.get();
@@ -251,14 +251,13 @@ struct Workbook::Impl {
     return {};
   }
 
-  XmlPart* new_part(const std::string& part, const std::string& text) {
+  std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
     std::string key = ascii_lower(part);
-    auto p = std::make_unique<XmlPart>();
+    auto p = std::make_shared<XmlPart>();
     p->doc.load_buffer(text.data(), text.size(),
                        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
     p->dirty = true;
-    XmlPart* raw = p.get();
-    xml[key] = std::move(p);
+    xml[key] = p;
     if (zip.find(part)) {
       deleted.erase(key);
     } else if (std::find(added.begin(), added.end(), key) == added.end()) {
@@ -266,7 +265,7 @@ struct Workbook::Impl {
       added_names[key] = part;
     }
     modified = true;
-    return raw;
+    return p;
   }
 
   void remove_part(const std::string& part) {
@@ -283,6 +282,7 @@ struct Workbook::Impl {
     p->dirty = true;
     modified = true;
   }
+  void mark(const std::shared_ptr<XmlPart>& p) { mark(p.get()); }
 
   // Every part name present now (source entries not removed, and new parts).
   std::vector<std::string> all_parts() const {
@@ -348,15 +348,56 @@ struct Workbook::Impl {
     return id;
   }
 
-  // Removes a part with everything only it refers to (its relationships' targets that no
-  // other part refers to), and their content-type entries.
-  void remove_part_tree(const std::string& first) {
+  // Parts the package cannot lose: the workbook with its relationships, the content types,
+  // the sheets still listed, styles and shared strings.
+  bool protected_part(const std::string& part) const {
+    std::string key = ascii_lower(part);
+    if (key == ascii_lower(workbook_part) || key == ascii_lower(rels_part_of(workbook_part)) ||
+        key == "[content_types].xml" || key == "_rels/.rels")
+      return true;
+    for (const auto& info : sheets)
+      if (ascii_lower(info.part) == key) return true;
+    for (const auto& r : relationships(workbook_rels))
+      if (!r.external)
+        if (auto t = resolve_target(workbook_part, r.target))
+          if (ascii_lower(*t) == key) return true;
+    return false;
+  }
+
+  // Whether any relationship of the package (but those of `except`) still points at a part.
+  bool referenced(const std::string& part, const std::string& except) {
+    const std::string key = ascii_lower(part);
+    for (const auto& p : all_parts()) {
+      if (!ends_with(ascii_lower(p), ".rels") || ascii_lower(p) == ascii_lower(except)) continue;
+      XmlPart* other = nullptr;
+      if (!load_part(p, other, false) || !other) continue;
+      // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
+      std::string source = p;
+      auto pos = source.rfind("_rels/");
+      if (pos == std::string::npos || source.size() < pos + 6 + 5) continue;
+      source = source.substr(0, pos) + source.substr(pos + 6);
+      source = source.substr(0, source.size() - 5);
+      for (const auto& r : relationships(other))
+        if (!r.external)
+          if (auto t = resolve_target(source, r.target))
+            if (ascii_lower(*t) == key) return true;
+    }
+    return false;
+  }
+
+  // Removes a part and its relationships, then every part they pointed at that nothing else
+  // points at any more, with their content-type entries. Parts still referred to stay.
+  void remove_part_tree(const std::string& first, bool first_unconditionally) {
     std::vector<std::string> work{first};
     std::set<std::string> done;
+    bool is_first = true;
     while (!work.empty()) {
       std::string part = work.back();
       work.pop_back();
+      const bool forced = is_first && first_unconditionally;
+      is_first = false;
       if (!done.insert(ascii_lower(part)).second || !part_exists(part)) continue;
+      if (!forced && (protected_part(part) || referenced(part, ""))) continue;
       std::vector<std::string> candidates;
       std::string rels_name = rels_part_of(part);
       XmlPart* rels = nullptr;
@@ -365,29 +406,11 @@ struct Workbook::Impl {
           if (r.external) continue;
           if (auto t = resolve_target(part, r.target)) candidates.push_back(*t);
         }
-        remove_part(rels_name);
       }
+      if (part_exists(rels_name)) remove_part(rels_name);
       remove_part(part);
       remove_override(part);
-      if (candidates.empty()) continue;
-      // Targets still referred to by another relationship stay.
-      std::set<std::string> referenced;
-      for (const auto& p : all_parts()) {
-        if (!ends_with(ascii_lower(p), ".rels")) continue;
-        XmlPart* other = nullptr;
-        if (!load_part(p, other, false) || !other) continue;
-        // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
-        std::string source = p;
-        auto pos = source.rfind("_rels/");
-        if (pos == std::string::npos) continue;
-        source = source.substr(0, pos) + source.substr(pos + 6);
-        source = source.substr(0, source.size() - 5);
-        for (const auto& r : relationships(other))
-          if (!r.external)
-            if (auto t = resolve_target(source, r.target)) referenced.insert(ascii_lower(*t));
-      }
-      for (const auto& c : candidates)
-        if (!referenced.count(ascii_lower(c))) work.push_back(c);
+      for (const auto& c : candidates) work.push_back(c);
     }
   }
 
@@ -401,7 +424,7 @@ struct Workbook::Impl {
       auto target = resolve_target(workbook_part, r.target);
       workbook_rels->doc.document_element().remove_child(r.node);
       mark(workbook_rels);
-      if (target) remove_part_tree(*target);
+      if (target) remove_part_tree(*target, false);
     }
   }
 
@@ -475,7 +498,7 @@ struct Workbook::Impl {
       std::string folder = workbook_part.substr(0, workbook_part.rfind('/') + 1);
       part = folder + "styles.xml";
       for (int n = 2; part_exists(part); ++n) part = folder + "styles" + std::to_string(n) + ".xml";
-      styles = new_part(part, kStylesXml);
+      styles = new_part(part, kStylesXml).get();
       add_relationship(workbook_rels, kRelStyles, relative_target(workbook_part, part));
       Status s = add_override(part, kCtStyles);
       if (!s) return s;
@@ -615,8 +638,6 @@ struct Workbook::Impl {
       }
       for (pugi::xml_node si = sst->doc.document_element().first_child(); si; si = si.next_sibling())
         if (is(si, "si")) shared.push_back(rich_text(si));
-      // The strings live on in `shared`; the parsed part is not needed again.
-      if (!sst->dirty) xml.erase(ascii_lower(*part));
       break;
     }
     return {};
@@ -640,8 +661,10 @@ struct Workbook::Impl {
   Status sheet_xml(int index, pugi::xml_node& sheet_data, bool for_write) {
     SheetInfo& info = sheets[std::size_t(index)];
     if (!info.xml) {
-      Status s = load_part(info.part, info.xml, true);
+      XmlPart* loaded = nullptr;
+      Status s = load_part(info.part, loaded, true);
       if (!s) return s;
+      info.xml = xml.at(ascii_lower(info.part));
     }
     pugi::xml_node root = info.xml->doc.document_element();
     if (!is(root, "worksheet")) {
@@ -1401,10 +1424,13 @@ Status Workbook::delete_sheet(std::string_view name) {
     std::string rid = prefixed_attribute(info.node, "id").value();
     d.sheets_node.remove_child(info.node);
     d.sheets.erase(d.sheets.begin() + index);
-    for (const auto& r : relationships(d.workbook_rels))
-      if (r.id == rid) d.workbook_rels->doc.document_element().remove_child(r.node);
+    bool rid_shared = false;  // a damaged workbook may list two sheets under one relationship
+    for (const auto& other : d.sheets) rid_shared = rid_shared || rid == prefixed_attribute(other.node, "id").value();
+    if (!rid_shared)
+      for (const auto& r : relationships(d.workbook_rels))
+        if (r.id == rid) d.workbook_rels->doc.document_element().remove_child(r.node);
     d.mark(d.workbook_rels);
-    d.remove_part_tree(info.part);
+    d.remove_part_tree(info.part, false);
     const int count_after = int(d.sheets.size());
     d.remap_positions([index](int old) { return old == index ? -1 : (old > index ? old - 1 : old); }, count_after);
     d.drop_defined_names_of(name_copy);
@@ -1668,27 +1694,9 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
           if (!r.external)
             if (auto t = resolve_target(info.part, r.target)) targets.push_back(*t);
       d.remove_part(rels_name);
-      for (const auto& t : targets) {
-        // Only what nothing else refers to.
-        bool shared_target = false;
-        for (const auto& p : d.all_parts()) {
-          if (!ends_with(ascii_lower(p), ".rels")) continue;
-          XmlPart* other = nullptr;
-          if (!d.load_part(p, other, false) || !other) continue;
-          std::string source = p;
-          auto pos = source.rfind("_rels/");
-          if (pos == std::string::npos) continue;
-          source = source.substr(0, pos) + source.substr(pos + 6);
-          source = source.substr(0, source.size() - 5);
-          for (const auto& r : relationships(other))
-            if (!r.external)
-              if (auto rt = resolve_target(source, r.target))
-                if (ascii_lower(*rt) == ascii_lower(t)) shared_target = true;
-        }
-        if (!shared_target) d.remove_part_tree(t);
-      }
+      for (const auto& t : targets) d.remove_part_tree(t, false);  // only what nothing else refers to
     }
-    XmlPart* part = info.xml;
+    std::shared_ptr<XmlPart> part = info.xml;
     if (!part) {
       part = d.new_part(info.part, worksheet_xml(index == active_sheet()));
     } else {
