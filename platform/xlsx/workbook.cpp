@@ -904,6 +904,7 @@ struct Workbook::Impl {
       pugi::xml_node is_node = child(c, "is");
       if (is_node) cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
       else if (v) cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
+      if (cell.text.empty()) cell.kind = CellKind::Empty;
       return cell;
     }
     if (!v) return cell;
@@ -912,8 +913,8 @@ struct Workbook::Impl {
     if (t == "s") {
       if (!load_shared()) return cell;
       auto idx = parse_int(value);
-      cell.kind = CellKind::Text;
       if (idx && *idx >= 0 && std::size_t(*idx) < shared.size()) cell.text = shared[std::size_t(*idx)];
+      cell.kind = cell.text.empty() ? CellKind::Empty : CellKind::Text;
     } else if (t == "str") {
       cell.kind = CellKind::Text;
       cell.text = decode_cell_string(value);
@@ -1019,11 +1020,7 @@ struct Workbook::Impl {
           add_text("v", text);
           break;
         }
-        if (text.empty() && value.text.empty()) {
-          c.append_attribute("t").set_value("inlineStr");
-          c.append_child((p + "is").c_str()).append_child((p + "t").c_str());
-          break;
-        }
+        if (text.empty()) break;  // an empty text is an empty cell, as spreadsheet programs keep it
         c.append_attribute("t").set_value("inlineStr");
         pugi::xml_node t = c.append_child((p + "is").c_str()).append_child((p + "t").c_str());
         if (needs_space_preserve(text)) t.append_attribute("xml:space").set_value("preserve");

@@ -63,7 +63,7 @@ struct Status {
 
 // What a cell holds, as stored in the file.
 enum class CellKind {
-  Empty,    // no value (the cell may still exist, e.g. with a style)
+  Empty,    // no value (the cell may still exist, e.g. with a style); an empty text reads as Empty
   Text,     // shared string, inline string or the string result of a formula
   Number,
   Boolean,

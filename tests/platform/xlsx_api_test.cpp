@@ -106,7 +106,13 @@ TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
   std::vector<std::vector<std::string>> rows;
   ASSERT_TRUE(wb.read_sheet_text("대기열", rows).ok());
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A1", "B1", "5"}, {"", "", "C2"}, {"A3", ""}}));  // the area is as wide as the widest row
+  // An empty text is an empty cell: a row of them is blank.
+  ASSERT_TRUE(wb.write_rows("대기열", {{Cell::make_text(""), Cell::make_text("")}}, {4, 1, 0, false, CellStyle::Wrap}).ok());
+  ASSERT_TRUE(wb.read_sheet_text("대기열", rows, 0, true).ok());
+  EXPECT_EQ(rows.size(), 3u);
   Cell cell;
+  ASSERT_TRUE(wb.read_cell("대기열", 4, 1, cell).ok());
+  EXPECT_TRUE(cell.empty());
   ASSERT_TRUE(wb.read_cell("대기열", 1, 3, cell).ok());
   EXPECT_EQ(cell.kind, CellKind::Number);
   ASSERT_TRUE(wb.read_cell("대기열", 9, 9, cell).ok());
