@@ -7,6 +7,9 @@
 
 #include <fstream>
 #include <random>
+#include <set>
+
+#include "platform/xlsx/detail.hpp"
 
 #include "platform/atomic_file.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
@@ -178,6 +181,129 @@ TEST(XlsxSafety, RandomlyDamagedWorkbooksNeverCrash) {
     (void)wb.save_as(dir / "fuzz-out.xlsx");
   }
   if (getenv("XLSX_TEST_VERBOSE")) std::printf("%d of 300 damaged files still opened\n", opened);
+}
+
+// Excel shares one formula among a range of cells; overwriting the cell that holds it must not
+// leave the others pointing at a formula that is gone.
+TEST(XlsxSafety, OverwritingASharedFormulaKeepsTheOtherCellsValues) {
+  test::TempDir dir;
+  const auto file = dir / "shared.xlsx";
+  make_package(file, nlohmann::json{{"parts",
+                                     {{"xl/worksheets/sheet1.xml",
+                                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+                                       "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
+                                       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>20</v></c></row>"
+                                       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>30</v></c></row>"
+                                       "</sheetData></worksheet>"}}}});
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.write_text_rows("S", {{"new"}}, {1, 2, 1, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  auto dump = testing::openpyxl_dump(file);
+  EXPECT_EQ(dump["cells"]["S"], (nlohmann::json{{1, "new"}, {2, 20}, {3, 30}}));
+  auto sheet = testing::zip_entries(file)["xl/worksheets/sheet1.xml"];
+  EXPECT_EQ(sheet.find("shared"), std::string::npos) << sheet;
+}
+
+// Odd cross-links a damaged workbook may hold: two sheets under one relationship, the shared
+// strings pointing at a sheet. Deleting, writing and saving keep the package consistent.
+TEST(XlsxSafety, CrossLinkedPartsSurviveDeletesAndWrites) {
+  test::TempDir dir;
+  const auto file = dir / "linked.xlsx";
+  make_package(file, nlohmann::json{{"parts",
+                                     {{"xl/workbook.xml",
+                                       "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                                       "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"T\" sheetId=\"2\" r:id=\"rId1\"/>"
+                                       "</sheets></workbook>"},
+                                      {"xl/_rels/workbook.xml.rels",
+                                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"worksheets/sheet1.xml\"/>"
+                                       "</Relationships>"}}}});
+  Workbook wb;
+  expect_ok(wb.open(file));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet("S", rows));
+  expect_ok(wb.delete_sheet("T"));
+  expect_ok(wb.write_text_rows("S", {{"after"}}, {2, 1, 1, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  Workbook again;
+  expect_ok(again.open(file));
+  std::vector<std::vector<std::string>> texts;
+  expect_ok(again.read_sheet_text("S", texts));
+  EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"ok"}, {"after"}}));
+}
+
+// Damage inside the XML parts (the zip itself intact): every operation returns, and what we
+// save opens again with every sheet that could be read before.
+TEST(XlsxSafety, StructurallyDamagedWorkbooksNeverCrashOrGetWorse) {
+  test::TempDir dir;
+  const char* tokens[] = {"<c r=\"XFD1048576\">", "t=\"s\"", "<v>99999</v>", "<v>-1</v>", "t=\"inlineStr\"", "<is>",
+                          "</row>", "<row r=\"0\">", "r=\"A0\"", "s=\"999\"", "<f t=\"shared\" si=\"0\"/>",
+                          "<![CDATA[x]]>", "&#0;", "_xD800_", "Target=\"../../x\"", "localSheetId=\"99\"",
+                          "activeTab=\"-5\"", "numFmtId=\"14\"", "<col min=\"5\" max=\"1\"/>"};
+  for (const char* name : {"libreoffice.xlsx", "openpyxl.xlsx"}) {
+    detail::ZipReader zip;
+    expect_ok(zip.open(*read_whole_file(fixture(name)), {}));
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (std::size_t i = 0; i < zip.entries().size(); ++i) {
+      std::string data;
+      expect_ok(zip.read(i, data, 1 << 20));
+      parts.push_back({zip.entries()[i].name, data});
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 150; ++round) {
+      auto damaged = parts;
+      for (int k = 1 + int(rng() % 4); k > 0; --k) {
+        auto& data = damaged[rng() % damaged.size()].second;
+        if (data.empty()) continue;
+        std::size_t pos = rng() % data.size();
+        switch (rng() % 4) {
+          case 0: data[pos] = char(rng()); break;
+          case 1: data.erase(pos, rng() % 50); break;
+          case 2: data.insert(pos, tokens[rng() % std::size(tokens)]); break;
+          default: data.insert(pos, data.substr(rng() % data.size(), rng() % 200)); break;
+        }
+      }
+      std::vector<detail::OutEntry> entries;
+      for (auto& [entry, data] : damaged) entries.push_back({entry, false, 0, &data});
+      std::string bytes;
+      expect_ok(detail::write_zip(nullptr, entries, bytes));
+      write_bytes(dir / "in.xlsx", bytes);
+      Workbook wb;
+      if (!wb.open(dir / "in.xlsx")) continue;
+      const auto names = wb.sheet_names();
+      std::set<std::string> readable;
+      for (const auto& sheet : names) {
+        std::vector<Row> rows;
+        if (wb.read_sheet(sheet, rows, {5, true})) readable.insert(sheet == names[0] ? "대기열" : sheet);
+        (void)wb.write_text_rows(sheet, {{"x", "y"}}, {2, 1, 5, true, CellStyle::Wrap});
+        (void)wb.set_column_widths(sheet, kRewriteColumnWidths);
+        if (rng() % 3 == 0) (void)wb.replace_sheet(sheet, rows);
+      }
+      (void)wb.rename_sheet(names[0], "대기열");
+      (void)wb.add_sheet("new");
+      (void)wb.set_active_sheet("new");
+      if (names.size() > 1) {
+        (void)wb.delete_sheet(names[1]);
+        readable.erase(names[1]);
+        auto order = wb.sheet_names();
+        std::reverse(order.begin(), order.end());
+        (void)wb.reorder_sheets(order);
+      }
+      if (!wb.save_as(dir / "out.xlsx")) continue;
+      Workbook again;
+      Status s = again.open(dir / "out.xlsx");
+      ASSERT_TRUE(s.ok()) << name << " round " << round << ": " << s.error;
+      for (const auto& sheet : again.sheet_names()) {
+        std::vector<Row> rows;
+        s = again.read_sheet(sheet, rows);
+        EXPECT_TRUE(s.ok() || !readable.count(sheet)) << name << " round " << round << ": " << s.error;
+      }
+    }
+  }
 }
 
 TEST(XlsxSafety, ReadOnlyWorkbookRefusesChanges) {
