@@ -43,7 +43,9 @@ inline void write_workbook(const fs::path& path, const std::vector<SheetSpec>& s
   xlsx::Workbook wb;
   ASSERT_TRUE(wb.create(sheets.at(0).name).ok());
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (i > 0) ASSERT_TRUE(wb.add_sheet(sheets[i].name).ok()) << sheets[i].name;
+    if (i > 0) {
+      ASSERT_TRUE(wb.add_sheet(sheets[i].name).ok()) << sheets[i].name;
+    }
     if (!sheets[i].rows.empty()) {
       auto st = wb.write_rows(sheets[i].name, sheets[i].rows);
       ASSERT_TRUE(st.ok()) << st.error;
@@ -121,7 +123,9 @@ class ToolsFixture : public ShellFixture {
   }
 
   // Opens the workbook as the document (as Open File does).
+  // The workbook open before is let go first, so Open File does not save the table back into it.
   void open(const fs::path& path) {
+    app_state().set_excel_file(std::nullopt);
     frame->load_file(QString::fromStdString(path.string()));
     ASSERT_EQ(app_state().excel_file(), path.string());
   }
