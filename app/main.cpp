@@ -28,6 +28,13 @@ int main(int argc, char** argv) {
 
   app_logger().set_level(LogLevel::Info);
 
+  // The part-of-speech tagger is loaded once, before any window; the program cannot run without it.
+  try {
+    app_env().nlp = LexiconTagger::load();
+  } catch (const TaggerLoadError& e) {
+    return fail_start(QStringLiteral("영어 품사 분석기를 불러올 수 없습니다: ") + QString::fromStdString(e.what()));
+  }
+
   AppEnvironment& env = app_env();
   env.base_path = QCoreApplication::applicationDirPath().toStdString();
   const fs::path settings_file = env.base_path / kSettingsFileName;

@@ -2,6 +2,7 @@
 // Process-wide state shared by the UI thread and the worker threads. Flags are atomics; the
 // strings are handed out as copies under a mutex, so a worker never reads a half-written value.
 #include <atomic>
+#include <memory>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "platform/fernet.hpp"
 #include "platform/settings.hpp"
+#include "platform/tagger/pos_tagger.hpp"
 
 namespace kestrin {
 
@@ -62,6 +64,7 @@ struct AppEnvironment {
   std::filesystem::path backup_data_dir;  // its backups/
   std::filesystem::path base_path;        // program folder (assets/ lies here)
   std::optional<Fernet> cipher_suite;     // from key.key
+  std::shared_ptr<const PosTagger> nlp;   // loaded once at start, read-only afterwards
 
   std::filesystem::path key_file() const { return app_data_dir / "key.key"; }
   std::filesystem::path credentials_file() const { return app_data_dir / "credentials.enc"; }

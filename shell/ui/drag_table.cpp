@@ -47,6 +47,7 @@ void MultiDragDropTreeview::enable_drag() {
   clearSelection();
   for (auto* item : block) item->setSelected(true);
   drag_start_item_ = clicked_row_;
+  emit drag_started();
 }
 
 void MultiDragDropTreeview::move_selection_onto(QTreeWidgetItem* target_item) {

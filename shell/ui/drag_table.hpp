@@ -19,6 +19,8 @@ class MultiDragDropTreeview : public QTreeWidget {
   void move_selection_onto(QTreeWidgetItem* target_row);
 
  signals:
+  // The hold time passed: a drag of the selection begins.
+  void drag_started();
   // After a drag that moved rows, when the button is released.
   void rows_reordered();
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "generation/core/generation_options.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
@@ -74,6 +75,12 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
+  {
+    const StartOptions start = load_start_options(app_env().app_data_dir);
+    selected_ai = QString::fromStdString(start.selected_ai);
+    selected_voice = QString::fromStdString(start.selected_voice);
+  }
+  run_controller_ = new RunController(*this);
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
@@ -149,6 +156,8 @@ void MainFrame::add_basic_elements() {
   panel_tooltips_.push_back(new ToolTip유형설명(
       sheet_selector_, QStringLiteral("원하는 유형을 선택하면 해당 유형으로 제작된 문제를 볼 수 있습니다."), default_font, 1000));
 
+  copy_manager_ = std::make_unique<CopyManager>(*this);
+
   monitoring_window_ = new QPlainTextEdit(left_frame_);
   monitoring_window_->setReadOnly(true);
   monitoring_window_->setFixedWidth(153);
@@ -173,7 +182,7 @@ void MainFrame::add_basic_elements() {
   abort_button_->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background: #8B3A3A; border: none; border-radius: 6px; }"
       " QPushButton:hover { background: #A25050; } QPushButton:disabled { color: #D8B8B8; background: #6E4545; }"));
-  connect(abort_button_, &QPushButton::clicked, this, [this] { run_opener("abort_processing"); });
+  connect(abort_button_, &QPushButton::clicked, this, [this] { run_controller_->abort_processing(); });
   panel->addWidget(abort_button_, 0, Qt::AlignHCenter);
   panel_tooltips_.push_back(new ToolTip유형설명(abort_button_, QStringLiteral("문제 출제를 중지합니다."), default_font, 1000));
 
@@ -219,24 +228,28 @@ void MainFrame::add_basic_elements() {
   });
   connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     header_clicked_column_ = column;
-    run_opener("on_header_click");
+    on_header_click(column);
   });
   treeview_->viewport()->installEventFilter(this);
   treeview_->installEventFilter(this);
   right_layout->addWidget(treeview_, 1);
 
   context_menu_ = new QMenu(this);
-  for (const char* label : {"위로 이동", "아래로 이동", "", "행 삽입 (위)", "행 삽입 (아래)", "행 삭제", "", "행 복사하기",
-                            "행 잘라내기", "행 붙여넣기", "", "오름차순 정렬", "내림차순 정렬"}) {
-    if (!*label) {
-      context_menu_->addSeparator();
-      continue;
-    }
-    const std::string name = label;
-    context_menu_->addAction(QString::fromUtf8(label), this, [this, name] { run_opener(("row:" + name).c_str()); });
+  const std::pair<const char*, void (MainFrame::*)()> row_actions[] = {
+      {"위로 이동", &MainFrame::move_row_up},       {"아래로 이동", &MainFrame::move_row_down},
+      {"", nullptr},                                {"행 삽입 (위)", &MainFrame::insert_row_above},
+      {"행 삽입 (아래)", &MainFrame::insert_row_below}, {"행 삭제", &MainFrame::delete_row},
+      {"", nullptr},                                {"행 복사하기", &MainFrame::copy_row},
+      {"행 잘라내기", &MainFrame::cut_row},         {"행 붙여넣기", &MainFrame::paste_row},
+      {"", nullptr},                                {"오름차순 정렬", &MainFrame::sort_ascend},
+      {"내림차순 정렬", &MainFrame::sort_descend},
+  };
+  for (const auto& [label, action] : row_actions) {
+    if (!action) context_menu_->addSeparator();
+    else context_menu_->addAction(QString::fromUtf8(label), this, action);
   }
   empty_area_menu_ = new QMenu(this);
-  empty_area_menu_->addAction(QStringLiteral("행 추가"), this, [this] { run_opener("row:행 추가"); });
+  empty_area_menu_->addAction(QStringLiteral("행 추가"), this, &MainFrame::add_new_row);
   connect(treeview_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QTreeWidgetItem* item = treeview_->itemAt(pos);
     if (item && !item->isSelected()) {
@@ -246,7 +259,21 @@ void MainFrame::add_basic_elements() {
     }
     (item ? context_menu_ : empty_area_menu_)->popup(treeview_->viewport()->mapToGlobal(pos));
   });
-  connect(treeview_, &QTreeWidget::itemDoubleClicked, this, [this] { run_opener("edit_cell_main"); });
+  connect(treeview_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (refuse_while_processing(QStringLiteral("출제중엔 내용을 수정할 수 없습니다."))) return;
+    run_opener("edit_cell_main");
+  });
+  // A drag starts after a 200 ms hold; its snapshot is the table before the press.
+  connect(treeview_, &MultiDragDropTreeview::drag_started, this, [this] { drag_before_ = table_rows(); });
+  connect(treeview_, &MultiDragDropTreeview::rows_reordered, this, [this] {
+    if (refuse_edit_while_processing()) {
+      show_rows(drag_before_);
+      return;
+    }
+    undo_manager_.save_state(drag_before_);
+    on_treeview_change();
+    commit_table_change(drag_before_);
+  });
 
   insert_blank_rows(kQueueMinimumRows);
   source_ = {"", kQueueSheetName, true};
@@ -290,8 +317,8 @@ void MainFrame::build_menu_bar() {
   add(file, "로그아웃", [this] { perform_logout(); });
 
   QMenu* edit = bar->addMenu(QStringLiteral("편집"));
-  add(edit, "실행 취소", [this] { run_opener("undo"); });
-  add(edit, "재실행", [this] { run_opener("redo"); });
+  add(edit, "실행 취소", [this] { undo_manager_.undo(); });
+  add(edit, "재실행", [this] { undo_manager_.redo(); });
   edit->addSeparator();
   add(edit, "찾아 바꾸기", [this] { run_opener("find_replace"); });
   add(edit, "지문번호 일괄수정 툴", [this] { run_opener("passage_id_tool"); });
@@ -329,8 +356,8 @@ void MainFrame::setup_key_bindings() {
     sc->setContext(Qt::WindowShortcut);
     connect(sc, &QShortcut::activated, this, std::move(action));
   };
-  bind(QStringLiteral("Ctrl+Z"), [this] { run_opener("undo"); });
-  bind(QStringLiteral("Ctrl+Shift+Z"), [this] { run_opener("redo"); });
+  bind(QStringLiteral("Ctrl+Z"), [this] { undo_manager_.undo(); });
+  bind(QStringLiteral("Ctrl+Shift+Z"), [this] { undo_manager_.redo(); });
   bind(QStringLiteral("Ctrl+Shift+Del"), [this] { run_opener("delete_sheet_tool"); });
   for (const char* key : {"Up", "Left"}) {
     bind(nav + key, [this] { select_previous_item_in_sheet_selector(); });
@@ -363,6 +390,8 @@ void MainFrame::perform_logout() {
 }
 
 void MainFrame::on_program_exit() {
+  // A run in progress stops after its item; its save is atomic, so waiting is bounded.
+  run_controller_->shutdown(std::chrono::seconds(10));
   if (app_env().cipher_suite) save_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite, tooltip_enabled_var_);
 }
 
@@ -656,6 +685,7 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
     }
     return;
   }
+  if (app_state().excel_file() != path) undo_manager_.clear();
   app_state().set_excel_file(path);
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);
@@ -799,8 +829,17 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
       if (watched == treeview_) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (copy_manager_ && copy_manager_->handle_keypress(treeview_, key)) return true;
         if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
-          run_opener("on_backspace_key");
+          on_backspace_key();
+          return true;
+        }
+        if (key->modifiers() == Qt::ShiftModifier && key->key() == Qt::Key_Up) {
+          shift_select_up();
+          return true;
+        }
+        if (key->modifiers() == Qt::ShiftModifier && key->key() == Qt::Key_Down) {
+          shift_select_down();
           return true;
         }
       }

@@ -14,7 +14,10 @@
 #include <optional>
 
 #include "shell/core/workbook_document.hpp"
+#include "shell/ui/copy_manager.hpp"
+#include "shell/ui/undo_manager.hpp"
 #include "shell/ui/drag_table.hpp"
+#include "shell/ui/run_control.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
 
@@ -80,6 +83,43 @@ class MainFrame : public QWidget {
   // Whether the table holds rows of a sheet (or the scratch rows of a new document) that a save may write.
   bool table_loaded() const { return source_.valid; }
   QString loaded_sheet() const { return QString::fromStdString(source_.sheet); }
+
+  // --- row editing (every change: snapshot, change, stripes, save) ------------------------
+  void move_row_up();
+  void move_row_down();
+  void insert_row_above();
+  void insert_row_below();
+  void delete_row();
+  void copy_row();
+  void cut_row();
+  void paste_row();
+  void sort_ascend();
+  void sort_descend();
+  void sort_data(bool descending);
+  void add_new_row();
+  void on_header_click(int column);
+  void on_backspace_key();
+  void clear_column();
+  void shift_select_up();
+  void shift_select_down();
+  // A modal confirmation "알림": true confirmed, false cancelled, nullopt closed otherwise.
+  std::optional<bool> warning_window(const QString& notice_message, const QString& ok_button_name);
+  // Test hook for the warning window's answer.
+  std::function<std::optional<bool>(const QString&)> answer_warning_window;
+
+  std::vector<int> selected_rows() const;
+  void select_rows(const std::vector<int>& rows, int current);
+  int current_row() const;
+  // Writes a change of the table made after `undo_manager().save_state()`. When the write fails
+  // the table goes back to `before` and the snapshot is dropped, so table and file agree.
+  bool commit_table_change(const QuestionRows& before);
+  // Refuses table edits while a run holds the workbook; true when refused.
+  bool refuse_edit_while_processing();
+  UndoManager& undo_manager() { return undo_manager_; }
+  RunController& run_controller() { return *run_controller_; }
+  CopyManager& copy_manager() { return *copy_manager_; }
+  const QString& last_clicked_header() const { return last_clicked_header_; }
+  void show_loaded_sheet(const QString& sheet);
 
   // --- widgets other Parts reach ---------------------------------------------------------
   QComboBox* sheet_selector() const { return sheet_selector_; }
@@ -159,6 +199,11 @@ class MainFrame : public QWidget {
   std::unique_ptr<TextHandler> text_handler_;
   std::unique_ptr<ToolTip> tooltip_;
   std::vector<ToolTip유형설명*> panel_tooltips_;
+  UndoManager undo_manager_{*this};
+  std::unique_ptr<CopyManager> copy_manager_;
+  QString last_clicked_header_;
+  QuestionRows drag_before_;
+  RunController* run_controller_ = nullptr;
 };
 
 }  // namespace kestrin

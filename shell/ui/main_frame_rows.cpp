@@ -1,0 +1,308 @@
+// Row editing of the main table. Every change takes an undo snapshot, changes the table,
+// re-stripes it and writes it into the sheet it shows.
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "platform/logger.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/core/question_types.hpp"
+#include "shell/core/sheet_rewrite.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/message_boxes.hpp"
+#include "shell/ui/notice_windows.hpp"
+
+namespace kestrin {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* kQueueDeleteWarning =
+    "[주의사항 (필독))]\n\n현재 '대기열'에서 지문을 삭제하려고 시도중입니다. '대기열'에서 지문을 삭제하더라도 각 유형별로 이미 "
+    "제작되어 있는 문제는 삭제되지 않습니다. 제작된 문제를 전부 삭제하려면 상단 메뉴의 '편집' → '특정 지문 전체 삭제 툴'을 "
+    "클릭하세요.\n\n또한, '대기열'에서 지문을 삭제하면 'Make Questions' 혹은 'Export Questions'에서 해당 지문의 지문번호를 "
+    "불러올 수 없습니다.\n\n처음부터 새로 작업을 시작하려면 '대기열'에서 지문을 삭제하지 말고 왼쪽의 버튼 중 'New File'을 "
+    "클릭하세요.\n\n선택하신 지문을 정말로 '대기열'에서 삭제하시겠습니까?";
+}  // namespace
+
+std::vector<int> MainFrame::selected_rows() const {
+  std::vector<int> rows;
+  for (QTreeWidgetItem* item : treeview_->selectedItems()) rows.push_back(treeview_->indexOfTopLevelItem(item));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int MainFrame::current_row() const {
+  QTreeWidgetItem* item = treeview_->currentItem();
+  return item ? treeview_->indexOfTopLevelItem(item) : -1;
+}
+
+void MainFrame::select_rows(const std::vector<int>& rows, int current) {
+  treeview_->clearSelection();
+  if (current >= 0 && current < treeview_->topLevelItemCount())
+    treeview_->setCurrentItem(treeview_->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+  for (int r : rows)
+    if (auto* item = treeview_->topLevelItem(r)) item->setSelected(true);
+  if (current >= 0 && current < treeview_->topLevelItemCount()) treeview_->scrollToItem(treeview_->topLevelItem(current));
+}
+
+void MainFrame::show_loaded_sheet(const QString& sheet) {
+  const int index = sheet_selector_->findText(sheet);
+  {
+    QSignalBlocker block(sheet_selector_);
+    sheet_selector_->setCurrentIndex(index);
+    if (index < 0) sheet_selector_->setPlaceholderText(sheet);
+  }
+  previous_sheet_selection_ = sheet;
+  source_ = {app_state().excel_file().value_or(""), sheet.toStdString(), true};
+}
+
+bool MainFrame::refuse_edit_while_processing() { return refuse_while_processing(busy_message()); }
+
+bool MainFrame::commit_table_change(const QuestionRows& before) {
+  on_treeview_change();
+  const auto open = app_state().excel_file();
+  if (!open) return true;  // a new document without a file: the table alone changes
+  if (save_treeview_to_excel(q(*open), get_sheetname())) return true;
+  const std::vector<int> sel = selected_rows();
+  show_rows(before);
+  undo_manager_.drop_last_state();
+  select_rows(sel, sel.empty() ? -1 : sel.front());
+  return false;
+}
+
+void MainFrame::move_row_up() {
+  if (refuse_edit_while_processing()) return;
+  const std::vector<int> sel = selected_rows();
+  if (sel.empty()) return;
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  std::set<int> selected(sel.begin(), sel.end()), after;
+  for (int r : sel) {  // top down
+    if (r > 0 && !after.count(r - 1)) {
+      std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r - 1)]);
+      after.insert(r - 1);
+    } else {
+      after.insert(r);
+    }
+  }
+  show_rows(rows);
+  select_rows({after.begin(), after.end()}, *after.begin());
+  commit_table_change(before);
+}
+
+void MainFrame::move_row_down() {
+  if (refuse_edit_while_processing()) return;
+  const std::vector<int> sel = selected_rows();
+  if (sel.empty()) return;
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  const int last = static_cast<int>(rows.size()) - 1;
+  std::set<int> after;
+  for (auto it = sel.rbegin(); it != sel.rend(); ++it) {  // bottom up
+    const int r = *it;
+    if (r < last && !after.count(r + 1)) {
+      std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r + 1)]);
+      after.insert(r + 1);
+    } else {
+      after.insert(r);
+    }
+  }
+  show_rows(rows);
+  select_rows({after.begin(), after.end()}, *after.begin());
+  commit_table_change(before);
+}
+
+void MainFrame::insert_row_above() {
+  if (refuse_edit_while_processing()) return;
+  const std::vector<int> sel = selected_rows();
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front());
+  rows.insert(rows.begin() + static_cast<long>(at), QuestionRow{});
+  show_rows(rows);
+  commit_table_change(before);
+}
+
+void MainFrame::insert_row_below() {
+  if (refuse_edit_while_processing()) return;
+  const std::vector<int> sel = selected_rows();
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front()) + 1;
+  rows.insert(rows.begin() + static_cast<long>(at), QuestionRow{});
+  show_rows(rows);
+  commit_table_change(before);
+}
+
+// Removes the selected rows; the table never ends up empty. Returns the new current row.
+static int remove_rows(QuestionRows& rows, const std::vector<int>& sel) {
+  const int last_selected = sel.back();
+  if (sel.size() == rows.size()) {
+    rows.assign(1, QuestionRow{});
+    return 0;
+  }
+  for (auto it = sel.rbegin(); it != sel.rend(); ++it) rows.erase(rows.begin() + *it);
+  if (rows.empty()) rows.push_back(QuestionRow{});
+  return std::min(last_selected, static_cast<int>(rows.size()) - 1);
+}
+
+void MainFrame::delete_row() {
+  if (refuse_edit_while_processing()) return;
+  const std::vector<int> sel = selected_rows();
+  if (sel.empty()) return;
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  const int current = remove_rows(rows, sel);
+  show_rows(rows);
+  select_rows({current}, current);
+  treeview_->setFocus();
+  commit_table_change(before);
+}
+
+void MainFrame::copy_row() { copy_manager_->copy_treeview(treeview_); }
+void MainFrame::cut_row() { copy_manager_->cut_treeview(treeview_); }
+void MainFrame::paste_row() { copy_manager_->paste_treeview(treeview_); }
+
+void MainFrame::sort_ascend() { sort_data(false); }
+void MainFrame::sort_descend() { sort_data(true); }
+
+void MainFrame::sort_data(bool descending) {
+  if (refuse_edit_while_processing()) return;
+  const auto open = app_state().excel_file();
+  if (!open) return;
+  const std::string sheet = get_sheetname().toStdString();
+  xlsx::Workbook wb;
+  SheetRows rows;
+  DocResult r = DocResult{};
+  if (auto st = wb.open(*open); !st) r = DocResult::fail(st.error);
+  if (r) r = read_whole_sheet(wb, sheet, rows);
+  if (r && rows.empty()) return;  // a sheet without data: nothing to sort
+  if (r) {
+    undo_manager_.save_state();
+    RowOrder(rows).sort(rows, descending);
+    r = rewrite_whole_sheet(wb, sheet, rows);
+  }
+  if (r) {
+    if (auto st = wb.save(); !st) r = DocResult::fail(st.error);
+  }
+  if (!r) {
+    app_logger().error("정렬하지 못했습니다: " + r.error);
+    show_error(this, QStringLiteral("Error"), QStringLiteral("정렬하지 못했습니다: ") + q(r.error));
+    undo_manager_.drop_last_state();
+    return;
+  }
+  load_excel_into_treeview(q(*open), q(sheet));
+}
+
+void MainFrame::add_new_row() {
+  if (refuse_edit_while_processing()) return;
+  QuestionRows rows = table_rows();
+  rows.push_back(QuestionRow{});
+  show_rows(rows);
+  const int last = static_cast<int>(rows.size()) - 1;
+  select_rows({last}, last);
+  treeview_->setFocus();
+}
+
+void MainFrame::on_header_click(int column) {
+  last_clicked_header_ = treeview_->headerItem()->text(column);
+  header_clicked_column_ = column;
+  treeview_->clearSelection();
+}
+
+void MainFrame::on_backspace_key() {
+  if (!selected_rows().empty()) {
+    if (get_sheetname() == QString::fromUtf8(kQueueSheetName)) {
+      auto answer = warning_window(QString::fromUtf8(kQueueDeleteWarning), QStringLiteral("삭제"));
+      if (!answer || !*answer) return;
+    }
+    delete_row();
+    return;
+  }
+  if (!last_clicked_header_.isEmpty()) clear_column();
+}
+
+void MainFrame::clear_column() {
+  if (header_clicked_column_ < 0 || refuse_edit_while_processing()) return;
+  if (!ask_yes_no(this, QStringLiteral("Clear Column"),
+                  QStringLiteral("Are you sure you want to clear the '%1' column?").arg(last_clicked_header_)))
+    return;
+  const QuestionRows before = table_rows();
+  undo_manager_.save_state();
+  QuestionRows rows = before;
+  for (auto& row : rows) row[static_cast<size_t>(header_clicked_column_)].clear();
+  show_rows(rows);
+  commit_table_change(before);
+}
+
+void MainFrame::shift_select_up() {
+  const std::vector<int> sel = selected_rows();
+  if (sel.empty() || sel.front() == 0) return;
+  auto* item = treeview_->topLevelItem(sel.front() - 1);
+  item->setSelected(true);
+  treeview_->scrollToItem(item);
+}
+
+void MainFrame::shift_select_down() {
+  const std::vector<int> sel = selected_rows();
+  if (sel.empty() || sel.back() + 1 >= treeview_->topLevelItemCount()) return;
+  auto* item = treeview_->topLevelItem(sel.back() + 1);
+  item->setSelected(true);
+  treeview_->scrollToItem(item);
+}
+
+std::optional<bool> MainFrame::warning_window(const QString& notice_message, const QString& ok_button_name) {
+  if (answer_warning_window) return answer_warning_window(notice_message);
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("알림"));
+  dialog.resize(500, 400);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* text = new QTextBrowser(&dialog);
+  text->setOpenLinks(false);
+  text->setFont(QFont(default_font, 14));
+  text->setStyleSheet(QStringLiteral("background: white; color: black; border: none; padding: 8px;"));
+  text->setHtml(linkify_notice_text(notice_message.isEmpty() ? QStringLiteral("공지사항이 있습니다.") : notice_message));
+  layout->addWidget(text, 1);
+  auto* bar = new QWidget(&dialog);
+  bar->setStyleSheet(QStringLiteral("background: #2B3D2D;"));
+  auto* row = new QHBoxLayout(bar);
+  std::optional<bool> result;
+  auto button = [&](const QString& label, bool value) {
+    auto* b = new QPushButton(label, bar);
+    b->setFixedSize(70, 30);
+    b->setFont(QFont(default_font, 13, QFont::Bold));
+    b->setStyleSheet(button_style_cream());
+    connect(b, &QPushButton::clicked, &dialog, [&, value] {
+      result = value;
+      dialog.accept();
+    });
+    return b;
+  };
+  if (ok_button_name == QStringLiteral("삭제")) row->addWidget(button(QStringLiteral("취소"), false));
+  row->addStretch(1);
+  QPushButton* ok = button(ok_button_name, true);
+  ok->setDefault(true);
+  row->addWidget(ok);
+  layout->addWidget(bar);
+  connect(&dialog, &QDialog::rejected, &dialog, [&] {
+    if (!result) result = false;  // Escape cancels
+  });
+  dialog.exec();
+  return result;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/tagger/pos_tagger.hpp"
+#include "test_support.hpp"
+
+namespace kestrin {
+namespace {
+
+const LexiconTagger& shared_tagger() {
+  static const std::unique_ptr<LexiconTagger> tagger = [] {
+    const auto start = std::chrono::steady_clock::now();
+    auto t = LexiconTagger::load();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "tagger loaded in %lld ms (%zu words)\n", static_cast<long long>(ms), t->lexicon_size());
+    // Loading is the start-up's slowest step; it must stay well under a second or two.
+    EXPECT_LT(ms, 3000);
+    return t;
+  }();
+  return *tagger;
+}
+
+struct StartCase {
+  const char* sentence;
+  bool proper_noun;
+};
+
+TEST(Tagger, TellsSentencesThatStartWithAProperNoun) {
+  const StartCase cases[] = {
+      {"Seoul is the capital of Korea.", true},
+      {"John said that he would come.", true},
+      {"Mary and Tom went home early.", true},
+      {"NASA launched a new rocket last year.", true},
+      {"Minsu visited the museum with his friends.", true},  // not in the lexicon, capitalised
+      {"\"John is here,\" she said.", true},                  // the quote is passed over
+      {"Korea's economy grew fast.", true},
+      {"The city is very large.", false},
+      {"However, the results were different.", false},
+      {"I think that the plan will work.", false},
+      {"\"The end is near,\" he said.", false},
+      {"1990 was a good year for the company.", false},
+      {"Well-known artists gathered in the hall.", false},
+      {"Don't worry about the test.", false},
+      {"Scientists found a new species.", false},
+      {"Technology changes our lives.", false},
+      {"Many people agree with the idea.", false},
+      {"It is important to sleep well.", false},
+      {"", false},
+      {"...", false},
+  };
+  const auto& tagger = shared_tagger();
+  for (const auto& c : cases) {
+    std::string tags;
+    for (const auto& [tok, tag] : tagger.tag(c.sentence)) tags += tok + "/" + tag + " ";
+    EXPECT_EQ(starts_with_proper_noun(tagger, c.sentence), c.proper_noun) << c.sentence << "\n  " << tags;
+  }
+}
+
+TEST(Tagger, TagsOrdinaryWords) {
+  const auto tagged = shared_tagger().tag("The students read 3 books.");
+  ASSERT_EQ(tagged.size(), 6u);
+  EXPECT_EQ(tagged[0], (TaggedToken{"The", "det"}));
+  EXPECT_EQ(tagged[1], (TaggedToken{"students", "nns"}));
+  EXPECT_EQ(tagged[3], (TaggedToken{"3", "cd"}));
+  EXPECT_EQ(tagged[5], (TaggedToken{".", "pp"}));
+}
+
+TEST(Tagger, Tokenizes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(LexiconTagger::tokenize("Don't stop."), (V{"Do", "n't", "stop", "."}));
+  EXPECT_EQ(LexiconTagger::tokenize("\"Yes,\" he said"), (V{"``", "Yes", ",", "''", "he", "said"}));
+  EXPECT_EQ(LexiconTagger::tokenize("the U.S. (today)"), (V{"the", "U.S.", "*LRB*", "today", "*RRB*"}));
+  EXPECT_EQ(LexiconTagger::tokenize("it\xE2\x80\x99s the students' work"),
+            (V{"it", "'s", "the", "students", "'", "work"}));
+  EXPECT_EQ(LexiconTagger::tokenize("  "), V{});
+}
+
+TEST(Tagger, TaggingFromSeveralThreadsGivesTheSameResult) {
+  const auto& tagger = shared_tagger();
+  const std::string sentence = "Seoul is a city where many people live and work every day.";
+  const auto expected = tagger.tag(sentence);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        if (tagger.tag(sentence) != expected) ++mismatches;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(Tagger, LoadFailuresNameTheFile) {
+  test::TempDir dir;
+  try {
+    LexiconTagger::load(dir.path());
+    FAIL() << "loading an empty folder must fail";
+  } catch (const TaggerLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("tags.yml"), std::string::npos) << e.what();
+  }
+
+  std::ofstream(dir / "tags.yml") << "--- #YAML:1.0\npp: { det: 0.5, nn: 0.5 }\n";
+  std::ofstream(dir / "words.yml") << "--- #YAML:1.0\nthe: { det: 10 }\nbroken line here\n";
+  std::ofstream(dir / "unknown.yml") << "--- #YAML:1.0\n\"-unknown-\": { nn: 1 }\n";
+  try {
+    LexiconTagger::load(dir.path());
+    FAIL() << "a malformed lexicon must fail";
+  } catch (const TaggerLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("words.yml, line 3"), std::string::npos) << e.what();
+  }
+
+  std::ofstream(dir / "words.yml") << "--- #YAML:1.0\nthe: { det: 10 }\n";
+  try {
+    LexiconTagger::load(dir.path());
+    FAIL() << "unknown.yml without the capitalised-word class must fail";
+  } catch (const TaggerLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("-cap-"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace kestrin
