@@ -27,7 +27,7 @@ TEST(ToolsSheetOrder, StandardOrderWithUnlistedSheetsLast) {
   EXPECT_EQ(sheet_sort_key("실전모의고사 1회").rank, 시트_DEFAULT_ORDER().size());
 }
 
-TEST(ToolsFindReplace, TextReplacementTable) {
+TEST(ToolsReplaceText, TextReplacementTable) {
   struct Case {
     const char *text, *find, *replace;
     bool case_sensitive;
@@ -62,7 +62,6 @@ TEST(ToolsFindReplace, TextReplacementTable) {
 }
 
 TEST(ToolsPassageIds, PrefixAndSuffixOnEverySheetOrOne) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "ids.xlsx";
   write_workbook(path, {{"대기열", {{T("1"), T("p1")}, {E(), T("no id")}, {N(12), T("p12")}}},
@@ -99,7 +98,6 @@ TEST(ToolsPassageIds, PrefixAndSuffixOnEverySheetOrOne) {
 }
 
 TEST(ToolsPassageDeletion, ExactIdsMockKeysEmptiedSheetsAndTheQueue) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "del.xlsx";
   const std::vector<SheetSpec> sheets{
@@ -131,7 +129,6 @@ TEST(ToolsPassageDeletion, ExactIdsMockKeysEmptiedSheetsAndTheQueue) {
 }
 
 TEST(ToolsPassageDeletion, ExcludingTheQueueKeepsItsRowsButFormatsIt) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "del.xlsx";
   write_workbook(path, {{"대기열", {{T("P1"), T("p1")}, {T("P2"), T("p2")}}},
@@ -152,7 +149,6 @@ TEST(ToolsPassageDeletion, ExcludingTheQueueKeepsItsRowsButFormatsIt) {
 }
 
 TEST(ToolsRowSort, OrderByColumnATable) {
-  SKIP_WITHOUT_XLSX();
   struct Case {
     const char* what;
     CellRows rows;
@@ -186,7 +182,6 @@ TEST(ToolsRowSort, OrderByColumnATable) {
 }
 
 TEST(ToolsRowSort, AllSheetsAndQueueOrder) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "sort.xlsx";
   const std::vector<SheetSpec> book{
@@ -214,7 +209,6 @@ TEST(ToolsRowSort, AllSheetsAndQueueOrder) {
 }
 
 TEST(ToolsSheetSort, DefaultOrderWithFreeMockAndPastExamSheets) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "order.xlsx";
   write_workbook(path, {{"대기열", {}},
@@ -247,7 +241,6 @@ TEST(ToolsSheetSort, DefaultOrderWithFreeMockAndPastExamSheets) {
 }
 
 TEST(ToolsSheetTools, TheFirstSheetIsGuardedByPositionNotName) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "sheets.xlsx";
   write_workbook(path, {{"Sheet1", {{T("queue")}}}, {"대기열", {{T("second")}}}, {"빈칸추론_Normal", {{T("x")}}}});
@@ -268,7 +261,6 @@ TEST(ToolsSheetTools, TheFirstSheetIsGuardedByPositionNotName) {
 }
 
 TEST(ToolsSheetTools, CreateAndRenameRefusals) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const auto path = dir / "sheets.xlsx";
   write_workbook(path, {{"대기열", {{T("q")}}}, {"빈칸추론_Normal", {{T("x")}}}});

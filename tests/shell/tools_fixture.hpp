@@ -30,14 +30,6 @@ struct SheetSpec {
   CellRows rows;
 };
 
-// The layer under the tools is built on another branch; until it lands the file tests skip.
-inline bool xlsx_layer_ready() {
-  xlsx::Workbook probe;
-  return probe.create("probe").ok();
-}
-#define SKIP_WITHOUT_XLSX() \
-  if (!::kestrin::test::xlsx_layer_ready()) GTEST_SKIP() << "the xlsx layer is not implemented yet"
-
 // A workbook with these sheets in this order.
 inline void write_workbook(const fs::path& path, const std::vector<SheetSpec>& sheets) {
   xlsx::Workbook wb;
@@ -103,7 +95,6 @@ class ToolsFixture : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    if (!xlsx_layer_ready()) GTEST_SKIP() << "the xlsx layer is not implemented yet";
     root = std::make_unique<MainApp>();
     VersionCheck current;
     current.outcome = VersionOutcome::Current;

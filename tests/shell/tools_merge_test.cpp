@@ -22,7 +22,6 @@ void record_atomic_write(const fs::path& temp) { g_atomic_temps.push_back(temp);
 }  // namespace
 
 TEST(ToolsMerge, ThreeWorkbooksReadBackWithOpenpyxl) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const fs::path out = dir / "merged.xlsx";
   g_atomic_temps.clear();
@@ -67,7 +66,6 @@ TEST(ToolsMerge, ThreeWorkbooksReadBackWithOpenpyxl) {
 }
 
 TEST(ToolsMerge, SameFileTwiceAndListOrder) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const fs::path out = dir / "twice.xlsx";
   ASSERT_TRUE(merge_workbooks({fixture("merge_b.xlsx"), fixture("merge_a.xlsx"), fixture("merge_b.xlsx")}, out));
@@ -76,7 +74,6 @@ TEST(ToolsMerge, SameFileTwiceAndListOrder) {
 }
 
 TEST(ToolsMerge, RefusalsAndFailuresLeaveTheOutputAsItWas) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const fs::path a = copy_fixture("merge_a.xlsx", dir / "a.xlsx");
   const std::string a_bytes = file_bytes(a);
@@ -113,7 +110,6 @@ TEST(ToolsMerge, RefusalsAndFailuresLeaveTheOutputAsItWas) {
 }
 
 TEST(ToolsMerge, LibreOfficeReadsTheOutput) {
-  SKIP_WITHOUT_XLSX();
   TempDir dir;
   const fs::path out = dir / "merged.xlsx";
   ASSERT_TRUE(merge_workbooks({fixture("merge_a.xlsx"), fixture("merge_c.xlsx")}, out));

@@ -141,6 +141,8 @@ TEST_F(ToolsWindows, TheQueueSheetCanBeNeitherDeletedNorRenamed) {
   open(path);
   ASSERT_EQ(frame->get_sheetname(), "대기열");
   root->show();
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
   QTest::keyClick(root.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(box_texts(), QStringList{"Error | 대기열은 삭제할 수 없습니다."});
   boxes.clear();
