@@ -15,11 +15,11 @@ using tools_text::s;
 namespace {
 // A column of a label and its radio buttons, the first one checked.
 QButtonGroup* radio_column(QWidget* parent, QVBoxLayout* column, const QString& title,
-                           std::initializer_list<const char*> labels) {
-  column->addWidget(tool_label(title, parent, 13, true));
+                           std::initializer_list<const char*> labels, int point_size = 12) {
+  column->addWidget(tool_label(title, parent, point_size + 1, true));
   auto* group = new QButtonGroup(parent);
   for (const char* label : labels) {
-    auto* r = tool_radio(QString::fromUtf8(label), parent);
+    auto* r = tool_radio(QString::fromUtf8(label), parent, point_size);
     group->addButton(r);
     column->addWidget(r);
   }
@@ -155,17 +155,21 @@ PassageIdWindow::PassageIdWindow(MainFrame& frame) : ToolWindow(frame, QStringLi
   QWidget* p = panel();
   auto* row = new QHBoxLayout;
   auto* text_column = new QVBoxLayout;
-  text_column->addWidget(tool_label(QStringLiteral("지문번호 앞/뒤에 추가할 문자열"), p, 13, true));
+  auto* title = tool_label(QStringLiteral("지문번호 앞/뒤에 추가할 문자열"), p, 12, true);
+  title->setWordWrap(true);
+  title->setFixedWidth(200);
+  text_column->addWidget(title);
   text_box_ = make_text_box(p, 200, 100);
-  text_column->addWidget(text_box_);
-  text_column->addStretch();
+  text_box_->setMinimumHeight(40);  // 100 high where the fixed window leaves room for it
+  text_box_->setMaximumHeight(100);
+  text_column->addWidget(text_box_, 1);
   row->addLayout(text_column);
   auto* where = new QVBoxLayout;
-  where_ = radio_column(p, where, QStringLiteral("추가할 위치"), {"모든 지문번호 앞", "모든 지문번호 뒤"});
+  where_ = radio_column(p, where, QStringLiteral("추가할 위치"), {"모든 지문번호 앞", "모든 지문번호 뒤"}, 11);
   where->addStretch();
   row->addLayout(where);
   auto* scope = new QVBoxLayout;
-  sheets_ = radio_column(p, scope, QStringLiteral("적용할 유형"), {"전체유형", "현재유형"});
+  sheets_ = radio_column(p, scope, QStringLiteral("적용할 유형"), {"전체유형", "현재유형"}, 11);
   scope->addStretch();
   row->addLayout(scope);
   auto* panel_layout = new QVBoxLayout(p);

@@ -1,5 +1,6 @@
 #include "shell/ui/tools/merger_window.hpp"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -42,7 +43,9 @@ ExcelMergerApp::ExcelMergerApp(MainFrame& frame) : QWidget(frame.window(), Qt::W
   for (const auto& [label, action] : actions) {
     auto* b = new QPushButton(QString::fromUtf8(label), panel);
     b->setFixedHeight(25);
-    b->setFont(QFont(QString(), 12));
+    QFont f = QApplication::font();
+    f.setPointSize(12);
+    b->setFont(f);
     b->setStyleSheet(QStringLiteral("QPushButton { color: black; background: white; border: none; border-radius: 4px; }"
                                     " QPushButton:hover { background: #DDA15C; }"));
     connect(b, &QPushButton::clicked, this, action);

@@ -105,8 +105,10 @@ ExcelSheetRenameApp::ExcelSheetRenameApp(MainFrame& frame, const QString& sheet_
     : ToolWindow(frame, QStringLiteral("현재 시트 이름 변경 툴")), sheet_name_(sheet_name) {
   setFixedSize(400, 250);
   auto* layout = new QVBoxLayout(panel());
-  layout->addWidget(tool_label(QStringLiteral("새로운 시트 이름을 입력하고 \"확인\" 버튼을 클릭하세요."), panel(), 12, false), 0,
-                    Qt::AlignCenter);
+  auto* instruction = tool_label(QStringLiteral("새로운 시트 이름을 입력하고 \"확인\" 버튼을 클릭하세요."), panel(), 12, false);
+  instruction->setWordWrap(true);
+  instruction->setAlignment(Qt::AlignCenter);
+  layout->addWidget(instruction);
   layout->addWidget(tool_label(QStringLiteral("현재 시트 이름: %1").arg(sheet_name_), panel(), 14, false), 0,
                     Qt::AlignCenter);
   entry_ = name_entry(panel(), QStringLiteral("새 시트 이름 입력"));

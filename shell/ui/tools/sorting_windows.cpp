@@ -1,6 +1,7 @@
 #include "shell/ui/tools/sorting_windows.hpp"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@ CombinedSortingApp::CombinedSortingApp(MainFrame& frame) : ToolWindow(frame, QSt
   connect(methods_, &QButtonGroup::idToggled, this, [this](int, bool on) {
     if (on) update_buttons();
   });
+  resize(std::max(400, sizeHint().width()), 200);  // the longest choice stays readable
   connect(current_button_, &QPushButton::clicked, this, &CombinedSortingApp::execute_sorting_current);
   connect(all_button_, &QPushButton::clicked, this, &CombinedSortingApp::execute_sorting_all);
   update_buttons();
@@ -103,6 +105,7 @@ ExcelSheetSortingApp::ExcelSheetSortingApp(MainFrame& frame)
   layout->addWidget(label, 1, Qt::AlignHCenter);
   run_button_ = cream_button(QStringLiteral("실행"), panel(), 120, 40);
   layout->addWidget(run_button_, 0, Qt::AlignCenter);
+  resize(400, std::max(250, sizeHint().height()));  // the whole list of the standard order stays in view
   connect(run_button_, &QPushButton::clicked, this, &ExcelSheetSortingApp::execute_sheet_sorting);
 }
 
