@@ -369,3 +369,18 @@ TEST_F(ToolsWindows, PassageIdWindowDefaultsAndRun) {
   EXPECT_EQ(column_a(path, "순서_Normal"), (Names{"24-P2"}));
   EXPECT_TRUE(w->isVisible());
 }
+
+TEST_F(ToolsWindows, EscapeClosesAToolWindowAndTabLeavesTheFindBox) {
+  const fs::path path = make_book("keys.xlsx");
+  open(path);
+  FindReplaceWindow* w = open_find_replace_window(*frame);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_TRUE(w->find_box()->hasFocus());
+  QTest::keyClick(w->find_box(), Qt::Key_Tab);
+  EXPECT_TRUE(w->replace_box()->hasFocus());
+  EXPECT_TRUE(w->find_box()->toPlainText().isEmpty());
+  QTest::keyClick(w->replace_box(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(windows<FindReplaceWindow>().empty());
+}
