@@ -89,18 +89,30 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     options.columns = 5;
     if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
     for (std::size_t r = 0; r < rows.size(); ++r) {
+      // Changed cells go back in runs of neighbouring columns; the cells between stay untouched.
+      std::array<bool, 5> changed{};
       for (std::size_t c = 0; c < 5 && c < rows[r].size(); ++c) {
         xlsx::Cell& cell = rows[r][c];
         if (!spec.columns[c] || cell.kind != xlsx::CellKind::Text || !cell.formula.empty()) continue;
-        std::string text = cell.text;
-        if (!replace_all_in(text, find, with, spec.case_sensitive)) continue;
+        if (!replace_all_in(cell.text, find, with, spec.case_sensitive)) continue;
+        changed[c] = true;
+        ++count;
+      }
+      for (std::size_t c = 0; c < 5;) {
+        if (!changed[c]) {
+          ++c;
+          continue;
+        }
+        std::size_t end = c;
+        while (end < 5 && changed[end]) ++end;
+        xlsx::Row run;
+        for (std::size_t k = c; k < end; ++k) run.push_back(xlsx::Cell::make_text(rows[r][k].text));
         xlsx::WriteArea area;
         area.first_row = static_cast<int>(r) + 1;
         area.first_column = static_cast<int>(c) + 1;
-        area.width = 1;
-        if (auto st = workbook.write_rows(sheet, {{xlsx::Cell::make_text(text)}}, area); !st)
-          return ToolStatus::fail(error_text(st));
-        ++count;
+        area.width = static_cast<int>(end - c);
+        if (auto st = workbook.write_rows(sheet, {run}, area); !st) return ToolStatus::fail(error_text(st));
+        c = end;
       }
     }
   }
@@ -128,15 +140,24 @@ ToolStatus add_to_passage_ids(const std::filesystem::path& path, const std::stri
     xlsx::ReadOptions options;
     options.columns = 1;
     if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r].empty() || !cell_has_value(rows[r][0])) continue;
-      const std::string& old = rows[r][0].text;
+    // Runs of neighbouring non-empty cells go back in one write each; empty cells stay untouched.
+    auto has_id = [&](std::size_t r) { return !rows[r].empty() && cell_has_value(rows[r][0]); };
+    for (std::size_t r = 0; r < rows.size();) {
+      if (!has_id(r)) {
+        ++r;
+        continue;
+      }
+      std::vector<xlsx::Row> run;
+      const std::size_t first = r;
+      for (; r < rows.size() && has_id(r); ++r) {
+        const std::string& old = rows[r][0].text;
+        run.push_back({xlsx::Cell::make_text(before ? text + old : old + text)});
+      }
       xlsx::WriteArea area;
-      area.first_row = static_cast<int>(r) + 1;
+      area.first_row = static_cast<int>(first) + 1;
       area.width = 1;
-      if (auto st = workbook.write_rows(sheet, {{xlsx::Cell::make_text(before ? text + old : old + text)}}, area); !st)
-        return ToolStatus::fail(error_text(st));
-      ++count;
+      if (auto st = workbook.write_rows(sheet, run, area); !st) return ToolStatus::fail(error_text(st));
+      count += static_cast<int>(run.size());
     }
   }
   if (count == 0) return ToolStatus::success();
