@@ -141,3 +141,15 @@ TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
   fresh->on_find_replace_confirm("pear", "x", "전체", "전체유형", "구분 있음");
   EXPECT_EQ(box_texts(), QStringList{"Error | 현재 작업중인 엑셀 파일이 없습니다. 액셀 파일을 불러오세요."});
 }
+
+TEST_F(ToolsFindReplace, AShownSheetThatCannotBeSavedIsNotReportedAsReplaced) {
+  const fs::path path = copy_fixture("styled.xlsx", dir / "gone.xlsx");
+  open(path);
+  show(B);
+  fs::remove(path);
+  FindReplaceWindow* w = open_find_replace_window(*frame);
+  w->on_find_replace_confirm("Apple", "pear", "전체", "현재유형", "구분 없음");
+  ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+  EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+  EXPECT_FALSE(boxes[0].title == "완료");
+}
