@@ -1,0 +1,171 @@
+#include "shell/core/tools/find_replace.hpp"
+
+#include <QString>
+
+namespace kestrin {
+namespace {
+void replace_every(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
+}
+
+std::string error_text(const xlsx::Status& st) { return st.error; }
+}  // namespace
+
+std::string unescape(const std::string& text) {
+  std::string out = text;
+  replace_every(out, "\\n", "\n");
+  replace_every(out, "\\t", "\t");
+  return out;
+}
+
+std::optional<std::array<bool, 5>> replace_columns(const std::string& choice) {
+  static const char* names[] = {"지문번호", "지문", "문제", "정답", "해설"};
+  if (choice == "전체") return std::array<bool, 5>{true, true, true, true, true};
+  for (int i = 0; i < 5; ++i) {
+    if (choice == names[i]) {
+      std::array<bool, 5> cols{};
+      cols[static_cast<std::size_t>(i)] = true;
+      return cols;
+    }
+  }
+  return std::nullopt;
+}
+
+bool replace_all_in(std::string& text, const std::string& find, const std::string& replace, bool case_sensitive) {
+  if (find.empty() || text.empty()) return false;
+  if (case_sensitive) {
+    if (text.find(find) == std::string::npos) return false;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t pos = text.find(find); pos != std::string::npos; pos = text.find(find, from)) {
+      out.append(text, from, pos - from);
+      out += replace;
+      from = pos + find.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+    return true;
+  }
+  const QString hay = QString::fromStdString(text);
+  const QString needle = QString::fromStdString(find);
+  qsizetype pos = hay.indexOf(needle, 0, Qt::CaseInsensitive);
+  if (pos < 0) return false;
+  const QString with = QString::fromStdString(replace);
+  QString out;
+  out.reserve(hay.size());
+  qsizetype from = 0;
+  while (pos >= 0) {
+    out += QStringView(hay).mid(from, pos - from);
+    out += with;
+    from = pos + needle.size();
+    pos = hay.indexOf(needle, from, Qt::CaseInsensitive);
+  }
+  out += QStringView(hay).mid(from);
+  text = out.toStdString();
+  return true;
+}
+
+int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec) {
+  const std::string find = unescape(spec.find), with = unescape(spec.replace);
+  if (find.empty()) return 0;
+  int count = 0;
+  for (auto& row : rows)
+    for (std::size_t c = 0; c < 5; ++c)
+      if (spec.columns[c] && replace_all_in(row[c], find, with, spec.case_sensitive)) ++count;
+  return count;
+}
+
+ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindReplaceSpec& spec, int& count) {
+  count = 0;
+  const std::string find = unescape(spec.find), with = unescape(spec.replace);
+  if (find.empty()) return ToolStatus::success();
+  xlsx::Workbook workbook;
+  if (auto st = workbook.open(path); !st) return ToolStatus::fail(error_text(st));
+  for (const auto& sheet : workbook.sheet_names()) {
+    std::vector<xlsx::Row> rows;
+    xlsx::ReadOptions options;
+    options.columns = 5;
+    if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      // Changed cells go back in runs of neighbouring columns; the cells between stay untouched.
+      std::array<bool, 5> changed{};
+      for (std::size_t c = 0; c < 5 && c < rows[r].size(); ++c) {
+        xlsx::Cell& cell = rows[r][c];
+        if (!spec.columns[c] || cell.kind != xlsx::CellKind::Text || !cell.formula.empty()) continue;
+        if (!replace_all_in(cell.text, find, with, spec.case_sensitive)) continue;
+        changed[c] = true;
+        ++count;
+      }
+      for (std::size_t c = 0; c < 5;) {
+        if (!changed[c]) {
+          ++c;
+          continue;
+        }
+        std::size_t end = c;
+        while (end < 5 && changed[end]) ++end;
+        xlsx::Row run;
+        for (std::size_t k = c; k < end; ++k) run.push_back(xlsx::Cell::make_text(rows[r][k].text));
+        xlsx::WriteArea area;
+        area.first_row = static_cast<int>(r) + 1;
+        area.first_column = static_cast<int>(c) + 1;
+        area.width = static_cast<int>(end - c);
+        if (auto st = workbook.write_rows(sheet, {run}, area); !st) return ToolStatus::fail(error_text(st));
+        c = end;
+      }
+    }
+  }
+  if (count == 0) return ToolStatus::success();
+  if (auto st = workbook.save(); !st) {
+    count = 0;
+    return ToolStatus::fail(error_text(st));
+  }
+  return ToolStatus::success();
+}
+
+ToolStatus add_to_passage_ids(const std::filesystem::path& path, const std::string& text, bool before,
+                              const std::optional<std::string>& only_sheet, int& count) {
+  count = 0;
+  if (text.empty()) return ToolStatus::success();
+  xlsx::Workbook workbook;
+  if (auto st = workbook.open(path); !st) return ToolStatus::fail(error_text(st));
+  std::vector<std::string> sheets = workbook.sheet_names();
+  if (only_sheet) {
+    if (!workbook.has_sheet(*only_sheet)) return ToolStatus::fail("Sheet " + *only_sheet + " not found in the workbook.");
+    sheets = {*only_sheet};
+  }
+  for (const auto& sheet : sheets) {
+    std::vector<xlsx::Row> rows;
+    xlsx::ReadOptions options;
+    options.columns = 1;
+    if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
+    // Runs of neighbouring non-empty cells go back in one write each; empty cells stay untouched.
+    auto has_id = [&](std::size_t r) { return !rows[r].empty() && cell_has_value(rows[r][0]); };
+    for (std::size_t r = 0; r < rows.size();) {
+      if (!has_id(r)) {
+        ++r;
+        continue;
+      }
+      std::vector<xlsx::Row> run;
+      const std::size_t first = r;
+      for (; r < rows.size() && has_id(r); ++r) {
+        const std::string& old = rows[r][0].text;
+        run.push_back({xlsx::Cell::make_text(before ? text + old : old + text)});
+      }
+      xlsx::WriteArea area;
+      area.first_row = static_cast<int>(first) + 1;
+      area.width = 1;
+      if (auto st = workbook.write_rows(sheet, run, area); !st) return ToolStatus::fail(error_text(st));
+      count += static_cast<int>(run.size());
+    }
+  }
+  if (count == 0) return ToolStatus::success();
+  if (auto st = workbook.save(); !st) {
+    count = 0;
+    return ToolStatus::fail(error_text(st));
+  }
+  return ToolStatus::success();
+}
+
+}  // namespace kestrin

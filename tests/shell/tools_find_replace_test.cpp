@@ -1,0 +1,155 @@
+// Find and replace through its window, over the shown sheet and over every sheet, on a workbook
+// with formatting, columns beyond E, numbers and a mock-test sheet: exactly the expected cells
+// change, and openpyxl sees everything else as it was.
+#include <gtest/gtest.h>
+
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/tools/find_replace_window.hpp"
+#include "tools_fixture.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+struct Change {
+  const char* sheet;
+  const char* cell;
+  const char* text;
+};
+
+struct Case {
+  const char* what;
+  const char* sheets;  // "현재유형" (the shown sheet is 빈칸추론_Normal) or "전체유형"
+  const char* find;
+  const char* replace;
+  const char* column;
+  const char* letter_case;
+  int count;
+  std::vector<Change> changes;
+};
+
+const char* Q = "대기열";
+const char* B = "빈칸추론_Normal";
+const char* M = "실전모의고사 1회";
+
+class ToolsFindReplace : public ToolsFixture {};
+}  // namespace
+
+TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
+  const std::vector<Case> cases = {
+      {"all sheets, case ignored", "전체유형", "Apple", "pear", "전체", "구분 없음", 5,
+       {{Q, "B1", "An pear pie, pear and pear."}, {B, "B1", "pear pie, pear"}, {B, "C1", "pear question"},
+        {B, "E1", "해설 pear"}, {M, "B1", "pear"}}},
+      {"all sheets, case kept", "전체유형", "Apple", "pear", "전체", "구분 있음", 3,
+       {{Q, "B1", "An apple pie, APPLE and pear."}, {B, "C1", "pear question"}, {M, "B1", "pear"}}},
+      {"shown sheet, case ignored", "현재유형", "Apple", "pear", "전체", "구분 없음", 3,
+       {{B, "B1", "pear pie, pear"}, {B, "C1", "pear question"}, {B, "E1", "해설 pear"}}},
+      {"shown sheet, case kept", "현재유형", "Apple", "pear", "전체", "구분 있음", 1, {{B, "C1", "pear question"}}},
+      {"whole Korean cell, one column", "전체유형", "사과와 배", "배", "지문", "구분 있음", 2, {{Q, "B2", "배"}, {B, "B2", "배"}}},
+      {"part of a Korean cell", "전체유형", "사과", "apple", "전체", "구분 없음", 2,
+       {{Q, "B2", "apple와 배"}, {B, "B2", "apple와 배"}}},
+      {"shown sheet, whole cell", "현재유형", "빈칸 문제", "새 문제", "문제", "구분 있음", 1, {{B, "C2", "새 문제"}}},
+      {"typed \\n becomes a line break", "전체유형", "a", "\\n", "해설", "구분 있음", 2,
+       {{B, "E1", "해설 \npple"}, {B, "E2", "\n-\n"}}},
+      {"a backslash and a digit stay", "전체유형", "배", "\\1", "전체", "구분 있음", 2,
+       {{Q, "B2", "사과와 \\1"}, {B, "B2", "사과와 \\1"}}},
+      {"numbers are not searched", "전체유형", "12", "XII", "전체", "구분 있음", 1, {{M, "D2", "XII"}}},
+      {"passage ids only", "전체유형", "P1", "Q1", "지문번호", "구분 있음", 3,
+       {{Q, "A1", "Q1"}, {B, "A1", "Q1"}, {M, "A1", "Q1 // 빈칸추론_Normal"}}},
+      {"nothing found in all sheets", "전체유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
+      {"nothing found in the shown sheet", "현재유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
+  };
+
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path path = copy_fixture("styled.xlsx", dir / ("case" + std::to_string(i) + ".xlsx"));
+    open(path);
+    show(B);
+    const std::string before = file_bytes(path);
+    boxes.clear();
+    FindReplaceWindow* w = open_find_replace_window(*frame);
+    w->on_find_replace_confirm(QString::fromUtf8(c.find), QString::fromUtf8(c.replace), QString::fromUtf8(c.column),
+                               QString::fromUtf8(c.sheets), QString::fromUtf8(c.letter_case));
+    EXPECT_EQ(box_texts(), QStringList{QStringLiteral("완료 | 총 %1개의 항목이 교체되었습니다.").arg(c.count)});
+    EXPECT_EQ(frame->get_sheetname().toStdString(), B);
+    EXPECT_EQ(frame->loaded_sheet().toStdString(), B);
+    EXPECT_TRUE(frame->table_loaded());
+    if (c.count == 0) {
+      EXPECT_EQ(file_bytes(path), before) << "nothing found, nothing written";
+    }
+    w->close();
+    paths.push_back(path);
+  }
+
+  // openpyxl: every case's file is the fixture plus exactly its changes.
+  std::vector<fs::path> all = paths;
+  all.push_back(fixture("styled.xlsx"));
+  const nlohmann::json dump = dump_workbooks(all);
+  const nlohmann::json& original = dump[fixture("styled.xlsx").string()];
+  ASSERT_FALSE(original.is_null());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    nlohmann::json expected = original;
+    for (const auto& ch : cases[i].changes) expected[ch.sheet]["cells"][ch.cell] = {"text", ch.text};
+    const nlohmann::json& got = dump[paths[i].string()];
+    EXPECT_EQ(got["sheets"], expected["sheets"]) << cases[i].what;
+    for (const auto& sheet : {Q, B, M}) EXPECT_EQ(got[sheet], expected[sheet]) << cases[i].what << ": " << sheet;
+  }
+}
+
+TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
+  const fs::path path = copy_fixture("styled.xlsx", dir / "w.xlsx");
+  open(path);
+  show(B);
+  frame->openers.at("find_replace")();
+  auto open_windows = windows<FindReplaceWindow>();
+  ASSERT_EQ(open_windows.size(), 1u);
+  FindReplaceWindow* w = open_windows.front();
+  EXPECT_EQ(w->windowTitle(), "찾아 바꾸기");
+  EXPECT_EQ(w->size(), QSize(760, 270));
+  // Defaults: 전체, 현재유형, 구분 있음.
+  EXPECT_EQ(w->column_group()->checkedButton()->text(), "전체");
+  EXPECT_EQ(w->sheet_group()->checkedButton()->text(), "현재유형");
+  EXPECT_EQ(w->case_group()->checkedButton()->text(), "구분 있음");
+
+  w->run();
+  EXPECT_EQ(box_texts(), QStringList{"경고 | 찾을 텍스트를 입력하세요."});
+
+  boxes.clear();
+  w->find_box()->setPlainText("apple");
+  w->replace_box()->setPlainText("배");
+  for (auto* b : w->case_group()->buttons())
+    if (b->text() == "구분 없음") b->setChecked(true);
+  for (auto* b : w->column_group()->buttons())
+    if (b->text() == "지문") b->setChecked(true);
+  w->run_button()->click();
+  EXPECT_EQ(box_texts(), QStringList{"완료 | 총 1개의 항목이 교체되었습니다."});
+  EXPECT_EQ(sheet_texts(path, B)[0][1], "배 pie, 배");
+  EXPECT_TRUE(w->isVisible()) << "the window stays for the next run";
+
+  // A new document without a file: the shown sheet changes in the table only.
+  boxes.clear();
+  w->close();
+  app_state().set_excel_file(std::nullopt);
+  frame->set_table_rows({{"1", "apple", "", "", ""}});
+  FindReplaceWindow* fresh = open_find_replace_window(*frame);
+  fresh->on_find_replace_confirm("apple", "pear", "전체", "현재유형", "구분 있음");
+  EXPECT_EQ(box_texts(), QStringList{"완료 | 총 1개의 항목이 교체되었습니다."});
+  EXPECT_EQ(frame->table_rows().at(0)[1], "pear");
+  boxes.clear();
+  fresh->on_find_replace_confirm("pear", "x", "전체", "전체유형", "구분 있음");
+  EXPECT_EQ(box_texts(), QStringList{"Error | 현재 작업중인 엑셀 파일이 없습니다. 액셀 파일을 불러오세요."});
+}
+
+TEST_F(ToolsFindReplace, AShownSheetThatCannotBeSavedIsNotReportedAsReplaced) {
+  const fs::path path = copy_fixture("styled.xlsx", dir / "gone.xlsx");
+  open(path);
+  show(B);
+  fs::remove(path);
+  FindReplaceWindow* w = open_find_replace_window(*frame);
+  w->on_find_replace_confirm("Apple", "pear", "전체", "현재유형", "구분 없음");
+  ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+  EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+  EXPECT_FALSE(boxes[0].title == "완료");
+}
