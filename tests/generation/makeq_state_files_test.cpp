@@ -234,3 +234,26 @@ TEST(MakeqState, FillingFromTheQueueSheet) {
   EXPECT_EQ(r.model.box(SelectionTab::Materials).value(), "9\n");
   EXPECT_FALSE(r.model.box(SelectionTab::Materials).placeholder);
 }
+
+TEST(MakeqState, QueueSheetOfARealWorkbookFillsTheBox) {
+  {
+    xlsx::Workbook probe;
+    if (!probe.create()) GTEST_SKIP() << "the workbook layer cannot make workbooks yet";
+  }
+  TempDir dir;
+  const std::string book = (dir / "unit.xlsx").string(), no_queue = (dir / "other.xlsx").string();
+  const test::CommandResult made = test::run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.Workbook(); ws = wb.active; ws.title = '대기열'\n"
+      "for r, v in enumerate(['A1', None, ' B2 ', 7], 1): ws.cell(row=r, column=1, value=v)\n"
+      "ws.cell(row=2, column=2, value='a passage without an id')\n"
+      "wb.save(sys.argv[1])\n"
+      "wb = openpyxl.Workbook(); wb.active.title = 'Sheet'; wb.active['A1'] = 'x'; wb.save(sys.argv[2])\n",
+      {book, no_queue});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  QueueIdsRead r = read_queue_passage_ids(book);
+  ASSERT_EQ(r.status, QueueIdsRead::Status::Ok) << r.error;
+  EXPECT_EQ(r.text, "A1\n B2 \n7\n");
+  EXPECT_EQ(read_queue_passage_ids(no_queue).status, QueueIdsRead::Status::NoQueueSheet);
+  EXPECT_EQ(read_queue_passage_ids(dir / "missing.xlsx").status, QueueIdsRead::Status::Failed);
+}
