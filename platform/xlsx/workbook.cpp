@@ -145,6 +145,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   return found;
 }
 
+// Serial of 1904-01-01 in the 1900 date system.
+constexpr double kDays1904Offset = 1462;
+
 struct XmlPart {
   pugi::xml_document doc;
   bool dirty = false;
@@ -154,7 +157,7 @@ struct SheetInfo {
   pugi::xml_node node;  // <sheet> of workbook.xml
   std::string part;     // normalised part name
   bool worksheet = true;
-  XmlPart* xml = nullptr;  // parsed when first used
+  std::shared_ptr<XmlPart> xml;  // parsed when first used
   bool normalised = false;
 };
 
@@ -187,9 +190,10 @@ struct Workbook::Impl {
   std::uint64_t inflated = 0;
   bool modified = false;
 
-  std::map<std::string, std::unique_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
+  std::map<std::string, std::shared_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
   std::set<std::string> deleted;                        // source entries removed (lower-case)
-  std::vector<std::string> added;                       // new parts, in the order added
+  std::vector<std::string> added;                       // new parts (lower-case), in the order added
+  std::map<std::string, std::string> added_names;       // their names as made
 
   std::string workbook_part;
   XmlPart* workbook = nullptr;
@@ -239,7 +243,7 @@ struct Workbook::Impl {
     Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
     if (!s) return s;
     inflated += data.size();
-    auto parsed = std::make_unique<XmlPart>();
+    auto parsed = std::make_shared<XmlPart>();
     s = parse_xml(data, parsed->doc, part);
     if (!s) return s;
     out = parsed.get();
@@ -247,18 +251,21 @@ struct Workbook::Impl {
     return {};
   }
 
-  XmlPart* new_part(const std::string& part, const std::string& text) {
+  std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
     std::string key = ascii_lower(part);
-    auto p = std::make_unique<XmlPart>();
+    auto p = std::make_shared<XmlPart>();
     p->doc.load_buffer(text.data(), text.size(),
                        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
     p->dirty = true;
-    XmlPart* raw = p.get();
-    xml[key] = std::move(p);
-    if (zip.find(part)) deleted.erase(key);
-    else if (std::find(added.begin(), added.end(), key) == added.end()) added.push_back(key);
+    xml[key] = p;
+    if (zip.find(part)) {
+      deleted.erase(key);
+    } else if (std::find(added.begin(), added.end(), key) == added.end()) {
+      added.push_back(key);
+      added_names[key] = part;
+    }
     modified = true;
-    return raw;
+    return p;
   }
 
   void remove_part(const std::string& part) {
@@ -266,6 +273,7 @@ struct Workbook::Impl {
     xml.erase(key);
     auto it = std::find(added.begin(), added.end(), key);
     if (it != added.end()) added.erase(it);
+    added_names.erase(key);
     if (zip.find(part)) deleted.insert(key);
     modified = true;
   }
@@ -274,13 +282,14 @@ struct Workbook::Impl {
     p->dirty = true;
     modified = true;
   }
+  void mark(const std::shared_ptr<XmlPart>& p) { mark(p.get()); }
 
   // Every part name present now (source entries not removed, and new parts).
   std::vector<std::string> all_parts() const {
     std::vector<std::string> out;
     for (const auto& e : zip.entries())
       if (!e.part.empty() && !deleted.count(ascii_lower(e.part))) out.push_back(e.part);
-    for (const auto& key : added) out.push_back(key);
+    for (const auto& key : added) out.push_back(added_names.at(key));
     return out;
   }
 
@@ -339,15 +348,56 @@ struct Workbook::Impl {
     return id;
   }
 
-  // Removes a part with everything only it refers to (its relationships' targets that no
-  // other part refers to), and their content-type entries.
-  void remove_part_tree(const std::string& first) {
+  // Parts the package cannot lose: the workbook with its relationships, the content types,
+  // the sheets still listed, styles and shared strings.
+  bool protected_part(const std::string& part) const {
+    std::string key = ascii_lower(part);
+    if (key == ascii_lower(workbook_part) || key == ascii_lower(rels_part_of(workbook_part)) ||
+        key == "[content_types].xml" || key == "_rels/.rels")
+      return true;
+    for (const auto& info : sheets)
+      if (ascii_lower(info.part) == key) return true;
+    for (const auto& r : relationships(workbook_rels))
+      if (!r.external)
+        if (auto t = resolve_target(workbook_part, r.target))
+          if (ascii_lower(*t) == key) return true;
+    return false;
+  }
+
+  // Whether any relationship of the package (but those of `except`) still points at a part.
+  bool referenced(const std::string& part, const std::string& except) {
+    const std::string key = ascii_lower(part);
+    for (const auto& p : all_parts()) {
+      if (!ends_with(ascii_lower(p), ".rels") || ascii_lower(p) == ascii_lower(except)) continue;
+      XmlPart* other = nullptr;
+      if (!load_part(p, other, false) || !other) continue;
+      // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
+      std::string source = p;
+      auto pos = source.rfind("_rels/");
+      if (pos == std::string::npos || source.size() < pos + 6 + 5) continue;
+      source = source.substr(0, pos) + source.substr(pos + 6);
+      source = source.substr(0, source.size() - 5);
+      for (const auto& r : relationships(other))
+        if (!r.external)
+          if (auto t = resolve_target(source, r.target))
+            if (ascii_lower(*t) == key) return true;
+    }
+    return false;
+  }
+
+  // Removes a part and its relationships, then every part they pointed at that nothing else
+  // points at any more, with their content-type entries. Parts still referred to stay.
+  void remove_part_tree(const std::string& first, bool first_unconditionally) {
     std::vector<std::string> work{first};
     std::set<std::string> done;
+    bool is_first = true;
     while (!work.empty()) {
       std::string part = work.back();
       work.pop_back();
+      const bool forced = is_first && first_unconditionally;
+      is_first = false;
       if (!done.insert(ascii_lower(part)).second || !part_exists(part)) continue;
+      if (!forced && (protected_part(part) || referenced(part, ""))) continue;
       std::vector<std::string> candidates;
       std::string rels_name = rels_part_of(part);
       XmlPart* rels = nullptr;
@@ -356,29 +406,11 @@ struct Workbook::Impl {
           if (r.external) continue;
           if (auto t = resolve_target(part, r.target)) candidates.push_back(*t);
         }
-        remove_part(rels_name);
       }
+      if (part_exists(rels_name)) remove_part(rels_name);
       remove_part(part);
       remove_override(part);
-      if (candidates.empty()) continue;
-      // Targets still referred to by another relationship stay.
-      std::set<std::string> referenced;
-      for (const auto& p : all_parts()) {
-        if (!ends_with(ascii_lower(p), ".rels")) continue;
-        XmlPart* other = nullptr;
-        if (!load_part(p, other, false) || !other) continue;
-        // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
-        std::string source = p;
-        auto pos = source.rfind("_rels/");
-        if (pos == std::string::npos) continue;
-        source = source.substr(0, pos) + source.substr(pos + 6);
-        source = source.substr(0, source.size() - 5);
-        for (const auto& r : relationships(other))
-          if (!r.external)
-            if (auto t = resolve_target(source, r.target)) referenced.insert(ascii_lower(*t));
-      }
-      for (const auto& c : candidates)
-        if (!referenced.count(ascii_lower(c))) work.push_back(c);
+      for (const auto& c : candidates) work.push_back(c);
     }
   }
 
@@ -392,7 +424,7 @@ struct Workbook::Impl {
       auto target = resolve_target(workbook_part, r.target);
       workbook_rels->doc.document_element().remove_child(r.node);
       mark(workbook_rels);
-      if (target) remove_part_tree(*target);
+      if (target) remove_part_tree(*target, false);
     }
   }
 
@@ -466,7 +498,7 @@ struct Workbook::Impl {
       std::string folder = workbook_part.substr(0, workbook_part.rfind('/') + 1);
       part = folder + "styles.xml";
       for (int n = 2; part_exists(part); ++n) part = folder + "styles" + std::to_string(n) + ".xml";
-      styles = new_part(part, kStylesXml);
+      styles = new_part(part, kStylesXml).get();
       add_relationship(workbook_rels, kRelStyles, relative_target(workbook_part, part));
       Status s = add_override(part, kCtStyles);
       if (!s) return s;
@@ -504,7 +536,8 @@ struct Workbook::Impl {
   }
 
   DateKind date_kind_of(int s) {
-    if (!styles_loaded && !load_styles(false)) return DateKind::None;
+    // A styles part that cannot be read shows numbers as numbers; it is not tried again.
+    if (!styles_loaded && !load_styles(false)) styles_loaded = true;
     if (s < 0 || s >= int(xf_dates.size())) return DateKind::None;
     return xf_dates[std::size_t(s)];
   }
@@ -605,8 +638,6 @@ struct Workbook::Impl {
       }
       for (pugi::xml_node si = sst->doc.document_element().first_child(); si; si = si.next_sibling())
         if (is(si, "si")) shared.push_back(rich_text(si));
-      // The strings live on in `shared`; the parsed part is not needed again.
-      if (!sst->dirty) xml.erase(ascii_lower(*part));
       break;
     }
     return {};
@@ -630,8 +661,10 @@ struct Workbook::Impl {
   Status sheet_xml(int index, pugi::xml_node& sheet_data, bool for_write) {
     SheetInfo& info = sheets[std::size_t(index)];
     if (!info.xml) {
-      Status s = load_part(info.part, info.xml, true);
+      XmlPart* loaded = nullptr;
+      Status s = load_part(info.part, loaded, true);
       if (!s) return s;
+      info.xml = xml.at(ascii_lower(info.part));
     }
     pugi::xml_node root = info.xml->doc.document_element();
     if (!is(root, "worksheet")) {
@@ -715,6 +748,32 @@ struct Workbook::Impl {
       while (n.first_child()) n.remove_child(n.first_child());
       n.append_child(pugi::node_pcdata).set_value(text.c_str());
       mark(workbook);
+    }
+  }
+
+  // Cell formulas that refer to a sheet by name follow its new name (as spreadsheet programs do).
+  void rename_in_formulas(std::string_view old_name, std::string_view new_name) {
+    const std::string replacement = quote_sheet(new_name) + "!";
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      pugi::xml_node sheet_data;
+      if (!sheets[i].worksheet || !sheet_xml(int(i), sheet_data, false) || !sheet_data) continue;
+      bool changed = false;
+      for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+        if (!is(r, "row")) continue;
+        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+          if (!is(c, "c")) continue;
+          pugi::xml_node f = child(c, "f");
+          if (!f) continue;
+          std::string text = node_text(f);
+          auto refs = sheet_refs(text, old_name);
+          if (refs.empty()) continue;
+          for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+          while (f.first_child()) f.remove_child(f.first_child());
+          f.append_child(pugi::node_pcdata).set_value(text.c_str());
+          changed = true;
+        }
+      }
+      if (changed) mark(sheets[i].xml);
     }
   }
 
@@ -867,14 +926,14 @@ struct Workbook::Impl {
       cell.kind = CellKind::Error;
       cell.text = value;
     } else if (t == "d") {
-      auto serial = iso_to_serial(value, date1904);
+      auto serial = iso_to_serial(value, false);
       if (!serial) {
         cell.kind = CellKind::Text;
         cell.text = value;
       } else {
         cell.kind = CellKind::Date;
         cell.number = *serial;
-        cell.text = date_text(*serial, date1904, DateKind::Date).value_or(value);
+        cell.text = date_text(*serial, false, DateKind::Date).value_or(value);
       }
     } else {
       auto number = parse_number(value);
@@ -892,6 +951,8 @@ struct Workbook::Impl {
         if (auto text = date_text(*number, date1904, kind)) {
           cell.kind = CellKind::Date;
           cell.text = *text;
+          // Dates travel in the 1900 system, so they copy between workbooks unchanged.
+          if (date1904) cell.number += kDays1904Offset;
         }
       }
     }
@@ -970,8 +1031,10 @@ struct Workbook::Impl {
         break;
       }
       case CellKind::Number:
-      case CellKind::Date:
         add_text("v", number_lexical(value.number));
+        break;
+      case CellKind::Date:
+        add_text("v", number_lexical(date1904 ? value.number - kDays1904Offset : value.number));
         break;
       case CellKind::Boolean:
         c.append_attribute("t").set_value("b");
@@ -1120,13 +1183,8 @@ struct Workbook::Impl {
       auto it = xml.find(key);
       if (it == xml.end()) continue;
       data.push_back(serialise_xml(it->second->doc));
-      out.push_back({key, false, 0, &data.back()});
+      out.push_back({added_names.at(key), false, 0, &data.back()});
     }
-    // New part names were kept in lower case as keys; use the names they were made with.
-    for (auto& o : out)
-      if (!o.copy)
-        for (const auto& info : sheets)
-          if (ascii_lower(info.part) == o.name) o.name = info.part;
     std::string bytes;
     Status s = write_zip(zip.archive(), out, bytes);
     if (!s) return s;
@@ -1147,6 +1205,7 @@ struct Workbook::Impl {
     if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
     deleted.clear();
     added.clear();
+    added_names.clear();
     for (auto& [key, part] : xml) part->dirty = false;
     modified = false;
     path = target;
@@ -1343,6 +1402,7 @@ Status Workbook::rename_sheet(std::string_view old_name, std::string_view new_na
     std::string old_copy(old_name);
     d.sheets[std::size_t(index)].node.attribute("name").set_value(std::string(new_name).c_str());
     d.rename_in_defined_names(old_copy, new_name);
+    d.rename_in_formulas(old_copy, new_name);
     d.mark(d.workbook);
     return {};
   });
@@ -1364,10 +1424,13 @@ Status Workbook::delete_sheet(std::string_view name) {
     std::string rid = prefixed_attribute(info.node, "id").value();
     d.sheets_node.remove_child(info.node);
     d.sheets.erase(d.sheets.begin() + index);
-    for (const auto& r : relationships(d.workbook_rels))
-      if (r.id == rid) d.workbook_rels->doc.document_element().remove_child(r.node);
+    bool rid_shared = false;  // a damaged workbook may list two sheets under one relationship
+    for (const auto& other : d.sheets) rid_shared = rid_shared || rid == prefixed_attribute(other.node, "id").value();
+    if (!rid_shared)
+      for (const auto& r : relationships(d.workbook_rels))
+        if (r.id == rid) d.workbook_rels->doc.document_element().remove_child(r.node);
     d.mark(d.workbook_rels);
-    d.remove_part_tree(info.part);
+    d.remove_part_tree(info.part, false);
     const int count_after = int(d.sheets.size());
     d.remap_positions([index](int old) { return old == index ? -1 : (old > index ? old - 1 : old); }, count_after);
     d.drop_defined_names_of(name_copy);
@@ -1631,27 +1694,9 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
           if (!r.external)
             if (auto t = resolve_target(info.part, r.target)) targets.push_back(*t);
       d.remove_part(rels_name);
-      for (const auto& t : targets) {
-        // Only what nothing else refers to.
-        bool shared_target = false;
-        for (const auto& p : d.all_parts()) {
-          if (!ends_with(ascii_lower(p), ".rels")) continue;
-          XmlPart* other = nullptr;
-          if (!d.load_part(p, other, false) || !other) continue;
-          std::string source = p;
-          auto pos = source.rfind("_rels/");
-          if (pos == std::string::npos) continue;
-          source = source.substr(0, pos) + source.substr(pos + 6);
-          source = source.substr(0, source.size() - 5);
-          for (const auto& r : relationships(other))
-            if (!r.external)
-              if (auto rt = resolve_target(source, r.target))
-                if (ascii_lower(*rt) == ascii_lower(t)) shared_target = true;
-        }
-        if (!shared_target) d.remove_part_tree(t);
-      }
+      for (const auto& t : targets) d.remove_part_tree(t, false);  // only what nothing else refers to
     }
-    XmlPart* part = info.xml;
+    std::shared_ptr<XmlPart> part = info.xml;
     if (!part) {
       part = d.new_part(info.part, worksheet_xml(index == active_sheet()));
     } else {
@@ -1697,6 +1742,7 @@ Status Workbook::set_column_widths(std::string_view sheet, const std::vector<dou
     if (!s) return s;
     if (first_column < 1 || first_column + int(widths.size()) - 1 > kMaxColumns)
       return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 범위");
+    if (widths.empty()) return {};
     int index;
     s = d.sheet_for(sheet, index);
     if (!s) return s;

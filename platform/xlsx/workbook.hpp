@@ -16,6 +16,20 @@
 // exception leaves this API.
 //
 // One Workbook object belongs to one thread at a time.
+//
+// The common uses:
+//  - show a sheet: open(path, OpenMode::ReadOnly); read_sheet_text(sheet, rows, 5) gives rows of
+//    exactly five texts (A-E) from row 1 to the last row that holds a cell.
+//  - table save: open(path); write_text_rows(sheet, table, {1, 1, 5, true, CellStyle::Keep}) writes
+//    A-E of every row, removes A-E below the table, keeps every other column; save().
+//  - whole-sheet rewrite: read_sheet(sheet, rows, {0, true}); sort/filter rows; replace_sheet(sheet,
+//    rows); set_column_widths(sheet, kRewriteColumnWidths); save().
+//  - generation: keep one Workbook open for the pass; per item write_text_rows(sheet, {row},
+//    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
+//  - open: rename_sheet(sheet_names()[0], "대기열"); save().
+//  - new file: create("대기열"); save_as(path).
+// Errors: NotXlsx and TooLarge mean "not a valid or a damaged workbook"; Io means the file could
+// not be read or written.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -64,8 +78,9 @@ struct Cell {
   // "YYYY-MM-DD" for whole days, else "YYYY-MM-DD HH:MM:SS" (a time of day alone "HH:MM:SS");
   // the error code ("#DIV/0!").
   std::string text;
-  // Number, Date and Boolean: the stored value (date: the serial day number of the workbook's
-  // date system, 1900 unless the workbook says 1904).
+  // Number, Date and Boolean: the stored value (date: the serial day number of the 1900 date
+  // system, also for workbooks that use the 1904 system). Writes take the value from here, not
+  // from text.
   double number = 0;
   // The formula without its leading '=' when the cell holds one; the value above is then the
   // result the file stored for it. Empty when the cell has no formula.

@@ -1,13 +1,117 @@
+// Value texts, sheet-name rules and the sheet operations' refusals, in memory.
 #include <gtest/gtest.h>
 
+#include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/workbook.hpp"
 
-namespace xlsx = kestrin::xlsx;
+namespace kestrin::xlsx {
+namespace {
 
 TEST(XlsxApi, ColumnLetters) {
-  EXPECT_EQ(xlsx::column_letters(1), "A");
-  EXPECT_EQ(xlsx::column_letters(14), "N");
-  EXPECT_EQ(xlsx::column_letters(28), "AB");
-  EXPECT_EQ(xlsx::column_letters(16384), "XFD");
-  EXPECT_EQ(xlsx::column_letters(0), "");
+  EXPECT_EQ(column_letters(1), "A");
+  EXPECT_EQ(column_letters(14), "N");
+  EXPECT_EQ(column_letters(28), "AB");
+  EXPECT_EQ(column_letters(16384), "XFD");
+  EXPECT_EQ(column_letters(0), "");
+  EXPECT_EQ(column_letters(16385), "");
 }
+
+TEST(XlsxApi, NumbersShowInTheirShortestTextForm) {
+  const std::pair<double, const char*> cases[] = {
+      {7, "7"}, {-3, "-3"}, {0, "0"}, {3.5, "3.5"}, {0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"},
+      {1e-5, "1e-05"}, {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"}, {1e16, "1e+16"},
+      {-12345678.25, "-12345678.25"}, {45296.430902777778, "45296.43090277778"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(number_text(value), text) << value;
+}
+
+TEST(XlsxApi, DatesAndTheirFormats) {
+  using detail::DateKind;
+  const std::pair<const char*, DateKind> formats[] = {
+      {"General", DateKind::None}, {"0.00", DateKind::None}, {"#,##0.00", DateKind::None},
+      {"0.00E+00", DateKind::None}, {"yyyy-mm-dd", DateKind::Date}, {"[$-412]yyyy\"년\" m\"월\" d\"일\"", DateKind::Date},
+      {"h:mm:ss", DateKind::Time}, {"[h]:mm", DateKind::None}, {"\"day\" 0", DateKind::None},
+      {"mmm", DateKind::Date}, {"[Red]0.00", DateKind::None},
+  };
+  for (const auto& [code, kind] : formats) EXPECT_EQ(detail::format_code_date_kind(code), kind) << code;
+  EXPECT_EQ(detail::builtin_date_kind(14), DateKind::Date);
+  EXPECT_EQ(detail::builtin_date_kind(22), DateKind::Date);
+  EXPECT_EQ(detail::builtin_date_kind(20), DateKind::Time);
+  EXPECT_EQ(detail::builtin_date_kind(4), DateKind::None);
+
+  const std::tuple<double, bool, const char*> dates[] = {
+      {1, false, "1900-01-01"}, {59, false, "1900-02-28"}, {61, false, "1900-03-01"},
+      {45296, false, "2024-01-05"}, {45296.430902777778, false, "2024-01-05 10:20:30"},
+      {45296.99999999, false, "2024-01-06"}, {0, true, "1904-01-01"}, {43834, true, "2024-01-05"},
+  };
+  for (const auto& [serial, date1904, text] : dates)
+    EXPECT_EQ(detail::date_text(serial, date1904, DateKind::Date).value_or("?"), text) << serial;
+  EXPECT_EQ(detail::date_text(0.5, false, DateKind::Time).value_or("?"), "12:00:00");
+  EXPECT_FALSE(detail::date_text(-1, false, DateKind::Date));
+  EXPECT_EQ(detail::iso_to_serial("2024-01-05T10:20:30", false).value_or(0), 45296 + (10 * 3600 + 20 * 60 + 30) / 86400.0);
+  EXPECT_EQ(detail::iso_to_serial("1900-01-01", false).value_or(0), 1);
+}
+
+TEST(XlsxApi, SheetNamesFollowExcelsRules) {
+  for (const char* good : {"대기열", "빈칸추론_Normal", "실전모의고사 1회", "a", "it's", "1234567890123456789012345678901"})
+    EXPECT_TRUE(check_sheet_name(good).ok()) << good;
+  const char* bad[] = {"", "a:b", "a\\b", "a/b", "a?", "a*", "[a", "a]", "'a", "a'",
+                       "12345678901234567890123456789012", "tab\there", "bad\xff"};
+  for (const char* name : bad) {
+    Status s = check_sheet_name(name);
+    EXPECT_EQ(s.code, ErrorCode::InvalidName) << name;
+    EXPECT_FALSE(s.error.empty());
+  }
+  // 31 characters means 31 UTF-16 units: Korean counts one each.
+  std::string korean;
+  for (int i = 0; i < 31; ++i) korean += "가";
+  EXPECT_TRUE(check_sheet_name(korean).ok());
+  EXPECT_FALSE(check_sheet_name(korean + "가").ok());
+}
+
+TEST(XlsxApi, SheetOperationsRefuseWhatExcelWouldNot) {
+  Workbook wb;
+  ASSERT_TRUE(wb.create().ok());
+  EXPECT_EQ(wb.add_sheet("Sheet").code, ErrorCode::None);
+  EXPECT_EQ(wb.add_sheet("SHEET").code, ErrorCode::DuplicateName);
+  EXPECT_EQ(wb.add_sheet("대기열").code, ErrorCode::DuplicateName);
+  EXPECT_EQ(wb.add_sheet("a/b").code, ErrorCode::InvalidName);
+  EXPECT_EQ(wb.rename_sheet("Sheet", "대기열").code, ErrorCode::DuplicateName);
+  EXPECT_EQ(wb.rename_sheet("missing", "x").code, ErrorCode::NoSuchSheet);
+  EXPECT_TRUE(wb.rename_sheet("Sheet", "sheet").ok());  // a change of case only is the same sheet
+  EXPECT_TRUE(wb.rename_sheet("sheet", "sheet").ok());
+  EXPECT_EQ(wb.reorder_sheets({"sheet"}).code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(wb.reorder_sheets({"sheet", "sheet"}).code, ErrorCode::InvalidArgument);
+  EXPECT_TRUE(wb.move_sheet("sheet", 0).ok());
+  EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"sheet", "대기열"}));
+  EXPECT_EQ(wb.active_sheet(), 1);  // the active tab followed the queue sheet
+  EXPECT_TRUE(wb.delete_sheet("sheet").ok());
+  EXPECT_EQ(wb.delete_sheet("대기열").code, ErrorCode::InvalidArgument);  // the last sheet stays
+  EXPECT_EQ(wb.active_sheet(), 0);
+  EXPECT_EQ(wb.write_text_rows("missing", {{"x"}}).code, ErrorCode::NoSuchSheet);
+  EXPECT_EQ(wb.write_text_rows("대기열", {{"x"}}, {0, 1, 0, false, CellStyle::Keep}).code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(wb.save().code, ErrorCode::Io);  // no path yet
+  Workbook closed;
+  std::vector<std::vector<std::string>> rows;
+  EXPECT_FALSE(closed.read_sheet_text("대기열", rows).ok());
+}
+
+TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
+  Workbook wb;
+  ASSERT_TRUE(wb.create().ok());
+  ASSERT_TRUE(wb.write_text_rows("대기열", {{"A1", "B1"}, {}, {"A3"}}).ok());
+  // Into row 2 and column C, between existing cells: rows and cells stay in order.
+  ASSERT_TRUE(wb.write_text_rows("대기열", {{"C2"}}, {2, 3, 1, false, CellStyle::Keep}).ok());
+  ASSERT_TRUE(wb.write_rows("대기열", {{Cell::make_number(5)}}, {1, 3, 1, false, CellStyle::Keep}).ok());
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_TRUE(wb.read_sheet_text("대기열", rows).ok());
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A1", "B1", "5"}, {"", "", "C2"}, {"A3", ""}}));  // the area is as wide as the widest row
+  Cell cell;
+  ASSERT_TRUE(wb.read_cell("대기열", 1, 3, cell).ok());
+  EXPECT_EQ(cell.kind, CellKind::Number);
+  ASSERT_TRUE(wb.read_cell("대기열", 9, 9, cell).ok());
+  EXPECT_TRUE(cell.empty());
+}
+
+}  // namespace
+}  // namespace kestrin::xlsx

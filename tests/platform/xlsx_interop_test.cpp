@@ -103,7 +103,7 @@ TEST_P(Fixtures, TableSaveKeepsOtherColumnsSheetsAndParts) {
     if (start == std::string::npos) return std::string();
     return sheet.substr(start, sheet.find("</c>", start) + 4 - start);
   };
-  for (const char* ref : {"F2", "N2", "A1", "N3"}) {
+  for (const char* ref : {"F1", "F2", "N2", "N3"}) {
     EXPECT_FALSE(cell_xml(old_entries[edited], ref).empty()) << ref;
     EXPECT_EQ(cell_xml(new_entries[edited], ref), cell_xml(old_entries[edited], ref)) << ref;
   }

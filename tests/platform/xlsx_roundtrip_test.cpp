@@ -139,6 +139,40 @@ TEST(XlsxRoundTrip, NumbersFormulasBooleansAndDatesKeepTheirKind) {
   EXPECT_EQ(cached["cells"]["대기열"][0][2], 14);
 }
 
+// A workbook of the 1904 date system: dates read and copy like any other.
+TEST(XlsxRoundTrip, DatesOfThe1904SystemCopyUnchanged) {
+  test::TempDir dir;
+  const auto mac = dir / "mac.xlsx", other = dir / "other.xlsx";
+  auto r = test::run_python(R"(
+import datetime, sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+wb.active.append([datetime.datetime(2024, 1, 5), datetime.datetime(2024, 1, 5, 10, 20, 30)])
+wb.save(sys.argv[1])
+)", {mac.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Workbook wb;
+  expect_ok(wb.open(mac));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet("Sheet", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].text, "2024-01-05");
+  EXPECT_EQ(rows[0][0].number, 45296);
+  EXPECT_EQ(rows[0][1].text, "2024-01-05 10:20:30");
+  // Into a 1900 workbook and back into the 1904 one.
+  Workbook copy;
+  expect_ok(copy.create());
+  expect_ok(copy.write_rows("대기열", rows));
+  expect_ok(copy.save_as(other));
+  expect_ok(wb.write_rows("Sheet", rows, {2, 1, 0, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  EXPECT_EQ(style_dump(other, "대기열")["values"]["A1"], "2024-01-05T00:00:00");
+  auto values = style_dump(mac, "Sheet")["values"];
+  EXPECT_EQ(values["A2"], "2024-01-05T00:00:00");
+  EXPECT_EQ(values["B2"], "2024-01-05T10:20:30");
+}
+
 // The whole-sheet rewrite: read whole, reorder, write back in place with widths and wrap.
 TEST(XlsxRoundTrip, WholeSheetRewriteKeepsValuesAndDropsFormatting) {
   test::TempDir dir;
@@ -224,6 +258,9 @@ TEST(XlsxRoundTrip, SheetOperationsKeepNamesActiveTabAndParts) {
   std::filesystem::copy_file(fixture("openpyxl.xlsx"), file);
   Workbook wb;
   expect_ok(wb.open(file));
+  Cell reference = Cell::make_text("A1");
+  reference.formula = "기출세트!A1&\"기출세트!\"";
+  expect_ok(wb.write_rows("Sheet1", {{reference}}, {1, 6, 1, false, CellStyle::Keep}));
   expect_ok(wb.set_active_sheet("Styled"));
   expect_ok(wb.reorder_sheets({"Styled", "Sheet1", "기출세트"}));
   EXPECT_EQ(wb.active_sheet(), 0);
@@ -238,6 +275,8 @@ TEST(XlsxRoundTrip, SheetOperationsKeepNamesActiveTabAndParts) {
   EXPECT_EQ(dump["names"]["LocalName"][1], 0);  // follows its sheet
   EXPECT_EQ(dump["names"]["GlobalName"][0], "'세트 1'!$A$1:$N$3");
   EXPECT_EQ(dump["cells"]["세트 1"][2][13], "N3");
+  // A formula that named the renamed sheet follows it (the text in quotes is no reference).
+  EXPECT_EQ(style_dump(file, "Sheet1")["values"]["F1"], "='세트 1'!A1&\"기출세트!\"");
 
   // Deleting a sheet takes its comments and drawing along, and its local names.
   expect_ok(wb.delete_sheet("Styled"));

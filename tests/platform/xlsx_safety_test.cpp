@@ -180,6 +180,29 @@ TEST(XlsxSafety, RandomlyDamagedWorkbooksNeverCrash) {
   if (getenv("XLSX_TEST_VERBOSE")) std::printf("%d of 300 damaged files still opened\n", opened);
 }
 
+// Excel shares one formula among a range of cells; overwriting the cell that holds it must not
+// leave the others pointing at a formula that is gone.
+TEST(XlsxSafety, OverwritingASharedFormulaKeepsTheOtherCellsValues) {
+  test::TempDir dir;
+  const auto file = dir / "shared.xlsx";
+  make_package(file, nlohmann::json{{"parts",
+                                     {{"xl/worksheets/sheet1.xml",
+                                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+                                       "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
+                                       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>20</v></c></row>"
+                                       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>30</v></c></row>"
+                                       "</sheetData></worksheet>"}}}});
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.write_text_rows("S", {{"new"}}, {1, 2, 1, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  auto dump = testing::openpyxl_dump(file);
+  EXPECT_EQ(dump["cells"]["S"], (nlohmann::json{{1, "new"}, {2, 20}, {3, 30}}));
+  auto sheet = testing::zip_entries(file)["xl/worksheets/sheet1.xml"];
+  EXPECT_EQ(sheet.find("shared"), std::string::npos) << sheet;
+}
+
 TEST(XlsxSafety, ReadOnlyWorkbookRefusesChanges) {
   Workbook wb;
   expect_ok(wb.open(fixture("openpyxl.xlsx"), OpenMode::ReadOnly));
