@@ -1,6 +1,5 @@
 #include "generation/selection/collected_data.hpp"
 
-#include "generation/selection/selection_text.hpp"
 
 namespace kestrin {
 
@@ -13,13 +12,16 @@ TickMap SubmittedSelection::combined_state() const {
   return out;
 }
 
-std::vector<std::string> get_passage_ids(const std::vector<std::string>& list) {
-  std::vector<std::string> out;
-  for (const auto& id : list) {
-    std::string t = strip_text(id);
-    if (!t.empty()) out.push_back(std::move(t));
-  }
-  return out;
+RunSelection to_run_selection(const SubmittedSelection& s) {
+  RunSelection r;
+  r.question_keys = s.문제checkbox_vars.items();
+  r.material_keys = s.자료checkbox_vars.items();
+  r.question_group = s.groups.문제;
+  r.material_group = s.groups.자료;
+  r.mocktest_group = s.groups.실모;
+  r.question_ids = s.collected_data.지문번호모음_문제출제;
+  r.material_ids = s.collected_data.지문번호모음_자료제작;
+  return r;
 }
 
 }  // namespace kestrin

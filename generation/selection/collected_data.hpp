@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/run/generation_pass.hpp"
 #include "generation/selection/ordered_map.hpp"
 #include "generation/selection/state_files.hpp"
 
@@ -13,7 +14,7 @@ namespace kestrin {
 // mock-test launch later replaces entered_titles and fills entered_types, keeping the rest.
 // The passage lists are the box texts stripped as a whole and split at every "\n": lines are not
 // trimmed and inner blank lines stay as empty entries (an empty box gives one empty entry); the
-// readers drop what they do not want (get_passage_ids).
+// readers drop what they do not want (the run's get_passage_ids).
 struct CollectedData {
   std::vector<std::string> 지문번호모음_문제출제;  // the 문제출제 box: ids of question types
   std::vector<std::string> 지문번호모음_자료제작;  // the 자료제작 box: ids of materials and audio
@@ -41,7 +42,7 @@ struct SubmittedSelection {
   TickMap combined_state() const;
 };
 
-// A passage list as the run uses it: each id trimmed, blank ones dropped, order and repeats kept.
-std::vector<std::string> get_passage_ids(const std::vector<std::string>& list);
+// The part of a submission that a pass reads, in the run's own form.
+RunSelection to_run_selection(const SubmittedSelection& selection);
 
 }  // namespace kestrin

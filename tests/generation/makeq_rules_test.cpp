@@ -225,7 +225,6 @@ TEST(MakeqRules, RandomFillDrawsTheTotalAndLeavesTheHardTicks) {
 TEST(MakeqText, PassageListsKeepInnerBlankLines) {
   EXPECT_EQ(passage_id_list("a\n\n b\n"), (std::vector<std::string>{"a", "", " b"}));
   EXPECT_EQ(passage_id_list("  "), std::vector<std::string>{""});
-  EXPECT_EQ(get_passage_ids({" a ", "", "  ", "a"}), (std::vector<std::string>{"a", "a"}));
   EXPECT_EQ(strip_text("\u3000 x y\u00a0\n"), "x y");
   EXPECT_EQ(first_chars("가나다라", 2), "가나");
   EXPECT_EQ(split_words(" one\ttwo\n\nthree "), (std::vector<std::string>{"one", "two", "three"}));

@@ -325,6 +325,13 @@ TEST(MakeqSubmit, AValidSubmissionRecordsStoresAndHandsOver) {
   EXPECT_EQ(s->groups, (SelectionGroups{true, false, true}));
   EXPECT_EQ(s->combined_state().size(), 39u);  // the material group is off
   EXPECT_TRUE(s->combined_state().get("순서_Hard"));
+  const RunSelection run = to_run_selection(*s);
+  EXPECT_EQ(run.question_keys, s->문제checkbox_vars.items());
+  EXPECT_EQ(run.material_keys.size(), 8u);
+  EXPECT_TRUE(run.question_group && !run.material_group && run.mocktest_group);
+  EXPECT_EQ(run.question_ids, d.지문번호모음_문제출제);
+  EXPECT_EQ(run.material_ids, d.지문번호모음_자료제작);
+  EXPECT_EQ(get_combined_state(run), s->combined_state().items());
 
   const SelectionStateFiles& f = r.model.files();
   EXPECT_EQ(f.load_box_text(SelectionTab::Questions), "a\n\n b");

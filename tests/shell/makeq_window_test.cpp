@@ -225,6 +225,26 @@ TEST_F(MakeqWindowTest, TabsGroupsAndTheMockTestCounts) {
   EXPECT_EQ(w->sum_field()->text(), "10");
 }
 
+TEST_F(MakeqWindowTest, ARealWorkbookFillsTheTableAndTheBoxes) {
+  const test::CommandResult made = test::run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Sheet1'\n"
+      "rows = [('A1', 'first'), (None, None), (' B2 ', 'second'), (7, 'third')]\n"
+      "for r, (a, b) in enumerate(rows, 1):\n"
+      "    ws.cell(row=r, column=1, value=a); ws.cell(row=r, column=2, value=b)\n"
+      "wb.save(sys.argv[1])\n",
+      {workbook});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  frame->load_file(QString::fromStdString(workbook));  // renames the first sheet to 대기열
+  host->model().read_queue_ids = read_queue_passage_ids;
+  MakeQuestionsWindow* w = open_window();
+  ASSERT_TRUE(w) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+  EXPECT_EQ(frame->table_rows().at(3)[0], "7");
+  for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest})
+    EXPECT_EQ(w->passage_box(tab)->toPlainText(), "A1\n B2 \n7\n");
+  EXPECT_EQ(w->passage_count_field()->text(), "3");
+}
+
 TEST_F(MakeqWindowTest, MakeQuestionsEntryChecks) {
   // Logged out: a login is asked for, not a save.
   app_state().set_excel_file(workbook);

@@ -12,6 +12,7 @@
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/makeq/make_questions_window.hpp"
 #include "shell/ui/message_boxes.hpp"
+#include "shell/ui/run_control.hpp"
 
 namespace kestrin {
 namespace {
@@ -46,6 +47,11 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
   if (MakeQuestions* existing = of(frame)) return *existing;
   auto* host = new MakeQuestions(frame);
   frame.openers["pre_open_question_checkbox"] = [host] { host->pre_open_question_checkbox(); };
+  MainFrame* f = &frame;
+  host->start_run = [f](const SubmittedSelection& selection) {
+    f->run_controller().set_selection(to_run_selection(selection));
+    f->run_controller().run_processing_threaded(false);
+  };
   return *host;
 }
 

@@ -4,10 +4,10 @@
 // run and the option windows use.
 //
 // Wiring: MakeQuestions::install(frame) once after the main frame is built. It installs the
-// opener "pre_open_question_checkbox" (the "Make Questions" button) and loads the presets.
-// The lead's run start goes into `start_run`; the option windows are reached through the main
-// frame's `openers` by their names (내용일치_option, ..., 동형문제_option, update_prompt,
-// open_custom_options, open_voice_options, open_question_count_popup).
+// opener "pre_open_question_checkbox" (the "Make Questions" button), loads the presets and sets
+// `start_run` to hand the selection to the frame's run controller. The option windows are
+// reached through the main frame's `openers` by their names (내용일치_option, ..., 동형문제_option,
+// update_prompt, open_custom_options, open_voice_options, open_question_count_popup).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -66,7 +66,8 @@ class MakeQuestions : public QObject {
 
   // ---- hooks --------------------------------------------------------------------------------
   // The run start, called on the UI thread after a valid submission stored its state files; the
-  // window closes right after. Unset: a log line says that runs are not there yet.
+  // window closes right after. install() points it at the run controller (set_selection, then
+  // run_processing_threaded); unset, a log line says that runs are not there yet.
   std::function<void(const SubmittedSelection&)> start_run;
   // Sets the run's pass counter to 0 (the entry checks do it before opening).
   std::function<void()> reset_completion_count;
