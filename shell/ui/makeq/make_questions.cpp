@@ -1,0 +1,175 @@
+#include "shell/ui/makeq/make_questions.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <map>
+
+#include "generation/selection/selection_text.hpp"
+#include "platform/logger.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/core/question_types.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/makeq/make_questions_window.hpp"
+#include "shell/ui/message_boxes.hpp"
+#include "shell/ui/run_control.hpp"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kObjectName = "kestrin_make_questions";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+void show_queue_sheet_in_selector(QComboBox* selector) {
+  const QSignalBlocker block(selector);
+  const QString queue = QString::fromUtf8(kQueueSheetName);
+  const int index = selector->findText(queue);
+  selector->setCurrentIndex(index);
+  if (index < 0) selector->setPlaceholderText(queue);
+}
+
+}  // namespace
+
+MakeQuestions::MakeQuestions(MainFrame& frame)
+    : QObject(&frame),
+      frame_(frame),
+      presets_{app_env().app_data_dir / kCheckboxPresetsFileName,
+               load_presets_from_file_추출창(app_env().app_data_dir / kCheckboxPresetsFileName)},
+      mocktest_presets_{app_env().app_data_dir / kMocktestPresetsFileName,
+                        load_실모presets_from_file(app_env().app_data_dir / kMocktestPresetsFileName)},
+      model_(app_env().app_data_dir, presets_, mocktest_presets_) {
+  setObjectName(QString::fromLatin1(kObjectName));
+}
+
+MakeQuestions& MakeQuestions::install(MainFrame& frame) {
+  if (MakeQuestions* existing = of(frame)) return *existing;
+  auto* host = new MakeQuestions(frame);
+  frame.openers["pre_open_question_checkbox"] = [host] { host->pre_open_question_checkbox(); };
+  MainFrame* f = &frame;
+  host->start_run = [f](const SubmittedSelection& selection) {
+    f->run_controller().set_selection(to_run_selection(selection));
+    f->run_controller().run_processing_threaded(false);
+  };
+  return *host;
+}
+
+MakeQuestions* MakeQuestions::of(const MainFrame& frame) {
+  for (QObject* child : frame.children())
+    if (child->objectName() == QLatin1String(kObjectName))
+      if (auto* host = dynamic_cast<MakeQuestions*>(child)) return host;
+  return nullptr;
+}
+
+MakeQuestionsWindow* MakeQuestions::popup() const { return popup_.data(); }
+
+void MakeQuestions::call_opener(const std::string& name) {
+  auto it = frame_.openers.find(name);
+  if (it != frame_.openers.end() && it->second) {
+    it->second();
+    return;
+  }
+  app_logger().info("이 기능은 다음 버전에서 제공됩니다. (" + name + ")");
+}
+
+// ---- entry checks ---------------------------------------------------------------------------
+
+void MakeQuestions::pre_open_question_checkbox() {
+  if (!app_state().excel_file()) {
+    show_info(&frame_, QStringLiteral("Info"), QStringLiteral("문제를 출제하기 전에 현재 파일을 먼저 저장해야 합니다."));
+    frame_.new_새파일저장묻기();
+    if (app_state().file_saved && app_state().excel_file()) {
+      const QString path = q(*app_state().excel_file()).normalized(QString::NormalizationForm_C);
+      app_state().set_excel_file(s(path));
+      app_logger().info("★[알림] 저장 성공\n(파일 경로: " + s(path) +
+                        ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");
+      frame_.filepath_label()->setText(
+          QStringLiteral("위에서 특정 행을 더블클릭하여 지문을 입력하거나 내용을 편집할 수 있습니다. 아래 엑셀 파일을 직접 "
+                         "열어보면 오류가 발생할 수 있습니다.\n현재 파일 경로 (클릭 시 이동): ") +
+          path);
+      frame_.add_to_recent_files(path);
+      QComboBox* selector = frame_.sheet_selector();
+      const QSignalBlocker block(selector);
+      selector->clear();
+      selector->addItem(QString::fromUtf8(kQueueSheetName));
+      selector->setCurrentIndex(0);
+    }
+  }
+  if (frame_.refuse_while_processing(QStringLiteral(
+          "진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
+    return;
+  if (reset_completion_count) reset_completion_count();
+  const std::optional<std::string> path = app_state().excel_file();
+  show_queue_sheet_in_selector(frame_.sheet_selector());
+  frame_.load_excel_into_treeview(path ? q(*path) : QString(), QString::fromUtf8(kQueueSheetName));
+  if (!check_treeview_for_empty_cells()) return;
+  if (path) open_question_checkbox();
+}
+
+bool MakeQuestions::check_treeview_for_empty_cells() {
+  std::map<std::string, int> first_row_of;
+  const QuestionRows rows = frame_.table_rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    const std::string id = strip_text(rows[i][0]);
+    const std::string passage = strip_text(rows[i][1]);
+    if (id.empty() && passage.empty()) continue;
+    if (id.empty() || passage.empty()) {
+      show_error(&frame_, QStringLiteral("오류"),
+                 QStringLiteral("오류: %1행\n 반드시 '지문번호'와 '지문' 모두가 입력되어 있어야 합니다.").arg(row));
+      return false;
+    }
+    auto [it, fresh] = first_row_of.emplace(id, row);
+    if (!fresh) {
+      show_error(&frame_, QStringLiteral("오류"),
+                 QStringLiteral("오류: %1, %2행 (지문번호: %3)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.")
+                     .arg(it->second)
+                     .arg(row)
+                     .arg(q(id)));
+      return false;
+    }
+  }
+  return true;
+}
+
+void MakeQuestions::open_question_checkbox() {
+  const std::optional<std::string> path = app_state().excel_file();
+  if (!path) {
+    show_info(&frame_, QStringLiteral("오류"), QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
+    return;
+  }
+  if (!app_state().is_logged_in) {
+    show_info(&frame_, QStringLiteral("오류"), QStringLiteral("로그인이 필요합니다. 로그인한 뒤 다시 시도하세요."));
+    return;
+  }
+  if (popup_) {
+    popup_->raise();
+    popup_->activateWindow();
+    return;
+  }
+  model_.open(path);
+  popup_ = new MakeQuestionsWindow(*this, frame_.window());
+  popup_->show();
+  popup_->raise();
+  popup_->activateWindow();
+}
+
+void MakeQuestions::close_window() {
+  if (popup_) popup_->finish();
+}
+
+void MakeQuestions::set_custom_checkbox_state(bool state) {
+  if (model_.자료checkbox_vars.assign("커스텀_Normal", state) && popup_) popup_->refresh();
+}
+
+void MakeQuestions::set_tts_checkbox_state(bool state) {
+  if (model_.자료checkbox_vars.assign("음성파일_Normal", state) && popup_) popup_->refresh();
+}
+
+QString MakeQuestions::문제출제_passage_ids() const {
+  if (!popup_) return {};
+  return q(strip_text(model_.box(SelectionTab::Questions).value()));
+}
+
+}  // namespace kestrin

@@ -1,0 +1,118 @@
+#pragma once
+// The make-questions window "문제 유형 선택": three tabs ("문제출제", "자료제작", "실전모의") over the
+// selection model of MakeQuestions. Every control shows the model's state and hands each user
+// action to it; what the rules decide comes back to the controls through refresh().
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generation/selection/selection_model.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace kestrin {
+
+class MakeQuestions;
+class ToolTip유형설명;
+
+class MakeQuestionsWindow : public QDialog {
+ public:
+  MakeQuestionsWindow(MakeQuestions& host, QWidget* parent);
+  ~MakeQuestionsWindow() override;
+
+  // Shows the model's state in every control.
+  void refresh();
+  // "출제 시작" and Control-Return (Command-Return on macOS).
+  void submit_selections();
+  // "취소", Escape and the close box: stores the state, then closes.
+  void cancel_select();
+  // Closes without storing anything.
+  void finish();
+
+  // ---- controls, for tests ---------------------------------------------------------------------
+  QTabWidget* tabs() const { return tabs_; }
+  // A Normal or Hard box of 문제출제 / 자료제작, or a 고난도 box of 실전모의 ("<type>_Hard").
+  QCheckBox* tick_box(SelectionTab tab, const std::string& key) const;
+  QLineEdit* count_entry(const std::string& type) const;
+  QLineEdit* total_entry() const { return total_; }
+  QLineEdit* sum_field() const { return sum_; }
+  QLineEdit* passage_count_field() const { return passage_count_; }
+  QPlainTextEdit* passage_box(SelectionTab tab) const { return boxes_[index(tab)]; }
+  QCheckBox* remember_box(SelectionTab tab) const { return remember_[index(tab)]; }
+  // The '함께 출제' box of `group` in the bottom bar of `shown_on`.
+  QCheckBox* group_box(SelectionTab shown_on, SelectionTab group) const {
+    return groups_[index(shown_on)][index(group)];
+  }
+  QPushButton* submit_button(SelectionTab tab) const { return submit_[index(tab)]; }
+  QPushButton* cancel_button(SelectionTab tab) const { return cancel_[index(tab)]; }
+  QComboBox* preset_list(SelectionTab tab) const { return preset_lists_[index(tab)]; }
+  QLineEdit* preset_name_entry(SelectionTab tab) const { return preset_names_[index(tab)]; }
+  // The n-th button with this text on a tab.
+  QPushButton* button(SelectionTab tab, const QString& text, int nth = 0) const;
+
+ protected:
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  static int index(SelectionTab tab) { return static_cast<int>(tab); }
+
+  QWidget* build_question_tab();
+  QWidget* build_material_tab();
+  QWidget* build_mock_tab();
+  QWidget* build_box_column(SelectionTab tab, int box_width, int box_height, const QString& placeholder,
+                            const QString& remember_text);
+  QWidget* build_bottom_bar(SelectionTab tab);
+  QLabel* type_label(const std::string& type, const char* background);
+  QPushButton* make_button(const QString& text, int point_size, bool bold, const char* face, const char* text_colour);
+  QCheckBox* make_tick(const QString& text, int point_size, bool bold);
+  void add_tick(SelectionTab tab, const std::string& key, QCheckBox* box);
+
+  void refresh_ticks();
+  void refresh_boxes();
+  void refresh_groups();
+  void refresh_counts();
+  void refresh_presets();
+  void refresh_passage_count();
+  void refresh_sum();
+  void show_notice(const Notice& notice);
+  void on_box_edited(SelectionTab tab);
+  void on_total_edited(const QString& text);
+
+  MakeQuestions& host_;
+  MakeQuestionsModel& model_;
+  QString family_;
+  bool finished_ = false;
+  bool refreshing_ = false;
+  std::mt19937 rng_;
+
+  QTabWidget* tabs_ = nullptr;
+  std::array<std::map<std::string, QCheckBox*>, kSelectionTabCount> ticks_;
+  std::map<std::string, QLineEdit*> counts_;
+  QLineEdit* total_ = nullptr;
+  QLineEdit* sum_ = nullptr;
+  QLineEdit* passage_count_ = nullptr;
+  std::array<QPlainTextEdit*, kSelectionTabCount> boxes_{};
+  std::array<QString, kSelectionTabCount> placeholders_;
+  std::array<QCheckBox*, kSelectionTabCount> remember_{};
+  std::array<std::array<QCheckBox*, kSelectionTabCount>, kSelectionTabCount> groups_{};
+  std::array<QPushButton*, kSelectionTabCount> submit_{};
+  std::array<QPushButton*, kSelectionTabCount> cancel_{};
+  std::array<QComboBox*, kSelectionTabCount> preset_lists_{};
+  std::array<QLineEdit*, kSelectionTabCount> preset_names_{};
+  std::array<QWidget*, kSelectionTabCount> tab_pages_{};
+  std::vector<std::unique_ptr<ToolTip유형설명>> tooltips_;
+};
+
+}  // namespace kestrin
