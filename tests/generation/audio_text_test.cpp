@@ -96,8 +96,8 @@ TEST(AudioText, LongKoreanAndEnglishTextIsCutAtSentenceEndsWithinTheCodePointLim
     EXPECT_LE(code_point_count(b), 4096u) << i;
     // A full piece ends after the last sentence end that fits: the next sentence (at most 37
     // code points) would not have.
-    if (i + 2 < batches.size()) EXPECT_GT(code_point_count(b), 4096u - 37u) << i;
     if (i + 2 < batches.size()) {
+      EXPECT_GT(code_point_count(b), 4096u - 37u) << i;
       // Every full piece ends at a sentence end (with its blank).
       const std::string tail = b.substr(b.size() - 2);
       EXPECT_TRUE(tail == ". " || tail == "! " || tail == "\" ") << i << ": ..." << b.substr(b.size() - 12);
