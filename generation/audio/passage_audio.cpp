@@ -268,6 +268,11 @@ AudioFileResult PassageAudioMaker::make_file(std::string_view passage, const fs:
     result.error = "No audio files were created: the passage holds no text";
     return result;
   }
+  if (!is_speech_voice(context.voice)) {
+    // The service knows six voices; anything else would be refused batch by batch.
+    result.error = "unknown voice '" + context.voice + "' (alloy, echo, fable, onyx, nova, shimmer)";
+    return result;
+  }
   PartFolder folder(config_.temp_root);
   if (!folder.ok()) {
     result.error = "File operation error: " + folder.error();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "generation/audio/passage_audio.hpp"
 #include "generation/audio/speech_text.hpp"
@@ -143,7 +144,10 @@ TEST_F(AudioEngine, ThreePassagesGiveThreeMp3FilesThatDecodeToTheEnd) {
       {"P3", "  셋째 지문입니다.\n\nWith two paragraphs.  "},
   };
   PassageAudioMaker maker(config(), keys_);
-  auto reports = process_tts_sheet(maker, step(passages), {"24-03-고2 18번", "P2", "P3"});
+  // On a worker thread, as a run calls it.
+  std::vector<PassageAudioReport> reports;
+  std::thread worker([&] { reports = process_tts_sheet(maker, step(passages), {"24-03-고2 18번", "P2", "P3"}); });
+  worker.join();
   ASSERT_EQ(reports.size(), 3u);
   for (const auto& r : reports) {
     ASSERT_EQ(r.status, PassageAudioStatus::Made) << r.passage_id << ": " << r.error;
@@ -236,6 +240,17 @@ TEST_F(AudioEngine, WithoutAKeyNothingIsMadeAndNoSpeechRequestIsSent) {
   EXPECT_EQ(standin_.requests("/get_openai_key").size(), 4u) << "each attempt asks again";
   EXPECT_TRUE(log.has(LogLevel::Error, "Failed to initialize OpenAI client. 관리자에게 문의하세요"));
   EXPECT_FALSE(keys_.has());
+}
+
+TEST_F(AudioEngine, UnknownVoiceOrEmptyPassageSendsNothing) {
+  PassageAudioMaker maker(config(), keys_);
+  auto voice = maker.make_file("Text.", out_ / "v.mp3", {kUserToken, "Alloy (여성)"});
+  EXPECT_EQ(voice.outcome, AudioFileOutcome::Failed);
+  EXPECT_NE(voice.error.find("Alloy (여성)"), std::string::npos);
+  auto empty = maker.make_file(" \n\n ", out_ / "e.mp3", {kUserToken, "alloy"});
+  EXPECT_EQ(empty.outcome, AudioFileOutcome::Failed);
+  EXPECT_TRUE(standin_.requests().empty());
+  EXPECT_EQ(entries(out_.path()), 0u);
 }
 
 TEST_F(AudioEngine, WrongSigningKeyIsRefusedByTheBackend) {
