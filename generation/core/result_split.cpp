@@ -329,7 +329,7 @@ SplitResult result가공_순서(std::string_view text, std::string_view passage_
 
 SplitResult result가공_연결어(std::string_view text) {
   if (is_error_text(text)) return SplitResult::marker(kErrorMarker);
-  if (text == kNoConnectiveMarker) return SplitResult::marker(kNoConnectiveMarker);
+  if (trim_view(text) == kNoConnectiveMarker) return SplitResult::marker(kNoConnectiveMarker);
   return SplitResult::cells(up_to_last(text, "Answer:"), between(text, "Answer:", "Explanation:", 1),
                             after_first(text, "Explanation:"));
 }

@@ -1,72 +1,1826 @@
+// The workbook package: sheets, cells, styles and saves. See workbook.hpp for the contract.
 #include "platform/xlsx/workbook.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <new>
+#include <set>
+
+#include <QString>
+
+#include "platform/atomic_file.hpp"
+#include "platform/xlsx/detail.hpp"
 
 namespace kestrin::xlsx {
 
-struct Workbook::Impl {
-  std::filesystem::path path;
-};
+using namespace detail;
 
 namespace {
-Status not_yet() { return Status::failure(ErrorCode::Io, "not implemented yet"); }
+
+constexpr const char* kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kNsRelStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr const char* kNsPackageRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kRelWorksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr const char* kRelStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr const char* kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kCtStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+
+const std::vector<std::string_view> kWorksheetOrder = {
+    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
+    "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+    "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
+    "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF",
+    "picture", "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+const std::vector<std::string_view> kWorkbookOrder = {
+    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets", "functionGroups",
+    "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews", "pivotCaches",
+    "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+const std::vector<std::string_view> kStylesOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
+                                                    "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
+                                                    "extLst"};
+
+const char* kStylesXml =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+    R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+    R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+    R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+    R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment wrapText="1"/></xf></cellXfs>)"
+    R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)"
+    R"(<dxfs count="0"/><tableStyles count="0" defaultTableStyle="TableStyleMedium9" defaultPivotStyle="PivotStyleLight16"/>)"
+    R"(</styleSheet>)";
+
+std::string worksheet_xml(bool selected) {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n" +
+         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<dimension ref="A1"/><sheetViews><sheetView )" +
+         (selected ? std::string(R"(tabSelected="1" )") : std::string()) +
+         R"(workbookViewId="0"/></sheetViews><sheetFormatPr defaultRowHeight="15"/><sheetData/>)"
+         R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+}
+
+Status damaged(const std::string& why) {
+  return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + why + ")");
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool same_name_ci(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), qsizetype(a.size()))
+             .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+int int_attr(const pugi::xml_node& n, const char* name, int fallback) {
+  pugi::xml_attribute a = n.attribute(name);
+  if (!a) return fallback;
+  auto v = parse_int(a.value());
+  return v ? *v : fallback;
+}
+
+// Text of an element: its character data and CDATA children.
+std::string node_text(const pugi::xml_node& n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+// A shared string item or inline string: <t> directly, or rich runs <r><t>; phonetic runs skipped.
+std::string rich_text(const pugi::xml_node& n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (is(c, "t")) {
+      out += node_text(c);
+    } else if (is(c, "r")) {
+      for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
+        if (is(t, "t")) out += node_text(t);
+    }
+  }
+  return decode_cell_string(out);
+}
+
+std::string quote_sheet(std::string_view name) {
+  std::string out = "'";
+  for (char c : name) {
+    if (c == '\'') out += "''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
+
+bool ident_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Positions of references to a sheet ("Name!" or "'Name'!") in a formula text.
+std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view text, std::string_view name) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  const std::string quoted = quote_sheet(name) + "!";
+  const std::string plain = std::string(name) + "!";
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') in_string = !in_string;
+    if (in_string) continue;
+    if (text.compare(i, quoted.size(), quoted) == 0) {
+      found.push_back({i, quoted.size()});
+      i += quoted.size() - 1;
+    } else if (text.compare(i, plain.size(), plain) == 0 && (i == 0 || (!ident_char(text[i - 1]) && text[i - 1] != '\''))) {
+      found.push_back({i, plain.size()});
+      i += plain.size() - 1;
+    }
+  }
+  return found;
+}
+
+struct XmlPart {
+  pugi::xml_document doc;
+  bool dirty = false;
+};
+
+struct SheetInfo {
+  pugi::xml_node node;  // <sheet> of workbook.xml
+  std::string part;     // normalised part name
+  bool worksheet = true;
+  XmlPart* xml = nullptr;  // parsed when first used
+  bool normalised = false;
+};
+
+struct Relationship {
+  pugi::xml_node node;
+  std::string id, type, target;
+  bool external = false;
+};
+
+std::vector<Relationship> relationships(XmlPart* rels) {
+  std::vector<Relationship> out;
+  if (!rels) return out;
+  pugi::xml_node root = rels->doc.document_element();
+  for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "Relationship")) continue;
+    Relationship rel{r, r.attribute("Id").value(), r.attribute("Type").value(), r.attribute("Target").value(),
+                     ascii_lower(r.attribute("TargetMode").value()) == "external"};
+    out.push_back(std::move(rel));
+  }
+  return out;
+}
+
 }  // namespace
 
-Cell Cell::make_number(double v) { return {CellKind::Number, number_text(v), v, {}}; }
-Cell Cell::make_date(double serial) { return {CellKind::Date, {}, serial, {}}; }
-std::string number_text(double value) { return std::to_string(value); }
+struct Workbook::Impl {
+  std::filesystem::path path;
+  OpenMode mode = OpenMode::Edit;
+  OpenLimits limits;
+  ZipReader zip;
+  std::uint64_t inflated = 0;
+  bool modified = false;
+
+  std::map<std::string, std::unique_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
+  std::set<std::string> deleted;                        // source entries removed (lower-case)
+  std::vector<std::string> added;                       // new parts, in the order added
+
+  std::string workbook_part;
+  XmlPart* workbook = nullptr;
+  XmlPart* workbook_rels = nullptr;
+  pugi::xml_node sheets_node;
+  std::vector<SheetInfo> sheets;
+  bool date1904 = false;
+
+  // Styles, loaded when a number needs its format or a write needs a style.
+  bool styles_loaded = false;
+  XmlPart* styles = nullptr;
+  pugi::xml_node cell_xfs;
+  std::vector<pugi::xml_node> xfs;
+  std::vector<DateKind> xf_dates;
+  std::map<std::string, int> xf_keys;  // serialised xf -> index, filled when a style is derived
+  bool xf_keys_built = false;
+  std::map<int, int> wrap_of;
+
+  bool shared_loaded = false;
+  std::vector<std::string> shared;
+  bool calc_chain_dropped = false;
+
+  // ---- parts ----------------------------------------------------------------------------
+
+  bool part_exists(const std::string& part) const {
+    std::string key = ascii_lower(part);
+    if (xml.count(key) && (std::find(added.begin(), added.end(), key) != added.end())) return true;
+    auto e = zip.find(part);
+    return e && !deleted.count(key);
+  }
+
+  Status load_part(const std::string& part, XmlPart*& out, bool must_exist) {
+    out = nullptr;
+    std::string key = ascii_lower(part);
+    auto it = xml.find(key);
+    if (it != xml.end()) {
+      out = it->second.get();
+      return {};
+    }
+    auto entry = zip.find(part);
+    if (!entry || deleted.count(key)) {
+      if (must_exist) return damaged("없는 파트: " + valid_utf8(part));
+      return {};
+    }
+    std::uint64_t budget = limits.max_total_uncompressed > inflated ? limits.max_total_uncompressed - inflated : 0;
+    std::string data;
+    Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
+    if (!s) return s;
+    inflated += data.size();
+    auto parsed = std::make_unique<XmlPart>();
+    s = parse_xml(data, parsed->doc, part);
+    if (!s) return s;
+    out = parsed.get();
+    xml[key] = std::move(parsed);
+    return {};
+  }
+
+  XmlPart* new_part(const std::string& part, const std::string& text) {
+    std::string key = ascii_lower(part);
+    auto p = std::make_unique<XmlPart>();
+    p->doc.load_buffer(text.data(), text.size(),
+                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
+    p->dirty = true;
+    XmlPart* raw = p.get();
+    xml[key] = std::move(p);
+    if (zip.find(part)) deleted.erase(key);
+    else if (std::find(added.begin(), added.end(), key) == added.end()) added.push_back(key);
+    modified = true;
+    return raw;
+  }
+
+  void remove_part(const std::string& part) {
+    std::string key = ascii_lower(part);
+    xml.erase(key);
+    auto it = std::find(added.begin(), added.end(), key);
+    if (it != added.end()) added.erase(it);
+    if (zip.find(part)) deleted.insert(key);
+    modified = true;
+  }
+
+  void mark(XmlPart* p) {
+    p->dirty = true;
+    modified = true;
+  }
+
+  // Every part name present now (source entries not removed, and new parts).
+  std::vector<std::string> all_parts() const {
+    std::vector<std::string> out;
+    for (const auto& e : zip.entries())
+      if (!e.part.empty() && !deleted.count(ascii_lower(e.part))) out.push_back(e.part);
+    for (const auto& key : added) out.push_back(key);
+    return out;
+  }
+
+  // ---- content types and relationships ---------------------------------------------------
+
+  Status content_types(XmlPart*& out) { return load_part("[Content_Types].xml", out, true); }
+
+  Status add_override(const std::string& part, const char* type) {
+    XmlPart* ct;
+    Status s = content_types(ct);
+    if (!s) return s;
+    pugi::xml_node root = ct->doc.document_element();
+    std::string name = "/" + part;
+    for (pugi::xml_node o = root.first_child(); o; o = o.next_sibling())
+      if (is(o, "Override") && ascii_lower(o.attribute("PartName").value()) == ascii_lower(name)) {
+        o.attribute("ContentType").set_value(type);
+        mark(ct);
+        return {};
+      }
+    pugi::xml_node o = root.append_child((prefix_of(root) + "Override").c_str());
+    o.append_attribute("PartName").set_value(name.c_str());
+    o.append_attribute("ContentType").set_value(type);
+    mark(ct);
+    return {};
+  }
+
+  void remove_override(const std::string& part) {
+    XmlPart* ct;
+    if (!content_types(ct)) return;
+    pugi::xml_node root = ct->doc.document_element();
+    std::string name = ascii_lower("/" + part);
+    for (pugi::xml_node o = root.first_child(); o;) {
+      pugi::xml_node next = o.next_sibling();
+      if (is(o, "Override") && ascii_lower(o.attribute("PartName").value()) == name) {
+        root.remove_child(o);
+        mark(ct);
+      }
+      o = next;
+    }
+  }
+
+  std::string add_relationship(XmlPart* rels, const char* type, const std::string& target) {
+    std::set<std::string> ids;
+    for (const auto& r : relationships(rels)) ids.insert(r.id);
+    std::string id;
+    for (int n = 1;; ++n) {
+      id = "rId" + std::to_string(n);
+      if (!ids.count(id)) break;
+    }
+    pugi::xml_node root = rels->doc.document_element();
+    pugi::xml_node r = root.append_child((prefix_of(root) + "Relationship").c_str());
+    r.append_attribute("Id").set_value(id.c_str());
+    r.append_attribute("Type").set_value(type);
+    r.append_attribute("Target").set_value(target.c_str());
+    mark(rels);
+    return id;
+  }
+
+  // Removes a part with everything only it refers to (its relationships' targets that no
+  // other part refers to), and their content-type entries.
+  void remove_part_tree(const std::string& first) {
+    std::vector<std::string> work{first};
+    std::set<std::string> done;
+    while (!work.empty()) {
+      std::string part = work.back();
+      work.pop_back();
+      if (!done.insert(ascii_lower(part)).second || !part_exists(part)) continue;
+      std::vector<std::string> candidates;
+      std::string rels_name = rels_part_of(part);
+      XmlPart* rels = nullptr;
+      if (part_exists(rels_name) && load_part(rels_name, rels, false) && rels) {
+        for (const auto& r : relationships(rels)) {
+          if (r.external) continue;
+          if (auto t = resolve_target(part, r.target)) candidates.push_back(*t);
+        }
+        remove_part(rels_name);
+      }
+      remove_part(part);
+      remove_override(part);
+      if (candidates.empty()) continue;
+      // Targets still referred to by another relationship stay.
+      std::set<std::string> referenced;
+      for (const auto& p : all_parts()) {
+        if (!ends_with(ascii_lower(p), ".rels")) continue;
+        XmlPart* other = nullptr;
+        if (!load_part(p, other, false) || !other) continue;
+        // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
+        std::string source = p;
+        auto pos = source.rfind("_rels/");
+        if (pos == std::string::npos) continue;
+        source = source.substr(0, pos) + source.substr(pos + 6);
+        source = source.substr(0, source.size() - 5);
+        for (const auto& r : relationships(other))
+          if (!r.external)
+            if (auto t = resolve_target(source, r.target)) referenced.insert(ascii_lower(*t));
+      }
+      for (const auto& c : candidates)
+        if (!referenced.count(ascii_lower(c))) work.push_back(c);
+    }
+  }
+
+  // A cached calculation chain lists formula cells by position; after edits it is stale and
+  // spreadsheet programs rebuild it when it is missing.
+  void drop_calc_chain() {
+    if (calc_chain_dropped) return;
+    calc_chain_dropped = true;
+    for (const auto& r : relationships(workbook_rels)) {
+      if (!ends_with(r.type, "/calcChain")) continue;
+      auto target = resolve_target(workbook_part, r.target);
+      workbook_rels->doc.document_element().remove_child(r.node);
+      mark(workbook_rels);
+      if (target) remove_part_tree(*target);
+    }
+  }
+
+  // ---- open ---------------------------------------------------------------------------
+
+  Status open_bytes(std::string bytes, bool allow_no_sheets) {
+    Status s = zip.open(std::move(bytes), limits);
+    if (!s) return s;
+    if (!zip.find("[Content_Types].xml")) return damaged("[Content_Types].xml이 없습니다");
+    // The workbook part from the package relationships; xl/workbook.xml when they are missing.
+    workbook_part.clear();
+    XmlPart* root_rels = nullptr;
+    s = load_part("_rels/.rels", root_rels, false);
+    if (!s) return s;
+    for (const auto& r : relationships(root_rels))
+      if (ends_with(r.type, "/officeDocument") && !r.external)
+        if (auto t = resolve_target("", r.target)) {
+          workbook_part = *t;
+          break;
+        }
+    if (workbook_part.empty()) workbook_part = "xl/workbook.xml";
+    if (!zip.find(workbook_part)) return damaged("워크북 파트가 없습니다");
+    s = load_part(workbook_part, workbook, true);
+    if (!s) return s;
+    pugi::xml_node root = workbook->doc.document_element();
+    if (!is(root, "workbook")) return damaged("워크북이 아닙니다");
+    s = load_part(rels_part_of(workbook_part), workbook_rels, true);
+    if (!s) return s;
+    if (!is(workbook_rels->doc.document_element(), "Relationships")) return damaged("워크북 관계 파트가 잘못되었습니다");
+    if (pugi::xml_node pr = child(root, "workbookPr")) {
+      std::string v = ascii_lower(pr.attribute("date1904").value());
+      date1904 = v == "1" || v == "true";
+    }
+    sheets_node = child(root, "sheets");
+    if (!sheets_node) sheets_node = insert_ordered(root, "sheets", kWorkbookOrder);
+    std::map<std::string, Relationship> by_id;
+    for (auto& r : relationships(workbook_rels)) by_id[r.id] = r;
+    for (pugi::xml_node sh = sheets_node.first_child(); sh; sh = sh.next_sibling()) {
+      if (!is(sh, "sheet")) continue;
+      SheetInfo info;
+      info.node = sh;
+      auto it = by_id.find(prefixed_attribute(sh, "id").value());
+      if (it == by_id.end() || it->second.external) return damaged("시트의 관계가 없습니다");
+      auto target = resolve_target(workbook_part, it->second.target);
+      if (!target || !zip.find(*target)) return damaged("시트 파트가 없습니다");
+      info.part = *target;
+      info.worksheet = ends_with(it->second.type, "/worksheet");
+      sheets.push_back(std::move(info));
+    }
+    if (sheets.empty() && !allow_no_sheets) return damaged("시트가 없습니다");
+    return {};
+  }
+
+  // ---- styles ---------------------------------------------------------------------------
+
+  std::string styles_part_name() const {
+    for (const auto& r : relationships(workbook_rels))
+      if (ends_with(r.type, "/styles") && !r.external)
+        if (auto t = resolve_target(workbook_part, r.target)) return *t;
+    return {};
+  }
+
+  Status load_styles(bool create) {
+    if (styles_loaded && (styles || !create)) return {};
+    std::string part = styles_part_name();
+    if (!part.empty() && part_exists(part)) {
+      Status s = load_part(part, styles, true);
+      if (!s) return s;
+    } else if (create) {
+      part = relative_target("", workbook_part);  // folder of the workbook
+      std::string folder = workbook_part.substr(0, workbook_part.rfind('/') + 1);
+      part = folder + "styles.xml";
+      for (int n = 2; part_exists(part); ++n) part = folder + "styles" + std::to_string(n) + ".xml";
+      styles = new_part(part, kStylesXml);
+      add_relationship(workbook_rels, kRelStyles, relative_target(workbook_part, part));
+      Status s = add_override(part, kCtStyles);
+      if (!s) return s;
+    }
+    styles_loaded = true;
+    xfs.clear();
+    xf_dates.clear();
+    xf_keys.clear();
+    xf_keys_built = false;
+    wrap_of.clear();
+    if (!styles) return {};
+    pugi::xml_node root = styles->doc.document_element();
+    std::map<int, std::string> codes;
+    if (pugi::xml_node nf = child(root, "numFmts"))
+      for (pugi::xml_node f = nf.first_child(); f; f = f.next_sibling())
+        if (is(f, "numFmt")) codes[int_attr(f, "numFmtId", -1)] = f.attribute("formatCode").value();
+    cell_xfs = child(root, "cellXfs");
+    if (!cell_xfs && create) {
+      cell_xfs = insert_ordered(root, "cellXfs", kStylesOrder);
+      pugi::xml_node xf = cell_xfs.append_child((prefix_of(root) + "xf").c_str());
+      for (const char* a : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) xf.append_attribute(a).set_value("0");
+      cell_xfs.append_attribute("count").set_value("1");
+      mark(styles);
+    }
+    for (pugi::xml_node xf = cell_xfs.first_child(); xf; xf = xf.next_sibling()) {
+      if (!is(xf, "xf")) continue;
+      int id = int_attr(xf, "numFmtId", 0);
+      DateKind kind = builtin_date_kind(id);
+      auto c = codes.find(id);
+      if (c != codes.end()) kind = format_code_date_kind(c->second);
+      xfs.push_back(xf);
+      xf_dates.push_back(kind);
+    }
+    return {};
+  }
+
+  DateKind date_kind_of(int s) {
+    if (!styles_loaded && !load_styles(false)) return DateKind::None;
+    if (s < 0 || s >= int(xf_dates.size())) return DateKind::None;
+    return xf_dates[std::size_t(s)];
+  }
+
+  static std::string xf_key(const pugi::xml_node& xf) {
+    struct W : pugi::xml_writer {
+      std::string out;
+      void write(const void* d, size_t n) override { out.append(static_cast<const char*>(d), n); }
+    } w;
+    xf.print(w, "", pugi::format_raw);
+    return w.out;
+  }
+
+  // The index of an xf made from xf `base` by `change`; an equal existing xf is reused.
+  Status derive_xf(int base, const std::function<void(pugi::xml_node)>& change, int& out) {
+    Status s = load_styles(true);
+    if (!s) return s;
+    if (!xf_keys_built) {
+      for (std::size_t i = 0; i < xfs.size(); ++i) xf_keys.emplace(xf_key(xfs[i]), int(i));
+      xf_keys_built = true;
+    }
+    pugi::xml_document scratch;
+    pugi::xml_node xf;
+    if (base >= 0 && base < int(xfs.size())) {
+      xf = scratch.append_copy(xfs[std::size_t(base)]);
+    } else {
+      xf = scratch.append_child((prefix_of(cell_xfs) + "xf").c_str());
+      for (const char* a : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) xf.append_attribute(a).set_value("0");
+    }
+    change(xf);
+    std::string key = xf_key(xf);
+    auto it = xf_keys.find(key);
+    if (it != xf_keys.end()) {
+      out = it->second;
+      return {};
+    }
+    pugi::xml_node added_xf = cell_xfs.append_copy(xf);
+    out = int(xfs.size());
+    xfs.push_back(added_xf);
+    int id = int_attr(added_xf, "numFmtId", 0);
+    DateKind kind = builtin_date_kind(id);
+    if (id >= 164 || kind == DateKind::None) {
+      // custom codes: look the code up again
+      if (pugi::xml_node nf = child(styles->doc.document_element(), "numFmts"))
+        for (pugi::xml_node f = nf.first_child(); f; f = f.next_sibling())
+          if (is(f, "numFmt") && int_attr(f, "numFmtId", -1) == id) kind = format_code_date_kind(f.attribute("formatCode").value());
+    }
+    xf_dates.push_back(kind);
+    xf_keys.emplace(key, out);
+    pugi::xml_attribute count = cell_xfs.attribute("count");
+    if (!count) count = cell_xfs.append_attribute("count");
+    count.set_value(std::to_string(xfs.size()).c_str());
+    mark(styles);
+    return {};
+  }
+
+  Status wrapped(int base, int& out) {
+    auto it = wrap_of.find(base);
+    if (it != wrap_of.end()) {
+      out = it->second;
+      return {};
+    }
+    Status s = derive_xf(base, [](pugi::xml_node xf) {
+      std::string p = prefix_of(xf);
+      for (pugi::xml_node a = child(xf, "alignment"); a; a = child(xf, "alignment")) xf.remove_child(a);
+      pugi::xml_node a = xf.prepend_child((p + "alignment").c_str());
+      a.append_attribute("wrapText").set_value("1");
+      if (!xf.attribute("applyAlignment")) xf.append_attribute("applyAlignment");
+      xf.attribute("applyAlignment").set_value("1");
+    }, out);
+    if (s) wrap_of[base] = out;
+    return s;
+  }
+
+  Status dated(int base, int num_fmt, int& out) {
+    return derive_xf(base, [num_fmt](pugi::xml_node xf) {
+      if (!xf.attribute("numFmtId")) xf.append_attribute("numFmtId");
+      xf.attribute("numFmtId").set_value(std::to_string(num_fmt).c_str());
+      if (!xf.attribute("applyNumberFormat")) xf.append_attribute("applyNumberFormat");
+      xf.attribute("applyNumberFormat").set_value("1");
+    }, out);
+  }
+
+  // ---- shared strings -------------------------------------------------------------------
+
+  Status load_shared() {
+    if (shared_loaded) return {};
+    shared_loaded = true;
+    for (const auto& r : relationships(workbook_rels)) {
+      if (!ends_with(r.type, "/sharedStrings") || r.external) continue;
+      auto part = resolve_target(workbook_part, r.target);
+      if (!part || !part_exists(*part)) break;
+      XmlPart* sst = nullptr;
+      Status s = load_part(*part, sst, true);
+      if (!s) {
+        shared_loaded = false;
+        return s;
+      }
+      for (pugi::xml_node si = sst->doc.document_element().first_child(); si; si = si.next_sibling())
+        if (is(si, "si")) shared.push_back(rich_text(si));
+      // The strings live on in `shared`; the parsed part is not needed again.
+      if (!sst->dirty) xml.erase(ascii_lower(*part));
+      break;
+    }
+    return {};
+  }
+
+  // ---- sheets ---------------------------------------------------------------------------
+
+  std::optional<int> find_sheet(std::string_view name) const {
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+      if (name == sheets[i].node.attribute("name").value()) return int(i);
+    return std::nullopt;
+  }
+
+  Status sheet_for(std::string_view name, int& index) {
+    auto i = find_sheet(name);
+    if (!i) return Status::failure(ErrorCode::NoSuchSheet, "시트 '" + valid_utf8(name) + "'이(가) 없습니다.");
+    index = *i;
+    return {};
+  }
+
+  Status sheet_xml(int index, pugi::xml_node& sheet_data, bool for_write) {
+    SheetInfo& info = sheets[std::size_t(index)];
+    if (!info.xml) {
+      Status s = load_part(info.part, info.xml, true);
+      if (!s) return s;
+    }
+    pugi::xml_node root = info.xml->doc.document_element();
+    if (!is(root, "worksheet")) {
+      if (for_write) return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+      sheet_data = {};
+      return {};
+    }
+    sheet_data = child(root, "sheetData");
+    if (!sheet_data && for_write) sheet_data = insert_ordered(root, "sheetData", kWorksheetOrder);
+    return {};
+  }
+
+  Status check_writable() const {
+    if (mode == OpenMode::ReadOnly) return Status::failure(ErrorCode::ReadOnly, "읽기 전용으로 연 통합 문서입니다.");
+    return {};
+  }
+
+  Status check_new_name(std::string_view name, int except) const {
+    Status s = check_sheet_name(name);
+    if (!s) return s;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+      if (int(i) != except && same_name_ci(name, sheets[i].node.attribute("name").value()))
+        return Status::failure(ErrorCode::DuplicateName, "시트 '" + std::string(name) + "'이(가) 이미 존재합니다.");
+    return {};
+  }
+
+  pugi::xml_node book_view(bool create) {
+    pugi::xml_node root = workbook->doc.document_element();
+    pugi::xml_node views = child(root, "bookViews");
+    if (!views && create) views = insert_ordered(root, "bookViews", kWorkbookOrder);
+    pugi::xml_node view = views ? child(views, "workbookView") : pugi::xml_node();
+    if (!view && create) view = views.append_child((prefix_of(views) + "workbookView").c_str());
+    return view;
+  }
+
+  // Applies a map of sheet positions (old -> new, -1: gone) to everything that counts sheets
+  // by position: sheet-local defined names, the active and the first visible tab.
+  void remap_positions(const std::function<int(int)>& map, int count_after) {
+    pugi::xml_node root = workbook->doc.document_element();
+    if (pugi::xml_node names = child(root, "definedNames")) {
+      for (pugi::xml_node n = names.first_child(); n;) {
+        pugi::xml_node next = n.next_sibling();
+        if (is(n, "definedName") && n.attribute("localSheetId")) {
+          int old = int_attr(n, "localSheetId", -1);
+          int now = old >= 0 ? map(old) : -1;
+          if (now < 0) names.remove_child(n);
+          else n.attribute("localSheetId").set_value(std::to_string(now).c_str());
+        }
+        n = next;
+      }
+      if (!child(names, "definedName")) root.remove_child(names);
+    }
+    for (pugi::xml_node views = child(root, "bookViews"); views;) {
+      for (pugi::xml_node v = views.first_child(); v; v = v.next_sibling()) {
+        if (!is(v, "workbookView")) continue;
+        for (const char* attr : {"activeTab", "firstSheet"}) {
+          if (!v.attribute(attr)) continue;
+          int old = int_attr(v, attr, 0);
+          int now = map(old);
+          if (now < 0) now = std::min(old, count_after - 1);
+          if (now < 0) now = 0;
+          v.attribute(attr).set_value(std::to_string(now).c_str());
+        }
+      }
+      break;
+    }
+    mark(workbook);
+  }
+
+  // Defined names that refer to a sheet by name.
+  void rename_in_defined_names(std::string_view old_name, std::string_view new_name) {
+    pugi::xml_node names = child(workbook->doc.document_element(), "definedNames");
+    if (!names) return;
+    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
+      if (!is(n, "definedName")) continue;
+      std::string text = node_text(n);
+      auto refs = sheet_refs(text, old_name);
+      if (refs.empty()) continue;
+      std::string replacement = quote_sheet(new_name) + "!";
+      for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+      while (n.first_child()) n.remove_child(n.first_child());
+      n.append_child(pugi::node_pcdata).set_value(text.c_str());
+      mark(workbook);
+    }
+  }
+
+  void drop_defined_names_of(std::string_view sheet_name) {
+    pugi::xml_node root = workbook->doc.document_element();
+    pugi::xml_node names = child(root, "definedNames");
+    if (!names) return;
+    for (pugi::xml_node n = names.first_child(); n;) {
+      pugi::xml_node next = n.next_sibling();
+      if (is(n, "definedName") && !sheet_refs(node_text(n), sheet_name).empty()) names.remove_child(n);
+      n = next;
+    }
+    if (!child(names, "definedName")) root.remove_child(names);
+    mark(workbook);
+  }
+
+  std::string relationship_prefix() {
+    pugi::xml_node root = workbook->doc.document_element();
+    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view n(a.name());
+      if (n.substr(0, 6) == "xmlns:" && (std::string_view(a.value()) == kNsRel || std::string_view(a.value()) == kNsRelStrict))
+        return std::string(n.substr(6));
+    }
+    std::string p = "r";
+    while (root.attribute(("xmlns:" + p).c_str())) p += "r";
+    root.append_attribute(("xmlns:" + p).c_str()).set_value(kNsRel);
+    return p;
+  }
+
+  // ---- rows and cells -------------------------------------------------------------------
+
+  // Gives every row and cell an explicit position and puts them in order, so writes can find
+  // their place by walking forward.
+  Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
+    if (info.normalised) return {};
+    struct Item { int index; pugi::xml_node node; };
+    std::vector<Item> rows;
+    int last = 0;
+    bool sorted = true;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      int n = int_attr(r, "r", last + 1);
+      if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
+      if (n <= last) sorted = false;
+      last = n;
+      if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
+      rows.push_back({n, r});
+      std::vector<Item> cells;
+      int col = 0;
+      bool cells_sorted = true;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        pugi::xml_attribute ra = c.attribute("r");
+        int k = col + 1;
+        if (ra) {
+          auto ref = parse_cell_ref(ra.value());
+          if (!ref) return damaged("잘못된 셀 주소");
+          k = ref->column;
+        }
+        if (k > kMaxColumns) return damaged("잘못된 셀 주소");
+        if (k <= col) cells_sorted = false;
+        col = k;
+        std::string ref = column_letters(k) + std::to_string(n);
+        if (!ra) ra = c.append_attribute("r");
+        if (ref != ra.value()) ra.set_value(ref.c_str());
+        cells.push_back({k, c});
+      }
+      if (!cells_sorted) {
+        std::stable_sort(cells.begin(), cells.end(), [](const Item& a, const Item& b) { return a.index < b.index; });
+        for (auto& c : cells) r.append_move(c.node);
+      }
+    }
+    if (!sorted) {
+      std::stable_sort(rows.begin(), rows.end(), [](const Item& a, const Item& b) { return a.index < b.index; });
+      for (auto& r : rows) sheet_data.append_move(r.node);
+    }
+    info.normalised = true;
+    return {};
+  }
+
+  static int row_number(const pugi::xml_node& r) { return int_attr(r, "r", 0); }
+  static int cell_column(const pugi::xml_node& c) {
+    auto ref = parse_cell_ref(c.attribute("r").value());
+    return ref ? ref->column : 0;
+  }
+
+  static pugi::xml_node next_element(pugi::xml_node n, std::string_view local) {
+    while (n && !is(n, local)) n = n.next_sibling();
+    return n;
+  }
+
+  // The row element of row `number`, created when missing; `cursor` walks forward.
+  pugi::xml_node row_at(pugi::xml_node sheet_data, int number, pugi::xml_node& cursor, bool create) {
+    cursor = next_element(cursor, "row");
+    while (cursor && row_number(cursor) < number) cursor = next_element(cursor.next_sibling(), "row");
+    if (cursor && row_number(cursor) == number) return cursor;
+    if (!create) return {};
+    std::string name = prefix_of(sheet_data) + "row";
+    pugi::xml_node r = cursor ? sheet_data.insert_child_before(name.c_str(), cursor) : sheet_data.append_child(name.c_str());
+    r.append_attribute("r").set_value(std::to_string(number).c_str());
+    return r;
+  }
+
+  pugi::xml_node cell_at(pugi::xml_node row, int number, int column, pugi::xml_node& cursor, bool create) {
+    cursor = next_element(cursor, "c");
+    while (cursor && cell_column(cursor) < column) cursor = next_element(cursor.next_sibling(), "c");
+    if (cursor && cell_column(cursor) == column) return cursor;
+    if (!create) return {};
+    std::string name = prefix_of(row) + "c";
+    pugi::xml_node c;
+    if (cursor) {
+      c = row.insert_child_before(name.c_str(), cursor);
+    } else {
+      // Cells come before a row's extLst.
+      pugi::xml_node ext = child(row, "extLst");
+      c = ext ? row.insert_child_before(name.c_str(), ext) : row.append_child(name.c_str());
+    }
+    c.append_attribute("r").set_value((column_letters(column) + std::to_string(number)).c_str());
+    return c;
+  }
+
+  Cell read_cell_node(const pugi::xml_node& c) {
+    Cell cell;
+    std::string t = c.attribute("t").value();
+    if (pugi::xml_node f = child(c, "f")) cell.formula = node_text(f);
+    pugi::xml_node v = child(c, "v");
+    if (t == "inlineStr") {
+      pugi::xml_node is_node = child(c, "is");
+      if (is_node) cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
+      else if (v) cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
+      return cell;
+    }
+    if (!v) return cell;
+    std::string value = node_text(v);
+    if (value.empty()) return cell;  // e.g. a formula whose result was never stored
+    if (t == "s") {
+      if (!load_shared()) return cell;
+      auto idx = parse_int(value);
+      cell.kind = CellKind::Text;
+      if (idx && *idx >= 0 && std::size_t(*idx) < shared.size()) cell.text = shared[std::size_t(*idx)];
+    } else if (t == "str") {
+      cell.kind = CellKind::Text;
+      cell.text = decode_cell_string(value);
+    } else if (t == "b") {
+      bool b = value == "1" || ascii_lower(value) == "true";
+      cell.kind = CellKind::Boolean;
+      cell.number = b ? 1 : 0;
+      cell.text = b ? "TRUE" : "FALSE";
+    } else if (t == "e") {
+      cell.kind = CellKind::Error;
+      cell.text = value;
+    } else if (t == "d") {
+      auto serial = iso_to_serial(value, date1904);
+      if (!serial) {
+        cell.kind = CellKind::Text;
+        cell.text = value;
+      } else {
+        cell.kind = CellKind::Date;
+        cell.number = *serial;
+        cell.text = date_text(*serial, date1904, DateKind::Date).value_or(value);
+      }
+    } else {
+      auto number = parse_number(value);
+      if (!number) {
+        cell.kind = CellKind::Text;
+        cell.text = valid_utf8(value);
+        return cell;
+      }
+      cell.kind = CellKind::Number;
+      cell.number = *number;
+      cell.text = number_text(*number);
+      int s = int_attr(c, "s", 0);
+      DateKind kind = s > 0 ? date_kind_of(s) : DateKind::None;
+      if (kind != DateKind::None) {
+        if (auto text = date_text(*number, date1904, kind)) {
+          cell.kind = CellKind::Date;
+          cell.text = *text;
+        }
+      }
+    }
+    return cell;
+  }
+
+  enum class StyleMode { Keep, Wrap, Fresh, FreshWrap };
+
+  // Writes a value into a cell element, replacing what it held.
+  Status write_cell(pugi::xml_node c, const Cell& value, StyleMode style, std::set<std::string>& shared_masters) {
+    if (pugi::xml_node f = child(c, "f"))
+      if (std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref"))
+        shared_masters.insert(f.attribute("si").value());
+    while (c.first_child()) c.remove_child(c.first_child());
+    for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
+    pugi::xml_attribute s_attr = c.attribute("s");
+    int s = s_attr ? int_attr(c, "s", 0) : 0;
+    bool set_style = false;
+    switch (style) {
+      case StyleMode::Keep: break;
+      case StyleMode::Wrap: {
+        Status st = wrapped(s, s);
+        if (!st) return st;
+        set_style = true;
+        break;
+      }
+      case StyleMode::Fresh: s = 0, set_style = true; break;
+      case StyleMode::FreshWrap: {
+        Status st = wrapped(0, s);
+        if (!st) return st;
+        set_style = true;
+        break;
+      }
+    }
+    if (value.kind == CellKind::Date && date_kind_of(s) == DateKind::None) {
+      double whole;
+      bool whole_day = std::modf(value.number, &whole) == 0;
+      Status st = dated(s, whole_day ? 14 : 22, s);
+      if (!st) return st;
+      set_style = true;
+    }
+    if (set_style) {
+      if (s == 0) {
+        c.remove_attribute("s");
+      } else {
+        if (!c.attribute("s")) c.append_attribute("s");
+        c.attribute("s").set_value(std::to_string(s).c_str());
+      }
+    }
+    const std::string p = prefix_of(c);
+    auto add_text = [&](const char* name, const std::string& text) {
+      pugi::xml_node n = c.append_child((p + name).c_str());
+      n.append_child(pugi::node_pcdata).set_value(text.c_str());
+      return n;
+    };
+    if (!value.formula.empty()) add_text("f", valid_utf8(value.formula));
+    switch (value.kind) {
+      case CellKind::Empty:
+        break;
+      case CellKind::Text: {
+        std::string text = encode_cell_string(value.text);
+        if (!value.formula.empty()) {
+          c.append_attribute("t").set_value("str");
+          add_text("v", text);
+          break;
+        }
+        if (text.empty() && value.text.empty()) {
+          c.append_attribute("t").set_value("inlineStr");
+          c.append_child((p + "is").c_str()).append_child((p + "t").c_str());
+          break;
+        }
+        c.append_attribute("t").set_value("inlineStr");
+        pugi::xml_node t = c.append_child((p + "is").c_str()).append_child((p + "t").c_str());
+        if (needs_space_preserve(text)) t.append_attribute("xml:space").set_value("preserve");
+        t.append_child(pugi::node_pcdata).set_value(text.c_str());
+        break;
+      }
+      case CellKind::Number:
+      case CellKind::Date:
+        add_text("v", number_lexical(value.number));
+        break;
+      case CellKind::Boolean:
+        c.append_attribute("t").set_value("b");
+        add_text("v", value.number != 0 ? "1" : "0");
+        break;
+      case CellKind::Error:
+        c.append_attribute("t").set_value("e");
+        add_text("v", valid_utf8(value.text.empty() ? "#N/A" : value.text));
+        break;
+    }
+    return {};
+  }
+
+  // Cells that shared a formula with an overwritten master keep their last values only.
+  static void detach_shared(pugi::xml_node sheet_data, const std::set<std::string>& masters) {
+    if (masters.empty()) return;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        pugi::xml_node f = child(c, "f");
+        if (f && std::string_view(f.attribute("t").value()) == "shared" && masters.count(f.attribute("si").value()))
+          c.remove_child(f);
+      }
+    }
+  }
+
+  Status write_area(int index, const std::vector<Row>& rows, const WriteArea& area, StyleMode style) {
+    if (area.first_row < 1 || area.first_column < 1 || area.width < 0 || area.first_column > kMaxColumns)
+      return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 범위");
+    int width = area.width;
+    if (width == 0)
+      for (const auto& r : rows) width = std::max(width, int(r.size()));
+    if (area.first_column + width - 1 > kMaxColumns || area.first_row + int(rows.size()) - 1 > kMaxRows)
+      return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
+    pugi::xml_node sheet_data;
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    SheetInfo& info = sheets[std::size_t(index)];
+    s = normalise(info, sheet_data);
+    if (!s) return s;
+    std::set<std::string> masters;
+    static const Cell kEmpty;
+    pugi::xml_node row_cursor = sheet_data.first_child();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int number = area.first_row + int(i);
+      pugi::xml_node row = row_at(sheet_data, number, row_cursor, width > 0);
+      if (!row) continue;
+      row.remove_attribute("spans");
+      pugi::xml_node cell_cursor = row.first_child();
+      for (int j = 0; j < width; ++j) {
+        const Cell& value = std::size_t(j) < rows[i].size() ? rows[i][std::size_t(j)] : kEmpty;
+        pugi::xml_node c = cell_at(row, number, area.first_column + j, cell_cursor, true);
+        s = write_cell(c, value, style, masters);
+        if (!s) return s;
+      }
+    }
+    if (area.clear_below && width > 0) {
+      const int below = area.first_row + int(rows.size());
+      const int last_column = area.first_column + width - 1;
+      for (pugi::xml_node r = sheet_data.first_child(); r;) {
+        pugi::xml_node next = r.next_sibling();
+        if (is(r, "row") && row_number(r) >= below) {
+          bool touched = false;
+          for (pugi::xml_node c = r.first_child(); c;) {
+            pugi::xml_node cn = c.next_sibling();
+            if (is(c, "c")) {
+              int col = cell_column(c);
+              if (col >= area.first_column && col <= last_column) {
+                if (pugi::xml_node f = child(c, "f"))
+                  if (std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref"))
+                    masters.insert(f.attribute("si").value());
+                r.remove_child(c);
+                touched = true;
+              }
+            }
+            c = cn;
+          }
+          if (touched) {
+            r.remove_attribute("spans");
+            // A row left without cells and without a format of its own goes.
+            bool plain = !child(r, "c") && !r.attribute("ht") && !r.attribute("s") && !r.attribute("hidden");
+            if (plain) sheet_data.remove_child(r);
+          }
+        }
+        r = next;
+      }
+    }
+    detach_shared(sheet_data, masters);
+    mark(info.xml);
+    drop_calc_chain();
+    return {};
+  }
+
+  void update_dimension(SheetInfo& info) {
+    pugi::xml_node root = info.xml->doc.document_element();
+    if (!is(root, "worksheet")) return;
+    pugi::xml_node sheet_data = child(root, "sheetData");
+    int min_row = 0, max_row = 0, min_col = 0, max_col = 0;
+    int last_row = 0;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      int n = int_attr(r, "r", last_row + 1);
+      last_row = n;
+      int col = 0;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        auto ref = parse_cell_ref(c.attribute("r").value());
+        col = ref ? ref->column : col + 1;
+        if (!min_row || n < min_row) min_row = n;
+        max_row = std::max(max_row, n);
+        if (!min_col || col < min_col) min_col = col;
+        max_col = std::max(max_col, col);
+      }
+    }
+    std::string ref = "A1";
+    if (min_row) {
+      ref = column_letters(min_col) + std::to_string(min_row);
+      if (max_row != min_row || max_col != min_col) ref += ":" + column_letters(max_col) + std::to_string(max_row);
+    }
+    pugi::xml_node dim = child(root, "dimension");
+    if (!dim) dim = insert_ordered(root, "dimension", kWorksheetOrder);
+    if (!dim.attribute("ref")) dim.append_attribute("ref");
+    dim.attribute("ref").set_value(ref.c_str());
+  }
+
+  // ---- save -----------------------------------------------------------------------------
+
+  Status save_to(const std::filesystem::path& target) {
+    for (auto& info : sheets)
+      if (info.xml && info.xml->dirty) update_dimension(info);
+    std::deque<std::string> data;
+    std::vector<OutEntry> out;
+    for (const auto& e : zip.entries()) {
+      std::string key = ascii_lower(e.part);
+      if (!e.part.empty() && deleted.count(key)) continue;
+      auto it = e.part.empty() ? xml.end() : xml.find(key);
+      if (it != xml.end() && it->second->dirty) {
+        data.push_back(serialise_xml(it->second->doc));
+        out.push_back({e.name, false, 0, &data.back()});
+      } else {
+        out.push_back({e.name, true, e.index, nullptr});
+      }
+    }
+    for (const auto& key : added) {
+      auto it = xml.find(key);
+      if (it == xml.end()) continue;
+      data.push_back(serialise_xml(it->second->doc));
+      out.push_back({key, false, 0, &data.back()});
+    }
+    // New part names were kept in lower case as keys; use the names they were made with.
+    for (auto& o : out)
+      if (!o.copy)
+        for (const auto& info : sheets)
+          if (ascii_lower(info.part) == o.name) o.name = info.part;
+    std::string bytes;
+    Status s = write_zip(zip.archive(), out, bytes);
+    if (!s) return s;
+    data.clear();
+
+    AtomicWriteOptions options;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) options.mode = int(st.st_mode & 07777);
+    WriteResult w = write_file_atomic(target, bytes, options);
+    if (!w) return Status::failure(ErrorCode::Io, "파일을 저장할 수 없습니다: " + w.error);
+
+    // The saved file is the new source: untouched and saved parts are copied from it next time.
+    OpenLimits relaxed = limits;
+    relaxed.max_file_bytes = std::max<std::uint64_t>(relaxed.max_file_bytes, bytes.size());
+    relaxed.max_total_uncompressed = ~0ull;
+    relaxed.max_entries = ~0ull;
+    s = zip.open(std::move(bytes), relaxed);
+    if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
+    deleted.clear();
+    added.clear();
+    for (auto& [key, part] : xml) part->dirty = false;
+    modified = false;
+    path = target;
+    return {};
+  }
+};
+
+// ---- public API ---------------------------------------------------------------------------
+
+namespace {
+template <class F>
+Status guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return Status::failure(ErrorCode::TooLarge, "메모리가 부족합니다");
+  } catch (const std::exception& e) {
+    return Status::failure(ErrorCode::Io, std::string("예기치 않은 오류: ") + e.what());
+  } catch (...) {
+    return Status::failure(ErrorCode::Io, "예기치 않은 오류");
+  }
+}
+
+Status not_open() { return Status::failure(ErrorCode::InvalidArgument, "열린 통합 문서가 없습니다."); }
+}  // namespace
 
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
-Status Workbook::open(const std::filesystem::path&, OpenMode, const OpenLimits&) { return not_yet(); }
-Status Workbook::create(std::string_view) { return not_yet(); }
-bool Workbook::is_open() const { return false; }
-bool Workbook::read_only() const { return true; }
+Status Workbook::open(const std::filesystem::path& path, OpenMode mode, const OpenLimits& limits) {
+  impl_.reset();
+  return guarded([&]() -> Status {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+      return Status::failure(ErrorCode::Io, "파일이 존재하지 않습니다: " + path.string());
+    if (std::filesystem::is_directory(path, ec))
+      return Status::failure(ErrorCode::NotXlsx, "올바른 xlsx 파일이 아닙니다 (폴더입니다): " + path.string());
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+    if (size > limits.max_file_bytes)
+      return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다: " + path.string());
+    auto bytes = read_whole_file(path);
+    if (!bytes) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->mode = mode;
+    impl->limits = limits;
+    Status s = impl->open_bytes(std::move(*bytes), false);
+    if (!s) return s;
+    impl_ = std::move(impl);
+    return {};
+  });
+}
+
+Status Workbook::create(std::string_view first_sheet_name) {
+  impl_.reset();
+  return guarded([&]() -> Status {
+    Status s = check_sheet_name(first_sheet_name);
+    if (!s) return s;
+    const std::string content_types =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+        R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+        R"(</Types>)";
+    const std::string root_rels =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
+        R"(</Relationships>)";
+    const std::string workbook =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<workbookPr/><bookViews><workbookView activeTab="0"/></bookViews><sheets/><calcPr calcId="191029"/></workbook>)";
+    const std::string workbook_rels =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(</Relationships>)";
+    const std::string styles = kStylesXml;
+    std::vector<OutEntry> entries = {{"[Content_Types].xml", false, 0, &content_types},
+                                     {"_rels/.rels", false, 0, &root_rels},
+                                     {"xl/workbook.xml", false, 0, &workbook},
+                                     {"xl/_rels/workbook.xml.rels", false, 0, &workbook_rels},
+                                     {"xl/styles.xml", false, 0, &styles}};
+    std::string bytes;
+    s = write_zip(nullptr, entries, bytes);
+    if (!s) return s;
+    auto impl = std::make_unique<Impl>();
+    s = impl->open_bytes(std::move(bytes), true);
+    if (!s) return s;
+    impl_ = std::move(impl);
+    s = add_sheet(first_sheet_name);
+    if (!s) {
+      impl_.reset();
+      return s;
+    }
+    return {};
+  });
+}
+
+bool Workbook::is_open() const { return impl_ != nullptr; }
+bool Workbook::read_only() const { return !impl_ || impl_->mode == OpenMode::ReadOnly; }
+
 const std::filesystem::path& Workbook::path() const {
   static const std::filesystem::path empty;
   return impl_ ? impl_->path : empty;
 }
-std::vector<std::string> Workbook::sheet_names() const { return {}; }
-int Workbook::sheet_count() const { return 0; }
-std::optional<int> Workbook::sheet_index(std::string_view) const { return std::nullopt; }
-Status Workbook::add_sheet(std::string_view, int) { return not_yet(); }
-Status Workbook::rename_sheet(std::string_view, std::string_view) { return not_yet(); }
-Status Workbook::delete_sheet(std::string_view) { return not_yet(); }
-Status Workbook::move_sheet(std::string_view, int) { return not_yet(); }
-Status Workbook::reorder_sheets(const std::vector<std::string>&) { return not_yet(); }
-int Workbook::active_sheet() const { return 0; }
-Status Workbook::set_active_sheet(std::string_view) { return not_yet(); }
-Status Workbook::read_sheet(std::string_view, std::vector<Row>&, const ReadOptions&) { return not_yet(); }
-Status Workbook::read_sheet_text(std::string_view, std::vector<std::vector<std::string>>&, int, bool) {
-  return not_yet();
+
+std::vector<std::string> Workbook::sheet_names() const {
+  std::vector<std::string> names;
+  if (!impl_) return names;
+  for (const auto& s : impl_->sheets) names.emplace_back(s.node.attribute("name").value());
+  return names;
 }
-Status Workbook::read_cell(std::string_view, int, int, Cell&) { return not_yet(); }
-Status Workbook::write_rows(std::string_view, const std::vector<Row>&, const WriteArea&) { return not_yet(); }
-Status Workbook::write_text_rows(std::string_view, const std::vector<std::vector<std::string>>&,
-                                 const WriteArea&) {
-  return not_yet();
+
+int Workbook::sheet_count() const { return impl_ ? int(impl_->sheets.size()) : 0; }
+
+std::optional<int> Workbook::sheet_index(std::string_view name) const {
+  if (!impl_) return std::nullopt;
+  return impl_->find_sheet(name);
 }
-Status Workbook::replace_sheet(std::string_view, const std::vector<Row>&, bool) { return not_yet(); }
-Status Workbook::set_column_widths(std::string_view, const std::vector<double>&, int) { return not_yet(); }
-Status Workbook::wrap_cells(std::string_view, int, int, bool) { return not_yet(); }
-bool Workbook::modified() const { return false; }
-Status Workbook::save() { return not_yet(); }
-Status Workbook::save_as(const std::filesystem::path&) { return not_yet(); }
+
+Status Workbook::add_sheet(std::string_view name, int position) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    s = d.check_new_name(name, -1);
+    if (!s) return s;
+    const int count = int(d.sheets.size());
+    if (position < 0 || position > count) position = count;
+    // A part name never used in this package.
+    std::string folder = d.workbook_part.substr(0, d.workbook_part.rfind('/') + 1) + "worksheets/";
+    std::string part;
+    for (int n = 1;; ++n) {
+      part = folder + "sheet" + std::to_string(n) + ".xml";
+      std::string key = ascii_lower(part);
+      if (!d.zip.find(part) && !d.xml.count(key) &&
+          std::find(d.added.begin(), d.added.end(), key) == d.added.end())
+        break;
+    }
+    XmlPart* ct;
+    s = d.content_types(ct);
+    if (!s) return s;
+    std::string rid = d.add_relationship(d.workbook_rels, kRelWorksheet, relative_target(d.workbook_part, part));
+    s = d.add_override(part, kCtWorksheet);
+    if (!s) return s;
+    int sheet_id = 0;
+    for (const auto& info : d.sheets) sheet_id = std::max(sheet_id, int_attr(info.node, "sheetId", 0));
+    std::string rel_prefix = d.relationship_prefix();
+    std::string element = prefix_of(d.sheets_node) + "sheet";
+    pugi::xml_node node;
+    if (position < count) node = d.sheets_node.insert_child_before(element.c_str(), d.sheets[std::size_t(position)].node);
+    else node = d.sheets_node.append_child(element.c_str());
+    node.append_attribute("name").set_value(std::string(name).c_str());
+    node.append_attribute("sheetId").set_value(std::to_string(sheet_id + 1).c_str());
+    node.append_attribute((rel_prefix + ":id").c_str()).set_value(rid.c_str());
+    SheetInfo info;
+    info.node = node;
+    info.part = part;
+    info.xml = d.new_part(part, worksheet_xml(count == 0));
+    info.normalised = true;
+    d.sheets.insert(d.sheets.begin() + position, std::move(info));
+    if (count > 0 && position < count)
+      d.remap_positions([position](int old) { return old >= position ? old + 1 : old; }, count + 1);
+    d.mark(d.workbook);
+    return {};
+  });
+}
+
+Status Workbook::rename_sheet(std::string_view old_name, std::string_view new_name) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(old_name, index);
+    if (!s) return s;
+    if (old_name == new_name) return {};
+    s = d.check_new_name(new_name, index);
+    if (!s) return s;
+    std::string old_copy(old_name);
+    d.sheets[std::size_t(index)].node.attribute("name").set_value(std::string(new_name).c_str());
+    d.rename_in_defined_names(old_copy, new_name);
+    d.mark(d.workbook);
+    return {};
+  });
+}
+
+Status Workbook::delete_sheet(std::string_view name) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(name, index);
+    if (!s) return s;
+    if (d.sheets.size() == 1)
+      return Status::failure(ErrorCode::InvalidArgument, "통합 문서의 마지막 시트는 삭제할 수 없습니다.");
+    std::string name_copy(name);
+    SheetInfo info = d.sheets[std::size_t(index)];
+    std::string rid = prefixed_attribute(info.node, "id").value();
+    d.sheets_node.remove_child(info.node);
+    d.sheets.erase(d.sheets.begin() + index);
+    for (const auto& r : relationships(d.workbook_rels))
+      if (r.id == rid) d.workbook_rels->doc.document_element().remove_child(r.node);
+    d.mark(d.workbook_rels);
+    d.remove_part_tree(info.part);
+    const int count_after = int(d.sheets.size());
+    d.remap_positions([index](int old) { return old == index ? -1 : (old > index ? old - 1 : old); }, count_after);
+    d.drop_defined_names_of(name_copy);
+    d.drop_calc_chain();
+    return {};
+  });
+}
+
+Status Workbook::reorder_sheets(const std::vector<std::string>& order) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    const std::size_t n = d.sheets.size();
+    if (order.size() != n)
+      return Status::failure(ErrorCode::InvalidArgument, "시트 순서에 모든 시트가 한 번씩 있어야 합니다.");
+    std::vector<int> new_of_old(n, -1);
+    std::vector<SheetInfo> sorted;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto old = d.find_sheet(order[i]);
+      if (!old || new_of_old[std::size_t(*old)] >= 0)
+        return Status::failure(ErrorCode::InvalidArgument, "시트 순서에 모든 시트가 한 번씩 있어야 합니다.");
+      new_of_old[std::size_t(*old)] = int(i);
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < n; ++i) same = same && new_of_old[i] == int(i);
+    if (same) return {};
+    sorted.resize(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[std::size_t(new_of_old[i])] = d.sheets[i];
+    // Re-append the <sheet> elements in the new order, after the last one that stays.
+    for (auto& info : sorted) d.sheets_node.append_move(info.node);
+    d.sheets = std::move(sorted);
+    d.remap_positions([&new_of_old](int old) { return old >= 0 && old < int(new_of_old.size()) ? new_of_old[std::size_t(old)] : -1; },
+                      int(n));
+    return {};
+  });
+}
+
+Status Workbook::move_sheet(std::string_view name, int new_position) {
+  if (!impl_) return not_open();
+  auto names = sheet_names();
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return Status::failure(ErrorCode::NoSuchSheet, "시트 '" + std::string(name) + "'이(가) 없습니다.");
+  if (new_position < 0 || new_position >= int(names.size()))
+    return Status::failure(ErrorCode::InvalidArgument, "잘못된 시트 위치");
+  std::string moved = *it;
+  names.erase(it);
+  names.insert(names.begin() + new_position, moved);
+  return reorder_sheets(names);
+}
+
+int Workbook::active_sheet() const {
+  if (!impl_) return 0;
+  pugi::xml_node view = impl_->book_view(false);
+  int active = view ? int_attr(view, "activeTab", 0) : 0;
+  return std::clamp(active, 0, std::max(0, sheet_count() - 1));
+}
+
+Status Workbook::set_active_sheet(std::string_view name) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(name, index);
+    if (!s) return s;
+    pugi::xml_node view = d.book_view(true);
+    if (!view.attribute("activeTab")) view.append_attribute("activeTab");
+    view.attribute("activeTab").set_value(std::to_string(index).c_str());
+    if (view.attribute("firstSheet") && int_attr(view, "firstSheet", 0) > index)
+      view.attribute("firstSheet").set_value(std::to_string(index).c_str());
+    d.mark(d.workbook);
+    // Only the active sheet is selected, so the program does not open with grouped sheets.
+    for (std::size_t i = 0; i < d.sheets.size(); ++i) {
+      pugi::xml_node sheet_data;
+      if (!d.sheet_xml(int(i), sheet_data, false)) continue;
+      pugi::xml_node views = child(d.sheets[i].xml->doc.document_element(), "sheetViews");
+      pugi::xml_node v = views ? child(views, "sheetView") : pugi::xml_node();
+      if (!v) continue;
+      bool selected = ascii_lower(v.attribute("tabSelected").value()) == "1" ||
+                      ascii_lower(v.attribute("tabSelected").value()) == "true";
+      if (selected == (int(i) == index)) continue;
+      if (int(i) == index) {
+        if (!v.attribute("tabSelected")) v.prepend_attribute("tabSelected");
+        v.attribute("tabSelected").set_value("1");
+      } else {
+        v.remove_attribute("tabSelected");
+      }
+      d.mark(d.sheets[i].xml);
+    }
+    return {};
+  });
+}
+
+Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, const ReadOptions& options) {
+  rows.clear();
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    int index;
+    Status s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    pugi::xml_node sheet_data;
+    s = d.sheet_xml(index, sheet_data, false);
+    if (!s) return s;
+    const int columns = std::max(0, options.columns);
+    std::uint64_t cells = 0;
+    const std::uint64_t budget = d.limits.max_cells_per_read;
+    auto too_large = [&]() {
+      rows.clear();
+      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + std::string(sheet));
+    };
+    int last_row = 0;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      int number = int_attr(r, "r", last_row + 1);
+      if (number < 1 || number > kMaxRows) {
+        rows.clear();
+        return damaged("잘못된 행 번호");
+      }
+      last_row = number;
+      int col = 0;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        if (pugi::xml_attribute ra = c.attribute("r")) {
+          auto ref = parse_cell_ref(ra.value());
+          if (!ref) {
+            rows.clear();
+            return damaged("잘못된 셀 주소");
+          }
+          col = ref->column;
+        } else {
+          ++col;
+        }
+        if (col > kMaxColumns) {
+          rows.clear();
+          return damaged("잘못된 셀 주소");
+        }
+        if (columns > 0 && col > columns) continue;
+        if (int(rows.size()) < number) {
+          cells += std::uint64_t(number - int(rows.size())) * std::uint64_t(columns);
+          if (cells > budget) return too_large();
+          rows.resize(std::size_t(number));
+        }
+        Row& row = rows[std::size_t(number - 1)];
+        if (int(row.size()) < col) {
+          if (columns == 0) cells += std::uint64_t(col) - row.size();
+          if (cells > budget) return too_large();
+          row.resize(std::size_t(col));
+        }
+        row[std::size_t(col - 1)] = d.read_cell_node(c);
+      }
+    }
+    if (options.drop_trailing_empty_rows) {
+      auto blank = [](const Row& row) {
+        return std::all_of(row.begin(), row.end(), [](const Cell& c) { return c.empty() && c.formula.empty(); });
+      };
+      while (!rows.empty() && blank(rows.back())) rows.pop_back();
+    }
+    if (columns > 0)
+      for (auto& row : rows) row.resize(std::size_t(columns));
+    return {};
+  });
+}
+
+Status Workbook::read_sheet_text(std::string_view sheet, std::vector<std::vector<std::string>>& rows, int columns,
+                                 bool drop_trailing_empty_rows) {
+  rows.clear();
+  std::vector<Row> cells;
+  Status s = read_sheet(sheet, cells, {columns, drop_trailing_empty_rows});
+  if (!s) return s;
+  return guarded([&]() -> Status {
+    rows.reserve(cells.size());
+    for (auto& row : cells) {
+      std::vector<std::string> texts;
+      texts.reserve(row.size());
+      for (auto& c : row) texts.push_back(std::move(c.text));
+      rows.push_back(std::move(texts));
+    }
+    return {};
+  });
+}
+
+Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& cell) {
+  cell = {};
+  if (!impl_) return not_open();
+  if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+    return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 주소");
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    int index;
+    Status s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    pugi::xml_node sheet_data;
+    s = d.sheet_xml(index, sheet_data, false);
+    if (!s) return s;
+    int last_row = 0;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      int number = int_attr(r, "r", last_row + 1);
+      last_row = number;
+      if (number != row) continue;
+      int col = 0;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        auto ref = parse_cell_ref(c.attribute("r").value());
+        col = ref ? ref->column : col + 1;
+        if (col == column) cell = d.read_cell_node(c);
+      }
+    }
+    return {};
+  });
+}
+
+Status Workbook::write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    return d.write_area(index, rows, area, area.style == CellStyle::Wrap ? Impl::StyleMode::Wrap : Impl::StyleMode::Keep);
+  });
+}
+
+Status Workbook::write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
+                                 const WriteArea& area) {
+  std::vector<Row> cells;
+  cells.reserve(rows.size());
+  for (const auto& r : rows) {
+    Row row;
+    row.reserve(r.size());
+    for (const auto& t : r) row.push_back(t.empty() ? Cell{} : Cell::make_text(t));
+    cells.push_back(std::move(row));
+  }
+  return write_rows(sheet, cells, area);
+}
+
+Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    SheetInfo& info = d.sheets[std::size_t(index)];
+    if (!info.worksheet) return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    // The old contents go with everything hanging off the sheet (drawings, comments, tables).
+    std::string rels_name = rels_part_of(info.part);
+    if (d.part_exists(rels_name)) {
+      XmlPart* rels = nullptr;
+      std::vector<std::string> targets;
+      if (d.load_part(rels_name, rels, false) && rels)
+        for (const auto& r : relationships(rels))
+          if (!r.external)
+            if (auto t = resolve_target(info.part, r.target)) targets.push_back(*t);
+      d.remove_part(rels_name);
+      for (const auto& t : targets) {
+        // Only what nothing else refers to.
+        bool shared_target = false;
+        for (const auto& p : d.all_parts()) {
+          if (!ends_with(ascii_lower(p), ".rels")) continue;
+          XmlPart* other = nullptr;
+          if (!d.load_part(p, other, false) || !other) continue;
+          std::string source = p;
+          auto pos = source.rfind("_rels/");
+          if (pos == std::string::npos) continue;
+          source = source.substr(0, pos) + source.substr(pos + 6);
+          source = source.substr(0, source.size() - 5);
+          for (const auto& r : relationships(other))
+            if (!r.external)
+              if (auto rt = resolve_target(source, r.target))
+                if (ascii_lower(*rt) == ascii_lower(t)) shared_target = true;
+        }
+        if (!shared_target) d.remove_part_tree(t);
+      }
+    }
+    XmlPart* part = info.xml;
+    if (!part) {
+      part = d.new_part(info.part, worksheet_xml(index == active_sheet()));
+    } else {
+      std::string text = worksheet_xml(index == active_sheet());
+      part->doc.reset();
+      part->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration);
+    }
+    info.xml = part;
+    info.normalised = true;
+    d.mark(part);
+    d.drop_calc_chain();
+    if (rows.empty()) return {};
+    // Write row by row: each row as wide as it is.
+    pugi::xml_node sheet_data;
+    s = d.sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    std::set<std::string> masters;
+    std::string p = prefix_of(sheet_data);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].empty()) continue;
+      if (int(i) >= kMaxRows || int(rows[i].size()) > kMaxColumns)
+        return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
+      const int number = int(i) + 1;
+      pugi::xml_node row = sheet_data.append_child((p + "row").c_str());
+      row.append_attribute("r").set_value(std::to_string(number).c_str());
+      for (std::size_t j = 0; j < rows[i].size(); ++j) {
+        pugi::xml_node c = row.append_child((p + "c").c_str());
+        c.append_attribute("r").set_value((column_letters(int(j) + 1) + std::to_string(number)).c_str());
+        Cell value = rows[i][j];
+        s = d.write_cell(c, value, wrap ? Impl::StyleMode::FreshWrap : Impl::StyleMode::Fresh, masters);
+        if (!s) return s;
+      }
+    }
+    return {};
+  });
+}
+
+Status Workbook::set_column_widths(std::string_view sheet, const std::vector<double>& widths, int first_column) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    if (first_column < 1 || first_column + int(widths.size()) - 1 > kMaxColumns)
+      return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 범위");
+    int index;
+    s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    pugi::xml_node sheet_data;
+    s = d.sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    pugi::xml_node root = d.sheets[std::size_t(index)].xml->doc.document_element();
+    pugi::xml_node cols = child(root, "cols");
+    if (!cols) cols = insert_ordered(root, "cols", kWorksheetOrder);
+    const std::string col_name = prefix_of(cols) + "col";
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const int column = first_column + int(i);
+      if (!(widths[i] >= 0 && widths[i] <= 255))
+        return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 너비");
+      pugi::xml_node target;
+      pugi::xml_node insert_before;
+      for (pugi::xml_node c = cols.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "col")) continue;
+        int min = int_attr(c, "min", 0), max = int_attr(c, "max", 0);
+        if (min <= column && column <= max) {
+          target = c;
+          break;
+        }
+        if (min > column) {
+          insert_before = c;
+          break;
+        }
+      }
+      if (target) {
+        int min = int_attr(target, "min", 0), max = int_attr(target, "max", 0);
+        if (min < column) {
+          pugi::xml_node left = cols.insert_copy_before(target, target);
+          left.attribute("max").set_value(std::to_string(column - 1).c_str());
+          target.attribute("min").set_value(std::to_string(column).c_str());
+        }
+        if (max > column) {
+          pugi::xml_node right = cols.insert_copy_after(target, target);
+          right.attribute("min").set_value(std::to_string(column + 1).c_str());
+          target.attribute("max").set_value(std::to_string(column).c_str());
+        }
+      } else {
+        target = insert_before ? cols.insert_child_before(col_name.c_str(), insert_before) : cols.append_child(col_name.c_str());
+        target.append_attribute("min").set_value(std::to_string(column).c_str());
+        target.append_attribute("max").set_value(std::to_string(column).c_str());
+      }
+      if (!target.attribute("width")) target.append_attribute("width");
+      target.attribute("width").set_value(number_lexical(widths[i]).c_str());
+      if (!target.attribute("customWidth")) target.append_attribute("customWidth");
+      target.attribute("customWidth").set_value("1");
+    }
+    d.mark(d.sheets[std::size_t(index)].xml);
+    return {};
+  });
+}
+
+Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_column, bool only_with_value) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    pugi::xml_node sheet_data;
+    s = d.sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    s = d.normalise(d.sheets[std::size_t(index)], sheet_data);
+    if (!s) return s;
+    bool changed = false;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        int col = Impl::cell_column(c);
+        if (col < first_column || (last_column > 0 && col > last_column)) continue;
+        if (only_with_value && !child(c, "v") && !child(c, "is")) continue;
+        int old = int_attr(c, "s", 0), now = 0;
+        s = d.wrapped(old, now);
+        if (!s) return s;
+        if (now == old && c.attribute("s")) continue;
+        if (!c.attribute("s")) c.append_attribute("s");
+        c.attribute("s").set_value(std::to_string(now).c_str());
+        changed = true;
+      }
+    }
+    if (changed) d.mark(d.sheets[std::size_t(index)].xml);
+    return {};
+  });
+}
+
+bool Workbook::modified() const { return impl_ && impl_->modified; }
+
+Status Workbook::save() {
+  if (!impl_) return not_open();
+  if (impl_->path.empty()) return Status::failure(ErrorCode::Io, "저장할 경로가 없습니다.");
+  return save_as(impl_->path);
+}
+
+Status Workbook::save_as(const std::filesystem::path& path) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Status s = impl_->check_writable();
+    if (!s) return s;
+    return impl_->save_to(path);
+  });
+}
 
 Status check_sheet_name(std::string_view name) {
-  if (name.empty()) return Status::failure(ErrorCode::InvalidName, "empty sheet name");
-  return {};
-}
-std::string column_letters(int column) {
-  if (column < 1 || column > 16384) return {};
-  std::string s;
-  while (column > 0) {
-    int r = (column - 1) % 26;
-    s.insert(s.begin(), char('A' + r));
-    column = (column - 1) / 26;
+  const std::string shown = valid_utf8(name);
+  if (name.empty()) return Status::failure(ErrorCode::InvalidName, "시트 이름이 비어 있습니다.");
+  auto length = utf16_length(name);
+  if (!length) return Status::failure(ErrorCode::InvalidName, "시트 이름에 잘못된 문자가 있습니다: " + shown);
+  if (*length > 31) return Status::failure(ErrorCode::InvalidName, "시트 이름은 31자를 넘을 수 없습니다: " + shown);
+  for (char c : name) {
+    if (std::string_view(":\\/?*[]").find(c) != std::string_view::npos)
+      return Status::failure(ErrorCode::InvalidName,
+                             "시트 이름에는 : \\ / ? * [ ] 문자를 쓸 수 없습니다: " + shown);
+    if (static_cast<unsigned char>(c) < 0x20)
+      return Status::failure(ErrorCode::InvalidName, "시트 이름에 제어 문자를 쓸 수 없습니다.");
   }
-  return s;
+  if (name.front() == '\'' || name.back() == '\'')
+    return Status::failure(ErrorCode::InvalidName, "시트 이름은 작은따옴표(')로 시작하거나 끝날 수 없습니다: " + shown);
+  return {};
 }
 
 }  // namespace kestrin::xlsx

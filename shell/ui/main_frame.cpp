@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "generation/core/generation_options.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
@@ -74,6 +75,12 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
+  {
+    const StartOptions start = load_start_options(app_env().app_data_dir);
+    selected_ai = QString::fromStdString(start.selected_ai);
+    selected_voice = QString::fromStdString(start.selected_voice);
+  }
+  run_controller_ = new RunController(*this);
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
@@ -175,7 +182,7 @@ void MainFrame::add_basic_elements() {
   abort_button_->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background: #8B3A3A; border: none; border-radius: 6px; }"
       " QPushButton:hover { background: #A25050; } QPushButton:disabled { color: #D8B8B8; background: #6E4545; }"));
-  connect(abort_button_, &QPushButton::clicked, this, [this] { run_opener("abort_processing"); });
+  connect(abort_button_, &QPushButton::clicked, this, [this] { run_controller_->abort_processing(); });
   panel->addWidget(abort_button_, 0, Qt::AlignHCenter);
   panel_tooltips_.push_back(new ToolTip유형설명(abort_button_, QStringLiteral("문제 출제를 중지합니다."), default_font, 1000));
 
@@ -383,6 +390,8 @@ void MainFrame::perform_logout() {
 }
 
 void MainFrame::on_program_exit() {
+  // A run in progress stops after its item; its save is atomic, so waiting is bounded.
+  run_controller_->shutdown(std::chrono::seconds(10));
   if (app_env().cipher_suite) save_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite, tooltip_enabled_var_);
 }
 

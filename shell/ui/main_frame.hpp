@@ -17,6 +17,7 @@
 #include "shell/ui/copy_manager.hpp"
 #include "shell/ui/undo_manager.hpp"
 #include "shell/ui/drag_table.hpp"
+#include "shell/ui/run_control.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
 
@@ -115,6 +116,7 @@ class MainFrame : public QWidget {
   // Refuses table edits while a run holds the workbook; true when refused.
   bool refuse_edit_while_processing();
   UndoManager& undo_manager() { return undo_manager_; }
+  RunController& run_controller() { return *run_controller_; }
   CopyManager& copy_manager() { return *copy_manager_; }
   const QString& last_clicked_header() const { return last_clicked_header_; }
   void show_loaded_sheet(const QString& sheet);
@@ -201,6 +203,7 @@ class MainFrame : public QWidget {
   std::unique_ptr<CopyManager> copy_manager_;
   QString last_clicked_header_;
   QuestionRows drag_before_;
+  RunController* run_controller_ = nullptr;
 };
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 
 #include "generation/core/backend_client.hpp"
 #include "generation/core/generation_options.hpp"
+#include "generation/core/sample_results.hpp"
 #include "platform/http_client.hpp"
 #include "platform/json_state.hpp"
 #include "shell/core/app_state.hpp"
@@ -100,7 +101,7 @@ TEST_F(ClientRequest, ProcessPassageCarriesBodyAndHeadersAsSent) {
   FetchReport r = client.fetch_result(context, req);
   ASSERT_EQ(r.outcome, FetchOutcome::Result);
   ASSERT_TRUE(r.text);
-  EXPECT_NE(r.text->find("빈칸추론_Normal"), std::string::npos);
+  EXPECT_EQ(*r.text, sample_result_text(req.sheet_type, req.title, req.passage));
 
   auto recorded = standin.requests("/process_passage");
   ASSERT_EQ(recorded.size(), 1u);
@@ -157,6 +158,13 @@ TEST_F(ClientRequest, StandInRefusesUnknownTokenAndGarbledBodies) {
     EXPECT_EQ(garbled.status, 400);
     auto g = parse_json(garbled.body);
     ASSERT_TRUE(g && g->contains("error") && g->contains("retries"));
+
+    // A body that lacks a field of its route.
+    auto short_body = http_send(HttpRequest::post_json(url, "{\"username\":\"teacher\",\"sheet_type\":\"a\","
+                                                            "\"title\":\"1\",\"passage\":\"p\"}")
+                                    .bearer(token));
+    EXPECT_EQ(short_body.status, 400);
+    EXPECT_NE(short_body.body.find("Missing field"), std::string::npos);
   }
 }
 

@@ -126,6 +126,7 @@ TEST(SplitAnswerMarker, 연결어와커스텀) {
        "(A) However\n(B) Thus", "e"},
       {"no Explanation:", result가공_연결어, "Q\nAnswer: However", "Q", "", ""},
       {"marker", result가공_연결어, "연결어 없음", "연결어 없음", "", ""},
+      {"marker with a line break", result가공_연결어, "연결어 없음\n", "연결어 없음", "", ""},
       {"marker with a full stop is cut as usual", result가공_연결어, "연결어 없음.", "", "", ""},
       {"Error", result가공_연결어, "Error", "Error", "", ""},
       {"custom", result가공_커스텀, "Q\nAnswer: A\nExplanation: E", "Q", "A", "E"},

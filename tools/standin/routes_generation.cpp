@@ -5,7 +5,9 @@
 // The Korean routes arrive percent-encoded; the server decodes the path before matching, so they
 // are registered (and scripted) by their UTF-8 form.
 #include <string_view>
+#include <vector>
 
+#include "generation/core/sample_results.hpp"
 #include "standin.hpp"
 
 namespace standin {
@@ -23,9 +25,10 @@ std::string text_field(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Stand-in result text for a type-level key, built from the passage it was sent.
+// The result text of a type-level key, in the form that key's splitter cuts, built from the
+// passage it was sent.
 std::string result_text_for(const std::string& sheet_type, const std::string& title, const std::string& passage) {
-  return "[stand-in result] " + sheet_type + " / " + title + "\n" + utf8_prefix(passage, 80);
+  return kestrin::sample_result_text(sheet_type, title, passage);
 }
 
 std::string reexplain_text(const json& j) {
@@ -43,8 +46,15 @@ void answer_json(httplib::Response& res, int status, const json& body) {
   res.set_content(body.dump(-1, ' ', true), "application/json");
 }
 
-// The token check and the body; nullopt when an answer was already given.
-std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httplib::Response& res) {
+const std::vector<const char*> kGenerationFields = {"username", "sheet_type", "title",  "passage",
+                                                   "custom_prompt", "ai",     "option", "os"};
+const std::vector<const char*> kItemFields = {"username", "sheet_type", "title",      "passage",
+                                             "question", "answer",     "explanation"};
+
+// The token check and the body with every field the route takes (texts, `option` an object or
+// an array); nullopt when an answer was already given.
+std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httplib::Response& res,
+                                  const std::vector<const char*>& fields) {
   if (!s.user_for_token(bearer_of(req))) {
     answer_json(res, 403, json{{"error", "Invalid or expired token"}});
     return std::nullopt;
@@ -54,8 +64,11 @@ std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httpl
     answer_json(res, 400, json{{"error", "Request body is not a JSON object"}, {"retries", 1}});
     return std::nullopt;
   }
-  for (const char* field : {"username", "sheet_type", "title", "passage"}) {
-    if (!j.contains(field) || !j[field].is_string()) {
+  for (const char* field : fields) {
+    const bool ok = j.contains(field) && (std::string_view(field) == "option"
+                                              ? (j[field].is_object() || j[field].is_array())
+                                              : j[field].is_string());
+    if (!ok) {
       answer_json(res, 400, json{{"error", std::string("Missing field: ") + field}, {"retries", 1}});
       return std::nullopt;
     }
@@ -65,7 +78,7 @@ std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httpl
 
 void register_generation(httplib::Server& server, StandIn& s) {
   server.Post("/process_passage", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res);
+    auto j = accepted_body(s, req, res, kGenerationFields);
     if (!j) return;
     answer_json(res, 200,
                 json{{"result", result_text_for((*j)["sheet_type"].get<std::string>(), (*j)["title"].get<std::string>(),
@@ -73,13 +86,13 @@ void register_generation(httplib::Server& server, StandIn& s) {
   }));
 
   server.Post("/process_재해설", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res);
+    auto j = accepted_body(s, req, res, kItemFields);
     if (!j) return;
     answer_json(res, 200, json{{"final_result", reexplain_text(*j)}});
   }));
 
   server.Post("/process_추가선지", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res);
+    auto j = accepted_body(s, req, res, kItemFields);
     if (!j) return;
     answer_json(res, 200, json{{"final_result", more_choices_text(*j)}});
   }));

@@ -1,0 +1,276 @@
+#include "generation/run/generation_pass.hpp"
+
+#include <algorithm>
+
+#include "generation/core/generation_options.hpp"
+#include "generation/core/quizzes.hpp"
+#include "generation/core/result_split.hpp"
+#include "platform/logger.hpp"
+#include "shell/core/question_types.hpp"
+
+namespace kestrin {
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  const auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+bool blank(const std::string& s) { return trimmed(s).empty(); }
+
+const std::string& cell(const std::vector<std::string>& row, size_t c) {
+  static const std::string empty;
+  return c < row.size() ? row[c] : empty;
+}
+
+struct PassError {
+  std::string message;
+};
+
+class Pass {
+ public:
+  Pass(const PassInput& in, const PassHooks& hooks) : in_(in), hooks_(hooks), rng_(in.random_seed) {}
+
+  PassOutcome run() {
+    if (auto st = wb_.open(in_.workbook); !st) {
+      out_.failed = true;
+      out_.error = st.error;
+      return out_;
+    }
+    if (in_.pass_counter == 0)
+      app_logger().info(
+          "\n★★★작업 시작 (출제 중엔 절대로 엑셀 파일을 열지 마세요)★★★\n※인공지능은 실수를 할 수 있습니다. 중요한 자료는 꼭 "
+          "검토하세요.\n");
+    question_ids_ = get_passage_ids(in_.selection.question_ids);
+    material_ids_ = get_passage_ids(in_.selection.material_ids);
+    try {
+      for (const auto& [key, ticked] : get_combined_state(in_.selection)) {
+        if (stop()) break;
+        if (!ticked) continue;
+        if (key == "음성파일_Normal") {
+          if (in_.pass_counter == 0 && hooks_.audio_step) hooks_.audio_step(wb_, material_ids_);
+          continue;
+        }
+        process_other_sheet(key);
+      }
+      if (!out_.stopped && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step) hooks_.mocktest_step(wb_);
+    } catch (const PassError& e) {
+      out_.failed = true;
+      out_.error = e.message;
+    }
+    return out_;
+  }
+
+ private:
+  bool stop() {
+    if (hooks_.stop_requested && hooks_.stop_requested()) out_.stopped = true;
+    return out_.stopped;
+  }
+
+  void save() {
+    if (auto st = wb_.save(); !st) throw PassError{"통합문서를 저장하지 못했습니다: " + st.error};
+  }
+
+  void get_or_create_sheet(const std::string& name) {
+    if (wb_.has_sheet(name)) return;
+    if (auto st = wb_.add_sheet(name); !st) throw PassError{"시트를 만들지 못했습니다 (" + name + "): " + st.error};
+    save();
+    if (hooks_.on_sheet_created) hooks_.on_sheet_created();
+  }
+
+  std::vector<std::vector<std::string>> rows_of(const std::string& sheet) {
+    std::vector<std::vector<std::string>> rows;
+    if (auto st = wb_.read_sheet_text(sheet, rows, 5); !st) throw PassError{st.error};
+    return rows;
+  }
+
+  // The first row whose column A, trimmed, is the id: its cell in `column` (0-based), or nothing.
+  std::optional<std::string> find_passage_in_sheet(const std::string& sheet, const std::string& id, size_t column) {
+    if (!wb_.has_sheet(sheet)) return std::nullopt;
+    for (const auto& row : rows_of(sheet)) {
+      if (trimmed(cell(row, 0)) != id) continue;
+      const std::string& value = cell(row, column);
+      if (value.empty()) return std::nullopt;
+      return value;
+    }
+    return std::nullopt;
+  }
+
+  void process_other_sheet(const std::string& key) {
+    get_or_create_sheet(key);
+    const std::vector<std::string>& ids = uses_material_ids(key) ? material_ids_ : question_ids_;
+    const std::set<std::string> present = get_existing_passage_ids(rows_of(key));
+
+    std::string list_key;
+    if (key == "동반의어문제1_Normal" || key == "동반의어문제2_Normal") list_key = "동반의어_Normal";
+    if (key == "영영정의문제_Normal") list_key = "영영정의_Normal";
+    if (!list_key.empty()) {
+      if (in_.pass_counter == 0)
+        app_logger().info(list_key == "동반의어_Normal"
+                              ? "'동반의어문제'를 출제하기 위해 '동반의어'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)"
+                              : "'영영정의문제'를 출제하기 위해 '영영정의'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)");
+      get_or_create_sheet(list_key);
+      const std::set<std::string> list_present = get_existing_passage_ids(rows_of(list_key));
+      for (const auto& id : ids) {
+        if (stop()) return;
+        auto passage = find_passage_in_sheet(kQueueSheetName, id, 1);
+        if (!passage) {
+          if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '대기열'에 없습니다.");
+          continue;
+        }
+        process_passage_for_sheet(id, *passage, list_key, list_present);
+      }
+    } else if (!wb_.has_sheet(kQueueSheetName)) {
+      app_logger().error("Sheet '대기열' does not exist in the workbook.");
+      return;
+    }
+
+    const std::string source_sheet = list_key.empty() ? kQueueSheetName : list_key;
+    const size_t source_column = list_key.empty() ? 1 : 2;
+    const std::string type = key.substr(0, key.find('_'));
+    for (const auto& id : ids) {
+      if (stop()) return;
+      std::optional<std::string> passage;
+      if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
+        passage = it->second;
+      else
+        passage = find_passage_in_sheet(source_sheet, id, source_column);
+      if (!passage) {
+        if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '" + source_sheet + "'에 없습니다.");
+        continue;
+      }
+      if (key == "동형문제_Normal") {
+        if (!in_.copy_question_sample)
+          throw PassError{"동형문제 샘플이 제작되지 않았습니다. 'Make Questions'에서 동형문제 샘플을 먼저 입력하세요."};
+        passage = passage_with_sample(*in_.copy_question_sample, *passage);
+      }
+      process_passage_for_sheet(id, *passage, key, present);
+    }
+  }
+
+  std::optional<std::string> item_result(const std::string& id, const std::string& passage, const std::string& key) {
+    if (key == "동반의어문제1_Normal" || key == "동반의어문제2_Normal")
+      return 동반의어문제출제(passage, key == "동반의어문제1_Normal" ? SynonymQuizKind::ChooseSynonym
+                                                                     : SynonymQuizKind::ChooseNonSynonym,
+                              rng_);
+    if (key == "영영정의문제_Normal") return 영영정의문제출제(passage, rng_);
+    if (!in_.fetch) return std::nullopt;
+    GenerationRequest request;
+    request.sheet_type = key;
+    request.title = id;
+    request.passage = passage;
+    request.custom_prompt = in_.custom_prompt;
+    request.ai = in_.ai;
+    return in_.fetch(request);
+  }
+
+  void process_passage_for_sheet(const std::string& id, const std::string& passage, const std::string& key,
+                                 const std::set<std::string>& present) {
+    const TargetRow target = should_insert_result(id, rows_of(key), present);
+    if (!target.make) return;
+    app_logger().info("●" + key + " - 출제중(" + id + ")");
+    auto result = item_result(id, passage, key);
+    if (!result || result->empty()) {
+      app_logger().info("Failed to process passage_id " + id);
+      ++out_.items_failed;
+      return;
+    }
+    insert_result_into_sheet(key, target.row, id, passage, *result);
+    save();
+    ++out_.items_written;
+    if (hooks_.on_item_saved) hooks_.on_item_saved();
+  }
+
+  void insert_result_into_sheet(const std::string& key, int row, const std::string& id, const std::string& passage,
+                                const std::string& result) {
+    static const LexiconTaggerFallback fallback;
+    const PosTagger& tagger = in_.tagger ? *in_.tagger : fallback;
+    // A text that cannot be cut becomes "Error" (the splitter logged why); the run goes on.
+    SplitResult split = process_result_based_on_sheet_type(result, key, passage, id, tagger, rng_);
+    std::vector<xlsx::Row> cells(1);
+    cells[0].push_back(xlsx::Cell::make_text(id));
+    cells[0].push_back(xlsx::Cell::make_text(passage));
+    cells[0].push_back(xlsx::Cell::make_text(split.question));
+    if (split.three_cells) {
+      cells[0].push_back(xlsx::Cell::make_text(split.answer));
+      cells[0].push_back(xlsx::Cell::make_text(split.explanation));
+    }
+    xlsx::WriteArea area;
+    area.first_row = row;
+    area.style = xlsx::CellStyle::Wrap;
+    area.width = split.three_cells ? 5 : 3;
+    if (auto st = wb_.write_rows(key, cells, area); !st) throw PassError{st.error};
+    if (auto st = wb_.set_column_widths(key, xlsx::kGenerationColumnWidths); !st) throw PassError{st.error};
+  }
+
+  // Without a loaded tagger every first word counts as an ordinary one.
+  struct LexiconTaggerFallback final : PosTagger {
+    std::vector<TaggedToken> tag(std::string_view) const override { return {}; }
+  };
+
+  const PassInput& in_;
+  const PassHooks& hooks_;
+  std::mt19937 rng_;
+  xlsx::Workbook wb_;
+  PassOutcome out_;
+  std::vector<std::string> question_ids_, material_ids_;
+};
+
+}  // namespace
+
+std::vector<std::string> get_passage_ids(const std::vector<std::string>& raw) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const auto& id : raw) {
+    std::string t = trimmed(id);
+    if (t.empty() || !seen.insert(t).second) continue;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, bool>> get_combined_state(const RunSelection& s) {
+  std::vector<std::pair<std::string, bool>> out;
+  if (s.question_group) out.insert(out.end(), s.question_keys.begin(), s.question_keys.end());
+  if (s.material_group) out.insert(out.end(), s.material_keys.begin(), s.material_keys.end());
+  return out;
+}
+
+bool uses_material_ids(const std::string& key) {
+  for (const char* t : {"커스텀", "동반의어", "영영정의", "요약문"})
+    if (key.find(t) != std::string::npos) return true;
+  return false;
+}
+
+std::set<std::string> get_existing_passage_ids(const std::vector<std::vector<std::string>>& rows) {
+  std::set<std::string> ids;
+  for (const auto& row : rows)
+    if (std::string t = trimmed(cell(row, 0)); !t.empty()) ids.insert(std::move(t));
+  return ids;
+}
+
+TargetRow should_insert_result(const std::string& passage_id, const std::vector<std::vector<std::string>>& rows,
+                               const std::set<std::string>& present_ids) {
+  const int last = std::max<int>(1, static_cast<int>(rows.size()));
+  const std::string id = trimmed(passage_id);
+  if (present_ids.count(id)) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (trimmed(cell(rows[r], 0)) != id) continue;
+      const std::string c = trimmed(cell(rows[r], 2));
+      if (c.empty() || c == "Error") return {true, static_cast<int>(r) + 1, true};
+      return {false, static_cast<int>(r) + 1, false};
+    }
+    app_logger().warning("Passage ID '" + passage_id + "' is in existing_passage_ids but not found in the sheet.");
+    return {true, static_cast<int>(rows.size()) + 1, false};
+  }
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (blank(cell(rows[r], 0)) && blank(cell(rows[r], 1)) && blank(cell(rows[r], 2)))
+      return {true, static_cast<int>(r) + 1, false};
+  return {true, rows.empty() ? 1 : last + 1, false};
+}
+
+PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks) { return Pass(input, hooks).run(); }
+
+}  // namespace kestrin

@@ -1,0 +1,89 @@
+#pragma once
+// One pass of a generation run over the question workbook: for each ticked type-level key and
+// each of its passage ids, find the passage, decide the target row of the key's type sheet, get
+// a result text (backend, or a local quiz maker), split it into cells, write the row and save.
+// Runs on a worker thread; it touches no widget and reports through callbacks.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generation/core/backend_client.hpp"
+#include "platform/tagger/pos_tagger.hpp"
+#include "platform/xlsx/workbook.hpp"
+
+namespace kestrin {
+
+// What a run reads of the make-questions window's state and of collected_data.
+struct RunSelection {
+  std::vector<std::pair<std::string, bool>> question_keys;  // 문제checkbox_vars, in the tab's order
+  std::vector<std::pair<std::string, bool>> material_keys;  // 자료checkbox_vars
+  bool question_group = true;                               // 문제checked_var
+  bool material_group = true;                               // 자료checked_var
+  bool mocktest_group = false;                              // 실모checked_var
+  std::vector<std::string> question_ids;                    // "지문번호모음_문제출제"
+  std::vector<std::string> material_ids;                    // "지문번호모음_자료제작"
+};
+
+// Ids trimmed of surrounding white space, blank ones dropped, each id once, in their order.
+std::vector<std::string> get_passage_ids(const std::vector<std::string>& raw);
+// The ordered (key, tick) list a pass walks: the question keys when that group is set, then the
+// material keys when that group is set.
+std::vector<std::pair<std::string, bool>> get_combined_state(const RunSelection& selection);
+// Whether a key takes the material tab's id list.
+bool uses_material_ids(const std::string& key);
+
+struct TargetRow {
+  bool make = false;   // false: already done
+  int row = 0;         // 1-based
+  bool redo = false;   // the item redoes a row holding nothing or "Error"
+};
+// Where an item goes. `rows` are the type sheet's rows as text (columns A-C at least).
+TargetRow should_insert_result(const std::string& passage_id, const std::vector<std::vector<std::string>>& rows,
+                               const std::set<std::string>& present_ids);
+// Column-A values of the sheet, trimmed, as text (numbers in their text form); empty cells left out.
+std::set<std::string> get_existing_passage_ids(const std::vector<std::vector<std::string>>& rows);
+
+struct PassHooks {
+  // Polled between keys, passages and pre-step items.
+  std::function<bool()> stop_requested;
+  // After a new type sheet was created and saved (refresh the sheet drop-down).
+  std::function<void()> on_sheet_created;
+  // After each item was written and saved (reload the shown sheet).
+  std::function<void()> on_item_saved;
+  // 음성파일_Normal: passage audio for these ids (first pass only; the run decides).
+  std::function<void(xlsx::Workbook&, const std::vector<std::string>& ids)> audio_step;
+  // The mock test after the keys, when its group is set and STOP was not pressed.
+  std::function<void(xlsx::Workbook&)> mocktest_step;
+};
+
+struct PassInput {
+  std::filesystem::path workbook;
+  RunSelection selection;
+  int pass_counter = 0;  // 0: first pass, 1: second
+  std::map<std::string, std::string> manual_edited_texts;  // "id // type" -> marked passage
+  std::optional<std::string> copy_question_sample;         // for 동형문제_Normal
+  // Generation of one item through the backend (fetch_and_retry_result); no text: no result.
+  std::function<std::optional<std::string>(const GenerationRequest&)> fetch;
+  std::string custom_prompt;
+  std::string ai = "gpt-4o";
+  const PosTagger* tagger = nullptr;
+  unsigned random_seed = std::random_device{}();
+};
+
+struct PassOutcome {
+  bool stopped = false;       // STOP was seen
+  bool failed = false;        // the pass could not run (workbook unreadable, save failed, no sample)
+  std::string error;          // why, for the run's error end
+  int items_written = 0;
+  int items_failed = 0;
+};
+
+PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);
+
+}  // namespace kestrin

@@ -1,0 +1,123 @@
+#pragma once
+// Internals of the .xlsx layer: the zip container, XML helpers and value formats.
+// Not for use outside platform/xlsx.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/xlsx/workbook.hpp"
+
+struct zip;
+
+namespace kestrin::xlsx::detail {
+
+// ---- zip container -------------------------------------------------------------------------
+
+struct ZipEntry {
+  std::string name;        // as stored
+  std::string part;        // normalised part name ("xl/workbook.xml"); empty for folders
+  std::uint64_t index = 0; // index in the archive
+  std::uint64_t size = 0;  // declared uncompressed size
+};
+
+// A zip archive held in memory, opened read-only with the limits checked.
+class ZipReader {
+ public:
+  ZipReader() = default;
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  Status open(std::string bytes, const OpenLimits& limits);
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+  // Entry position (in entries()) of a normalised part name, compared without regard to case.
+  std::optional<std::size_t> find(std::string_view part) const;
+  // Decompresses one entry, refusing more than max_bytes.
+  Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
+  struct zip* archive() const { return archive_; }
+
+ private:
+  std::unique_ptr<std::string> bytes_;
+  struct zip* archive_ = nullptr;
+  std::vector<ZipEntry> entries_;
+  std::map<std::string, std::size_t> by_key_;
+};
+
+struct OutEntry {
+  std::string name;
+  bool copy = false;              // true: copy entry `source_index` of the source archive unchanged
+  std::uint64_t source_index = 0;
+  const std::string* data = nullptr;  // new content (when !copy); must outlive write_zip
+};
+
+// Builds a zip archive in memory. Copied entries keep their compressed bytes.
+Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::string& out);
+
+// Normalises a name inside the package: '\' as '/', no leading '/', "." and ".." resolved.
+// nullopt when it leaves the package root or is empty.
+std::optional<std::string> normalise_part_name(std::string_view name);
+// Resolves a relationship target against the folder of the part that holds it.
+std::optional<std::string> resolve_target(std::string_view source_part, std::string_view target);
+// The relative target from source_part's folder to part (for new relationships).
+std::string relative_target(std::string_view source_part, std::string_view part);
+// "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels"
+std::string rels_part_of(std::string_view part);
+std::string ascii_lower(std::string_view s);
+
+// ---- XML -----------------------------------------------------------------------------------
+
+// Parses a package part. Refuses a DOCTYPE (no DTDs, no entity declarations).
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part);
+std::string serialise_xml(const pugi::xml_document& doc);
+
+std::string_view local_name(const char* qualified);
+bool is(const pugi::xml_node& node, std::string_view local);
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view local);
+// The prefix ("x:" or "") of an element, to name new siblings alike.
+std::string prefix_of(const pugi::xml_node& node);
+// The value of the first attribute with this local name and a prefix (e.g. r:id).
+pugi::xml_attribute prefixed_attribute(const pugi::xml_node& node, std::string_view local);
+// Inserts a child named prefix+local at the place the schema's order gives it.
+pugi::xml_node insert_ordered(pugi::xml_node parent, std::string_view local,
+                              const std::vector<std::string_view>& order);
+
+// Cell strings: characters XML cannot hold travel as _xHHHH_ (and a literal "_xHHHH_" as
+// "_x005F_xHHHH_"); invalid UTF-8 becomes U+FFFD.
+std::string encode_cell_string(std::string_view text);
+std::string decode_cell_string(std::string_view text);
+bool needs_space_preserve(std::string_view text);
+// Replaces invalid UTF-8 with U+FFFD.
+std::string valid_utf8(std::string_view text);
+// UTF-16 length of valid UTF-8, or nullopt for invalid UTF-8.
+std::optional<std::size_t> utf16_length(std::string_view text);
+
+// ---- values --------------------------------------------------------------------------------
+
+// Shortest text that reads back as the same double, in the file's lexical form ("7", "0.1", "1e-05").
+std::string number_lexical(double value);
+std::optional<double> parse_number(std::string_view text);
+
+enum class DateKind { None, Date, Time };
+DateKind builtin_date_kind(int num_fmt_id);
+DateKind format_code_date_kind(std::string_view code);
+// Text form of a serial date; nullopt when it is no valid date.
+std::optional<std::string> date_text(double serial, bool date1904, DateKind kind);
+// Serial of an ISO 8601 date ("2024-01-05" or "2024-01-05T10:20:30"), 1900 system.
+std::optional<double> iso_to_serial(std::string_view iso, bool date1904);
+
+// "AB12" -> (row 12, column 28); nullopt when malformed or out of Excel's range.
+struct CellRef { int row = 0; int column = 0; };
+std::optional<CellRef> parse_cell_ref(std::string_view ref);
+std::optional<int> parse_column_letters(std::string_view letters);
+std::optional<int> parse_int(std::string_view text);
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+}  // namespace kestrin::xlsx::detail

@@ -1,0 +1,264 @@
+// XML parsing and serialising of package parts, and the text rules of cell strings.
+#include <cstring>
+
+#include "platform/xlsx/detail.hpp"
+
+namespace kestrin::xlsx::detail {
+
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part) {
+  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
+  pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+  std::string name = valid_utf8(part);
+  if (!result)
+    return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name +
+                                                   ": XML 오류, " + result.description() + ")");
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype)
+      return Status::failure(ErrorCode::NotXlsx, "올바른 xlsx 파일이 아닙니다 (" + name + ": DOCTYPE은 허용되지 않습니다)");
+  if (!doc.document_element())
+    return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": 빈 XML)");
+  return {};
+}
+
+namespace {
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
+std::string serialise_xml(const pugi::xml_document& doc) {
+  // The text is written as UTF-8 whatever the source encoding was; make the declaration say so.
+  pugi::xml_node decl = doc.first_child();
+  if (decl.type() == pugi::node_declaration) {
+    pugi::xml_attribute enc = decl.attribute("encoding");
+    if (enc && ascii_lower(enc.value()) != "utf-8") enc.set_value("UTF-8");
+  }
+  StringWriter w;
+  w.out.reserve(4096);
+  doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
+std::string_view local_name(const char* qualified) {
+  std::string_view s(qualified);
+  auto colon = s.find(':');
+  return colon == std::string_view::npos ? s : s.substr(colon + 1);
+}
+
+bool is(const pugi::xml_node& node, std::string_view local) {
+  return node.type() == pugi::node_element && local_name(node.name()) == local;
+}
+
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+    if (is(n, local)) return n;
+  return {};
+}
+
+std::string prefix_of(const pugi::xml_node& node) {
+  std::string_view s(node.name());
+  auto colon = s.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(s.substr(0, colon + 1));
+}
+
+pugi::xml_attribute prefixed_attribute(const pugi::xml_node& node, std::string_view local) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view n(a.name());
+    auto colon = n.find(':');
+    if (colon != std::string_view::npos && n.substr(colon + 1) == local && n.substr(0, colon) != "xmlns") return a;
+  }
+  return {};
+}
+
+pugi::xml_node insert_ordered(pugi::xml_node parent, std::string_view local,
+                              const std::vector<std::string_view>& order) {
+  auto rank = [&](std::string_view name) -> int {
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (order[i] == name) return int(i);
+    return -1;
+  };
+  const std::string name = prefix_of(parent) + std::string(local);
+  const int mine = rank(local);
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    int r = rank(local_name(n.name()));
+    if (r > mine) return parent.insert_child_before(name.c_str(), n);
+  }
+  return parent.append_child(name.c_str());
+}
+
+// ---- UTF-8 ---------------------------------------------------------------------------------
+
+namespace {
+
+// Decodes one code point; returns the length consumed, or 0 for invalid UTF-8.
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool xml_allows(char32_t cp) {
+  if (cp == 0x9 || cp == 0xA) return true;  // tab and line feed travel as they are
+  if (cp < 0x20 || cp == 0xD) return false; // carriage return would be folded by the parser
+  if (cp == 0xFFFE || cp == 0xFFFF) return false;
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "_xHHHH_" at position i: the code unit, or -1.
+int escape_at(std::string_view s, std::size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_') return -1;
+  int v = 0;
+  for (std::size_t k = 2; k < 6; ++k) {
+    int h = hex_value(s[i + k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+void append_escape(std::string& out, unsigned v) {
+  static const char* digits = "0123456789ABCDEF";
+  out += "_x";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(digits[(v >> shift) & 0xF]);
+  out.push_back('_');
+}
+
+}  // namespace
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t n = decode_utf8(text, i, cp);
+    if (n == 0) {
+      append_utf8(out, 0xFFFD);
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t n = decode_utf8(text, i, cp);
+    if (n == 0) return std::nullopt;
+    units += cp >= 0x10000 ? 2 : 1;
+    i += n;
+  }
+  return units;
+}
+
+std::string encode_cell_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t n = decode_utf8(text, i, cp);
+    if (n == 0) {
+      append_utf8(out, 0xFFFD);
+      ++i;
+      continue;
+    }
+    if (!xml_allows(cp)) {
+      append_escape(out, static_cast<unsigned>(cp));
+    } else if (cp == '_' && escape_at(text, i) >= 0) {
+      out += "_x005F_";  // a literal "_xHHHH_" keeps its form
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string decode_cell_string(std::string_view text) {
+  if (text.find('_') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    int v = escape_at(text, i);
+    if (v < 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    if (v >= 0xD800 && v <= 0xDBFF) {  // a surrogate pair written as two escapes
+      int low = escape_at(text, i + 7);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((char32_t(v) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+        i += 14;
+        continue;
+      }
+      append_utf8(out, 0xFFFD);
+    } else if (v >= 0xDC00 && v <= 0xDFFF) {
+      append_utf8(out, 0xFFFD);
+    } else {
+      append_utf8(out, char32_t(v));
+    }
+    i += 7;
+  }
+  return out;
+}
+
+bool needs_space_preserve(std::string_view text) {
+  if (text.empty()) return false;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  if (space(text.front()) || space(text.back())) return true;
+  return text.find('\n') != std::string_view::npos || text.find('\t') != std::string_view::npos ||
+         text.find("  ") != std::string_view::npos;
+}
+
+}  // namespace kestrin::xlsx::detail

@@ -1,0 +1,285 @@
+// The zip container of a package: bounded reads from memory and writes that copy untouched
+// entries without recompressing them.
+#include <zip.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/xlsx/detail.hpp"
+
+namespace kestrin::xlsx::detail {
+namespace {
+
+Status damaged(std::string why) {
+  return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + why + ")");
+}
+
+std::string zip_error_text(zip_error_t* error) {
+  const char* s = zip_error_strerror(error);
+  return s ? s : "zip error";
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::optional<std::string> normalise_part_name(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string current;
+  auto flush = [&]() -> bool {
+    if (current.empty() || current == ".") {
+    } else if (current == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else {
+      parts.push_back(current);
+    }
+    current.clear();
+    return true;
+  };
+  for (char c : name) {
+    if (c == '\0') return std::nullopt;
+    if (c == '/' || c == '\\') {
+      if (!flush()) return std::nullopt;
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!flush()) return std::nullopt;
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out.push_back('/');
+    out += p;
+  }
+  return out;
+}
+
+std::optional<std::string> resolve_target(std::string_view source_part, std::string_view target) {
+  if (target.empty()) return std::nullopt;
+  // Percent-encoded names are rare in packages; decode the common forms.
+  std::string decoded;
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    if (target[i] == '%' && i + 2 < target.size()) {
+      auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+      };
+      int h = hex(target[i + 1]), l = hex(target[i + 2]);
+      if (h >= 0 && l >= 0) {
+        decoded.push_back(char(h * 16 + l));
+        i += 2;
+        continue;
+      }
+    }
+    decoded.push_back(target[i]);
+  }
+  if (decoded[0] == '/') return normalise_part_name(decoded);
+  std::string base(source_part);
+  auto slash = base.rfind('/');
+  base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+  return normalise_part_name(base + decoded);
+}
+
+std::string relative_target(std::string_view source_part, std::string_view part) {
+  std::string folder(source_part);
+  auto slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  if (!folder.empty() && part.substr(0, folder.size()) == folder) return std::string(part.substr(folder.size()));
+  return "/" + std::string(part);
+}
+
+std::string rels_part_of(std::string_view part) {
+  auto slash = part.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
+  return std::string(part.substr(0, slash + 1)) + "_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) zip_discard(archive_);
+}
+
+Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
+  if (archive_) {
+    zip_discard(archive_);
+    archive_ = nullptr;
+  }
+  entries_.clear();
+  by_key_.clear();
+  bytes_ = std::make_unique<std::string>(std::move(bytes));
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
+  if (!source) {
+    Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
+    zip_error_fini(&error);
+    return s;
+  }
+  archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive_) {
+    int code = zip_error_code_zip(&error);
+    std::string text = zip_error_text(&error);
+    zip_source_free(source);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_NOZIP) return damaged("zip 압축 파일이 아닙니다");
+    if (code == ZIP_ER_MEMORY) return Status::failure(ErrorCode::TooLarge, "메모리가 부족합니다");
+    return damaged(text);
+  }
+  zip_error_fini(&error);
+
+  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  if (count < 0) return damaged("목록을 읽을 수 없습니다");
+  if (static_cast<std::uint64_t>(count) > limits.max_entries)
+    return Status::failure(ErrorCode::TooLarge, "파일 안의 항목이 너무 많습니다 (" + std::to_string(count) + "개)");
+
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+      return damaged("항목 정보를 읽을 수 없습니다");
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      return damaged("암호화된 항목이 있습니다");
+    ZipEntry e;
+    e.name = st.name;
+    e.index = static_cast<std::uint64_t>(i);
+    e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (e.size > limits.max_total_uncompressed || total + e.size > limits.max_total_uncompressed)
+      return Status::failure(ErrorCode::TooLarge, "압축을 푼 크기가 너무 큽니다");
+    total += e.size;
+    // XML parts are parsed whole: refuse one that says it inflates past the part limit.
+    std::string lower = ascii_lower(e.name);
+    if (e.size > limits.max_part_uncompressed &&
+        (lower.size() >= 4 && (lower.compare(lower.size() - 4, 4, ".xml") == 0 ||
+                               (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0))))
+      return Status::failure(ErrorCode::TooLarge,
+                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.name));
+    bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+    if (!folder) {
+      auto part = normalise_part_name(e.name);
+      if (!part) return damaged("잘못된 항목 이름: " + valid_utf8(e.name));
+      e.part = *part;
+      auto key = ascii_lower(e.part);
+      if (by_key_.count(key)) return damaged("같은 이름의 항목이 두 번 있습니다: " + valid_utf8(e.part));
+      by_key_[key] = entries_.size();
+    }
+    entries_.push_back(std::move(e));
+  }
+  return {};
+}
+
+std::optional<std::size_t> ZipReader::find(std::string_view part) const {
+  auto it = by_key_.find(ascii_lower(part));
+  if (it == by_key_.end()) return std::nullopt;
+  return it->second;
+}
+
+Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const {
+  out.clear();
+  const ZipEntry& e = entries_.at(entry);
+  if (e.size > max_bytes)
+    return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part));
+  zip_file_t* file = zip_fopen_index(archive_, e.index, 0);
+  if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
+  out.reserve(static_cast<std::size_t>(e.size));
+  char buffer[65536];
+  for (;;) {
+    zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    if (n < 0) {
+      std::string why = zip_file_strerror(file);
+      zip_fclose(file);
+      out.clear();
+      return damaged(valid_utf8(e.part) + ": " + why);
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) {
+      zip_fclose(file);
+      out.clear();
+      return Status::failure(ErrorCode::TooLarge,
+                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.part));
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  zip_fclose(file);
+  return {};
+}
+
+Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::string& out) {
+  out.clear();
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!buffer) {
+    zip_error_fini(&error);
+    return Status::failure(ErrorCode::Io, "zip buffer");
+  }
+  zip_t* archive = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) {
+    std::string why = zip_error_text(&error);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return Status::failure(ErrorCode::Io, "zip: " + why);
+  }
+  zip_error_fini(&error);
+  auto fail = [&](const std::string& why) {
+    Status s = Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return s;
+  };
+  const time_t now = std::time(nullptr);
+  for (const auto& e : entries) {
+    zip_source_t* data = nullptr;
+    if (e.copy) {
+      data = zip_source_zip(archive, source, e.source_index, 0, 0, -1);
+    } else {
+      data = zip_source_buffer(archive, e.data->data(), e.data->size(), 0);
+    }
+    if (!data) return fail(zip_strerror(archive));
+    zip_int64_t index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+      zip_source_free(data);
+      return fail(zip_strerror(archive));
+    }
+    if (!e.copy) {
+      // Level 6 of deflate: what spreadsheet programs use, and fast enough for one sheet.
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
+    }
+  }
+  zip_source_keep(buffer);
+  if (zip_close(archive) != 0) {
+    std::string why = zip_strerror(archive);
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
+  }
+  Status status;
+  if (zip_source_open(buffer) != 0) {
+    status = Status::failure(ErrorCode::Io, "zip buffer");
+  } else {
+    zip_source_seek(buffer, 0, SEEK_END);
+    zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    if (size < 0) {
+      status = Status::failure(ErrorCode::Io, "zip buffer");
+    } else {
+      out.resize(static_cast<std::size_t>(size));
+      zip_int64_t got = size ? zip_source_read(buffer, out.data(), static_cast<zip_uint64_t>(size)) : 0;
+      if (got != size) status = Status::failure(ErrorCode::Io, "zip buffer");
+    }
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  return status;
+}
+
+}  // namespace kestrin::xlsx::detail

@@ -1,0 +1,197 @@
+#include "shell/ui/run_control.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "generation/core/generation_options.hpp"
+#include "platform/logger.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/message_boxes.hpp"
+
+namespace kestrin {
+
+// Everything a pass needs, copied at its start so that a logout or a changed option during the
+// run does not change what the running pass sends.
+struct RunController::PassSnapshot {
+  PassInput input;
+  RequestContext context;
+  std::string base_url;
+  std::filesystem::path app_data_dir;
+};
+
+RunController::RunController(MainFrame& frame) : QObject(&frame), frame_(frame) {}
+
+RunController::~RunController() { shutdown(std::chrono::milliseconds(5000)); }
+
+void RunController::post(std::function<void()> task) {
+  QPointer<RunController> self(this);
+  QMetaObject::invokeMethod(
+      this, [self, task = std::move(task)] { if (self) task(); }, Qt::QueuedConnection);
+}
+
+bool RunController::run_processing_threaded(bool 수동flag) {
+  const auto workbook = app_state().excel_file();
+  if (!workbook) {
+    show_error(&frame_, QStringLiteral("Error"), QStringLiteral("No file selected."));
+    return false;
+  }
+  if (running_) return false;
+  app_state().abort_flag = false;
+  app_state().processing_flag = true;
+  running_ = true;
+  const QString sheet = frame_.get_sheetname();
+  caffeinate_process_ = prevent_sleep();
+  frame_.abort_button()->setEnabled(true);
+  frame_.save_treeview_to_excel(QString::fromStdString(*workbook), sheet, /*quiet=*/true);
+  frame_.progressbar()->setRange(0, 0);  // busy sign
+  (void)수동flag;
+  completion_count_ = 0;
+  start_pass(0);
+  return true;
+}
+
+void RunController::start_pass(int pass_counter) {
+  PassSnapshot snap;
+  snap.input.workbook = app_state().excel_file().value_or("");
+  snap.input.selection = selection_;
+  snap.input.pass_counter = pass_counter;
+  snap.input.manual_edited_texts = manual_edited_texts_;
+  snap.app_data_dir = app_env().app_data_dir;
+  snap.input.custom_prompt = load_custom_prompt(snap.app_data_dir);
+  snap.input.ai = ai_model_id(frame_.selected_ai.toStdString());
+  snap.input.tagger = app_env().nlp.get();
+  CopyQuestionSample sample;
+  if (sample.load_last_copy_question(snap.app_data_dir).status == CopyQuestionLoad::Status::Loaded)
+    snap.input.copy_question_sample = sample.current();
+  snap.context.username = frame_.username().toStdString();
+  snap.context.token = app_state().user_token().value_or("");
+  snap.context.inside_run = true;
+  snap.base_url = app_env().settings.base_url;
+  if (worker_.joinable()) worker_.join();
+  {
+    std::lock_guard lock(mutex_);
+    worker_busy_ = true;
+  }
+  worker_ = std::thread(&RunController::pass_thread, this, std::move(snap));
+}
+
+void RunController::pass_thread(PassSnapshot snap) {
+  app_state().작업중단flag = false;
+  BackendClientConfig config;
+  config.base_url = snap.base_url;
+  config.app_data_dir = snap.app_data_dir;
+  auto client = std::make_shared<BackendClient>(config);
+  if (fetch_override) {
+    snap.input.fetch = fetch_override;
+  } else {
+    snap.input.fetch = [client, context = snap.context](const GenerationRequest& request) {
+      return client->fetch_and_retry_result(context, request).text;
+    };
+  }
+  PassHooks hooks;
+  hooks.stop_requested = [] { return app_state().abort_flag.load(); };
+  const QString workbook = QString::fromStdString(snap.input.workbook.string());
+  QPointer<MainFrame> frame(&frame_);
+  hooks.on_sheet_created = [this, frame, workbook] {
+    post([frame, workbook] {
+      if (!frame) return;
+      // The list grows; the shown sheet and the table stay as they are.
+      frame->update_sheet_selector_realtime(workbook, frame->get_sheetname());
+    });
+  };
+  hooks.on_item_saved = [this, frame, workbook] {
+    post([frame, workbook] {
+      if (frame && app_state().excel_file() == workbook.toStdString())
+        frame->load_excel_into_treeview(workbook, frame->get_sheetname());
+    });
+  };
+  if (snap.input.pass_counter == 0) {
+    hooks.audio_step = audio_step;
+    hooks.mocktest_step = mocktest_step;
+  }
+  PassOutcome outcome = process_excel_pass(snap.input, hooks);
+
+  const int pass = snap.input.pass_counter;
+  auto done = [this] {
+    std::lock_guard lock(mutex_);
+    worker_busy_ = false;
+    finished_cv_.notify_all();
+  };
+  if (outcome.failed) {
+    done();
+    handle_exception(outcome.error);
+    return;
+  }
+  if (app_state().작업중단flag) {
+    done();
+    post([this] { finalize_processing(); });
+    return;
+  }
+  completion_count_ = pass + 1;
+  if (pass == 0 && !app_state().abort_flag) {
+    done();
+    post([this] { start_pass(1); });
+    return;
+  }
+  if (app_state().abort_flag) app_logger().info("작업이 중단되었습니다. (STOP)");
+  else app_logger().info("\n★★★작업 완료★★★");
+  done();
+  post([this, whole_run = pass == 1] {
+    // The marks served both passes; they go once the whole run has ended.
+    if (whole_run) manual_edited_texts_.clear();
+    finalize_processing();
+  });
+}
+
+void RunController::stop_processing() {
+  frame_.progressbar()->setRange(0, 100);
+  frame_.progressbar()->setValue(0);
+}
+
+void RunController::finalize_processing() {
+  if (worker_.joinable()) worker_.join();
+  allow_sleep(caffeinate_process_);
+  stop_processing();
+  frame_.abort_button()->setEnabled(false);
+  app_state().abort_flag = false;
+  app_state().processing_flag = false;
+  running_ = false;
+  frame_.update_run_button_state();
+  if (on_run_finished) on_run_finished();
+}
+
+void RunController::handle_exception(const std::string& message) {
+  app_logger().error("Error: " + message + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
+  post([this] {
+    if (worker_.joinable()) worker_.join();
+    app_state().processing_flag = false;
+    frame_.update_run_button_state();
+    stop_processing();
+    allow_sleep(caffeinate_process_);
+    app_state().abort_flag = false;
+    running_ = false;
+    if (on_run_finished) on_run_finished();
+  });
+}
+
+void RunController::abort_processing() {
+  if (!app_state().abort_flag && !app_state().processing_flag) return;
+  app_state().abort_flag = true;
+  frame_.abort_button()->setEnabled(false);
+  app_logger().info("작업 중단중...");
+  allow_sleep(caffeinate_process_);
+}
+
+void RunController::shutdown(std::chrono::milliseconds limit) {
+  if (!worker_.joinable()) return;
+  app_state().abort_flag = true;
+  std::unique_lock lock(mutex_);
+  const bool finished = finished_cv_.wait_for(lock, limit, [this] { return !worker_busy_; });
+  lock.unlock();
+  if (finished) worker_.join();
+  else worker_.detach();  // the save in progress is atomic: the file on disk stays whole
+  allow_sleep(caffeinate_process_);
+}
+
+}  // namespace kestrin

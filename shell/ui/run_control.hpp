@@ -1,0 +1,69 @@
+#pragma once
+// Starting, stopping and ending a generation run: the flags, the keep-awake request, STOP, the
+// progress bar and the two passes on worker threads. Worker threads never touch a widget: every
+// update is posted to the UI thread.
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "generation/run/generation_pass.hpp"
+#include "platform/keep_awake.hpp"
+
+namespace kestrin {
+
+class MainFrame;
+
+class RunController : public QObject {
+ public:
+  explicit RunController(MainFrame& frame);
+  ~RunController() override;
+
+  // The selection of the next run (collected_data and the window's ticks).
+  void set_selection(RunSelection selection) { selection_ = std::move(selection); }
+  const RunSelection& selection() const { return selection_; }
+  // The manual marks (manual_edited_texts), filled by the option windows.
+  std::map<std::string, std::string>& manual_edited_texts() { return manual_edited_texts_; }
+
+  // Starts a run over the current selection. False when nothing started (no workbook).
+  bool run_processing_threaded(bool 수동flag = false);
+  void abort_processing();
+  bool running() const { return running_; }
+  int completion_count() const { return completion_count_; }
+  // Waits, bounded, for the pass in progress to finish its item and save (program exit).
+  void shutdown(std::chrono::milliseconds limit);
+
+  // What a pass uses to make one item; tests replace it. Default: the backend client.
+  std::function<std::optional<std::string>(const GenerationRequest&)> fetch_override;
+  // Called on the UI thread when the run has ended (normal or error end).
+  std::function<void()> on_run_finished;
+  // Extra steps of the first pass.
+  std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> audio_step;
+  std::function<void(xlsx::Workbook&)> mocktest_step;
+
+ private:
+  struct PassSnapshot;
+  void start_pass(int pass_counter);
+  void pass_thread(PassSnapshot snapshot);
+  void post(std::function<void()> task);
+  void finalize_processing();
+  void handle_exception(const std::string& message);
+  void stop_processing();
+
+  MainFrame& frame_;
+  RunSelection selection_;
+  std::map<std::string, std::string> manual_edited_texts_;
+  std::unique_ptr<KeepAwake> caffeinate_process_;
+  std::atomic<bool> running_{false};
+  std::atomic<int> completion_count_{0};
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable finished_cv_;
+  bool worker_busy_ = false;
+};
+
+}  // namespace kestrin

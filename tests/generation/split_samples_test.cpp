@@ -1,0 +1,124 @@
+// The sample result texts of the stand-in backend go through the splitters as well-formed cells.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "generation/core/result_split.hpp"
+#include "generation/core/sample_results.hpp"
+#include "shell/core/question_types.hpp"
+
+namespace kestrin {
+namespace {
+
+class PlainTagger : public PosTagger {
+ public:
+  std::vector<TaggedToken> tag(std::string_view s) const override { return {{std::string(s.substr(0, 1)), "nn"}}; }
+};
+
+const std::string kPassageA =
+    "Many students believe that memory works like a camera. In fact, memory rebuilds events each time we recall them. "
+    "Researchers found that people often add details that never happened. This shows that recall is a creative "
+    "process. Teachers can use this insight to design better reviews.";
+const std::string kPassageB =
+    "The ancient city grew rapidly along the river. Farmers traded grain for tools, and markets expanded. "
+    "Over time, the growing population demanded clean water. Engineers built canals to protect the fields. "
+    "Their work helped the city become rich and strong.";
+
+std::vector<std::string> all_keys() {
+  std::vector<std::string> keys;
+  for (const auto& list : {문제rows(), 자료rows()})
+    for (const auto& type : list) {
+      if (type == "음성파일") continue;  // made by the speech service, never by the backend
+      keys.push_back(type_level_key(type, "Normal"));
+      if (list_contains(문제rows_with_hard_level(), type)) keys.push_back(type_level_key(type, "Hard"));
+    }
+  return keys;
+}
+
+bool only_circled(const std::string& s) {
+  if (s.empty() || s.size() % 3) return false;
+  for (std::size_t i = 0; i < s.size(); i += 3)
+    if (circled_number_value(s.substr(i, 3)) == 0) return false;
+  return true;
+}
+
+TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
+  PlainTagger tagger;
+  for (const std::string& passage : {kPassageA, kPassageB}) {
+    for (const std::string& key : all_keys()) {
+      std::mt19937 rng(1);
+      const std::string text = sample_result_text(key, "7-12", passage);
+      const SplitResult r = process_result_based_on_sheet_type(text, key, passage, "7-12", tagger, rng);
+      SCOPED_TRACE(key + "\n" + text);
+      ASSERT_FALSE(r.failed);
+      EXPECT_FALSE(r.question.empty());
+      for (const char* marker : {kErrorMarker, kOrderNotMadeMarker, kNoConnectiveMarker}) EXPECT_NE(r.question, marker);
+      const std::string type = key.substr(0, key.find('_'));
+      const bool one_cell = type == "어휘1단계" || type == "어휘2단계" || type == "어법1단계" || type == "요약문" ||
+                            type == "빈칸암기" || type == "동반의어" || type == "영영정의";
+      EXPECT_EQ(r.three_cells, !one_cell);
+      if (one_cell) continue;
+      EXPECT_FALSE(r.answer.empty());
+      EXPECT_FALSE(r.explanation.empty());
+      if (type == "순서") {
+        EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\([A-C]\) - \([A-C]\) - \([A-C]\))"))) << r.answer;
+      } else if (type == "내용일치" || type == "내용일치(한)") {
+        EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\(1\) [TF](\n\(\d\) [TF]){2,4})"))) << r.answer;
+      } else if (type == "어법2단계") {
+        EXPECT_TRUE(only_circled(std::regex_replace(r.answer, std::regex(" "), ""))) << r.answer;
+        // One correction per wrong option: (number) wrong phrase > correct form.
+        const std::regex line(key.ends_with("Hard") ? R"(\S+ [^ ].* > .+)" : R"([^ ].* > .+)");
+        std::istringstream lines(r.explanation);
+        for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        EXPECT_EQ(std::count(r.explanation.begin(), r.explanation.end(), '\n'), key.ends_with("Hard") ? 1 : 0);
+      } else if (type == "영작1" || type == "영작2") {
+        EXPECT_EQ(r.answer, "해설참조");
+        EXPECT_NE(r.question.find("[["), std::string::npos);
+        if (type == "영작1") {
+          EXPECT_NE(r.question.find("\n[보기] "), std::string::npos);
+        }
+      } else if (type == "어휘종합") {
+        EXPECT_NE(r.question.find("(1)["), std::string::npos) << r.question;
+        EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\(1\) .\S*\n\(2\) \S+\n\(3\) \S+)"))) << r.answer;
+      } else if (type == "연결어" || type == "커스텀" || type == "동반의어문제1" || type == "동반의어문제2" ||
+                 type == "영영정의문제" || type == "내용종합" || type == "동형문제") {
+        // free answer text
+      } else {
+        EXPECT_TRUE(only_circled(r.answer)) << r.answer;
+      }
+    }
+  }
+}
+
+TEST(SplitSamples, DeterministicAndPassageDependent) {
+  for (const std::string& key : all_keys()) {
+    EXPECT_EQ(sample_result_text(key, "1", kPassageA), sample_result_text(key, "1", kPassageA)) << key;
+    EXPECT_NE(sample_result_text(key, "1", kPassageA), sample_result_text(key, "1", kPassageB)) << key;
+  }
+}
+
+TEST(SplitSamples, EdgeForms) {
+  // Too few sentences for an order item; the parallel-question wrapper is looked through.
+  PlainTagger tagger;
+  std::mt19937 rng(1);
+  const std::string order = sample_result_text("순서_Normal", "1", "One sentence only.");
+  EXPECT_EQ(process_result_based_on_sheet_type(order, "순서_Normal", "", "1", tagger, rng),
+            SplitResult::marker(kOrderNotMadeMarker));
+  const std::string wrapped = "[Passage]\nsample\n[Question]\nq\n[Answer]\na\n[Explanation]\ne\n\n#Your Passage\n" + kPassageB;
+  EXPECT_NE(sample_result_text("동형문제_Normal", "1", wrapped).find("Engineers built canals"), std::string::npos);
+  EXPECT_EQ(sample_result_text("동형문제_Normal", "1", wrapped).find("sample"), std::string::npos);
+  // Empty and Korean-only passages still give cut-able texts.
+  for (const std::string passage : {"", "한국어로만 된 지문입니다."}) {
+    for (const std::string& key : all_keys()) {
+      const SplitResult r = process_result_based_on_sheet_type(sample_result_text(key, "2", passage), key, passage, "2",
+                                                               tagger, rng);
+      EXPECT_FALSE(r.failed) << key;
+      EXPECT_FALSE(r.question.empty()) << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

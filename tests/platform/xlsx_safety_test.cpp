@@ -1,0 +1,245 @@
+// Hostile and damaged files give clear errors and crash nothing; a save killed part-way leaves
+// the old file whole.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "platform/atomic_file.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
+
+namespace kestrin::xlsx {
+namespace {
+using testing::expect_ok;
+using testing::fixture;
+
+// Python that writes a package: `parts` maps entry names to texts; the names of the minimal
+// workbook are filled in unless given.
+const char* kMakePackage = R"(
+import json, sys, zipfile
+path, spec = sys.argv[1], json.loads(sys.argv[2])
+base = {
+ "[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>',
+ "_rels/.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+ "xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ "xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+ "xl/worksheets/sheet1.xml": '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>ok</t></is></c></row></sheetData></worksheet>',
+}
+parts = dict(base)
+for k, v in spec.get("parts", {}).items():
+    if v is None: parts.pop(k, None)
+    else: parts[k] = v
+if "bomb" in spec:
+    parts["xl/worksheets/sheet1.xml"] = '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + " " * spec["bomb"] + "</sheetData></worksheet>"
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for k, v in parts.items():
+        z.writestr(k, v)
+    for i in range(spec.get("extra_entries", 0)):
+        z.writestr("x/%d.bin" % i, "")
+    for k in spec.get("duplicates", []):
+        z.writestr(k, parts[k])
+if spec.get("lie_about_size"):
+    # Patch the declared size of the sheet in the local and the central header to 100 bytes.
+    data = bytearray(open(path, "rb").read())
+    name = b"xl/worksheets/sheet1.xml"
+    for sig, size_at, name_at in ((b"PK\x03\x04", 22, 30), (b"PK\x01\x02", 24, 46)):
+        i = data.find(sig)
+        while i >= 0:
+            n = int.from_bytes(data[i + (26 if sig == b"PK\x03\x04" else 28):][:2], "little")
+            if data[i + name_at:i + name_at + n] == name:
+                data[i + size_at:i + size_at + 4] = (100).to_bytes(4, "little")
+            i = data.find(sig, i + 4)
+    open(path, "wb").write(bytes(data))
+)";
+
+void make_package(const std::filesystem::path& path, const nlohmann::json& spec) {
+  auto r = test::run_python(kMakePackage, {path.string(), spec.dump()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(XlsxSafety, TheMinimalPackageOfTheseTestsOpens) {
+  test::TempDir dir;
+  make_package(dir / "ok.xlsx", nlohmann::json::object());
+  Workbook wb;
+  expect_ok(wb.open(dir / "ok.xlsx"));
+  std::vector<std::vector<std::string>> rows;
+  expect_ok(wb.read_sheet_text("S", rows));
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"ok"}}));
+  // It has no styles part: writing wrap text adds one.
+  expect_ok(wb.write_text_rows("S", {{"x"}}, {1, 1, 0, false, CellStyle::Wrap}));
+  expect_ok(wb.save());
+  EXPECT_EQ(testing::openpyxl_dump(dir / "ok.xlsx")["cells"]["S"][0][0], "x");
+}
+
+TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
+  test::TempDir dir;
+  const std::string good = *read_whole_file(fixture("libreoffice.xlsx"));
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::vector<ErrorCode> expected;  // at open, or at the first read when open passes
+  };
+  using J = nlohmann::json;
+  const std::vector<Case> cases = {
+      {"text file", [](auto& p) { write_bytes(p, "지문번호,지문\n1,hello\n"); }, {ErrorCode::NotXlsx}},
+      {"empty file", [](auto& p) { write_bytes(p, ""); }, {ErrorCode::NotXlsx}},
+      {"truncated zip", [&](auto& p) { write_bytes(p, good.substr(0, good.size() / 2)); }, {ErrorCode::NotXlsx}},
+      {"truncated end", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 10)); }, {ErrorCode::NotXlsx}},
+      {"zip that is no workbook", [](auto& p) { make_package(p, J{{"parts", {{"[Content_Types].xml", nullptr}}}}); },
+       {ErrorCode::NotXlsx}},
+      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}},
+      {"zip bomb with a lying size", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}, {"lie_about_size", true}}); },
+       {ErrorCode::TooLarge, ErrorCode::NotXlsx}},
+      {"too many entries", [](auto& p) { make_package(p, J{{"extra_entries", 10001}}); }, {ErrorCode::TooLarge}},
+      {"DOCTYPE with entities",
+       [](auto& p) {
+         make_package(p, J{{"parts",
+                            {{"xl/workbook.xml",
+                              "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                              "\"&a;&a;&a;&a;&a;&a;\">]><workbook "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>&b;</sheets></"
+                              "workbook>"}}}});
+       },
+       {ErrorCode::NotXlsx}},
+      {"path outside the package", [](auto& p) { make_package(p, J{{"parts", {{"../../evil.xml", "<a/>"}}}}); },
+       {ErrorCode::NotXlsx}},
+      {"sheet part missing", [](auto& p) { make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", nullptr}}}}); },
+       {ErrorCode::NotXlsx}},
+      {"duplicate entries", [](auto& p) { make_package(p, J{{"duplicates", {"xl/workbook.xml"}}}); },
+       {ErrorCode::NotXlsx}},
+      {"broken XML", [](auto& p) { make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}}}); },
+       {ErrorCode::NotXlsx}},
+      {"bad cell reference",
+       [](auto& p) {
+         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml",
+                                       "<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"
+                                       "</sheetData></worksheet>"}}}});
+       },
+       {ErrorCode::NotXlsx}},
+      {"row beyond the sheet",
+       [](auto& p) {
+         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml",
+                                       "<worksheet><sheetData><row r=\"99999999\"><c><v>1</v></c></row>"
+                                       "</sheetData></worksheet>"}}}});
+       },
+       {ErrorCode::NotXlsx}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "case.xlsx";
+    c.make(path);
+    Workbook wb;
+    Status s = wb.open(path);
+    if (s) {
+      std::vector<Row> rows;
+      s = wb.read_sheet(wb.sheet_names().at(0), rows);
+    }
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(s.error.empty());
+    if (getenv("XLSX_TEST_VERBOSE")) std::printf("%s: %s\n", c.name.c_str(), s.error.c_str());
+    EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), s.code), c.expected.end())
+        << int(s.code) << " " << s.error;
+    std::filesystem::remove(path);
+  }
+  Workbook missing;
+  Status s = missing.open(dir / "nothing-here.xlsx");
+  EXPECT_EQ(s.code, ErrorCode::Io);
+  EXPECT_FALSE(missing.is_open());
+}
+
+// Random damage anywhere in a real workbook: every call returns, the process survives.
+TEST(XlsxSafety, RandomlyDamagedWorkbooksNeverCrash) {
+  test::TempDir dir;
+  const std::string good = *read_whole_file(fixture("libreoffice.xlsx"));
+  std::mt19937 rng(20240105);
+  int opened = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = good;
+    if (round % 3 == 0) bytes.resize(rng() % bytes.size());
+    const int flips = 1 + int(rng() % 8);
+    for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[rng() % bytes.size()] = char(rng());
+    const auto path = dir / "fuzz.xlsx";
+    write_bytes(path, bytes);
+    Workbook wb;
+    if (!wb.open(path)) continue;
+    ++opened;
+    for (const auto& name : wb.sheet_names()) {
+      std::vector<Row> rows;
+      (void)wb.read_sheet(name, rows, {5, true});
+      (void)wb.write_text_rows(name, {{"x", "y"}}, {2, 1, 5, true, CellStyle::Wrap});
+    }
+    (void)wb.save_as(dir / "fuzz-out.xlsx");
+  }
+  if (getenv("XLSX_TEST_VERBOSE")) std::printf("%d of 300 damaged files still opened\n", opened);
+}
+
+TEST(XlsxSafety, ReadOnlyWorkbookRefusesChanges) {
+  Workbook wb;
+  expect_ok(wb.open(fixture("openpyxl.xlsx"), OpenMode::ReadOnly));
+  EXPECT_TRUE(wb.read_only());
+  EXPECT_EQ(wb.rename_sheet("Sheet1", "대기열").code, ErrorCode::ReadOnly);
+  EXPECT_EQ(wb.write_text_rows("Sheet1", {{"x"}}).code, ErrorCode::ReadOnly);
+  EXPECT_EQ(wb.save().code, ErrorCode::ReadOnly);
+  EXPECT_EQ(wb.sheet_names()[0], "Sheet1");
+}
+
+void exit_in_save(const std::filesystem::path&) { _exit(7); }
+
+// A save killed after its temp file was started (a crash, a power cut) leaves the old file whole.
+TEST(XlsxSafety, SaveKilledPartWayLeavesTheOriginalWhole) {
+  test::TempDir dir;
+  const auto file = dir / "book.xlsx";
+  std::filesystem::copy_file(fixture("libreoffice.xlsx"), file);
+  const std::string before = *read_whole_file(file);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_atomic_write_hook_for_tests(&exit_in_save);
+    Workbook wb;
+    if (!wb.open(file)) _exit(1);
+    if (!wb.rename_sheet("Sheet1", "대기열")) _exit(2);
+    if (!wb.write_text_rows("기출세트", {{"changed"}})) _exit(3);
+    (void)wb.save();
+    _exit(0);  // the hook should have ended the save
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "the writer did not reach its temp file";
+
+  EXPECT_EQ(*read_whole_file(file), before);
+  bool temp_seen = false;
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    temp_seen = temp_seen || e.path().filename().string().rfind(".book.xlsx.tmp", 0) == 0;
+  EXPECT_TRUE(temp_seen) << "the save was killed before it wrote anything";
+  Workbook wb;
+  expect_ok(wb.open(file));
+  EXPECT_EQ(wb.sheet_names()[0], "Sheet1");
+  std::vector<std::vector<std::string>> rows;
+  expect_ok(wb.read_sheet_text("기출세트", rows));
+  EXPECT_EQ(rows[0][0], "A1");
+}
+
+TEST(XlsxSafety, FailedSaveKeepsTheWorkbookUsable) {
+  test::TempDir dir;
+  Workbook wb;
+  expect_ok(wb.create());
+  expect_ok(wb.write_text_rows("대기열", {{"1", "지문"}}));
+  Status s = wb.save_as(dir / "no-such-folder" / "book.xlsx");
+  EXPECT_EQ(s.code, ErrorCode::Io);
+  EXPECT_TRUE(wb.modified());
+  expect_ok(wb.save_as(dir / "book.xlsx"));
+  EXPECT_FALSE(wb.modified());
+  EXPECT_EQ(testing::openpyxl_dump(dir / "book.xlsx")["cells"]["대기열"][0][1], "지문");
+}
+
+}  // namespace
+}  // namespace kestrin::xlsx

@@ -1,0 +1,99 @@
+#pragma once
+// Helpers of the xlsx tests: the fixtures, and the oracles (openpyxl, LibreOffice, zipfile).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/xlsx/workbook.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace kestrin::xlsx::testing {
+
+inline std::filesystem::path fixture(const std::string& name) { return test::test_data_dir() / "xlsx" / name; }
+
+// Every sheet's values as openpyxl reads them (cached results of formulas), as JSON:
+// {"sheets": [...], "cells": {"name": [[v, ...], ...]}, "active": n}; dates in ISO form.
+inline nlohmann::json openpyxl_dump(const std::filesystem::path& file) {
+  static const char* script = R"(
+import datetime, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+out = {"sheets": wb.sheetnames, "cells": {}, "active": wb.index(wb.active)}
+for ws in wb.worksheets:
+    rows = []
+    for row in ws.iter_rows():
+        vals = []
+        for c in row:
+            v = c.value
+            if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+                v = v.isoformat()
+            vals.append(v)
+        rows.append(vals)
+    out["cells"][ws.title] = rows
+out["names"] = {n.name: [n.attr_text, n.localSheetId] for n in wb.defined_names.definedName}
+print(json.dumps(out, ensure_ascii=False))
+)";
+  auto r = test::run_python(script, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  if (r.exit_code != 0) return {};
+  return nlohmann::json::parse(r.out);
+}
+
+// The decompressed bytes of every entry, by name (Python's zipfile as an independent reader).
+inline std::map<std::string, std::string> zip_entries(const std::filesystem::path& file) {
+  static const char* script = R"(
+import base64, json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}))
+)";
+  auto r = test::run_python(script, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> out;
+  if (r.exit_code != 0) return out;
+  auto j = nlohmann::json::parse(r.out);
+  auto decode = [](const std::string& in) {
+    static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string o;
+    int val = 0, bits = -8;
+    for (char c : in) {
+      auto p = chars.find(c);
+      if (p == std::string::npos) break;
+      val = (val << 6) + int(p);
+      bits += 6;
+      if (bits >= 0) {
+        o.push_back(char((val >> bits) & 0xFF));
+        bits -= 8;
+      }
+    }
+    return o;
+  };
+  for (auto& [k, v] : j.items()) out[k] = decode(v.get<std::string>());
+  return out;
+}
+
+// LibreOffice's CSV of one sheet (1-based sheet number), read with its own profile folder.
+inline std::string soffice_csv(const std::filesystem::path& file, int sheet, const test::TempDir& dir) {
+  auto out = dir / ("csv" + std::to_string(sheet));
+  std::filesystem::create_directories(out);
+  auto profile = dir / ("profile" + std::to_string(sheet));
+  // 44 = comma, 34 = quote, 76 = UTF-8, 1 = first line; the last field picks the sheet.
+  auto r = test::run_command({"soffice", "--headless", "-env:UserInstallation=file://" + profile.string(),
+                              "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," +
+                                                  std::to_string(sheet),
+                              "--outdir", out.string(), file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (auto& e : std::filesystem::directory_iterator(out)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return {};
+}
+
+inline void expect_ok(const Status& s, const char* what = "") { EXPECT_TRUE(s.ok()) << what << ": " << s.error; }
+
+}  // namespace kestrin::xlsx::testing
