@@ -1,0 +1,215 @@
+#include "platform/audio/mp3.hpp"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "platform/atomic_file.hpp"
+
+namespace kestrin::audio {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kMp3Format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr sf_count_t kChunkFrames = 8192;
+
+// libsndfile's virtual I/O over a string held in memory (reads, and writes with seeks back, which
+// the MP3 encoder makes to fill in its header at close).
+struct MemoryFile {
+  std::string data;
+  sf_count_t pos = 0;
+};
+
+sf_count_t mem_length(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->data.size()); }
+
+sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
+  auto* m = static_cast<MemoryFile*>(user);
+  sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : static_cast<sf_count_t>(m->data.size());
+  const sf_count_t p = base + offset;
+  if (p < 0) return -1;
+  m->pos = p;
+  return p;
+}
+
+sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
+  auto* m = static_cast<MemoryFile*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(m->data.size());
+  const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - m->pos));
+  if (n > 0) std::memcpy(ptr, m->data.data() + m->pos, static_cast<size_t>(n));
+  m->pos += n;
+  return n;
+}
+
+sf_count_t mem_write(const void* ptr, sf_count_t count, void* user) {
+  auto* m = static_cast<MemoryFile*>(user);
+  if (static_cast<size_t>(m->pos + count) > m->data.size()) m->data.resize(static_cast<size_t>(m->pos + count));
+  std::memcpy(m->data.data() + m->pos, ptr, static_cast<size_t>(count));
+  m->pos += count;
+  return count;
+}
+
+sf_count_t mem_tell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+
+SF_VIRTUAL_IO& memory_io() {
+  static SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
+  return io;
+}
+
+struct SndCloser {
+  void operator()(SNDFILE* f) const {
+    if (f) sf_close(f);
+  }
+};
+using SndHandle = std::unique_ptr<SNDFILE, SndCloser>;
+
+void set_error(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+std::string open_error(SNDFILE* f) { return sf_strerror(f); }
+
+// Reads a whole open file to the end; calls sink(chunk, frames) per chunk. Returns frames read.
+template <typename Sink>
+std::int64_t drain(SNDFILE* f, int channels, Sink&& sink) {
+  std::vector<float> buf(static_cast<size_t>(kChunkFrames) * static_cast<size_t>(channels));
+  std::int64_t total = 0;
+  for (;;) {
+    const sf_count_t n = sf_readf_float(f, buf.data(), kChunkFrames);
+    if (n <= 0) break;
+    total += n;
+    if (!sink(buf.data(), n)) return -1;
+  }
+  return total;
+}
+
+std::optional<Mp3Info> probe_open(SNDFILE* f, const SF_INFO& info, std::string* error) {
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+    set_error(error, "not MP3 audio");
+    return std::nullopt;
+  }
+  Mp3Info out{info.samplerate, info.channels, 0};
+  out.frames = drain(f, info.channels, [](const float*, sf_count_t) { return true; });
+  if (sf_error(f) != SF_ERR_NO_ERROR) {
+    set_error(error, std::string("damaged MP3 audio: ") + sf_strerror(f));
+    return std::nullopt;
+  }
+  if (out.frames <= 0) {
+    set_error(error, "MP3 audio without samples");
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Mp3Info> probe_mp3(std::string_view bytes, std::string* error) {
+  MemoryFile m{std::string(bytes), 0};
+  SF_INFO info{};
+  SndHandle f(sf_open_virtual(&memory_io(), SFM_READ, &info, &m));
+  if (!f) {
+    set_error(error, "not readable as audio: " + open_error(nullptr));
+    return std::nullopt;
+  }
+  return probe_open(f.get(), info, error);
+}
+
+std::optional<Mp3Info> probe_mp3_file(const fs::path& path, std::string* error) {
+  SF_INFO info{};
+  SndHandle f(sf_open(path.c_str(), SFM_READ, &info));
+  if (!f) {
+    set_error(error, "cannot read " + path.string() + ": " + open_error(nullptr));
+    return std::nullopt;
+  }
+  auto r = probe_open(f.get(), info, error);
+  if (!r && error) *error = path.filename().string() + ": " + *error;
+  return r;
+}
+
+AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& target) {
+  if (parts.empty()) return AudioStatus::failure("no audio parts to join");
+  // The output's format follows the first part; the others must match it.
+  SF_INFO first{};
+  {
+    SndHandle f(sf_open(parts.front().c_str(), SFM_READ, &first));
+    if (!f) return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + open_error(nullptr));
+  }
+  MemoryFile out;
+  SF_INFO out_info{};
+  out_info.samplerate = first.samplerate;
+  out_info.channels = first.channels;
+  out_info.format = kMp3Format;
+  SndHandle writer(sf_open_virtual(&memory_io(), SFM_WRITE, &out_info, &out));
+  if (!writer) return AudioStatus::failure(std::string("cannot start the MP3 encoder: ") + open_error(nullptr));
+
+  for (const fs::path& part : parts) {
+    SF_INFO info{};
+    SndHandle reader(sf_open(part.c_str(), SFM_READ, &info));
+    const std::string name = part.filename().string();
+    if (!reader) return AudioStatus::failure("cannot read " + name + ": " + open_error(nullptr));
+    if (info.samplerate != first.samplerate || info.channels != first.channels)
+      return AudioStatus::failure(name + " has " + std::to_string(info.samplerate) + " Hz, " +
+                                  std::to_string(info.channels) + " channel(s); the first part has " +
+                                  std::to_string(first.samplerate) + " Hz, " + std::to_string(first.channels));
+    bool write_failed = false;
+    const std::int64_t n = drain(reader.get(), info.channels, [&](const float* data, sf_count_t frames) {
+      if (sf_writef_float(writer.get(), data, frames) != frames) {
+        write_failed = true;
+        return false;
+      }
+      return true;
+    });
+    if (write_failed) return AudioStatus::failure(std::string("MP3 encoding failed: ") + sf_strerror(writer.get()));
+    if (sf_error(reader.get()) != SF_ERR_NO_ERROR)
+      return AudioStatus::failure("damaged audio in " + name + ": " + sf_strerror(reader.get()));
+    if (n <= 0) return AudioStatus::failure(name + " holds no audio");
+  }
+  if (sf_close(writer.release()) != 0) return AudioStatus::failure("MP3 encoding failed at the end");
+  if (out.data.empty()) return AudioStatus::failure("the MP3 encoder gave no data");
+  WriteResult w = write_file_atomic(target, out.data);
+  if (!w) return AudioStatus::failure(w.error);
+  return AudioStatus::success();
+}
+
+std::optional<std::string> encode_mp3(const std::vector<float>& samples, int sample_rate, int channels,
+                                      std::string* error) {
+  if (channels <= 0 || sample_rate <= 0 || samples.size() % static_cast<size_t>(channels) != 0) {
+    set_error(error, "bad sample layout");
+    return std::nullopt;
+  }
+  MemoryFile out;
+  SF_INFO info{};
+  info.samplerate = sample_rate;
+  info.channels = channels;
+  info.format = kMp3Format;
+  SndHandle w(sf_open_virtual(&memory_io(), SFM_WRITE, &info, &out));
+  if (!w) {
+    set_error(error, std::string("cannot start the MP3 encoder: ") + open_error(nullptr));
+    return std::nullopt;
+  }
+  const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels));
+  if (sf_writef_float(w.get(), samples.data(), frames) != frames) {
+    set_error(error, std::string("MP3 encoding failed: ") + sf_strerror(w.get()));
+    return std::nullopt;
+  }
+  if (sf_close(w.release()) != 0) {
+    set_error(error, "MP3 encoding failed at the end");
+    return std::nullopt;
+  }
+  return std::move(out.data);
+}
+
+std::optional<std::string> make_tone_mp3(std::int64_t frames, int sample_rate, double frequency, std::string* error) {
+  if (frames <= 0) {
+    set_error(error, "a tone needs at least one frame");
+    return std::nullopt;
+  }
+  std::vector<float> s(static_cast<size_t>(frames));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / sample_rate));
+  return encode_mp3(s, sample_rate, 1, error);
+}
+
+}  // namespace kestrin::audio
