@@ -17,6 +17,7 @@
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/notice_windows.hpp"
+#include "shell/ui/makeq/make_questions.hpp"
 #include "shell/ui/tools/workbook_tools.hpp"
 
 namespace kestrin {
@@ -145,6 +146,7 @@ void MainApp::initialize_app() {
   stack_->addWidget(login_);
   main_ = new MainFrame(this);
   install_workbook_tools(*main_);
+  MakeQuestions::install(*main_);
   stack_->addWidget(main_);
   show_frame(Frame::Login);
   emit frames_ready();

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "generation/audio/passage_audio.hpp"
 #include "generation/core/generation_options.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -384,6 +385,7 @@ void MainFrame::set_username(const QString& username) { username_ = username; }
 
 void MainFrame::perform_logout() {
   app_state().set_user_token(std::nullopt);
+  speech_key_store().clear();  // the speech key lives in memory only, and only while signed in
   app_state().is_logged_in = false;
   update_run_button_state();
   root_->show_frame(MainApp::Frame::Login);
