@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generation/core/backend_client.hpp"
+#include "generation/mocktest/mocktest.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 #include "platform/xlsx/workbook.hpp"
 
@@ -28,6 +29,8 @@ struct RunSelection {
   bool mocktest_group = false;                              // 실모checked_var
   std::vector<std::string> question_ids;                    // "지문번호모음_문제출제"
   std::vector<std::string> material_ids;                    // "지문번호모음_자료제작"
+  mocktest::AutomaticInput mocktest;                        // the 실전모의 tab (collected_data)
+  std::optional<std::string> tts_folder;                    // where passage audio goes
 };
 
 // Ids trimmed of surrounding white space, blank ones dropped, each id once, in their order.

@@ -21,6 +21,11 @@ RunSelection to_run_selection(const SubmittedSelection& s) {
   r.mocktest_group = s.groups.실모;
   r.question_ids = s.collected_data.지문번호모음_문제출제;
   r.material_ids = s.collected_data.지문번호모음_자료제작;
+  r.mocktest.total_text = s.collected_data.총문항수;
+  r.mocktest.entered_titles = s.collected_data.entered_titles;
+  for (const auto& [type, count] : s.collected_data.실모entry_vars.items()) r.mocktest.counts[type] = count;
+  for (const auto& [key, ticked] : s.collected_data.실모checkbox_vars.items()) r.mocktest.hard_ticks[key] = ticked;
+  r.tts_folder = s.tts_file_path;
   return r;
 }
 

@@ -3,9 +3,12 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "generation/audio/passage_audio.hpp"
 #include "generation/core/generation_options.hpp"
+#include "generation/run/first_pass_steps.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 
@@ -18,6 +21,7 @@ struct RunController::PassSnapshot {
   RequestContext context;
   std::string base_url;
   std::filesystem::path app_data_dir;
+  std::string voice;
 };
 
 RunController::RunController(MainFrame& frame) : QObject(&frame), frame_(frame) {}
@@ -65,6 +69,7 @@ void RunController::start_pass(int pass_counter) {
   if (sample.load_last_copy_question(snap.app_data_dir).status == CopyQuestionLoad::Status::Loaded)
     snap.input.copy_question_sample = sample.current();
   snap.context.username = frame_.username().toStdString();
+  snap.voice = frame_.selected_voice.toStdString();
   snap.context.token = app_state().user_token().value_or("");
   snap.context.inside_run = true;
   snap.base_url = app_env().settings.base_url;
@@ -74,6 +79,52 @@ void RunController::start_pass(int pass_counter) {
     worker_busy_ = true;
   }
   worker_ = std::thread(&RunController::pass_thread, this, std::move(snap));
+}
+
+std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunController::default_audio_step(
+    const PassSnapshot& snap, const PassHooks& hooks) {
+  const std::optional<std::string> folder = snap.input.selection.tts_folder;
+  const SpeechContext speech{snap.context.token, snap.voice};
+  return [folder, speech](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
+    if (!folder) return;
+    PassageAudioMaker maker(SpeechServiceConfig::from_settings());
+    AudioStep step;
+    step.folder = *folder;
+    step.speech = speech;
+    step.first_pass = true;
+    std::vector<std::vector<std::string>> queue;
+    wb.read_sheet_text(kQueueSheetName, queue, 2);
+    step.find_passage = [queue](const std::string& id) { return find_passage_in_rows(queue, id, 1); };
+    process_tts_sheet(maker, step, ids);  // an existing file is kept; each failure is logged
+  };
+}
+
+std::function<void(xlsx::Workbook&)> RunController::default_mocktest_step(
+    const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
+  MockTestStep step;
+  step.automatic = snap.input.selection.mocktest;
+  step.manual_texts = snap.input.manual_edited_texts;
+  step.tagger = snap.input.tagger;
+  step.seed = snap.input.random_seed;
+  step.fetch = [client, context = snap.context, prompt = snap.input.custom_prompt, ai = snap.input.ai](
+                   const std::string& key, const std::string& id, const std::string& passage) {
+    GenerationRequest request{key, id, passage, prompt, ai};
+    return client->fetch_result(context, request).text;
+  };
+  step.load_sample = [dir = snap.app_data_dir]() -> std::optional<std::string> {
+    CopyQuestionLoad load = read_last_copy_question(dir);
+    if (load.status != CopyQuestionLoad::Status::Loaded) return std::nullopt;
+    return load.text;
+  };
+  step.stop_requested = hooks.stop_requested;
+  step.set_work_stopped = [] { app_state().작업중단flag = true; };
+  QPointer<MainFrame> frame(&frame_);
+  step.show_error_box = [this, frame](const std::string& text) {
+    post([frame, text] { if (frame) show_error(frame, QStringLiteral("Error"), QString::fromStdString(text)); });
+  };
+  step.on_sheet_created = hooks.on_sheet_created;
+  step.on_item_saved = hooks.on_item_saved;
+  return [step](xlsx::Workbook& wb) { process_excel_실모(wb, step); };
 }
 
 void RunController::pass_thread(PassSnapshot snap) {
@@ -107,8 +158,8 @@ void RunController::pass_thread(PassSnapshot snap) {
     });
   };
   if (snap.input.pass_counter == 0) {
-    hooks.audio_step = audio_step;
-    hooks.mocktest_step = mocktest_step;
+    hooks.audio_step = audio_step ? audio_step : default_audio_step(snap, hooks);
+    hooks.mocktest_step = mocktest_step ? mocktest_step : default_mocktest_step(snap, client, hooks);
   }
   PassOutcome outcome = process_excel_pass(snap.input, hooks);
 

@@ -50,6 +50,11 @@ class RunController : public QObject {
   void start_pass(int pass_counter);
   void pass_thread(PassSnapshot snapshot);
   void post(std::function<void()> task);
+  std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> default_audio_step(const PassSnapshot& snap,
+                                                                                        const PassHooks& hooks);
+  std::function<void(xlsx::Workbook&)> default_mocktest_step(const PassSnapshot& snap,
+                                                             std::shared_ptr<BackendClient> client,
+                                                             const PassHooks& hooks);
   void finalize_processing();
   void handle_exception(const std::string& message);
   void stop_processing();
