@@ -162,7 +162,9 @@ class MainFrame : public QWidget {
   void set_path_line(const std::optional<QString>& path);
   void set_sheet_list(const std::vector<std::string>& names, const QString& shown);
   void show_rows(const QuestionRows& rows);
-  void move_in_sheet_selector(int how);  // -1 previous, +1 next, -2 first, +2 last
+  void move_in_sheet_selector(int how);
+  void move_selected_rows(int step);
+  void insert_blank_row(int offset);  // -1 previous, +1 next, -2 first, +2 last
   void on_treeview_motion(const QPoint& pos);
   void open_with_fallback(const QString& file_path, bool from_server);
   void load_recent_file();

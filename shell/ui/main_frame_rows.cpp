@@ -77,41 +77,22 @@ bool MainFrame::commit_table_change(const QuestionRows& before) {
   return false;
 }
 
-void MainFrame::move_row_up() {
+// Moves each selected row one place up (step -1) or down (+1), row by row from the leading edge;
+// a row at the table's edge stays, and the next selected row passes it.
+void MainFrame::move_selected_rows(int step) {
   if (refuse_edit_while_processing()) return;
-  const std::vector<int> sel = selected_rows();
+  std::vector<int> sel = selected_rows();
   if (sel.empty()) return;
   const QuestionRows before = table_rows();
   undo_manager_.save_state();
   QuestionRows rows = before;
-  std::set<int> selected(sel.begin(), sel.end()), after;
-  for (int r : sel) {  // top down
-    if (r > 0 && !after.count(r - 1)) {
-      std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r - 1)]);
-      after.insert(r - 1);
-    } else {
-      after.insert(r);
-    }
-  }
-  show_rows(rows);
-  select_rows({after.begin(), after.end()}, *after.begin());
-  commit_table_change(before);
-}
-
-void MainFrame::move_row_down() {
-  if (refuse_edit_while_processing()) return;
-  const std::vector<int> sel = selected_rows();
-  if (sel.empty()) return;
-  const QuestionRows before = table_rows();
-  undo_manager_.save_state();
-  QuestionRows rows = before;
-  const int last = static_cast<int>(rows.size()) - 1;
+  const int edge = step < 0 ? 0 : static_cast<int>(rows.size()) - 1;
+  if (step > 0) std::reverse(sel.begin(), sel.end());
   std::set<int> after;
-  for (auto it = sel.rbegin(); it != sel.rend(); ++it) {  // bottom up
-    const int r = *it;
-    if (r < last && !after.count(r + 1)) {
-      std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r + 1)]);
-      after.insert(r + 1);
+  for (int r : sel) {
+    if (r != edge && !after.count(r + step)) {
+      std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r + step)]);
+      after.insert(r + step);
     } else {
       after.insert(r);
     }
@@ -121,29 +102,24 @@ void MainFrame::move_row_down() {
   commit_table_change(before);
 }
 
-void MainFrame::insert_row_above() {
+void MainFrame::move_row_up() { move_selected_rows(-1); }
+void MainFrame::move_row_down() { move_selected_rows(+1); }
+
+// A blank row just before (offset 0) or after (1) the first selected row, or at the end.
+void MainFrame::insert_blank_row(int offset) {
   if (refuse_edit_while_processing()) return;
   const std::vector<int> sel = selected_rows();
   const QuestionRows before = table_rows();
   undo_manager_.save_state();
   QuestionRows rows = before;
-  const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front());
+  const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front() + offset);
   rows.insert(rows.begin() + static_cast<long>(at), QuestionRow{});
   show_rows(rows);
   commit_table_change(before);
 }
 
-void MainFrame::insert_row_below() {
-  if (refuse_edit_while_processing()) return;
-  const std::vector<int> sel = selected_rows();
-  const QuestionRows before = table_rows();
-  undo_manager_.save_state();
-  QuestionRows rows = before;
-  const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front()) + 1;
-  rows.insert(rows.begin() + static_cast<long>(at), QuestionRow{});
-  show_rows(rows);
-  commit_table_change(before);
-}
+void MainFrame::insert_row_above() { insert_blank_row(0); }
+void MainFrame::insert_row_below() { insert_blank_row(1); }
 
 // Removes the selected rows; the table never ends up empty. Returns the new current row.
 static int remove_rows(QuestionRows& rows, const std::vector<int>& sel) {

@@ -12,6 +12,7 @@
 #include "platform/audio/mp3.hpp"
 #include "platform/jwt.hpp"
 #include "platform/logger.hpp"
+#include "log_capture.hpp"
 #include "standin_process.hpp"
 
 using namespace kestrin;
@@ -38,36 +39,7 @@ std::int64_t expected_frames(const std::string& passage) {
   return sum;
 }
 
-// Lines of the "app" logger while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = app_logger().add_sink([this](LogLevel level, const std::string& m) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({level, m});
-    });
-  }
-  ~LogCapture() { app_logger().remove_sink(id_); }
-  std::vector<std::pair<LogLevel, std::string>> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  bool has(LogLevel level, const std::string& part) const {
-    for (const auto& [l, m] : lines())
-      if (l == level && m.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::string all() const {
-    std::string s;
-    for (const auto& [l, m] : lines()) s += m + "\n";
-    return s;
-  }
-
- private:
-  int id_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<LogLevel, std::string>> lines_;
-};
+using kestrin::test::LogCapture;
 
 size_t entries(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));

@@ -25,13 +25,6 @@ class NounTagger : public PosTagger {
   std::vector<TaggedToken> tag(std::string_view) const override { return {{"x", "nn"}}; }
 };
 
-std::string shop_token(StandInProcess& s) {
-  auto r = http_send(HttpRequest::post_form(s.shop_url() + "/wp-json/jwt-auth/v1/token",
-                                            {{"username", "teacher"}, {"password", "kestrin-demo"}}));
-  auto j = parse_json(r.body);
-  return j && j->contains("token") ? (*j)["token"].get<std::string>() : std::string();
-}
-
 const char* kPassage =
     "Many people believe that creativity is a gift given to only a few. However, research suggests that "
     "creative thinking can be learned. When students are encouraged to ask questions, they begin to see "
@@ -62,7 +55,7 @@ TEST(ClientAllTypes, EveryBackendKeyGivesWellFormedCells) {
   config.app_data_dir = data.path();
   config.sleeper = [](std::chrono::milliseconds) {};
   BackendClient client(config);
-  const RequestContext context{"teacher", shop_token(standin), true};
+  const RequestContext context{"teacher", standin.login_token(), true};
   ASSERT_FALSE(context.token.empty());
   const std::string sample =
       "[Passage]\nA sample passage.\n[Question]\nWhat is it about?\n[Answer]\n②\n[Explanation]\nBecause.";

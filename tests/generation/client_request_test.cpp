@@ -15,14 +15,6 @@ using kestrin::test::TempDir;
 
 namespace {
 
-std::string shop_token(StandInProcess& s) {
-  auto r = http_send(HttpRequest::post_form(s.shop_url() + "/wp-json/jwt-auth/v1/token",
-                                            {{"username", "teacher"}, {"password", "kestrin-demo"}}));
-  EXPECT_EQ(r.status, 200) << r.error << r.body;
-  auto j = parse_json(r.body);
-  return j && j->contains("token") ? (*j)["token"].get<std::string>() : std::string();
-}
-
 // Python's own json.dumps of the same document: the form a backend written against the
 // original client receives.
 std::string python_dumps(const ojson& doc) {
@@ -36,7 +28,7 @@ class ClientRequest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_state().reset();
-    token = shop_token(standin);
+    token = standin.login_token();
     config.base_url = standin.base_url();
     config.app_data_dir = data.path();
     config.os_name = "Linux";

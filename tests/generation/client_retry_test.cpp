@@ -14,6 +14,7 @@
 #include "platform/json_state.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "log_capture.hpp"
 #include "standin_process.hpp"
 
 using namespace kestrin;
@@ -22,13 +23,6 @@ using kestrin::test::StandInProcess;
 using kestrin::test::TempDir;
 
 namespace {
-
-std::string shop_token(StandInProcess& s) {
-  auto r = http_send(HttpRequest::post_form(s.shop_url() + "/wp-json/jwt-auth/v1/token",
-                                            {{"username", "teacher"}, {"password", "kestrin-demo"}}));
-  auto j = parse_json(r.body);
-  return j && j->contains("token") ? (*j)["token"].get<std::string>() : std::string();
-}
 
 // A loopback port where nothing listens.
 int closed_port() {
@@ -44,36 +38,7 @@ int closed_port() {
   return ntohs(a.sin_port);
 }
 
-// The "app" logger's lines while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = app_logger().add_sink([this](LogLevel level, const std::string& m) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({level, m});
-      if (on_line) on_line(m);
-    });
-  }
-  ~LogCapture() { app_logger().remove_sink(id_); }
-  std::vector<std::string> messages() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (auto& [l, m] : lines_) out.push_back(m);
-    return out;
-  }
-  bool all_errors() const {
-    std::lock_guard lock(mutex_);
-    for (auto& [l, m] : lines_)
-      if (l != LogLevel::Error) return false;
-    return true;
-  }
-  std::function<void(const std::string&)> on_line;
-
- private:
-  int id_ = 0;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<LogLevel, std::string>> lines_;
-};
+using kestrin::test::LogCapture;
 
 // A line that ends in "*" matches any line starting with what comes before it.
 void expect_lines(const std::vector<std::string>& got, const std::vector<std::string>& want) {
@@ -167,7 +132,7 @@ class ClientRetry : public ::testing::Test {
  protected:
   void SetUp() override {
     app_state().reset();
-    token = shop_token(standin);
+    token = standin.login_token();
     ASSERT_FALSE(token.empty());
     context = {"teacher", token, true};
   }

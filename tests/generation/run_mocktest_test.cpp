@@ -12,11 +12,6 @@ using namespace kestrin;
 using nlohmann::ordered_json;
 
 namespace {
-std::string token_of(test::StandInProcess& standin) {
-  auto r = http_send(HttpRequest::post_form(standin.shop_url() + "/wp-json/jwt-auth/v1/token",
-                                            {{"username", "teacher"}, {"password", "kestrin-demo"}}));
-  return ordered_json::parse(r.body)["token"].get<std::string>();
-}
 }  // namespace
 
 // Five items over eight passages make "실전모의고사 1회"; the next run makes "실전모의고사 2회".
@@ -35,7 +30,7 @@ TEST(RunMockTest, NumberedSheetsOneItemPerPassageAgainstTheStandIn) {
   config.app_data_dir = dir.path();
   config.sleeper = [](std::chrono::milliseconds) {};
   auto client = std::make_shared<BackendClient>(config);
-  RequestContext context{"teacher", token_of(standin), true};
+  RequestContext context{"teacher", standin.login_token(), true};
 
   MockTestStep step;
   step.automatic.total_text = "5";

@@ -15,11 +15,6 @@ using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-std::string shop_token(test::StandInProcess& standin) {
-  auto r = http_send(HttpRequest::post_form(standin.shop_url() + "/wp-json/jwt-auth/v1/token",
-                                            {{"username", "teacher"}, {"password", "kestrin-demo"}}));
-  return ordered_json::parse(r.body)["token"].get<std::string>();
-}
 
 class RunPassTest : public ::testing::Test {
  protected:
@@ -31,7 +26,7 @@ class RunPassTest : public ::testing::Test {
     config.sleeper = [](std::chrono::milliseconds) {};
     client = std::make_unique<BackendClient>(config);
     context.username = "teacher";
-    context.token = shop_token(standin);
+    context.token = standin.login_token();
   }
   PassInput input_for(const fs::path& workbook, std::vector<std::string> keys, std::vector<std::string> ids) {
     PassInput in;

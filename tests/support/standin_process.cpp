@@ -125,3 +125,12 @@ std::vector<ojson> StandInProcess::requests(const std::string& path_filter) {
 }
 
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+std::string StandInProcess::login_token(const std::string& username, const std::string& password) {
+  auto r = http_send(HttpRequest::post_form(shop_url() + "/wp-json/jwt-auth/v1/token",
+                                            {{"username", username}, {"password", password}}));
+  if (!r.ok_2xx()) throw std::runtime_error("stand-in login failed: " + r.error);
+  return ojson::parse(r.body)["token"].get<std::string>();
+}
+}  // namespace kestrin::test

@@ -36,6 +36,8 @@ class StandInProcess {
   // Every request received so far: {"method","path","target","headers":{..},"body"} (body decoded).
   std::vector<nlohmann::ordered_json> requests(const std::string& path_filter = {});
   void clear();
+  // A bearer token of the shop for a fixture account (teacher / kestrin-demo by default).
+  std::string login_token(const std::string& username = "teacher", const std::string& password = "kestrin-demo");
 
  private:
   void control(const std::string& route, const std::string& body);
