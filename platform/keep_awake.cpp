@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,11 @@ std::unique_ptr<KeepAwake> spawn(std::vector<std::string> argv) {
   if (pid < 0) return nullptr;
   if (pid == 0) {
     setpgid(0, 0);
+    // The helper's own complaints (no session bus, say) are not the user's concern.
+    if (int devnull = open("/dev/null", O_WRONLY); devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

@@ -1,6 +1,12 @@
 #include "shell/ui/run_control.hpp"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMetaObject>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 
 #include "generation/audio/passage_audio.hpp"
@@ -22,6 +28,7 @@ struct RunController::PassSnapshot {
   std::string base_url;
   std::filesystem::path app_data_dir;
   std::string voice;
+  std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> manual_mocktest;
 };
 
 RunController::RunController(MainFrame& frame) : QObject(&frame), frame_(frame) {}
@@ -49,10 +56,16 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   frame_.abort_button()->setEnabled(true);
   frame_.save_treeview_to_excel(QString::fromStdString(*workbook), sheet, /*quiet=*/true);
   frame_.progressbar()->setRange(0, 0);  // busy sign
-  (void)수동flag;
+  manual_run_ = 수동flag;
+  if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
   start_pass(0);
   return true;
+}
+
+bool RunController::run_manual_mocktest(std::vector<std::string> titles, std::vector<std::string> types) {
+  manual_mocktest_ = std::make_pair(std::move(titles), std::move(types));
+  return run_processing_threaded(true);
 }
 
 void RunController::start_pass(int pass_counter) {
@@ -70,6 +83,7 @@ void RunController::start_pass(int pass_counter) {
     snap.input.copy_question_sample = sample.current();
   snap.context.username = frame_.username().toStdString();
   snap.voice = frame_.selected_voice.toStdString();
+  if (manual_run_) snap.manual_mocktest = manual_mocktest_;
   snap.context.token = app_state().user_token().value_or("");
   snap.context.inside_run = true;
   snap.base_url = app_env().settings.base_url;
@@ -85,7 +99,9 @@ std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunControl
     const PassSnapshot& snap, const PassHooks& hooks) {
   const std::optional<std::string> folder = snap.input.selection.tts_folder;
   const SpeechContext speech{snap.context.token, snap.voice};
-  return [folder, speech](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
+  ExistingFileAsker ask_existing =
+      ask_existing_override ? ask_existing_override : [this](const std::string& name) { return ask_existing_file(name); };
+  return [folder, speech, ask_existing](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
     if (!folder) return;
     PassageAudioMaker maker(SpeechServiceConfig::from_settings());
     AudioStep step;
@@ -95,12 +111,54 @@ std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunControl
     std::vector<std::vector<std::string>> queue;
     wb.read_sheet_text(kQueueSheetName, queue, 2);
     step.find_passage = [queue](const std::string& id) { return find_passage_in_rows(queue, id, 1); };
-    process_tts_sheet(maker, step, ids);  // an existing file is kept; each failure is logged
+    step.ask_existing = ask_existing;
+    process_tts_sheet(maker, step, ids);  // each failure is logged and the step goes on
   };
+}
+
+// "파일 이름 중복": asked on the UI thread; the worker waits for the answer.
+ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name) {
+  ExistingFileAnswer answer;
+  QMetaObject::invokeMethod(
+      this,
+      [this, &answer, file_name] {
+        QDialog dialog(&frame_);
+        dialog.setWindowTitle(QStringLiteral("파일 이름 중복"));
+        dialog.setFixedSize(500, 170);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("\n파일명 '%1'이 이미 존재합니다.\n어떻게 하시겠습니까?")
+                                         .arg(QString::fromStdString(file_name)),
+                                     &dialog));
+        auto* row = new QHBoxLayout;
+        const std::pair<const char*, ExistingFileChoice> choices[] = {{"덮어쓰기", ExistingFileChoice::Overwrite},
+                                                                      {"다른 이름으로 저장", ExistingFileChoice::NewName},
+                                                                      {"건너뛰기", ExistingFileChoice::Skip}};
+        for (const auto& [label, choice] : choices) {
+          auto* b = new QPushButton(QString::fromUtf8(label), &dialog);
+          connect(b, &QPushButton::clicked, &dialog, [&answer, &dialog, choice = choice] {
+            answer.choice = choice;
+            dialog.accept();
+          });
+          row->addWidget(b);
+        }
+        layout->addLayout(row);
+        auto* all = new QCheckBox(QStringLiteral("전체 적용"), &dialog);
+        layout->addWidget(all);
+        dialog.exec();
+        answer.apply_to_all = all->isChecked();
+      },
+      Qt::BlockingQueuedConnection);
+  return answer;
 }
 
 std::function<void(xlsx::Workbook&)> RunController::default_mocktest_step(
     const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
+  MockTestStep step = mocktest_step_for(snap, std::move(client), hooks);
+  return [step](xlsx::Workbook& wb) { process_excel_실모(wb, step); };
+}
+
+MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
+                                             const PassHooks& hooks) {
   MockTestStep step;
   step.automatic = snap.input.selection.mocktest;
   step.manual_texts = snap.input.manual_edited_texts;
@@ -124,7 +182,7 @@ std::function<void(xlsx::Workbook&)> RunController::default_mocktest_step(
   };
   step.on_sheet_created = hooks.on_sheet_created;
   step.on_item_saved = hooks.on_item_saved;
-  return [step](xlsx::Workbook& wb) { process_excel_실모(wb, step); };
+  return step;
 }
 
 void RunController::pass_thread(PassSnapshot snap) {
@@ -161,7 +219,32 @@ void RunController::pass_thread(PassSnapshot snap) {
     hooks.audio_step = audio_step ? audio_step : default_audio_step(snap, hooks);
     hooks.mocktest_step = mocktest_step ? mocktest_step : default_mocktest_step(snap, client, hooks);
   }
-  PassOutcome outcome = process_excel_pass(snap.input, hooks);
+  PassOutcome outcome;
+  if (snap.manual_mocktest) {
+    // A composed mock test: the mock test alone, no keys and no second pass.
+    xlsx::Workbook wb;
+    if (auto st = wb.open(snap.input.workbook); !st) {
+      outcome.failed = true;
+      outcome.error = st.error;
+    } else {
+      MockTestStep step = mocktest_step_for(snap, client, hooks);
+      step.manual = snap.manual_mocktest;
+      process_excel_실모(wb, step);
+      app_logger().info("\n★★★작업 완료★★★");
+      {
+        std::lock_guard lock(mutex_);
+        worker_busy_ = false;
+        finished_cv_.notify_all();
+      }
+      post([this] {
+        manual_edited_texts_.clear();
+        finalize_processing();
+      });
+      return;
+    }
+  } else {
+    outcome = process_excel_pass(snap.input, hooks);
+  }
 
   const int pass = snap.input.pass_counter;
   auto done = [this] {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "generation/audio/passage_audio.hpp"
+#include "generation/run/first_pass_steps.hpp"
 #include "generation/run/generation_pass.hpp"
 #include "platform/keep_awake.hpp"
 
@@ -32,6 +34,10 @@ class RunController : public QObject {
   // Starts a run over the current selection. False when nothing started (no workbook).
   bool run_processing_threaded(bool 수동flag = false);
   void abort_processing();
+  // The manual mock-test launch: the composer's passage ids and type-level keys, row by row.
+  bool run_manual_mocktest(std::vector<std::string> titles, std::vector<std::string> types);
+  // Answers the existing-audio-file question instead of the dialog (tests).
+  ExistingFileAsker ask_existing_override;
   bool running() const { return running_; }
   int completion_count() const { return completion_count_; }
   // Waits, bounded, for the pass in progress to finish its item and save (program exit).
@@ -52,6 +58,9 @@ class RunController : public QObject {
   void post(std::function<void()> task);
   std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> default_audio_step(const PassSnapshot& snap,
                                                                                         const PassHooks& hooks);
+  MockTestStep mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
+                                 const PassHooks& hooks);
+  ExistingFileAnswer ask_existing_file(const std::string& file_name);
   std::function<void(xlsx::Workbook&)> default_mocktest_step(const PassSnapshot& snap,
                                                              std::shared_ptr<BackendClient> client,
                                                              const PassHooks& hooks);
@@ -69,6 +78,8 @@ class RunController : public QObject {
   std::mutex mutex_;
   std::condition_variable finished_cv_;
   bool worker_busy_ = false;
+  bool manual_run_ = false;
+  std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> manual_mocktest_;
 };
 
 }  // namespace kestrin
