@@ -1,5 +1,8 @@
 #include "shell/ui/tools/merger_window.hpp"
 
+#include "shell/core/app_state.hpp"
+#include "shell/core/tools/sheet_order.hpp"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -130,6 +133,12 @@ bool ExcelMergerApp::merge_excel_files() {
   if (ToolStatus st = merge_workbooks(inputs, s(output_path)); !st) {
     show_error(this, QStringLiteral("Error"), q(st.message));
     return false;
+  }
+  // Merged over the open workbook: the table shows the new file, so no later save writes the
+  // old rows into it.
+  if (auto open = app_state().excel_file(); open && same_file(*open, s(output_path))) {
+    frame_.update_sheet_selector_realtime(q(*open), QStringLiteral("대기열"));
+    frame_.load_excel_into_treeview(q(*open), QStringLiteral("대기열"));
   }
   return true;
 }
