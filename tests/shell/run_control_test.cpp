@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "generation/core/sample_results.hpp"
+#include "platform/settings.hpp"
 #include "log_capture.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
@@ -117,4 +118,27 @@ TEST_F(RunControlTest, AManualMockTestMakesItsSheetAndNoSecondPass) {
   EXPECT_EQ(rows[1][0], "5 // 제목_Normal");
   EXPECT_TRUE(log.has(LogLevel::Info, "★★★작업 완료★★★"));
   EXPECT_FALSE(app_state().processing_flag);
+}
+
+// The audio step of a run: three passages of the material tab become three MP3 files.
+TEST_F(RunControlTest, PassageAudioLandsAsOneFilePerPassage) {
+  auto settings = load_deployment_settings(std::filesystem::path(KESTRIN_PROGRAM_DIR) / kSettingsFileName);
+  ASSERT_TRUE(settings.settings) << settings.error;
+  app_env().settings.speech_base_url = standin->base_url() + "/speech";
+  app_env().settings.speech_signing_key = settings.settings->speech_signing_key;
+  app_state().set_user_token(standin->login_token());
+  test::TempDir out;
+  RunSelection sel;
+  sel.question_group = false;
+  sel.material_keys = {{"음성파일_Normal", true}};
+  sel.material_ids = {"1", "2", "3"};
+  sel.tts_folder = out.path().string();
+  frame->run_controller().set_selection(sel);
+  ASSERT_TRUE(frame->run_controller().run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
+    EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+    EXPECT_GT(std::filesystem::file_size(out / name), 1000u) << name;
+  }
+  EXPECT_EQ(standin->requests("/speech/v1/audio/speech").size(), 3u);
 }
