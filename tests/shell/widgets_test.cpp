@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <thread>
+
+#include "shell/ui/drag_table.hpp"
+#include "shell/ui/text_handler.hpp"
+#include "shell/ui/tooltips.hpp"
+
+using namespace kestrin;
+
+namespace {
+void pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+QColor colour_of_block(QPlainTextEdit& box, int block) {
+  QTextCursor c(box.document()->findBlockByNumber(block));
+  c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  return c.charFormat().foreground().color();
+}
+}  // namespace
+
+TEST(TextHandler, ErrorLinesAreRedAndWorkerLinesArrive) {
+  QPlainTextEdit box;
+  Logger& logger = Logger::get("widget-test");
+  logger.set_console(false);
+  TextHandler handler(&box, logger);
+  logger.error("실패했습니다");
+  logger.info("first\nsecond\nthird");
+  std::thread([&] { logger.info("from a worker"); }).join();
+  pump(50);
+  const QStringList lines = box.toPlainText().split('\n');
+  ASSERT_GE(lines.size(), 5);
+  EXPECT_EQ(lines[0], "실패했습니다");
+  EXPECT_EQ(lines[1], "first");
+  EXPECT_EQ(lines[3], "third");
+  EXPECT_EQ(lines[4], "from a worker");
+  EXPECT_TRUE(box.toPlainText().endsWith("from a worker\n"));
+  EXPECT_EQ(colour_of_block(box, 0), QColor(Qt::red));
+  EXPECT_EQ(colour_of_block(box, 1), QColor(Qt::black));
+}
+
+TEST(Tooltips, ShowAtTheirOffsetsAndNeverForAnEmptyText) {
+  QWidget owner;
+  owner.show();
+  ToolTip tip(&owner);
+  tip.show_tip("", 10, 10);
+  EXPECT_EQ(tip.tip_window(), nullptr);
+  tip.show_tip("전체 지문", 100, 200);
+  ASSERT_NE(tip.tip_window(), nullptr);
+  EXPECT_EQ(tip.tip_window()->pos(), QPoint(120, 220));
+  tip.show_tip("second", 1, 1);
+  EXPECT_EQ(tip.tip_window()->text(), "전체 지문") << "a second show while one is open does nothing";
+  tip.hide_tip();
+  EXPECT_EQ(tip.tip_window(), nullptr);
+  EXPECT_EQ(tooltip_point_size(), 12);
+
+  QWidget button;
+  ToolTip유형설명 delayed(&button, "설명", "Arial", 1000);
+  delayed.schedule(QPoint(50, 60));
+  pump(300);
+  delayed.cancel();
+  pump(900);
+  EXPECT_EQ(delayed.tip_window(), nullptr) << "left before the delay: nothing shows";
+  delayed.enter(QPoint(50, 60));
+  ASSERT_NE(delayed.tip_window(), nullptr);
+  EXPECT_EQ(delayed.tip_window()->pos(), QPoint(70, 80));
+}
+
+// The drag step: each selected row in index order goes to the computed position.
+TEST(DragTable, MoveSelectionOntoTable) {
+  struct Case {
+    const char* what;
+    std::vector<int> selected;
+    int target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one row onto the next swaps", {1}, 2, "ACBDEF"},
+      {"one row onto the previous swaps", {2}, 1, "ACBDEF"},
+      {"two rows up onto the row above", {2, 3}, 1, "ACDBEF"},
+      {"two rows down onto the row below", {2, 3}, 4, "ABEFCD"},
+  };
+  for (const auto& c : cases) {
+    MultiDragDropTreeview table;
+    for (char ch : std::string("ABCDEF")) new QTreeWidgetItem(&table, QStringList{QString(QChar(ch))});
+    for (int r : c.selected) table.topLevelItem(r)->setSelected(true);
+    table.move_selection_onto(table.topLevelItem(c.target));
+    std::string order;
+    for (int i = 0; i < table.topLevelItemCount(); ++i) order += table.topLevelItem(i)->text(0).toStdString();
+    EXPECT_EQ(order, c.expected) << c.what;
+    EXPECT_EQ(static_cast<int>(table.selectedItems().size()), static_cast<int>(c.selected.size())) << c.what;
+  }
+}
