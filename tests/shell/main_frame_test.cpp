@@ -14,25 +14,8 @@ using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-class MainFrameTest : public test::ShellFixture {
+class MainFrameTest : public test::MainWindowFixture {
  protected:
-  void SetUp() override {
-    test::ShellFixture::SetUp();
-    root = std::make_unique<MainApp>();
-    VersionCheck c;
-    c.outcome = VersionOutcome::Current;
-    root->handle_version_check(c);
-    frame = root->main_frame();
-    // No basic-usage popups in these tests.
-    save_notice_data(true);
-  }
-  void TearDown() override {
-    root.reset();
-    test::ShellFixture::TearDown();
-  }
-  void save_notice_data(bool dont) {
-    std::ofstream(app_env().newfile_notice_data_file()) << (dont ? "{\"dont_show_again\": true}" : "{}");
-  }
   fs::path workbook(const std::string& name, const ordered_json& sheets) {
     fs::path p = home / name;
     test::make_workbook(p, sheets);
@@ -43,8 +26,6 @@ class MainFrameTest : public test::ShellFixture {
     for (int i = 0; i < frame->sheet_selector()->count(); ++i) out << frame->sheet_selector()->itemText(i);
     return out;
   }
-  std::unique_ptr<MainApp> root;
-  MainFrame* frame = nullptr;
 };
 
 ordered_json passages(int n) {

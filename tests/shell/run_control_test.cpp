@@ -11,16 +11,10 @@ using namespace kestrin;
 using nlohmann::ordered_json;
 
 namespace {
-class RunControlTest : public test::ShellFixture {
+class RunControlTest : public test::MainWindowFixture {
  protected:
   void SetUp() override {
-    test::ShellFixture::SetUp();
-    std::ofstream(app_env().newfile_notice_data_file()) << "{\"dont_show_again\": true}";
-    root = std::make_unique<MainApp>();
-    VersionCheck c;
-    c.outcome = VersionOutcome::Current;
-    root->handle_version_check(c);
-    frame = root->main_frame();
+    test::MainWindowFixture::SetUp();
     ordered_json queue = ordered_json::array();
     for (int i = 1; i <= 6; ++i) queue.push_back({std::to_string(i), "Passage " + std::to_string(i) + ". A. B. C. D."});
     path = home / "run.xlsx";
@@ -31,15 +25,9 @@ class RunControlTest : public test::ShellFixture {
     sel.question_ids = {"1", "2", "3", "4", "5", "6"};
     frame->run_controller().set_selection(sel);
   }
-  void TearDown() override {
-    root.reset();
-    test::ShellFixture::TearDown();
-  }
   bool wait_idle() {
     return wait_until([&] { return !frame->run_controller().running(); }, 30000);
   }
-  std::unique_ptr<MainApp> root;
-  MainFrame* frame = nullptr;
   std::filesystem::path path;
 };
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/browser.hpp"
+#include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "standin_process.hpp"
 
@@ -59,6 +61,26 @@ class ShellFixture : public ::testing::Test {
   std::vector<MessageBoxRequest> boxes;
   bool answer_questions = true;
   MessageBoxHandler previous_handler;
+};
+
+// The root window past its version check, with the main frame built and no usage popups.
+class MainWindowFixture : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    std::ofstream(app_env().newfile_notice_data_file()) << "{\"dont_show_again\": true}";
+    root = std::make_unique<MainApp>();
+    VersionCheck current;
+    current.outcome = VersionOutcome::Current;
+    root->handle_version_check(current);
+    frame = root->main_frame();
+  }
+  void TearDown() override {
+    root.reset();
+    ShellFixture::TearDown();
+  }
+  std::unique_ptr<MainApp> root;
+  MainFrame* frame = nullptr;
 };
 
 }  // namespace kestrin::test

@@ -12,21 +12,8 @@ using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-class TableEditingTest : public test::ShellFixture {
+class TableEditingTest : public test::MainWindowFixture {
  protected:
-  void SetUp() override {
-    test::ShellFixture::SetUp();
-    std::ofstream(app_env().newfile_notice_data_file()) << "{\"dont_show_again\": true}";
-    root = std::make_unique<MainApp>();
-    VersionCheck c;
-    c.outcome = VersionOutcome::Current;
-    root->handle_version_check(c);
-    frame = root->main_frame();
-  }
-  void TearDown() override {
-    root.reset();
-    test::ShellFixture::TearDown();
-  }
   // Opens a workbook whose type sheet "T_Normal" holds the given column-A values (B = "b"+A).
   void open_type_sheet(const std::vector<ordered_json>& ids) {
     ordered_json rows = ordered_json::array();
@@ -57,8 +44,6 @@ class TableEditingTest : public test::ShellFixture {
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }
-  std::unique_ptr<MainApp> root;
-  MainFrame* frame = nullptr;
   fs::path path;
   int opened = 0;
 };

@@ -9,14 +9,8 @@ using namespace kestrin;
 
 // Merging over the workbook that is open: the table then shows the merged file, so the next
 // table save cannot write the old rows into it.
-using MergeOverOpenWorkbook = test::ShellFixture;
+using MergeOverOpenWorkbook = test::MainWindowFixture;
 TEST_F(MergeOverOpenWorkbook, TableShowsTheMergedFile) {
-  std::ofstream(app_env().newfile_notice_data_file()) << "{\"dont_show_again\": true}";
-  MainApp root;
-  VersionCheck c;
-  c.outcome = VersionOutcome::Current;
-  root.handle_version_check(c);
-  MainFrame* frame = root.main_frame();
   const auto open = home / "open.xlsx", b = home / "b.xlsx", d = home / "d.xlsx";
   test::make_workbook(open, {{"대기열", {{"old", "old passage"}}}});
   test::make_workbook(b, {{"대기열", {{"b1", "from b"}}}});

@@ -251,16 +251,40 @@ QWidget* MakeQuestionsWindow::build_box_column(SelectionTab tab, int box_width, 
   return column;
 }
 
-QWidget* MakeQuestionsWindow::build_question_tab() {
+// A tab's page with its outer layout and the row that holds the id box and the type list.
+QWidget* MakeQuestionsWindow::new_tab_page(int index, QVBoxLayout*& v, QHBoxLayout*& top) {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("page"));
-  tab_pages_[0] = page;
-  auto* v = new QVBoxLayout(page);
+  tab_pages_[index] = page;
+  v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  auto* top = new QHBoxLayout;
+  top = new QHBoxLayout;
   top->setContentsMargins(12, 12, 12, 8);
   top->setSpacing(12);
+  return page;
+}
+
+// The type list in its scroll area beside the id box, and the tab's bottom bar.
+QWidget* MakeQuestionsWindow::finish_list_tab(QWidget* page, QVBoxLayout* v, QHBoxLayout* top, QVBoxLayout* right,
+                                              QWidget* list, SelectionTab tab) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(list);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFixedHeight(350);
+  right->addWidget(scroll);
+  right->addStretch(1);
+  top->addLayout(right, 1);
+  v->addLayout(top, 1);
+  v->addWidget(build_bottom_bar(tab));
+  return page;
+}
+
+QWidget* MakeQuestionsWindow::build_question_tab() {
+  QVBoxLayout* v = nullptr;
+  QHBoxLayout* top = nullptr;
+  QWidget* page = new_tab_page(0, v, top);
   top->addWidget(build_box_column(SelectionTab::Questions, 150, 150, QStringLiteral("문제를 출제할 지문번호를 입력하세요."),
                                   QStringLiteral("출제할 지문번호 기억 (문제출제)")),
                  0, Qt::AlignTop);
@@ -325,29 +349,13 @@ QWidget* MakeQuestionsWindow::build_question_tab() {
   grid->setColumnMinimumWidth(2, kTickColumn - 6);
   grid->setColumnMinimumWidth(3, kOptionColumn);
   grid->setColumnStretch(4, 1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(list);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFixedHeight(350);
-  right->addWidget(scroll);
-  right->addStretch(1);
-  top->addLayout(right, 1);
-  v->addLayout(top, 1);
-  v->addWidget(build_bottom_bar(SelectionTab::Questions));
-  return page;
+  return finish_list_tab(page, v, top, right, list, SelectionTab::Questions);
 }
 
 QWidget* MakeQuestionsWindow::build_material_tab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("page"));
-  tab_pages_[1] = page;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  auto* top = new QHBoxLayout;
-  top->setContentsMargins(12, 12, 12, 8);
-  top->setSpacing(12);
+  QVBoxLayout* v = nullptr;
+  QHBoxLayout* top = nullptr;
+  QWidget* page = new_tab_page(1, v, top);
   top->addWidget(build_box_column(SelectionTab::Materials, 150, 250, QStringLiteral("자료를 제작할 지문번호를 입력하세요."),
                                   QStringLiteral("출제할 지문번호 기억 (자료제작)")),
                  0, Qt::AlignTop);
@@ -392,29 +400,13 @@ QWidget* MakeQuestionsWindow::build_material_tab() {
   grid->setColumnMinimumWidth(2, kOptionColumn);
   grid->setColumnStretch(3, 1);
   grid->setRowStretch(row, 1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(list);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFixedHeight(350);
-  right->addWidget(scroll);
-  right->addStretch(1);
-  top->addLayout(right, 1);
-  v->addLayout(top, 1);
-  v->addWidget(build_bottom_bar(SelectionTab::Materials));
-  return page;
+  return finish_list_tab(page, v, top, right, list, SelectionTab::Materials);
 }
 
 QWidget* MakeQuestionsWindow::build_mock_tab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("page"));
-  tab_pages_[2] = page;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  auto* top = new QHBoxLayout;
-  top->setContentsMargins(12, 12, 12, 8);
-  top->setSpacing(12);
+  QVBoxLayout* v = nullptr;
+  QHBoxLayout* top = nullptr;
+  QWidget* page = new_tab_page(2, v, top);
 
   auto* left = new QVBoxLayout;
   left->setSpacing(6);

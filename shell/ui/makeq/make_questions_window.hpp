@@ -15,6 +15,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -68,6 +70,9 @@ class MakeQuestionsWindow : public QDialog {
  private:
   static int index(SelectionTab tab) { return static_cast<int>(tab); }
 
+  QWidget* new_tab_page(int index, QVBoxLayout*& v, QHBoxLayout*& top);
+  QWidget* finish_list_tab(QWidget* page, QVBoxLayout* v, QHBoxLayout* top, QVBoxLayout* right, QWidget* list,
+                           SelectionTab tab);
   QWidget* build_question_tab();
   QWidget* build_material_tab();
   QWidget* build_mock_tab();
