@@ -231,15 +231,13 @@ void RunController::pass_thread(PassSnapshot snap) {
       step.manual = snap.manual_mocktest;
       process_excel_실모(wb, step);
       app_logger().info("\n★★★작업 완료★★★");
-      {
-        std::lock_guard lock(mutex_);
-        worker_busy_ = false;
-        finished_cv_.notify_all();
-      }
       post([this] {
         manual_edited_texts_.clear();
         finalize_processing();
       });
+      std::lock_guard lock(mutex_);
+      worker_busy_ = false;
+      finished_cv_.notify_all();
       return;
     }
   } else {
@@ -252,30 +250,32 @@ void RunController::pass_thread(PassSnapshot snap) {
     worker_busy_ = false;
     finished_cv_.notify_all();
   };
+  // Each end posts its task before it reports the worker done, so a bounded shutdown that saw the
+  // worker done never races a post from it.
   if (outcome.failed) {
-    done();
     handle_exception(outcome.error);
+    done();
     return;
   }
   if (app_state().작업중단flag) {
-    done();
     post([this] { finalize_processing(); });
+    done();
     return;
   }
   completion_count_ = pass + 1;
   if (pass == 0 && !app_state().abort_flag) {
-    done();
     post([this] { start_pass(1); });
+    done();
     return;
   }
   if (app_state().abort_flag) app_logger().info("작업이 중단되었습니다. (STOP)");
   else app_logger().info("\n★★★작업 완료★★★");
-  done();
   post([this, whole_run = pass == 1] {
     // The marks served both passes; they go once the whole run has ended.
     if (whole_run) manual_edited_texts_.clear();
     finalize_processing();
   });
+  done();
 }
 
 void RunController::stop_processing() {
