@@ -228,7 +228,6 @@ void MainFrame::add_basic_elements() {
     if (column < 4) columns_adjusted_by_user_ = true;  // the last column stretches by itself
   });
   connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    header_clicked_column_ = column;
     on_header_click(column);
   });
   treeview_->viewport()->installEventFilter(this);

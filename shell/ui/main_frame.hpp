@@ -178,9 +178,7 @@ class MainFrame : public QWidget {
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;
   bool columns_adjusted_by_user_ = false;
- public:
-  int header_clicked_column_ = -1;  // the heading of the last click (row sorting reads it)
- private:
+  int header_clicked_column_ = -1;  // the column of the last heading click (clear_column empties it)
 
   QWidget* left_frame_ = nullptr;
   QPushButton* newfile_button_ = nullptr;
