@@ -89,7 +89,11 @@ class Pass {
   // The first row whose column A, trimmed, is the id: its cell in `column` (0-based), or nothing.
   std::optional<std::string> find_passage_in_sheet(const std::string& sheet, const std::string& id, size_t column) {
     if (!wb_.has_sheet(sheet)) return std::nullopt;
-    for (const auto& row : rows_of(sheet)) {
+    return find_passage_in(rows_of(sheet), id, column);
+  }
+  static std::optional<std::string> find_passage_in(const std::vector<std::vector<std::string>>& rows,
+                                                    const std::string& id, size_t column) {
+    for (const auto& row : rows) {
       if (trimmed(cell(row, 0)) != id) continue;
       const std::string& value = cell(row, column);
       if (value.empty()) return std::nullopt;
@@ -130,13 +134,15 @@ class Pass {
     const std::string source_sheet = list_key.empty() ? kQueueSheetName : list_key;
     const size_t source_column = list_key.empty() ? 1 : 2;
     const std::string type = key.substr(0, key.find('_'));
+    // The source sheet does not change while this key's items are written: read it once.
+    const auto source_rows = wb_.has_sheet(source_sheet) ? rows_of(source_sheet) : std::vector<std::vector<std::string>>{};
     for (const auto& id : ids) {
       if (stop()) return;
       std::optional<std::string> passage;
       if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
         passage = it->second;
       else
-        passage = find_passage_in_sheet(source_sheet, id, source_column);
+        passage = find_passage_in(source_rows, id, source_column);
       if (!passage) {
         if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '" + source_sheet + "'에 없습니다.");
         continue;
