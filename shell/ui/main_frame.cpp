@@ -22,6 +22,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/tools/sheet_order.hpp"
 #include "shell/ui/font_handler.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -123,7 +124,7 @@ void MainFrame::add_basic_elements() {
   connect(load_button_, &QPushButton::clicked, this, &MainFrame::load_questions);
   connect(editor_button_, &QPushButton::clicked, this, &MainFrame::button_1_clicked);
   connect(출제유형_button_, &QPushButton::clicked, this, [this] { run_opener("pre_open_question_checkbox"); });
-  connect(추출유형_button_, &QPushButton::clicked, this, [this] { run_opener("open_extract_checkbox"); });
+  connect(추출유형_button_, &QPushButton::clicked, this, &MainFrame::open_extract_checkbox);
   const std::pair<QPushButton*, const char*> tips[] = {
       {newfile_button_, "아무것도 들어 있지 않은 빈 파일을 새로 생성합니다."},
       {open_button_, "Kestrin으로 제작한 기존의 엑셀(.xslx)파일을 불러옵니다."},
@@ -732,6 +733,32 @@ void MainFrame::load_recent_file() {
 }
 
 void MainFrame::load_questions() { run_opener("load_questions"); }
+
+void MainFrame::open_extract_checkbox() {
+  const auto open = app_state().excel_file();
+  if (!open) {
+    show_error(this, QStringLiteral("Error"), QStringLiteral("파일이 없습니다."));
+    return;
+  }
+  // The purge writes the workbook: not while a run holds it.
+  if (refuse_while_processing(busy_message())) return;
+  const QString shown = get_sheetname();
+  std::vector<std::string> removed;
+  xlsx::Workbook wb;
+  xlsx::Status st = wb.open(*open);
+  if (st) st = remove_empty_sheets(wb, removed);
+  if (st && !removed.empty()) st = wb.save();
+  if (!st) {
+    show_error(this, QStringLiteral("Error"), QStringLiteral("빈 시트 삭제 중 오류가 발생했습니다: ") + q(st.error));
+    return;
+  }
+  update_sheet_selector_realtime(q(*open), shown);
+  if (std::find(removed.begin(), removed.end(), s(shown)) != removed.end()) {
+    // The shown sheet is gone: table and drop-down move to the first sheet together.
+    load_excel_into_treeview(q(*open), get_sheetname());
+  }
+  if (app_state().is_logged_in) run_opener("open_extract_checkbox");
+}
 
 void MainFrame::button_1_clicked() {
   if (refuse_while_processing(QStringLiteral(

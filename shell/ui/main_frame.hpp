@@ -57,6 +57,9 @@ class MainFrame : public QWidget {
   void newfile_clicked();
   void load_file(const QString& file_path = {});
   void load_questions();
+  // "Export Questions": drops the empty sheets (the queue sheet stays), saves, then opens the
+  // export window for a signed-in user.
+  void open_extract_checkbox();
   void button_1_clicked();
   void on_sheet_select(const QString& selected_value);
   void select_previous_item_in_sheet_selector();

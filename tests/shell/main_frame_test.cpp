@@ -227,3 +227,26 @@ TEST_F(MainFrameTest, LoginAfterOpeningEnablesTheRunButtons) {
   frame->perform_logout();
   EXPECT_FALSE(frame->출제유형_button()->isEnabled());
 }
+
+TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogether) {
+  frame->open_extract_checkbox();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "파일이 없습니다.");
+  auto path = workbook("x.xlsx", {{"대기열", passages(2)}, {"빈칸추론_Normal", ordered_json::array()},
+                                  {"주제_Normal", {{"1", "p", "q"}}}});
+  frame->load_file(QString::fromStdString(path.string()));
+  frame->sheet_selector()->setCurrentIndex(1);
+  frame->on_sheet_select("빈칸추론_Normal");
+  app_state().processing_flag = true;
+  boxes.clear();
+  frame->open_extract_checkbox();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, MainFrame::busy_message());
+  EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 3u) << "nothing removed during a run";
+  app_state().processing_flag = false;
+  frame->open_extract_checkbox();
+  EXPECT_EQ(test::read_workbook(path)["sheets"], (nlohmann::json{"대기열", "주제_Normal"}));
+  EXPECT_EQ(sheet_list(), (QStringList{"대기열", "주제_Normal"}));
+  EXPECT_EQ(frame->get_sheetname(), "대기열");
+  EXPECT_EQ(frame->loaded_sheet(), "대기열") << "the table shows the sheet the drop-down shows";
+}
