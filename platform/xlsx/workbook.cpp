@@ -1229,6 +1229,21 @@ Status guarded(F&& f) {
 Status not_open() { return Status::failure(ErrorCode::InvalidArgument, "열린 통합 문서가 없습니다."); }
 }  // namespace
 
+// The preamble of every edit of one sheet: an open, writable workbook and a sheet of that name.
+template <class F>
+Status Workbook::edit_sheet(std::string_view sheet, F&& f) {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    Status s = d.check_writable();
+    if (!s) return s;
+    int index;
+    s = d.sheet_for(sheet, index);
+    if (!s) return s;
+    return f(d, index);
+  });
+}
+
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 Workbook::Workbook(Workbook&&) noexcept = default;
@@ -1385,14 +1400,8 @@ Status Workbook::add_sheet(std::string_view name, int position) {
 }
 
 Status Workbook::rename_sheet(std::string_view old_name, std::string_view new_name) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(old_name, index);
-    if (!s) return s;
+  return edit_sheet(old_name, [&](Impl& d, int index) -> Status {
+    Status s;
     if (old_name == new_name) return {};
     s = d.check_new_name(new_name, index);
     if (!s) return s;
@@ -1406,14 +1415,7 @@ Status Workbook::rename_sheet(std::string_view old_name, std::string_view new_na
 }
 
 Status Workbook::delete_sheet(std::string_view name) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(name, index);
-    if (!s) return s;
+  return edit_sheet(name, [&](Impl& d, int index) -> Status {
     if (d.sheets.size() == 1)
       return Status::failure(ErrorCode::InvalidArgument, "통합 문서의 마지막 시트는 삭제할 수 없습니다.");
     std::string name_copy(name);
@@ -1488,14 +1490,7 @@ int Workbook::active_sheet() const {
 }
 
 Status Workbook::set_active_sheet(std::string_view name) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(name, index);
-    if (!s) return s;
+  return edit_sheet(name, [&](Impl& d, int index) -> Status {
     pugi::xml_node view = d.book_view(true);
     if (!view.attribute("activeTab")) view.append_attribute("activeTab");
     view.attribute("activeTab").set_value(std::to_string(index).c_str());
@@ -1645,14 +1640,7 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
 }
 
 Status Workbook::write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(sheet, index);
-    if (!s) return s;
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     return d.write_area(index, rows, area, area.style == CellStyle::Wrap ? Impl::StyleMode::Wrap : Impl::StyleMode::Keep);
   });
 }
@@ -1671,14 +1659,8 @@ Status Workbook::write_text_rows(std::string_view sheet, const std::vector<std::
 }
 
 Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(sheet, index);
-    if (!s) return s;
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    Status s;
     SheetInfo& info = d.sheets[std::size_t(index)];
     if (!info.worksheet) return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
     // The old contents go with everything hanging off the sheet (drawings, comments, tables).
@@ -1796,14 +1778,8 @@ Status Workbook::set_column_widths(std::string_view sheet, const std::vector<dou
 }
 
 Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_column, bool only_with_value) {
-  if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    Status s = d.check_writable();
-    if (!s) return s;
-    int index;
-    s = d.sheet_for(sheet, index);
-    if (!s) return s;
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    Status s;
     pugi::xml_node sheet_data;
     s = d.sheet_xml(index, sheet_data, true);
     if (!s) return s;

@@ -222,6 +222,8 @@ class Workbook {
 
  private:
   struct Impl;
+  template <class F>
+  Status edit_sheet(std::string_view sheet, F&& f);
   std::unique_ptr<Impl> impl_;
 };
 
