@@ -101,6 +101,28 @@ void NoticeWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+namespace {
+// Two centred buttons of the version dialogs; either closes the dialog, the first sets `first_pressed`.
+QHBoxLayout* two_choice_row(QDialog* dialog, QWidget* parent, const char* first, const char* second,
+                            bool& first_pressed) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (const char* label : {first, second}) {
+    auto* b = new QPushButton(QString::fromUtf8(label), parent);
+    b->setFixedSize(70, 30);
+    b->setStyleSheet(button_style_cream());
+    row->addWidget(b);
+    const bool is_first = label == first;
+    QObject::connect(b, &QPushButton::clicked, dialog, [dialog, is_first, &first_pressed] {
+      first_pressed = is_first;
+      dialog->accept();
+    });
+  }
+  row->addStretch(1);
+  return row;
+}
+}  // namespace
+
 QString VersionOutdatedDialog::body_text(const QString& current, const QString& latest) {
   return QStringLiteral(
              "현재 사용중인 버전은 더 이상 지원되지 않습니다.\n최신버젼을 다운받아 다시 실행하여 주시기 바랍니다.\n"
@@ -123,20 +145,7 @@ VersionOutdatedDialog::VersionOutdatedDialog(QWidget* parent, const QString& fon
   text->setStyleSheet(QStringLiteral("background: white; color: black;"));
   text->setFont(QFont(font_family, 10));
   layout->addWidget(text, 0, Qt::AlignHCenter);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  for (const char* label : {"OK", "Cancel"}) {
-    auto* b = new QPushButton(QString::fromUtf8(label), this);
-    b->setFixedSize(70, 30);
-    b->setStyleSheet(button_style_cream());
-    row->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, label] {
-      ok_pressed = std::string_view(label) == "OK";
-      accept();
-    });
-  }
-  row->addStretch(1);
-  layout->addLayout(row);
+  layout->addLayout(two_choice_row(this, this, "OK", "Cancel", ok_pressed));
 }
 
 VersionWarningDialog::VersionWarningDialog(QWidget* parent, const QString& font_family, const QString& warning_text)
@@ -156,19 +165,7 @@ VersionWarningDialog::VersionWarningDialog(QWidget* parent, const QString& font_
   layout->addStretch(1);
   auto* bar = new QWidget(this);
   bar->setStyleSheet(QStringLiteral("background: #2B3D2D;"));
-  auto* row = new QHBoxLayout(bar);
-  row->addStretch(1);
-  for (const char* label : {"확인", "닫기"}) {
-    auto* b = new QPushButton(QString::fromUtf8(label), bar);
-    b->setFixedSize(70, 30);
-    b->setStyleSheet(button_style_cream());
-    row->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, label] {
-      confirm_pressed = std::string_view(label) == "확인";
-      accept();
-    });
-  }
-  row->addStretch(1);
+  bar->setLayout(two_choice_row(this, bar, "확인", "닫기", confirm_pressed));
   layout->addWidget(bar);
 }
 
