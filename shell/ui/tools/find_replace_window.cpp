@@ -51,6 +51,14 @@ QWidget* run_bar(QWidget* window, QPushButton*& button) {
   return bar;
 }
 
+// The options panel's layout, and the run bar under it.
+void finish_panel(QWidget* window, QWidget* panel, QHBoxLayout* row, QPushButton*& button) {
+  auto* panel_layout = new QVBoxLayout(panel);
+  panel_layout->setContentsMargins(8, 4, 8, 4);
+  panel_layout->addLayout(row);
+  static_cast<QVBoxLayout*>(window->layout())->addWidget(run_bar(window, button));
+}
+
 QString replaced_text(int count) { return QStringLiteral("총 %1개의 항목이 교체되었습니다.").arg(count); }
 }  // namespace
 
@@ -86,10 +94,7 @@ FindReplaceWindow::FindReplaceWindow(MainFrame& frame) : ToolWindow(frame, QStri
   case_ = radio_column(p, scope, QStringLiteral("대소문자 구분"), {"구분 있음", "구분 없음"});
   scope->addStretch();
   row->addLayout(scope);
-  auto* panel_layout = new QVBoxLayout(p);
-  panel_layout->setContentsMargins(8, 4, 8, 4);
-  panel_layout->addLayout(row);
-  static_cast<QVBoxLayout*>(layout())->addWidget(run_bar(this, run_button_));
+  finish_panel(this, p, row, run_button_);
   connect(run_button_, &QPushButton::clicked, this, &FindReplaceWindow::run);
   find_box_->setFocus();
 }
@@ -172,10 +177,7 @@ PassageIdWindow::PassageIdWindow(MainFrame& frame) : ToolWindow(frame, QStringLi
   sheets_ = radio_column(p, scope, QStringLiteral("적용할 유형"), {"전체유형", "현재유형"}, 11);
   scope->addStretch();
   row->addLayout(scope);
-  auto* panel_layout = new QVBoxLayout(p);
-  panel_layout->setContentsMargins(8, 4, 8, 4);
-  panel_layout->addLayout(row);
-  static_cast<QVBoxLayout*>(layout())->addWidget(run_bar(this, run_button_));
+  finish_panel(this, p, row, run_button_);
   connect(run_button_, &QPushButton::clicked, this, &PassageIdWindow::run);
   text_box_->setFocus();
 }
