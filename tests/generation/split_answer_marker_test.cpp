@@ -4,22 +4,13 @@
 #include <functional>
 
 #include "generation/core/result_split.hpp"
+#include "log_capture.hpp"
 #include "platform/logger.hpp"
 
 namespace kestrin {
 namespace {
 
-struct LogCapture {
-  std::vector<std::pair<LogLevel, std::string>> lines;
-  int id;
-  LogCapture() {
-    id = app_logger().add_sink([this](LogLevel level, const std::string& m) { lines.emplace_back(level, m); });
-  }
-  ~LogCapture() { app_logger().remove_sink(id); }
-  int count(LogLevel level) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == level; }));
-  }
-};
+using test::LogCapture;
 
 struct Case {
   const char* name;
@@ -110,13 +101,13 @@ TEST(SplitAnswerMarker, 순서) {
   LogCapture log;
   const SplitResult none = 순서("이 지문은 문장이 적어 문제 미출제입니다.\nAnswer: ①");
   EXPECT_EQ(none, SplitResult::marker("문제 미출제 (문장 수 부족)"));
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0], (std::pair<LogLevel, std::string>{
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], (std::pair<LogLevel, std::string>{
                               LogLevel::Info, "지문번호 '3-01'는 문장 수가 부족하여 순서 문제가 출제되지 않았습니다."}));
   const SplitResult error = 순서("Error");
   EXPECT_EQ(error, SplitResult::marker("Error"));
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[1], (std::pair<LogLevel, std::string>{LogLevel::Info, "지문번호 '3-01' 출제시 에러가 발생했습니다."}));
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[1], (std::pair<LogLevel, std::string>{LogLevel::Info, "지문번호 '3-01' 출제시 에러가 발생했습니다."}));
 }
 
 TEST(SplitAnswerMarker, 연결어와커스텀) {

@@ -6,23 +6,13 @@
 #include <set>
 
 #include "generation/core/result_split.hpp"
+#include "log_capture.hpp"
 #include "platform/logger.hpp"
 
 namespace kestrin {
 namespace {
 
-struct LogCapture {
-  std::vector<std::pair<LogLevel, std::string>> lines;
-  int id;
-  LogCapture() {
-    id = app_logger().add_sink([this](LogLevel level, const std::string& m) { lines.emplace_back(level, m); });
-  }
-  ~LogCapture() { app_logger().remove_sink(id); }
-  int errors() const {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.first == LogLevel::Error; }));
-  }
-};
+using test::LogCapture;
 
 SplitResult cells(std::string c, std::string d, std::string e) { return SplitResult::cells(c, d, e); }
 

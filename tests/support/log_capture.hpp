@@ -46,6 +46,12 @@ class LogCapture {
       if (l == level && m.find(part) != std::string::npos) return true;
     return false;
   }
+  int count(LogLevel level) const {
+    int n = 0;
+    for (const auto& [l, m] : lines()) n += l == level;
+    return n;
+  }
+  int errors() const { return count(LogLevel::Error); }
   std::string all() const {
     std::string s;
     for (const auto& [l, m] : lines()) s += m + "\n";
