@@ -251,6 +251,15 @@ QWidget* MakeQuestionsWindow::build_box_column(SelectionTab tab, int box_width, 
   return column;
 }
 
+// The grid of type rows inside a tab's scrolling list.
+QGridLayout* MakeQuestionsWindow::type_grid(QWidget* list) {
+  auto* grid = new QGridLayout(list);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(4);
+  return grid;
+}
+
 // A tab's page with its outer layout and the row that holds the id box and the type list.
 QWidget* MakeQuestionsWindow::new_tab_page(int index, QVBoxLayout*& v, QHBoxLayout*& top) {
   auto* page = new QWidget;
@@ -320,10 +329,7 @@ QWidget* MakeQuestionsWindow::build_question_tab() {
   });
 
   auto* list = new QWidget;
-  auto* grid = new QGridLayout(list);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
+  QGridLayout* grid = type_grid(list);
   int row = 0;
   for (const auto& type : 문제rows()) {
     grid->addWidget(type_label(type, kTypeLabelQuestions), row, 0);
@@ -376,10 +382,7 @@ QWidget* MakeQuestionsWindow::build_material_tab() {
   });
 
   auto* list = new QWidget;
-  auto* grid = new QGridLayout(list);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
+  QGridLayout* grid = type_grid(list);
   int row = 0;
   for (const auto& type : 자료rows()) {
     grid->addWidget(type_label(type, kTypeLabelMaterials), row, 0);
@@ -465,10 +468,7 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
   right->addLayout(head);
 
   auto* list = new QWidget;
-  auto* grid = new QGridLayout(list);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
+  QGridLayout* grid = type_grid(list);
   int row = 0;
   for (const auto& type : 실모rows()) {
     grid->addWidget(type_label(type, kTypeLabelQuestions), row, 0);

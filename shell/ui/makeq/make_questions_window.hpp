@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
@@ -70,6 +71,7 @@ class MakeQuestionsWindow : public QDialog {
  private:
   static int index(SelectionTab tab) { return static_cast<int>(tab); }
 
+  static QGridLayout* type_grid(QWidget* list);
   QWidget* new_tab_page(int index, QVBoxLayout*& v, QHBoxLayout*& top);
   QWidget* finish_list_tab(QWidget* page, QVBoxLayout* v, QHBoxLayout* top, QVBoxLayout* right, QWidget* list,
                            SelectionTab tab);
