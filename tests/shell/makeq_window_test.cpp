@@ -27,6 +27,8 @@
 #include "shell/ui/message_boxes.hpp"
 #include "test_support.hpp"
 
+#include "shell_fixture.hpp"
+
 using namespace kestrin;
 using kestrin::test::TempDir;
 namespace fs = std::filesystem;
@@ -44,15 +46,7 @@ class MakeqWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_state().reset();
-    AppDataSetup data = prepare_app_data(home.path());
-    ASSERT_TRUE(data.ok) << data.error;
-    AppEnvironment& env = app_env();
-    env.app_data_dir = data.app_data_dir;
-    env.backup_data_dir = data.backup_data_dir;
-    env.cipher_suite = data.cipher;
-    env.base_path = KESTRIN_PROGRAM_DIR;
-    env.settings = {};
-    env.settings.base_url = "https://127.0.0.1:9";  // never reached here
+    ASSERT_TRUE(test::use_fresh_app_data(home, "https://127.0.0.1:9"));  // never reached here
     previous_boxes = set_message_box_handler([this](QWidget*, const MessageBoxRequest& r) {
       boxes.push_back(r);
       return true;

@@ -17,20 +17,28 @@
 
 namespace kestrin::test {
 
+// A new app-data folder under `home` as the process's environment, with the program folder of
+// the build and the given backend address; false when the folder could not be made.
+inline bool use_fresh_app_data(const TempDir& home, const std::string& base_url) {
+  AppDataSetup data = prepare_app_data(home.path());
+  if (!data.ok) return false;
+  AppEnvironment& env = app_env();
+  env.app_data_dir = data.app_data_dir;
+  env.backup_data_dir = data.backup_data_dir;
+  env.cipher_suite = data.cipher;
+  env.base_path = KESTRIN_PROGRAM_DIR;
+  env.settings = {};
+  env.settings.base_url = base_url;
+  return true;
+}
+
 class ShellFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     app_state().reset();
     standin = std::make_unique<StandInProcess>();
-    AppDataSetup data = prepare_app_data(home.path());
-    ASSERT_TRUE(data.ok) << data.error;
+    ASSERT_TRUE(use_fresh_app_data(home, standin->base_url()));
     AppEnvironment& env = app_env();
-    env.app_data_dir = data.app_data_dir;
-    env.backup_data_dir = data.backup_data_dir;
-    env.cipher_suite = data.cipher;
-    env.base_path = KESTRIN_PROGRAM_DIR;
-    env.settings = {};
-    env.settings.base_url = standin->base_url();
     env.settings.shop_base_url = standin->shop_url();
     env.settings.contact_email = "help@kestrin.example";
     env.settings.help_page_url = "https://help.kestrin.example/guide";
