@@ -17,12 +17,16 @@
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/notice_windows.hpp"
-#include "shell/ui/makeq/make_questions.hpp"
 #include "shell/ui/tools/workbook_tools.hpp"
 
 namespace kestrin {
 
 void (*MainApp::exit_process)(int) = [](int code) { std::exit(code); };
+
+std::vector<std::function<void(MainFrame&)>>& MainApp::frame_installers() {
+  static std::vector<std::function<void(MainFrame&)>> installers;
+  return installers;
+}
 
 void open_download_webpage() { open_in_browser(QString::fromStdString(app_env().settings.download_page_url)); }
 void open_help_webpage() { open_in_browser(QString::fromStdString(app_env().settings.manual_page_url)); }
@@ -146,7 +150,8 @@ void MainApp::initialize_app() {
   stack_->addWidget(login_);
   main_ = new MainFrame(this);
   install_workbook_tools(*main_);
-  MakeQuestions::install(*main_);
+  for (const auto& install : frame_installers())
+    if (install) install(*main_);
   stack_->addWidget(main_);
   show_frame(Frame::Login);
   emit frames_ready();

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStackedWidget>
+#include <functional>
+#include <vector>
 
 #include "shell/core/version_check.hpp"
 #include "shell/ui/login_window.hpp"
@@ -41,6 +43,10 @@ class MainApp : public QMainWindow {
   QString 안내메시지;
   QString notice_message;
   QString warning_message;
+
+  // What each subsystem installs into the main frame once it is built (its openers, its run
+  // service): app/ adds one per subsystem before start(); tests add the ones they need.
+  static std::vector<std::function<void(MainFrame&)>>& frame_installers();
 
   // What the version check's end does to the process (tests replace it).
   static void (*exit_process)(int code);

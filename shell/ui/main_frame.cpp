@@ -16,10 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "generation/audio/passage_audio.hpp"
-#include "generation/core/generation_options.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/core/document_files.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/tools/sheet_order.hpp"
@@ -77,12 +76,6 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
-  {
-    const StartOptions start = load_start_options(app_env().app_data_dir);
-    selected_ai = QString::fromStdString(start.selected_ai);
-    selected_voice = QString::fromStdString(start.selected_voice);
-  }
-  run_controller_ = new RunController(*this);
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
@@ -123,7 +116,7 @@ void MainFrame::add_basic_elements() {
   connect(open_button_, &QPushButton::clicked, this, [this] { load_file(); });
   connect(load_button_, &QPushButton::clicked, this, &MainFrame::load_questions);
   connect(editor_button_, &QPushButton::clicked, this, &MainFrame::button_1_clicked);
-  connect(출제유형_button_, &QPushButton::clicked, this, [this] { run_opener("pre_open_question_checkbox"); });
+  connect(출제유형_button_, &QPushButton::clicked, this, [this] { run_opener(opener::kMakeQuestions); });
   connect(추출유형_button_, &QPushButton::clicked, this, &MainFrame::open_extract_checkbox);
   const std::pair<QPushButton*, const char*> tips[] = {
       {newfile_button_, "아무것도 들어 있지 않은 빈 파일을 새로 생성합니다."},
@@ -184,7 +177,9 @@ void MainFrame::add_basic_elements() {
   abort_button_->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background: #8B3A3A; border: none; border-radius: 6px; }"
       " QPushButton:hover { background: #A25050; } QPushButton:disabled { color: #D8B8B8; background: #6E4545; }"));
-  connect(abort_button_, &QPushButton::clicked, this, [this] { run_controller_->abort_processing(); });
+  connect(abort_button_, &QPushButton::clicked, this, [this] {
+    if (run_service_) run_service_->abort_processing();
+  });
   panel->addWidget(abort_button_, 0, Qt::AlignHCenter);
   panel_tooltips_.push_back(new ToolTip유형설명(abort_button_, QStringLiteral("문제 출제를 중지합니다."), default_font, 1000));
 
@@ -370,13 +365,22 @@ void MainFrame::setup_key_bindings() {
   }
 }
 
-void MainFrame::run_opener(const char* name) {
-  auto it = openers.find(name);
-  if (it != openers.end() && it->second) {
-    it->second();
-    return;
-  }
-  app_logger().info(std::string("이 기능은 다음 버전에서 제공됩니다. (") + name + ")");
+void MainFrame::run_opener(const char* name) { openers.open(name); }
+
+void MainFrame::set_run_service(RunService* service) {
+  if (run_service_) disconnect(run_service_, nullptr, this, nullptr);
+  run_service_ = service;
+  if (!service) return;
+  connect(service, &RunService::busyChanged, this, [this](bool busy) {
+    if (busy) {
+      progressbar_->setRange(0, 0);  // busy sign
+    } else {
+      progressbar_->setRange(0, 100);
+      progressbar_->setValue(0);
+    }
+  });
+  connect(service, &RunService::stopAvailableChanged, this, [this](bool on) { abort_button_->setEnabled(on); });
+  connect(service, &RunService::runFinished, this, [this](bool) { update_run_button_state(); });
 }
 
 // --- login -------------------------------------------------------------------------------
@@ -385,7 +389,8 @@ void MainFrame::set_username(const QString& username) { username_ = username; }
 
 void MainFrame::perform_logout() {
   app_state().set_user_token(std::nullopt);
-  speech_key_store().clear();  // the speech key lives in memory only, and only while signed in
+  for (const auto& hook : logout_hooks)
+    if (hook) hook();
   app_state().is_logged_in = false;
   update_run_button_state();
   root_->show_frame(MainApp::Frame::Login);
@@ -393,7 +398,7 @@ void MainFrame::perform_logout() {
 
 void MainFrame::on_program_exit() {
   // A run in progress stops after its item; its save is atomic, so waiting is bounded.
-  run_controller_->shutdown(std::chrono::seconds(10));
+  if (run_service_) run_service_->shutdown(std::chrono::seconds(10));
   if (app_env().cipher_suite) save_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite, tooltip_enabled_var_);
 }
 
@@ -583,9 +588,8 @@ void MainFrame::new_새파일저장묻기() {
     app_state().file_saved = true;
     return;
   }
-  const QString path = ask_save_path ? ask_save_path()
-                                     : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                                    QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+  const QString path =
+      FileDialog::get_save_file_name(this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
   if (path.isEmpty()) {
     app_logger().info("저장이 취소되었습니다.\n");
     app_state().file_saved = false;
@@ -647,9 +651,8 @@ void MainFrame::load_file(const QString& file_path) {
   if (auto open = app_state().excel_file()) save_treeview_to_excel(q(*open), get_sheetname());
   QString path = file_path;
   if (path.isEmpty()) {
-    path = ask_open_path ? ask_open_path()
-                         : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                        QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+    path = FileDialog::get_open_file_name(this, QString(), QString(),
+                                          QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
     if (path.isEmpty()) return;
   }
   if (!QFileInfo::exists(path)) {

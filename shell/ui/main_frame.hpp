@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@
 #include "shell/ui/copy_manager.hpp"
 #include "shell/ui/undo_manager.hpp"
 #include "shell/ui/drag_table.hpp"
-#include "shell/ui/run_control.hpp"
+#include "shell/ui/openers.hpp"
+#include "shell/ui/run_service.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
 
@@ -119,7 +121,9 @@ class MainFrame : public QWidget {
   // Refuses table edits while a run holds the workbook; true when refused.
   bool refuse_edit_while_processing();
   UndoManager& undo_manager() { return undo_manager_; }
-  RunController& run_controller() { return *run_controller_; }
+  // The run of question generation, installed by generation; null until then.
+  RunService* run_service() const { return run_service_; }
+  void set_run_service(RunService* service);
   CopyManager& copy_manager() { return *copy_manager_; }
   const QString& last_clicked_header() const { return last_clicked_header_; }
   void show_loaded_sheet(const QString& sheet);
@@ -142,12 +146,10 @@ class MainFrame : public QWidget {
   QString selected_voice = QStringLiteral("alloy");
   QString os_name;
 
-  // The hooks later windows fill in (Make Questions, Export Questions, editor, tools, ...).
-  std::map<std::string, std::function<void()>> openers;
-
-  // Test hooks for the file dialogs: return the chosen path, or empty for a cancelled dialog.
-  std::function<QString()> ask_open_path;
-  std::function<QString()> ask_save_path;
+  // The windows of the other subsystems, installed from app/ (see openers.hpp).
+  OpenerRegistry openers;
+  // Called at logout, after the token is dropped (e.g. generation forgets the speech key).
+  std::vector<std::function<void()>> logout_hooks;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,7 +208,7 @@ class MainFrame : public QWidget {
   std::unique_ptr<CopyManager> copy_manager_;
   QString last_clicked_header_;
   QuestionRows drag_before_;
-  RunController* run_controller_ = nullptr;
+  QPointer<RunService> run_service_;
 };
 
 }  // namespace kestrin

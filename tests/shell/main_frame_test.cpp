@@ -6,6 +6,8 @@
 #include "shell/core/document_files.hpp"
 #include "shell/core/workbook_document.hpp"
 #include "shell/ui/main_app.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/xlsx/workbook.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -143,7 +145,7 @@ TEST_F(MainFrameTest, NewFileThenFirstSaveMakesAQueueOnlyWorkbook) {
   rows[0] = {"1-1", "첫 지문", "", "", ""};
   frame->set_table_rows(rows);
   const fs::path target = home / "new.xlsx";
-  frame->ask_save_path = [&] { return QString::fromStdString(target.string()); };
+  FileDialog::set_next_file_name(QString::fromStdString(target.string()));
   frame->new_새파일저장묻기();
   EXPECT_TRUE(app_state().file_saved);
   EXPECT_EQ(app_state().excel_file(), target.string());
@@ -159,7 +161,7 @@ TEST_F(MainFrameTest, NewFileThenFirstSaveMakesAQueueOnlyWorkbook) {
 
   // A cancelled first save: nothing is open and file_saved is false.
   frame->newfile_clicked();
-  frame->ask_save_path = [] { return QString(); };
+  FileDialog::set_next_cancel();
   frame->new_새파일저장묻기();
   EXPECT_FALSE(app_state().file_saved);
   EXPECT_FALSE(app_state().excel_file());

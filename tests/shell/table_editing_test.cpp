@@ -4,6 +4,8 @@
 
 #include "shell/core/row_clipboard.hpp"
 #include "shell/ui/main_app.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/xlsx/workbook.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 

@@ -102,8 +102,6 @@ class ToolsFixture : public ShellFixture {
     root->handle_version_check(current);
     frame = root->main_frame();
     ASSERT_TRUE(frame);
-    frame->ask_open_path = [] { return QString(); };
-    frame->ask_save_path = [] { return QString(); };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -130,20 +130,17 @@ TEST_F(ToolsMergerWindow, ListButtonsSaveAndRefusal) {
   ASSERT_EQ(open_windows.size(), 1u);
   ExcelMergerApp* w = open_windows.front();
   EXPECT_EQ(w->windowTitle(), "Excel Merger Tool");
-  int save_asked = 0;
   const fs::path out = dir / "merged.xlsx";
-  w->ask_save_path = [&] {
-    ++save_asked;
-    return QString::fromStdString((dir / "merged").string());  // the suffix is added
-  };
+  FileDialog::clear_next();
+  FileDialog::set_next_file_name(QString::fromStdString((dir / "merged").string()));  // the suffix is added
   // Save with an empty list asks for the path first, then warns.
   w->button("Save")->click();
-  EXPECT_EQ(save_asked, 1);
+  EXPECT_EQ(FileDialog::asked_count(), 1);
   EXPECT_EQ(box_texts(), QStringList{"Warning | Please add files before merging."});
 
   const QString a = QString::fromStdString(fixture("merge_a.xlsx").string());
   const QString b = QString::fromStdString(fixture("merge_b.xlsx").string());
-  w->ask_open_paths = [&] { return QStringList{a, b}; };
+  FileDialog::set_next_file_names(QStringList{a, b});
   w->button("Add Excel Files")->click();
   EXPECT_EQ(w->excel_files, (QStringList{a, b}));
   w->button("Move Up")->click();  // nothing selected: nothing moves
@@ -162,6 +159,8 @@ TEST_F(ToolsMergerWindow, ListButtonsSaveAndRefusal) {
 
   // While a run holds the workbooks, the merge refuses and writes nothing.
   boxes.clear();
+  const QString merged = QString::fromStdString((dir / "merged").string());
+  FileDialog::set_next_file_name(merged);
   app_state().processing_flag = true;
   w->button("Save")->click();
   app_state().processing_flag = false;
@@ -169,6 +168,7 @@ TEST_F(ToolsMergerWindow, ListButtonsSaveAndRefusal) {
   EXPECT_FALSE(fs::exists(out));
 
   boxes.clear();
+  FileDialog::set_next_file_name(merged);
   w->button("Save")->click();
   EXPECT_EQ(box_texts(), QStringList{"Success | 파일이 성공적으로 통합되었습니다."});
   EXPECT_EQ(sheet_names_of(out).front(), "대기열");

@@ -1,3 +1,4 @@
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/tools/merger_window.hpp"
 
 #include "shell/core/app_state.hpp"
@@ -75,9 +76,8 @@ QPushButton* ExcelMergerApp::button(const QString& text) const {
 
 void ExcelMergerApp::add_files() {
   const QStringList chosen =
-      ask_open_paths ? ask_open_paths()
-                     : QFileDialog::getOpenFileNames(this, QStringLiteral("Select Excel Files"), QString(),
-                                                     QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+      FileDialog::get_open_file_names(this, QStringLiteral("Select Excel Files"), QString(),
+                                      QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
   excel_files += chosen;
   update_file_list();
 }
@@ -109,9 +109,8 @@ void ExcelMergerApp::update_file_list() {
 }
 
 void ExcelMergerApp::select_output_and_merge() {
-  QString path = ask_save_path ? ask_save_path()
-                               : QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File and Start Merging"),
-                                                              QString(), QStringLiteral("Excel files (*.xlsx)"));
+  QString path = FileDialog::get_save_file_name(this, QStringLiteral("Select Output File and Start Merging"), QString(),
+                                                QStringLiteral("Excel files (*.xlsx)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
   output_path = path;

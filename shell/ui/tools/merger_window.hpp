@@ -29,10 +29,6 @@ class ExcelMergerApp : public QWidget {
   QStringList excel_files;
   QString output_path;
 
-  // The file dialogs (tests answer them): the chosen paths, or an empty list / text when cancelled.
-  std::function<QStringList()> ask_open_paths;
-  std::function<QString()> ask_save_path;
-
   QListWidget* file_list() const { return list_; }
   QPushButton* button(const QString& text) const;
 

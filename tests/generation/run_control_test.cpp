@@ -3,6 +3,7 @@
 #include "generation/core/sample_results.hpp"
 #include "platform/settings.hpp"
 #include "log_capture.hpp"
+#include "generation/ui/run_control.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
@@ -23,10 +24,10 @@ class RunControlTest : public test::MainWindowFixture {
     RunSelection sel;
     sel.question_keys = {{"주제_Normal", true}, {"제목_Normal", true}};
     sel.question_ids = {"1", "2", "3", "4", "5", "6"};
-    frame->run_controller().set_selection(sel);
+    RunController::of(*frame)->set_selection(sel);
   }
   bool wait_idle() {
-    return wait_until([&] { return !frame->run_controller().running(); }, 30000);
+    return wait_until([&] { return !RunController::of(*frame)->running(); }, 30000);
   }
   std::filesystem::path path;
 };
@@ -35,19 +36,19 @@ class RunControlTest : public test::MainWindowFixture {
 TEST_F(RunControlTest, ARunEndsWithItsFlagsClearAndTheButtonsReset) {
   test::LogCapture log;
   std::atomic<int> calls{0};
-  frame->run_controller().fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
+  RunController::of(*frame)->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
     // The first pass fails the fourth item; the second pass fills it.
     if (++calls == 4) return std::nullopt;
     return sample_result_text(r.sheet_type, r.title, r.passage);
   };
-  ASSERT_TRUE(frame->run_controller().run_processing_threaded());
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
   EXPECT_TRUE(app_state().processing_flag);
   EXPECT_TRUE(frame->abort_button()->isEnabled());
   ASSERT_TRUE(wait_idle());
   EXPECT_FALSE(app_state().processing_flag);
   EXPECT_FALSE(app_state().abort_flag);
   EXPECT_FALSE(frame->abort_button()->isEnabled());
-  EXPECT_EQ(frame->run_controller().completion_count(), 2);
+  EXPECT_EQ(RunController::of(*frame)->completion_count(), 2);
   EXPECT_EQ(calls, 13) << "12 items, and the failed one again in the second pass";
   EXPECT_TRUE(log.has(LogLevel::Info, "★★★작업 완료★★★"));
   int progress_lines = 0;
@@ -61,15 +62,15 @@ TEST_F(RunControlTest, ARunEndsWithItsFlagsClearAndTheButtonsReset) {
 TEST_F(RunControlTest, StopEndsAfterTheItemInProgressWithoutASecondPass) {
   test::LogCapture log;
   std::atomic<int> calls{0};
-  frame->run_controller().fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
+  RunController::of(*frame)->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
     if (++calls == 3) {
       // STOP while the third item is with the backend.
-      QMetaObject::invokeMethod(frame, [this] { frame->run_controller().abort_processing(); },
+      QMetaObject::invokeMethod(frame, [this] { RunController::of(*frame)->abort_processing(); },
                                 Qt::BlockingQueuedConnection);
     }
     return sample_result_text(r.sheet_type, r.title, r.passage);
   };
-  ASSERT_TRUE(frame->run_controller().run_processing_threaded());
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
   ASSERT_TRUE(wait_idle());
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(app_state().processing_flag);
@@ -79,14 +80,14 @@ TEST_F(RunControlTest, StopEndsAfterTheItemInProgressWithoutASecondPass) {
   EXPECT_FALSE(log.has(LogLevel::Info, "★★★작업 완료★★★"));
   EXPECT_EQ(test::read_workbook(path)["cells"]["주제_Normal"].size(), 3u) << "the item in progress was saved";
   // A new run may start again.
-  frame->run_controller().fetch_override = [](const GenerationRequest&) { return std::optional<std::string>("x"); };
-  ASSERT_TRUE(frame->run_controller().run_processing_threaded());
+  RunController::of(*frame)->fetch_override = [](const GenerationRequest&) { return std::optional<std::string>("x"); };
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
   ASSERT_TRUE(wait_idle());
 }
 
 TEST_F(RunControlTest, NoWorkbookStartsNothing) {
   frame->newfile_clicked();
-  EXPECT_FALSE(frame->run_controller().run_processing_threaded());
+  EXPECT_FALSE(RunController::of(*frame)->run_processing_threaded());
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, "No file selected.");
   EXPECT_FALSE(app_state().processing_flag);
@@ -96,7 +97,7 @@ TEST_F(RunControlTest, NoWorkbookStartsNothing) {
 TEST_F(RunControlTest, AManualMockTestMakesItsSheetAndNoSecondPass) {
   test::LogCapture log;
   app_state().set_user_token(standin->login_token());
-  ASSERT_TRUE(frame->run_controller().run_manual_mocktest({"2", "5"}, {"주제_Normal", "제목_Normal"}));
+  ASSERT_TRUE(RunController::of(*frame)->run_manual_mocktest({"2", "5"}, {"주제_Normal", "제목_Normal"}));
   ASSERT_TRUE(wait_idle());
   auto book = test::read_workbook(path);
   ASSERT_TRUE(book["cells"].contains("실전모의고사 1회"));
@@ -121,8 +122,8 @@ TEST_F(RunControlTest, PassageAudioLandsAsOneFilePerPassage) {
   sel.material_keys = {{"음성파일_Normal", true}};
   sel.material_ids = {"1", "2", "3"};
   sel.tts_folder = out.path().string();
-  frame->run_controller().set_selection(sel);
-  ASSERT_TRUE(frame->run_controller().run_processing_threaded());
+  RunController::of(*frame)->set_selection(sel);
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
   ASSERT_TRUE(wait_idle());
   for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
     EXPECT_TRUE(std::filesystem::exists(out / name)) << name;

@@ -1,4 +1,4 @@
-#include "shell/ui/makeq/yes_no_cancel.hpp"
+#include "generation/ui/makeq/yes_no_cancel.hpp"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "shell/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,9 +24,10 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_frame.hpp"
-#include "shell/ui/makeq/make_questions.hpp"
-#include "shell/ui/makeq/yes_no_cancel.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/yes_no_cancel.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/tooltips.hpp"
 
@@ -90,12 +91,7 @@ class WindowUi : public SelectionUi {
   void open_prompt_editor() override { host_.call_opener("update_prompt"); }
   std::optional<std::string> choose_folder(const std::optional<std::string>& start) override {
     const QString from = start ? q(*start) : QString();
-    if (host_.ask_folder) {
-      auto chosen = host_.ask_folder(&window_, from);
-      if (!chosen || chosen->isEmpty()) return std::nullopt;
-      return s(*chosen);
-    }
-    const QString chosen = QFileDialog::getExistingDirectory(&window_, QString(), from);
+    const QString chosen = FileDialog::get_existing_directory(&window_, QString(), from);
     if (chosen.isEmpty()) return std::nullopt;
     return s(chosen);
   }

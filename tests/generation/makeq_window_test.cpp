@@ -20,10 +20,11 @@
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/main_app.hpp"
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_frame.hpp"
-#include "shell/ui/makeq/make_questions.hpp"
-#include "shell/ui/makeq/make_questions_window.hpp"
-#include "shell/ui/makeq/yes_no_cancel.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/makeq/yes_no_cancel.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "test_support.hpp"
 
@@ -285,7 +286,7 @@ TEST_F(MakeqWindowTest, MakeQuestionsEntryChecks) {
   // No workbook: the first save is offered; cancelled, the window does not open.
   boxes.clear();
   app_state().set_excel_file(std::nullopt);
-  frame->ask_save_path = [] { return QString(); };
+  FileDialog::set_next_cancel();
   frame->openers.at("pre_open_question_checkbox")();
   ASSERT_GE(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Info");

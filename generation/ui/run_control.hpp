@@ -15,15 +15,19 @@
 #include "generation/run/first_pass_steps.hpp"
 #include "generation/run/generation_pass.hpp"
 #include "platform/keep_awake.hpp"
+#include "shell/ui/run_service.hpp"
 
 namespace kestrin {
 
 class MainFrame;
 
-class RunController : public QObject {
+class RunController : public RunService {
+  Q_OBJECT
  public:
   explicit RunController(MainFrame& frame);
   ~RunController() override;
+  // The one installed on the frame (install_generation), or nullptr.
+  static RunController* of(const MainFrame& frame);
 
   // The selection of the next run (collected_data and the window's ticks).
   void set_selection(RunSelection selection) { selection_ = std::move(selection); }
@@ -33,15 +37,15 @@ class RunController : public QObject {
 
   // Starts a run over the current selection. False when nothing started (no workbook).
   bool run_processing_threaded(bool 수동flag = false);
-  void abort_processing();
+  void abort_processing() override;
   // The manual mock-test launch: the composer's passage ids and type-level keys, row by row.
   bool run_manual_mocktest(std::vector<std::string> titles, std::vector<std::string> types);
   // Answers the existing-audio-file question instead of the dialog (tests).
   ExistingFileAsker ask_existing_override;
-  bool running() const { return running_; }
+  bool running() const override { return running_; }
   int completion_count() const { return completion_count_; }
   // Waits, bounded, for the pass in progress to finish its item and save (program exit).
-  void shutdown(std::chrono::milliseconds limit);
+  void shutdown(std::chrono::milliseconds limit) override;
 
   // What a pass uses to make one item; tests replace it. Default: the backend client.
   std::function<std::optional<std::string>(const GenerationRequest&)> fetch_override;

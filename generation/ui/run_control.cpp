@@ -1,4 +1,4 @@
-#include "shell/ui/run_control.hpp"
+#include "generation/ui/run_control.hpp"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -31,7 +31,11 @@ struct RunController::PassSnapshot {
   std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> manual_mocktest;
 };
 
-RunController::RunController(MainFrame& frame) : QObject(&frame), frame_(frame) {}
+RunController::RunController(MainFrame& frame) : RunService(&frame), frame_(frame) {}
+
+RunController* RunController::of(const MainFrame& frame) {
+  return dynamic_cast<RunController*>(frame.run_service());
+}
 
 RunController::~RunController() { shutdown(std::chrono::milliseconds(5000)); }
 
@@ -53,9 +57,10 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   running_ = true;
   const QString sheet = frame_.get_sheetname();
   caffeinate_process_ = prevent_sleep();
-  frame_.abort_button()->setEnabled(true);
+  emit runStarted();
+  emit stopAvailableChanged(true);
   frame_.save_treeview_to_excel(QString::fromStdString(*workbook), sheet, /*quiet=*/true);
-  frame_.progressbar()->setRange(0, 0);  // busy sign
+  emit busyChanged(true);
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
@@ -278,20 +283,17 @@ void RunController::pass_thread(PassSnapshot snap) {
   done();
 }
 
-void RunController::stop_processing() {
-  frame_.progressbar()->setRange(0, 100);
-  frame_.progressbar()->setValue(0);
-}
+void RunController::stop_processing() { emit busyChanged(false); }
 
 void RunController::finalize_processing() {
   if (worker_.joinable()) worker_.join();
   allow_sleep(caffeinate_process_);
   stop_processing();
-  frame_.abort_button()->setEnabled(false);
+  emit stopAvailableChanged(false);
   app_state().abort_flag = false;
   app_state().processing_flag = false;
   running_ = false;
-  frame_.update_run_button_state();
+  emit runFinished(true);
   if (on_run_finished) on_run_finished();
 }
 
@@ -300,7 +302,7 @@ void RunController::handle_exception(const std::string& message) {
   post([this] {
     if (worker_.joinable()) worker_.join();
     app_state().processing_flag = false;
-    frame_.update_run_button_state();
+    emit runFinished(false);
     stop_processing();
     allow_sleep(caffeinate_process_);
     app_state().abort_flag = false;
@@ -312,7 +314,7 @@ void RunController::handle_exception(const std::string& message) {
 void RunController::abort_processing() {
   if (!app_state().abort_flag && !app_state().processing_flag) return;
   app_state().abort_flag = true;
-  frame_.abort_button()->setEnabled(false);
+  emit stopAvailableChanged(false);
   app_logger().info("작업 중단중...");
   allow_sleep(caffeinate_process_);
 }

@@ -11,6 +11,7 @@
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/browser.hpp"
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "standin_process.hpp"
@@ -44,6 +45,8 @@ class ShellFixture : public ::testing::Test {
     env.settings.help_page_url = "https://help.kestrin.example/guide";
     env.settings.download_page_url = "https://kestrin.example/download/";
     boxes.clear();
+    FileDialog::clear_next();
+    FileDialog::set_unanswered_cancels(true);  // no real dialog ever opens in a test
     previous_handler = set_message_box_handler([this](QWidget*, const MessageBoxRequest& r) {
       boxes.push_back(r);
       return answer_questions;
@@ -51,6 +54,7 @@ class ShellFixture : public ::testing::Test {
   }
   void TearDown() override {
     set_message_box_handler(previous_handler);
+    FileDialog::clear_next();
     standin.reset();
     app_state().reset();
   }

@@ -1,4 +1,4 @@
-#include "shell/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,9 +10,9 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
-#include "shell/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
 #include "shell/ui/message_boxes.hpp"
-#include "shell/ui/run_control.hpp"
+#include "generation/ui/run_control.hpp"
 
 namespace kestrin {
 namespace {
@@ -49,8 +49,10 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
   frame.openers["pre_open_question_checkbox"] = [host] { host->pre_open_question_checkbox(); };
   MainFrame* f = &frame;
   host->start_run = [f](const SubmittedSelection& selection) {
-    f->run_controller().set_selection(to_run_selection(selection));
-    f->run_controller().run_processing_threaded(false);
+    RunController* run = RunController::of(*f);
+    if (!run) return;
+    run->set_selection(to_run_selection(selection));
+    run->run_processing_threaded(false);
   };
   return *host;
 }
@@ -65,12 +67,7 @@ MakeQuestions* MakeQuestions::of(const MainFrame& frame) {
 MakeQuestionsWindow* MakeQuestions::popup() const { return popup_.data(); }
 
 void MakeQuestions::call_opener(const std::string& name) {
-  auto it = frame_.openers.find(name);
-  if (it != frame_.openers.end() && it->second) {
-    it->second();
-    return;
-  }
-  app_logger().info("이 기능은 다음 버전에서 제공됩니다. (" + name + ")");
+  frame_.openers.open(name);
 }
 
 // ---- entry checks ---------------------------------------------------------------------------

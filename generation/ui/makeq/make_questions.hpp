@@ -71,8 +71,6 @@ class MakeQuestions : public QObject {
   std::function<void(const SubmittedSelection&)> start_run;
   // Sets the run's pass counter to 0 (the entry checks do it before opening).
   std::function<void()> reset_completion_count;
-  // The choose-folder dialog (tests): the chosen folder, or nullopt when cancelled.
-  std::function<std::optional<QString>(QWidget* parent, const QString& start)> ask_folder;
 
  private:
   explicit MakeQuestions(MainFrame& frame);

@@ -1,0 +1,23 @@
+#include "generation/ui/install.hpp"
+
+#include "generation/audio/passage_audio.hpp"
+#include "generation/core/generation_options.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/run_control.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/main_frame.hpp"
+
+namespace kestrin {
+
+void install_generation(MainFrame& frame) {
+  if (RunController::of(frame)) return;
+  const StartOptions start = load_start_options(app_env().app_data_dir);
+  frame.selected_ai = QString::fromStdString(start.selected_ai);
+  frame.selected_voice = QString::fromStdString(start.selected_voice);
+  frame.set_run_service(new RunController(frame));
+  // The speech key lives in memory only, and only while signed in.
+  frame.logout_hooks.push_back([] { speech_key_store().clear(); });
+  MakeQuestions::install(frame);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,57 @@
+#pragma once
+// Runs work off the UI thread and calls back on it, but only while the receiving object still
+// exists: a window closed while its request runs gets no callback, and the result is dropped.
+// Every window that waits for the network, LibreOffice or a long file operation uses this.
+//
+//   run_then_callback(this, [=] { return fetch(...); }, [this](Answer a) { show(a); });
+//
+// The work runs on a thread of its own (network waits may be long, so no pool slot is held) and
+// must not touch widgets. The callback runs on the UI thread through its event loop.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace kestrin {
+
+// Posts `task` to the UI thread; it runs there only if `context` still exists. Safe from any thread.
+inline void post_to_ui(QObject* context, std::function<void()> task) {
+  QPointer<QObject> guard(context);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [guard, task = std::move(task)] {
+        if (guard) task();
+      },
+      Qt::QueuedConnection);
+}
+
+template <typename Work, typename Callback>
+void run_then_callback(QObject* context, Work work, Callback callback) {
+  QPointer<QObject> guard(context);
+  std::thread([guard, work = std::move(work), callback = std::move(callback)]() mutable {
+    using R = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<R>) {
+      work();
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [guard, callback = std::move(callback)]() mutable {
+            if (guard) callback();
+          },
+          Qt::QueuedConnection);
+    } else {
+      auto result = std::make_shared<R>(work());
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [guard, callback = std::move(callback), result]() mutable {
+            if (guard) callback(std::move(*result));
+          },
+          Qt::QueuedConnection);
+    }
+  }).detach();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,88 @@
+#include "shell/ui/look.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include "shell/ui/font_handler.hpp"
+
+namespace kestrin {
+
+QFont ui_font(int point_size, bool bold) {
+  QFont f(font_handler().default_font.isEmpty() ? QFont().family() : font_handler().default_font, point_size);
+  f.setBold(bold);
+  return f;
+}
+
+QString button_style(const char* face) {
+  return QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
+                        " QPushButton:hover { background: %2; }"
+                        " QPushButton:disabled { color: %3; background: %4; }")
+      .arg(QLatin1String(face), QLatin1String(palette::kHover), QLatin1String(palette::kDisabledText),
+           QLatin1String(palette::kDisabledFace));
+}
+
+QPushButton* make_button(const QString& text, QWidget* parent, int width, int height, int point_size, const char* face,
+                         bool bold) {
+  auto* b = new QPushButton(text, parent);
+  if (width > 0 && height > 0) b->setFixedSize(width, height);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ui_font(point_size, bold));
+  b->setStyleSheet(button_style(face));
+  return b;
+}
+
+QLabel* make_label(const QString& text, QWidget* parent, int point_size, bool bold) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(ui_font(point_size, bold));
+  return l;
+}
+
+QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size) {
+  auto* r = new QRadioButton(text, parent);
+  r->setFont(ui_font(point_size));
+  r->setStyleSheet(QStringLiteral("QRadioButton { color: black; spacing: 6px; }"
+                                  " QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px;"
+                                  " border: 2px solid %1; background: white; }"
+                                  " QRadioButton::indicator:checked { background: %1; }"
+                                  " QRadioButton::indicator:hover { border-color: %2; }")
+                       .arg(QLatin1String(palette::kAccent), QLatin1String(palette::kHover)));
+  return r;
+}
+
+QCheckBox* make_check(const QString& text, QWidget* parent, int point_size) {
+  auto* c = new QCheckBox(text, parent);
+  c->setFont(ui_font(point_size));
+  c->setStyleSheet(QStringLiteral("QCheckBox { color: black; spacing: 6px; }"
+                                  " QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
+                                  " border-radius: 3px; background: white; }"
+                                  " QCheckBox::indicator:checked { background: %1; }"
+                                  " QCheckBox::indicator:hover { border-color: %2; }")
+                       .arg(QLatin1String(palette::kAccent), QLatin1String(palette::kChosen)));
+  return c;
+}
+
+QLineEdit* make_entry(QWidget* parent, int point_size, int width) {
+  auto* e = new QLineEdit(parent);
+  e->setFont(ui_font(point_size));
+  if (width > 0) e->setFixedWidth(width);
+  e->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #9E9E9E;"
+                                  " border-radius: 3px; padding: 2px 4px; }"));
+  return e;
+}
+
+void set_locked_look(QWidget* box, bool locked) {
+  if (auto* p = qobject_cast<QPlainTextEdit*>(box)) p->setReadOnly(locked);
+  else if (auto* t = qobject_cast<QTextEdit*>(box)) t->setReadOnly(locked);
+  else if (auto* l = qobject_cast<QLineEdit*>(box)) l->setReadOnly(locked);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Base, locked ? color(palette::kLockedField) : QColor(Qt::white));
+  box->setPalette(pal);
+  box->setFocusPolicy(Qt::StrongFocus);  // Tab still reaches a locked box
+}
+
+}  // namespace kestrin

@@ -1,0 +1,59 @@
+#pragma once
+// One look for every window: the palette, the button, label, radio and entry builders, and the
+// string helpers between Qt and std. New windows take their colours and widgets from here instead
+// of writing hex colours again.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QCheckBox;
+class QWidget;
+
+namespace kestrin {
+
+// std::string (UTF-8) <-> QString.
+inline QString q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string s(const QString& text) { return text.toStdString(); }
+
+namespace palette {
+inline constexpr const char* kCream = "#FEF9E0";       // button face, light panels
+inline constexpr const char* kPeach = "#F2CC8F";       // the panel's second button face
+inline constexpr const char* kAccent = "#CA7900";      // radio and check marks, selected items
+inline constexpr const char* kHover = "#DDA15C";       // hover on buttons
+inline constexpr const char* kChosen = "#BB6C25";      // a chosen item (cover template, check hover)
+inline constexpr const char* kForest = "#2B3D2D";      // dark frames and bars
+inline constexpr const char* kProgress = "#BF7503";    // progress bar chunk
+inline constexpr const char* kStop = "#8B3A3A";        // the STOP button
+inline constexpr const char* kTable = "#EFF3F0";       // table background
+inline constexpr const char* kTableSelected = "#CFE3D3";
+inline constexpr const char* kDisabledText = "#8A8A8A";
+inline constexpr const char* kDisabledFace = "#E4E0CC";
+inline constexpr const char* kLockedField = "#E6E6E6";  // read-only (locked) text boxes
+inline constexpr const char* kErrorText = "#FF0000";
+}  // namespace palette
+
+inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
+
+// The program's UI font (font_handler's family) at a point size.
+QFont ui_font(int point_size, bool bold = false);
+
+// A flat rounded push button on `face` (default cream) with the hover colour; fixed size when
+// width and height are positive.
+QPushButton* make_button(const QString& text, QWidget* parent, int width = 0, int height = 0, int point_size = 13,
+                         const char* face = palette::kCream, bool bold = true);
+// The style sheet of make_button, for buttons built elsewhere.
+QString button_style(const char* face = palette::kCream);
+QLabel* make_label(const QString& text, QWidget* parent, int point_size = 12, bool bold = false);
+QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size = 12);
+QCheckBox* make_check(const QString& text, QWidget* parent, int point_size = 12);
+QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
+
+// A text box that looks and acts locked: read-only, grey, still reachable by Tab.
+void set_locked_look(QWidget* text_box, bool locked);
+
+}  // namespace kestrin
