@@ -12,8 +12,8 @@ namespace kestrin {
 void install_generation(MainFrame& frame) {
   if (RunController::of(frame)) return;
   const StartOptions start = load_start_options(app_env().app_data_dir);
-  frame.selected_ai = QString::fromStdString(start.selected_ai);
-  frame.selected_voice = QString::fromStdString(start.selected_voice);
+  app_state().set_selected_ai(start.selected_ai);
+  app_state().set_selected_voice(start.selected_voice);
   frame.set_run_service(new RunController(frame));
   // The speech key lives in memory only, and only while signed in.
   frame.logout_hooks.push_back([] { speech_key_store().clear(); });

@@ -81,13 +81,13 @@ void RunController::start_pass(int pass_counter) {
   snap.input.manual_edited_texts = manual_edited_texts_;
   snap.app_data_dir = app_env().app_data_dir;
   snap.input.custom_prompt = load_custom_prompt(snap.app_data_dir);
-  snap.input.ai = ai_model_id(frame_.selected_ai.toStdString());
+  snap.input.ai = ai_model_id(app_state().selected_ai());
   snap.input.tagger = app_env().nlp.get();
   CopyQuestionSample sample;
   if (sample.load_last_copy_question(snap.app_data_dir).status == CopyQuestionLoad::Status::Loaded)
     snap.input.copy_question_sample = sample.current();
   snap.context.username = frame_.username().toStdString();
-  snap.voice = frame_.selected_voice.toStdString();
+  snap.voice = app_state().selected_voice();
   if (manual_run_) snap.manual_mocktest = manual_mocktest_;
   snap.context.token = app_state().user_token().value_or("");
   snap.context.inside_run = true;

@@ -18,6 +18,8 @@ void ProcessState::reset() {
   excel_file_.reset();
   sheet_name_.reset();
   user_token_.reset();
+  selected_ai_.reset();
+  selected_voice_.reset();
 }
 
 AppEnvironment& app_env() {

@@ -38,6 +38,12 @@ class ProcessState {
   void set_sheet_name(std::optional<std::string> v) { set(sheet_name_, std::move(v)); }
   std::optional<std::string> user_token() const { return get(user_token_); }
   void set_user_token(std::optional<std::string> v) { set(user_token_, std::move(v)); }
+  // The AI model and the voice chosen last (the main frame's selected_ai and selected_voice).
+  // The model window may change them while a run reads them, so both go through the lock.
+  std::string selected_ai() const { return get(selected_ai_).value_or("gpt-4o"); }
+  void set_selected_ai(std::string v) { set(selected_ai_, std::move(v)); }
+  std::string selected_voice() const { return get(selected_voice_).value_or("alloy"); }
+  void set_selected_voice(std::string v) { set(selected_voice_, std::move(v)); }
 
   // Back to the start values (tests).
   void reset();
@@ -52,7 +58,7 @@ class ProcessState {
     slot = std::move(v);
   }
   mutable std::mutex mutex_;
-  std::optional<std::string> excel_file_, sheet_name_, user_token_;
+  std::optional<std::string> excel_file_, sheet_name_, user_token_, selected_ai_, selected_voice_;
 };
 
 ProcessState& app_state();

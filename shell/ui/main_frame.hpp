@@ -142,8 +142,7 @@ class MainFrame : public QWidget {
   void set_tooltip_enabled(bool enabled);
   QString default_font;
   int default_font_size = 15;
-  QString selected_ai = QStringLiteral("gpt-4o");
-  QString selected_voice = QStringLiteral("alloy");
+  // selected_ai and selected_voice live in app_state() (read and written under its lock).
   QString os_name;
 
   // The windows of the other subsystems, installed from app/ (see openers.hpp).
