@@ -88,7 +88,10 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
     std::string name;
     std::function<void(const std::filesystem::path&)> make;
     std::vector<ErrorCode> expected;  // at open, or at the first read when open passes
+    OpenLimits limits = {};
   };
+  OpenLimits part_64mib;  // the bombs inflate past this part limit (smaller than the default, to stay quick)
+  part_64mib.max_part_uncompressed = 64ull << 20;
   using J = nlohmann::json;
   const std::vector<Case> cases = {
       {"text file", [](auto& p) { write_bytes(p, "지문번호,지문\n1,hello\n"); }, {ErrorCode::NotXlsx}},
@@ -97,9 +100,9 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
       {"truncated end", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 10)); }, {ErrorCode::NotXlsx}},
       {"zip that is no workbook", [](auto& p) { make_package(p, J{{"parts", {{"[Content_Types].xml", nullptr}}}}); },
        {ErrorCode::NotXlsx}},
-      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}},
+      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}, part_64mib},
       {"zip bomb with a lying size", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}, {"lie_about_size", true}}); },
-       {ErrorCode::TooLarge, ErrorCode::NotXlsx}},
+       {ErrorCode::TooLarge, ErrorCode::NotXlsx}, part_64mib},
       {"too many entries", [](auto& p) { make_package(p, J{{"extra_entries", 10001}}); }, {ErrorCode::TooLarge}},
       {"DOCTYPE with entities",
        [](auto& p) {
@@ -139,7 +142,7 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
     const auto path = dir / "case.xlsx";
     c.make(path);
     Workbook wb;
-    Status s = wb.open(path);
+    Status s = wb.open(path, OpenMode::Edit, c.limits);
     if (s) {
       std::vector<Row> rows;
       s = wb.read_sheet(wb.sheet_names().at(0), rows);
