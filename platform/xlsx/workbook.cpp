@@ -134,6 +134,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') in_string = !in_string;
     if (in_string) continue;
+    // "[1]Name!A1" and "'[1]Name'!A1" name a sheet of another workbook: not ours.
+    const bool external = i > 0 && text[i - 1] == ']';
+    if (external) continue;
     if (text.compare(i, quoted.size(), quoted) == 0) {
       found.push_back({i, quoted.size()});
       i += quoted.size() - 1;
@@ -476,68 +479,95 @@ struct Workbook::Impl {
   }
 
   // Parts the package cannot lose: the workbook with its relationships, the content types,
-  // the sheets still listed, styles and shared strings.
-  bool protected_part(const std::string& part) const {
-    std::string key = ascii_lower(part);
-    if (key == ascii_lower(workbook_part) || key == ascii_lower(rels_part_of(workbook_part)) ||
-        key == "[content_types].xml" || key == "_rels/.rels")
-      return true;
-    for (const auto& info : sheets)
-      if (ascii_lower(info.part) == key) return true;
+  // the sheets still listed, and what the workbook itself points at (styles, shared strings).
+  std::set<std::string> protected_parts() const {
+    std::set<std::string> keys = {ascii_lower(workbook_part), ascii_lower(rels_part_of(workbook_part)),
+                                  "[content_types].xml", "_rels/.rels"};
+    for (const auto& info : sheets) keys.insert(ascii_lower(info.part));
     for (const auto& r : relationships(workbook_rels))
       if (!r.external)
-        if (auto t = resolve_target(workbook_part, r.target))
-          if (ascii_lower(*t) == key) return true;
-    return false;
+        if (auto t = resolve_target(workbook_part, r.target)) keys.insert(ascii_lower(*t));
+    return keys;
   }
 
-  // Whether any relationship of the package (but those of `except`) still points at a part.
-  bool referenced(const std::string& part, const std::string& except) {
-    const std::string key = ascii_lower(part);
+  // The source part of a rels part: "a/_rels/b.xml.rels" -> "a/b.xml"; "" when it is none.
+  static std::string rels_source(const std::string& rels) {
+    auto pos = rels.rfind("_rels/");
+    if (pos == std::string::npos || rels.size() < pos + 6 + 5 || !ends_with(ascii_lower(rels), ".rels")) return {};
+    std::string source = rels.substr(0, pos) + rels.substr(pos + 6);
+    return source.substr(0, source.size() - 5);
+  }
+
+  // How many internal relationships of the whole package point at each part (lower-case names).
+  std::map<std::string, int> reference_counts() {
+    std::map<std::string, int> counts;
     for (const auto& p : all_parts()) {
-      if (!ends_with(ascii_lower(p), ".rels") || ascii_lower(p) == ascii_lower(except)) continue;
-      XmlPart* other = nullptr;
-      if (!load_part(p, other, false) || !other) continue;
-      // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
-      std::string source = p;
-      auto pos = source.rfind("_rels/");
-      if (pos == std::string::npos || source.size() < pos + 6 + 5) continue;
-      source = source.substr(0, pos) + source.substr(pos + 6);
-      source = source.substr(0, source.size() - 5);
-      for (const auto& r : relationships(other))
+      if (!ends_with(ascii_lower(p), ".rels")) continue;
+      XmlPart* rels = nullptr;
+      if (!load_part(p, rels, false) || !rels) continue;
+      const std::string source = rels_source(p);
+      for (const auto& r : relationships(rels))
         if (!r.external)
-          if (auto t = resolve_target(source, r.target))
-            if (ascii_lower(*t) == key) return true;
+          if (auto t = resolve_target(source, r.target)) ++counts[ascii_lower(*t)];
     }
-    return false;
+    return counts;
   }
 
-  // Removes a part and its relationships, then every part they pointed at that nothing else
-  // points at any more, with their content-type entries. Parts still referred to stay.
-  void remove_part_tree(const std::string& first, bool first_unconditionally) {
-    std::vector<std::string> work{first};
-    std::set<std::string> done;
-    bool is_first = true;
+  // Removes parts with their relationships, then every part they pointed at that nothing else
+  // points at any more, with their content-type entries. Parts still referred to stay. Linear in
+  // the package's relationships: the references are counted once.
+  void remove_part_tree(const std::vector<std::string>& roots, bool roots_unconditionally) {
+    std::map<std::string, int> counts = reference_counts();
+    const std::set<std::string> kept = protected_parts();
+    std::vector<std::pair<std::string, bool>> work;
+    for (const auto& r : roots) work.push_back({r, roots_unconditionally});
+    std::set<std::string> done, removed_types;
     while (!work.empty()) {
-      std::string part = work.back();
+      auto [part, forced] = work.back();
       work.pop_back();
-      const bool forced = is_first && first_unconditionally;
-      is_first = false;
-      if (!done.insert(ascii_lower(part)).second || !part_exists(part)) continue;
-      if (!forced && (protected_part(part) || referenced(part, ""))) continue;
-      std::vector<std::string> candidates;
+      const std::string key = ascii_lower(part);
+      if (!done.insert(key).second || !part_exists(part)) continue;
+      if (!forced) {
+        auto c = counts.find(key);
+        if (kept.count(key) || (c != counts.end() && c->second > 0)) {
+          done.erase(key);  // another removal may still free it
+          continue;
+        }
+      }
       std::string rels_name = rels_part_of(part);
       XmlPart* rels = nullptr;
       if (part_exists(rels_name) && load_part(rels_name, rels, false) && rels) {
         for (const auto& r : relationships(rels)) {
           if (r.external) continue;
-          if (auto t = resolve_target(part, r.target)) candidates.push_back(*t);
+          if (auto t = resolve_target(part, r.target)) {
+            --counts[ascii_lower(*t)];
+            work.push_back({*t, false});
+          }
         }
       }
       if (part_exists(rels_name)) remove_part(rels_name);
       remove_part(part);
-      remove_override(part);
-      for (const auto& c : candidates) work.push_back(c);
+      removed_types.insert("/" + key);
+    }
+    remove_overrides(removed_types);
+  }
+  void remove_part_tree(const std::string& first, bool first_unconditionally) {
+    remove_part_tree(std::vector<std::string>{first}, first_unconditionally);
+  }
+
+  // Content-type entries of removed parts (lower-case "/name"), in one pass.
+  void remove_overrides(const std::set<std::string>& names) {
+    if (names.empty()) return;
+    XmlPart* ct;
+    if (!content_types(ct)) return;
+    pugi::xml_node root = ct->doc.document_element();
+    for (pugi::xml_node o = root.first_child(); o;) {
+      pugi::xml_node next = o.next_sibling();
+      if (is(o, "Override") && names.count(ascii_lower(o.attribute("PartName").value()))) {
+        root.remove_child(o);
+        mark(ct);
+      }
+      o = next;
     }
   }
 
@@ -884,7 +914,52 @@ struct Workbook::Impl {
     }
   }
 
-  // Cell formulas that refer to a sheet by name follow its new name (as spreadsheet programs do).
+  // Replaces references to a sheet in an element's text; true when it changed.
+  static bool rename_in_text(pugi::xml_node n, std::string_view old_name, const std::string& replacement) {
+    std::string text = node_text(n);
+    auto refs = sheet_refs(text, old_name);
+    if (refs.empty()) return false;
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    while (n.first_child()) n.remove_child(n.first_child());
+    n.append_child(pugi::node_pcdata).set_value(text.c_str());
+    return true;
+  }
+
+  // Formula texts anywhere below a node (validations, conditional formats, chart series, and
+  // their extension lists), and internal hyperlinks' locations.
+  static bool rename_in_tree(pugi::xml_node root, std::string_view old_name, std::string_view new_name) {
+    const std::string replacement = quote_sheet(new_name) + "!";
+    bool changed = false;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+      if (n.type() != pugi::node_element || is(n, "sheetData")) continue;
+      std::string_view name = local_name(n.name());
+      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2") {
+        changed = rename_in_text(n, old_name, replacement) || changed;
+        continue;
+      }
+      if (name == "hyperlink")
+        if (pugi::xml_attribute location = n.attribute("location")) {
+          std::string text = location.value();
+          auto refs = sheet_refs(text, old_name);
+          if (!refs.empty()) {
+            for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+            location.set_value(text.c_str());
+            changed = true;
+          }
+        }
+      if (name == "worksheetSource")
+        if (pugi::xml_attribute sheet = n.attribute("sheet"); sheet && old_name == sheet.value()) {
+          sheet.set_value(std::string(new_name).c_str());
+          changed = true;
+        }
+      changed = rename_in_tree(n, old_name, new_name) || changed;
+    }
+    return changed;
+  }
+
+  // Everything that refers to a sheet by name follows its new name (as spreadsheet programs do):
+  // cell formulas, validations, conditional formats, hyperlinks, chart series and pivot sources.
+  // References into other workbooks ("[1]Name!A1") are theirs and stay.
   void rename_in_formulas(std::string_view old_name, std::string_view new_name) {
     const std::string replacement = quote_sheet(new_name) + "!";
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -895,18 +970,21 @@ struct Workbook::Impl {
         if (!is(r, "row")) continue;
         for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
           if (!is(c, "c")) continue;
-          pugi::xml_node f = child(c, "f");
-          if (!f) continue;
-          std::string text = node_text(f);
-          auto refs = sheet_refs(text, old_name);
-          if (refs.empty()) continue;
-          for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-          while (f.first_child()) f.remove_child(f.first_child());
-          f.append_child(pugi::node_pcdata).set_value(text.c_str());
-          changed = true;
+          if (pugi::xml_node f = child(c, "f")) changed = rename_in_text(f, old_name, replacement) || changed;
         }
       }
+      changed = rename_in_tree(sheets[i].xml->doc.document_element(), old_name, new_name) || changed;
       if (changed) mark(sheets[i].xml);
+    }
+    // Charts and pivot caches, wherever the package keeps them.
+    for (const auto& part : all_parts()) {
+      const std::string lower = ascii_lower(part);
+      if (!ends_with(lower, ".xml") ||
+          (lower.find("/charts/") == std::string::npos && lower.find("/pivotcache/") == std::string::npos))
+        continue;
+      XmlPart* p = nullptr;
+      if (!load_part(part, p, false) || !p) continue;
+      if (rename_in_tree(p->doc.document_element(), old_name, new_name)) mark(p);
     }
   }
 
@@ -1127,8 +1205,11 @@ struct Workbook::Impl {
     }
     if (value.kind == CellKind::Date && date_kind_of(s) == DateKind::None) {
       double whole;
-      bool whole_day = std::modf(value.number, &whole) == 0;
-      Status st = dated(s, whole_day ? 14 : 22, s);
+      const double fraction = std::modf(value.number, &whole);
+      // A time of day alone ("13:45:00", a serial below one day) stays a time, not a date-time.
+      const bool time_only = (value.number >= 0 && value.number < 1 && fraction != 0) ||
+                             (value.text.find(':') != std::string::npos && value.text.find('-') == std::string::npos);
+      Status st = dated(s, time_only ? 21 : fraction == 0 ? 14 : 22, s);
       if (!st) return st;
       set_style = true;
     }
@@ -1974,7 +2055,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
           if (!r.external)
             if (auto t = resolve_target(info.part, r.target)) targets.push_back(*t);
       d.remove_part(rels_name);
-      for (const auto& t : targets) d.remove_part_tree(t, false);  // only what nothing else refers to
+      d.remove_part_tree(targets, false);  // only what nothing else refers to
     }
     std::shared_ptr<XmlPart> part = info.xml;
     if (!part) {
