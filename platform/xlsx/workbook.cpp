@@ -274,6 +274,7 @@ constexpr double kDays1904Offset = 1462;
 struct XmlPart {
   pugi::xml_document doc;
   bool dirty = false;
+  bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
 };
 
 struct SheetInfo {
@@ -376,6 +377,7 @@ struct Workbook::Impl {
       return s;
     }
     parsed += before - left;
+    tree->invalid_utf8 = !is_valid_utf8(data);
     out = tree.get();
     xml[key] = std::move(tree);
     return {};
@@ -624,8 +626,10 @@ struct Workbook::Impl {
       SheetInfo info;
       info.node = sh;
       // Names are shown and compared as text: damaged UTF-8 in one is replaced where it is read.
-      if (!is_valid_utf8(sh.attribute("name").value()))
+      if (!is_valid_utf8(sh.attribute("name").value())) {
         sh.attribute("name").set_value(valid_utf8(sh.attribute("name").value()).c_str());
+        workbook->dirty = true;  // written repaired with the next save (no edit of its own)
+      }
       auto it = by_id.find(prefixed_attribute(sh, "id").value());
       if (it == by_id.end() || it->second.external) return damaged("시트의 관계가 없습니다");
       auto target = resolve_target(workbook_part, it->second.target);
@@ -1533,6 +1537,7 @@ struct Workbook::Impl {
       Status s;
       if (it != xml.end() && it->second->dirty) {
         data.push_back(serialise_xml(it->second->doc));
+        if (it->second->invalid_utf8) make_valid_utf8(data.back());
         out.push_back({e.name, false, 0, &data.back()});
         s = count_part(e.name, data.back().size());
       } else {
