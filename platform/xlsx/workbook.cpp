@@ -1487,15 +1487,32 @@ struct Workbook::Impl {
       if (!is(r, "row")) continue;
       int n = int_attr(r, "r", last_row + 1);
       last_row = n;
+      auto take = [&](int col) {
+        if (!min_row || n < min_row) min_row = n;
+        max_row = std::max(max_row, n);
+        if (!min_col || col < min_col) min_col = col;
+        max_col = std::max(max_col, col);
+      };
+      if (info.normalised) {
+        // Cells in order with explicit positions: a row's first and last cell are its extent.
+        pugi::xml_node first = next_element(r.first_child(), "c");
+        if (!first) continue;
+        pugi::xml_node last = first;
+        for (pugi::xml_node c = r.last_child(); c; c = c.previous_sibling())
+          if (is(c, "c")) {
+            last = c;
+            break;
+          }
+        take(cell_column(first));
+        take(cell_column(last));
+        continue;
+      }
       int col = 0;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         auto ref = parse_cell_ref(c.attribute("r").value());
         col = ref ? ref->column : col + 1;
-        if (!min_row || n < min_row) min_row = n;
-        max_row = std::max(max_row, n);
-        if (!min_col || col < min_col) min_col = col;
-        max_col = std::max(max_col, col);
+        take(col);
       }
     }
     std::string ref = "A1";
