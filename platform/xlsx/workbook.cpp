@@ -844,6 +844,13 @@ struct Workbook::Impl {
     return {};
   }
 
+  // A sheet's data for a write, its rows and cells put in order first.
+  Status ordered_sheet(int index, pugi::xml_node& sheet_data) {
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    return normalise(sheets[std::size_t(index)], sheet_data);
+  }
+
   Status check_writable() const {
     if (mode == OpenMode::ReadOnly) return Status::failure(ErrorCode::ReadOnly, "읽기 전용으로 연 통합 문서입니다.");
     return {};
@@ -1292,11 +1299,9 @@ struct Workbook::Impl {
     if (area.first_column + width - 1 > kMaxColumns || area.first_row + int(rows.size()) - 1 > kMaxRows)
       return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
     pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
+    Status s = ordered_sheet(index, sheet_data);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    s = normalise(info, sheet_data);
-    if (!s) return s;
     std::set<std::string> masters;
     static const Cell kEmpty;
     pugi::xml_node row_cursor = sheet_data.first_child();
@@ -1367,11 +1372,9 @@ struct Workbook::Impl {
 
   Status delete_rows_of(int index, int first, int count) {
     pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
+    Status s = ordered_sheet(index, sheet_data);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    s = normalise(info, sheet_data);
-    if (!s) return s;
     const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
     count = last - first + 1;
 
@@ -2131,9 +2134,7 @@ Status Workbook::append_rows(std::string_view sheet, const std::vector<Row>& row
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     if (rows.empty()) return {};
     pugi::xml_node sheet_data;
-    Status s = d.sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    s = d.normalise(d.sheets[std::size_t(index)], sheet_data);
+    Status s = d.ordered_sheet(index, sheet_data);
     if (!s) return s;
     WriteArea area;
     area.first_row = Impl::last_value_row(sheet_data) + 1;
@@ -2209,9 +2210,7 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     Status s;
     pugi::xml_node sheet_data;
-    s = d.sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    s = d.normalise(d.sheets[std::size_t(index)], sheet_data);
+    s = d.ordered_sheet(index, sheet_data);
     if (!s) return s;
     bool changed = false;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {

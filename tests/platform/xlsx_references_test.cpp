@@ -19,17 +19,9 @@ json python_json(const char* script, const std::vector<std::string>& args) {
 TEST(XlsxReferences, CarriageReturnsOfUntouchedCellsSurviveARewrite) {
   test::TempDir dir;
   const auto file = dir / "cr.xlsx";
-  python_json(R"(
-import json, sys, openpyxl
-wb = openpyxl.Workbook()
-ws = wb.active
-ws.title = "대기열"
+  testing::make_with_openpyxl(file, R"(
 ws["A1"] = "첫 줄\r\n둘째 줄\r끝"
-ws["B1"] = "그대로"
-wb.save(sys.argv[1])
-print(0)
-)",
-              {file.string()});
+ws["B1"] = "그대로")");
   Workbook wb;
   expect_ok(wb.open(file));
   Cell cell;
@@ -139,16 +131,8 @@ TEST(XlsxReferences, EverythingThatNamesARenamedSheetFollowsButLinksToOtherWorkb
 TEST(XlsxReferences, AWholeSheetRewriteKeepsTimesDatesAndDateTimesApart) {
   test::TempDir dir;
   const auto file = dir / "times.xlsx";
-  python_json(R"(
-import datetime, sys, openpyxl
-wb = openpyxl.Workbook()
-ws = wb.active
-ws.title = "대기열"
-ws.append([datetime.time(13, 45, 0), datetime.date(2024, 3, 1), datetime.datetime(2024, 3, 1, 9, 30), 0.25])
-wb.save(sys.argv[1])
-print(0)
-)",
-              {file.string()});
+  testing::make_with_openpyxl(
+      file, "ws.append([datetime.time(13, 45, 0), datetime.date(2024, 3, 1), datetime.datetime(2024, 3, 1, 9, 30), 0.25])");
   Workbook wb;
   expect_ok(wb.open(file));
   std::vector<Row> rows;

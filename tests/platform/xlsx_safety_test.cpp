@@ -438,16 +438,6 @@ void make_hostile(const std::filesystem::path& path, const std::string& kind, co
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
-// Peak resident memory (MiB) of a child running `work`, which must exit 0.
-long child_peak_mib(const std::function<int()>& work) {
-  pid_t child = fork();
-  if (child == 0) _exit(work());
-  int status = 0;
-  struct rusage usage {};
-  EXPECT_EQ(wait4(child, &status, 0, &usage), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child exit " << WEXITSTATUS(status);
-  return usage.ru_maxrss / 1024;
-}
 
 // A small file that would cost gigabytes: refused as TooLarge, memory bounded by the budgets.
 TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
@@ -457,7 +447,7 @@ TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
   EXPECT_LT(std::filesystem::file_size(amplify), 64u << 10);
   OpenLimits limits;
   limits.max_read_bytes = 64ull << 20;
-  long peak = child_peak_mib([&]() -> int {
+  long peak = testing::child_peak_mib([&]() -> int {
     Workbook wb;
     if (!wb.open(amplify, OpenMode::ReadOnly, limits)) return 1;
     std::vector<Row> rows(3);
@@ -482,7 +472,7 @@ TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
   EXPECT_LT(std::filesystem::file_size(tree), 1u << 20);
   OpenLimits parse;
   parse.max_parsed_bytes = 96ull << 20;
-  peak = child_peak_mib([&]() -> int {
+  peak = testing::child_peak_mib([&]() -> int {
     Workbook wb;
     if (!wb.open(tree, OpenMode::ReadOnly, parse)) return 1;
     std::vector<Row> rows;

@@ -126,23 +126,13 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], before["sheets"]);
 }
 
-// Peak resident memory of a child (MiB) that runs `work`; the child's exit code must be 0.
-long child_peak_mib(const std::function<int()>& work) {
-  pid_t child = fork();
-  if (child == 0) _exit(work());
-  int status = 0;
-  struct rusage usage {};
-  EXPECT_EQ(wait4(child, &status, 0, &usage), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child exit " << WEXITSTATUS(status);
-  return usage.ru_maxrss / 1024;
-}
 
 // The largest real workbooks: 35 sheets of 2,000 passage-length rows (about 240 MB of XML) open,
 // take an edit, save and reopen within the default limits and a few hundred MB.
 TEST(XlsxSaves, TheLargestRealWorkbookOpensSavesAndReopens) {
   test::TempDir dir;
   const auto file = dir / "큰 통합 문서.xlsx";
-  long peak = child_peak_mib([&]() -> int {
+  long peak = testing::child_peak_mib([&]() -> int {
     // One sheet written by the layer, then copied (still compressed) into 34 more.
     Workbook wb;
     if (!wb.create()) return 1;
