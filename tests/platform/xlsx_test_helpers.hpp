@@ -98,6 +98,20 @@ inline std::string soffice_csv(const std::filesystem::path& file, int sheet, con
   return {};
 }
 
+// Under a sanitizer, shadow memory and quarantine make resident sizes meaningless: the memory
+// bounds are then not checked (the TooLarge outcomes still are).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kMemoryMeasured = false;
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+
 // Peak resident memory (MiB) of a child process running `work`, which must return 0.
 inline long child_peak_mib(const std::function<int()>& work) {
   pid_t child = fork();
