@@ -76,6 +76,7 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
+  checkbox_presets_ = {data_file(kCheckboxPresetsFileName), load_presets_from_file_추출창(data_file(kCheckboxPresetsFileName))};
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
