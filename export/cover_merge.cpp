@@ -1,27 +1,14 @@
 #include "export/cover_merge.hpp"
 
+#include "export/doc_format.hpp"
 #include "export/state_files.hpp"
 
-#include <QRegularExpression>
-#include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <system_error>
 
 namespace kestrin::word_export {
 namespace {
-
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 docx::ParagraphStyleSpec blank_style() {
   docx::ParagraphStyleSpec s;
@@ -36,15 +23,6 @@ docx::ParagraphStyleSpec blank_style() {
 }
 
 }  // namespace
-
-bool is_section_title(const std::string& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      "^\\d+\\.\\s(어휘|내용|밑줄의미|함축의미|빈칸추론|추론|순서|순서2단계|삽입|주제|제목|요지|연결어|어법|빈칸암기|"
-      "동반의어|영영정의|요약|영작|동형문제|커스텀|실전모의고사|기출문제세트)"));
-  return pattern.match(QString::fromStdString(text)).hasMatch();
-}
-
-bool is_answer_heading(const std::string& text) { return ends_with(text, "정답"); }
 
 void fill_cover_placeholders(docx::DocxPackage& cover, const CoverTexts& texts) {
   if (texts.school_grade.empty() && texts.exam_type.empty() && texts.week.empty()) return;
@@ -105,10 +83,9 @@ Status merge_cover(const std::filesystem::path& document, const CoverMergeInput&
   const auto merged = cover->paragraphs();
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const std::string& text = merged[i].text;
-    const std::string t = trimmed(text);
     const char* style = nullptr;
     if (is_answer_heading(text)) style = "Heading_ans";
-    else if (is_section_title(text) || t == "정답 및 해설" || t == "빠른 정답 찾기") style = "Heading 1";
+    else if (is_section_title(text) || is_answer_and_explanation(text) || fast_answer(text)) style = "Heading 1";
     if (style)
       if (auto st = cover->set_paragraph_style_of(i, style); !st) return st;
   }

@@ -51,10 +51,6 @@ struct CoverMergeInput {
 // Fills the placeholders of the package in memory (step 2 without the file work).
 void fill_cover_placeholders(docx::DocxPackage& cover, const CoverTexts& texts);
 
-// The heading tests used when restyling the merged body.
-bool is_section_title(const std::string& text);
-bool is_answer_heading(const std::string& text);  // ends with "정답", untrimmed
-
 // Runs the merge over `document` (the saved export). Cancelled when the placeholders could not be
 // filled (the caller says nothing); any other failure is the ordinary merge failure.
 Status merge_cover(const std::filesystem::path& document, const CoverMergeInput& input);

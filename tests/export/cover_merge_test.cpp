@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/cover_merge.hpp"
+#include "export/doc_format.hpp"
 #include "export/state_files.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
