@@ -228,7 +228,7 @@ QWidget* ExportQuestionsWindow::build_band() {
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
     auto* l = make_label(label, line, 12);
-    l->setFixedWidth(100);
+    l->setFixedWidth(112);
     l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(palette::kCream)));
     name = new QLineEdit(line);
     name->setFixedSize(130, 28);
@@ -317,7 +317,10 @@ void ExportQuestionsWindow::refresh_preset_lists(const QString& shown_preset, co
 
 void ExportQuestionsWindow::redraw_checkboxes() {
   while (QLayoutItem* item = rows_grid_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   boxes_.clear();
@@ -345,6 +348,7 @@ void ExportQuestionsWindow::redraw_checkboxes() {
     name->setToolTip(q(line.name));
     h->addWidget(name, 1);
     rows_grid_->addWidget(strip, r, 0);
+    strip->show();
     for (const BoxSpec& box : line.boxes) {
       auto* check = make_check(q(box.label), rows_frame_, 11);
       check->setFixedSize(75, 17);
@@ -353,6 +357,7 @@ void ExportQuestionsWindow::redraw_checkboxes() {
       const std::string key = box.key;
       connect(check, &QCheckBox::toggled, this, [this, key](bool on) { model_.set_tick(key, on); });
       rows_grid_->addWidget(check, r, 1 + box.column, Qt::AlignLeft);
+      check->show();
       boxes_[box.key] = check;
     }
     drawn_.push_back(line.name);
