@@ -76,6 +76,7 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
+  checkbox_presets_ = {data_file(kCheckboxPresetsFileName), load_presets_from_file_추출창(data_file(kCheckboxPresetsFileName))};
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
@@ -743,24 +744,27 @@ void MainFrame::open_extract_checkbox() {
     show_error(this, QStringLiteral("Error"), QStringLiteral("파일이 없습니다."));
     return;
   }
-  // The purge writes the workbook: not while a run holds it.
-  if (refuse_while_processing(busy_message())) return;
-  const QString shown = get_sheetname();
-  std::vector<std::string> removed;
-  xlsx::Workbook wb;
-  xlsx::Status st = wb.open(*open);
-  if (st) st = remove_empty_sheets(wb, removed);
-  if (st && !removed.empty()) st = wb.save();
-  if (!st) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("빈 시트 삭제 중 오류가 발생했습니다: ") + q(st.error));
-    return;
+  // The purge rewrites the workbook: a run owns it while it works, so the purge (and its save) is
+  // skipped then and the window opens over the workbook as it is.
+  if (!app_state().processing_flag) {
+    const QString shown = get_sheetname();
+    std::vector<std::string> removed;
+    xlsx::Workbook wb;
+    xlsx::Status st = wb.open(*open);
+    if (st) st = remove_empty_sheets(wb, removed);
+    if (st && !removed.empty()) st = wb.save();
+    if (!st) {
+      show_error(this, QStringLiteral("Error"), QStringLiteral("빈 시트 삭제 중 오류가 발생했습니다: ") + q(st.error));
+      return;
+    }
+    update_sheet_selector_realtime(q(*open), shown);
+    if (std::find(removed.begin(), removed.end(), s(shown)) != removed.end()) {
+      // The shown sheet is gone: table and drop-down move to the first sheet together.
+      load_excel_into_treeview(q(*open), get_sheetname());
+    }
   }
-  update_sheet_selector_realtime(q(*open), shown);
-  if (std::find(removed.begin(), removed.end(), s(shown)) != removed.end()) {
-    // The shown sheet is gone: table and drop-down move to the first sheet together.
-    load_excel_into_treeview(q(*open), get_sheetname());
-  }
-  if (app_state().is_logged_in) run_opener("open_extract_checkbox");
+  // The window checks the queue sheet and the login itself.
+  run_opener(opener::kExport);
 }
 
 void MainFrame::button_1_clicked() {

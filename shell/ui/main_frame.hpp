@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "shell/core/checkbox_presets.hpp"
 #include "shell/core/workbook_document.hpp"
 #include "shell/ui/copy_manager.hpp"
 #include "shell/ui/undo_manager.hpp"
@@ -59,8 +60,8 @@ class MainFrame : public QWidget {
   void newfile_clicked();
   void load_file(const QString& file_path = {});
   void load_questions();
-  // "Export Questions": drops the empty sheets (the queue sheet stays), saves, then opens the
-  // export window for a signed-in user.
+  // "Export Questions": drops the empty sheets (the queue sheet stays) and saves, except while a
+  // run holds the workbook, then calls the export opener (which checks the queue sheet and login).
   void open_extract_checkbox();
   void button_1_clicked();
   void on_sheet_select(const QString& selected_value);
@@ -145,6 +146,9 @@ class MainFrame : public QWidget {
   // selected_ai and selected_voice live in app_state() (read and written under its lock).
   QString os_name;
 
+  // The check-box presets shared by the make-questions and export windows, read once at start.
+  CheckboxPresetStore& checkbox_presets() { return checkbox_presets_; }
+
   // The windows of the other subsystems, installed from app/ (see openers.hpp).
   OpenerRegistry openers;
   // Called at logout, after the token is dropped (e.g. generation forgets the speech key).
@@ -208,6 +212,7 @@ class MainFrame : public QWidget {
   QString last_clicked_header_;
   QuestionRows drag_before_;
   QPointer<RunService> run_service_;
+  CheckboxPresetStore checkbox_presets_;
 };
 
 }  // namespace kestrin

@@ -239,16 +239,20 @@ TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogethe
   frame->load_file(QString::fromStdString(path.string()));
   frame->sheet_selector()->setCurrentIndex(1);
   frame->on_sheet_select("빈칸추론_Normal");
+  int opened = 0;
+  frame->openers[opener::kExport] = [&] { ++opened; };
   app_state().processing_flag = true;
   boxes.clear();
   frame->open_extract_checkbox();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, MainFrame::busy_message());
-  EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 3u) << "nothing removed during a run";
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(opened, 1) << "the window opens during a run";
+  EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 3u) << "nothing removed while the run owns the workbook";
+  EXPECT_EQ(frame->get_sheetname(), "빈칸추론_Normal");
   app_state().processing_flag = false;
   frame->open_extract_checkbox();
   EXPECT_EQ(test::read_workbook(path)["sheets"], (nlohmann::json{"대기열", "주제_Normal"}));
   EXPECT_EQ(sheet_list(), (QStringList{"대기열", "주제_Normal"}));
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_EQ(frame->loaded_sheet(), "대기열") << "the table shows the sheet the drop-down shows";
+  EXPECT_EQ(opened, 2);
 }
