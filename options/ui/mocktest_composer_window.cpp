@@ -30,10 +30,11 @@ QComboBox* menu(QWidget* parent, int width) {
   auto* c = new QComboBox(parent);
   c->setFixedSize(width, 30);
   c->setFont(ui_font(11));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"
-                                  " QComboBox::drop-down { background: %1; }"
+  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
+                                  " QComboBox:disabled { color: %3; background: %4; }"
                                   " QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
+                            QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)));
   return c;
 }
 
@@ -53,7 +54,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);
 
-  static const int kWidths[] = {40, 200, 130, 100, 60, 50, 50};
+  static const int kWidths[] = {40, 196, 126, 96, 56, 46, 46};
   const char* headers[] = {"번호", "대기열에서 지문 선택", "문제유형 선택", "난이도 선택", "출제방식", "옵션", "삭제"};
   auto* header = new QGridLayout;
   for (int c = 0; c < 7; ++c) {
@@ -66,6 +67,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   layout->addLayout(header);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_area_ = new QWidget(scroll);
   grid_ = new QGridLayout(rows_area_);
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
@@ -95,8 +97,8 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   line1->addWidget(save_preset_button);
   bottom_layout->addLayout(line1);
   auto* line2 = new QHBoxLayout;
-  auto* random = make_button(QStringLiteral("유형 랜덤 선택"), bottom, 100, 25, 13);
-  auto* all_hard = make_button(QStringLiteral("전부 Hard 선택"), bottom, 100, 25, 13);
+  auto* random = make_button(QStringLiteral("유형 랜덤 선택"), bottom, 120, 25, 13);
+  auto* all_hard = make_button(QStringLiteral("전부 Hard 선택"), bottom, 120, 25, 13);
   auto* cancel_button = make_button(QStringLiteral("취소"), bottom, 70, 25, 13);
   auto* start_button = make_button(QStringLiteral("출제시작"), bottom, 70, 25, 13);
   start_button->setObjectName(QStringLiteral("start"));
