@@ -93,6 +93,10 @@ VoiceOptionsWindow::VoiceOptionsWindow(QWidget* master, std::function<void(bool)
     line->addWidget(radio, 1);
     auto* play = make_button(QString::fromUtf8(kPlayLabel), this, 45, 22, 11, "#FFFFFF", false);
     play->setObjectName(QString::fromUtf8(v.voice_id));
+    // Symbol fonts after the UI font, for "⏸" where the UI font lacks it.
+    QFont glyphs = play->font();
+    glyphs.setFamilies({glyphs.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Apple Symbols")});
+    play->setFont(glyphs);
     play_buttons_[v.voice_id] = play;
     line->addWidget(play);
     const std::string name = v.display_name;
