@@ -13,6 +13,8 @@ set(KESTRIN_HELP_PAGE_URL "${_standin}/shop/help/" CACHE STRING "Online help pag
 set(KESTRIN_CONTACT_EMAIL "help@kestrin.example" CACHE STRING "Contact e-mail address")
 set(KESTRIN_EXTRA_CA_FILE "${CMAKE_BINARY_DIR}/standin/ca.pem" CACHE STRING
     "Extra trusted CA file (PEM), besides the system's; empty for none")
+set(KESTRIN_TAGGER_LEXICON_DIR "/usr/share/perl5/Lingua/EN/Tagger" CACHE PATH
+    "Folder of the part-of-speech tagger's lexicon (words.yml, tags.yml, unknown.yml)")
 # The signing key of the speech-key request is a secret: it is never in the source. Unless the
 # builder gives one, each build tree draws its own, and the stand-in reads the same settings file.
 if(NOT KESTRIN_SPEECH_SIGNING_KEY)

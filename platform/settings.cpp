@@ -29,6 +29,7 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
       {"contact_email", &s.contact_email, false},
       {"extra_ca_file", &s.extra_ca_file, false},
       {"speech_signing_key", &s.speech_signing_key, false},
+      {"tagger_lexicon_dir", &s.tagger_lexicon_dir, false},
   };
   for (const auto& f : fields) {
     auto it = j->find(f.key);
@@ -45,6 +46,7 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
     }
     *f.target = it->get<std::string>();
   }
+  if (s.tagger_lexicon_dir.empty()) s.tagger_lexicon_dir = kDefaultTaggerLexiconDir;
   // Routes are appended to the base addresses.
   for (std::string* url : {&s.base_url, &s.shop_base_url, &s.speech_base_url, &s.voice_sample_base_url})
     while (!url->empty() && url->back() == '/') url->pop_back();

@@ -7,6 +7,8 @@
 
 namespace kestrin {
 
+inline constexpr const char* kDefaultTaggerLexiconDir = "/usr/share/perl5/Lingua/EN/Tagger";
+
 struct DeploymentSettings {
   std::string base_url;           // generation backend
   std::string shop_base_url;      // web shop home page; token route and pages lie under it
@@ -18,6 +20,9 @@ struct DeploymentSettings {
   std::string contact_email;
   std::string extra_ca_file;      // optional extra trusted CA (PEM)
   std::string speech_signing_key; // secret: never logged or shown
+  // Folder of the part-of-speech tagger's lexicon (words.yml, tags.yml, unknown.yml); empty in
+  // the file means the Debian package's folder.
+  std::string tagger_lexicon_dir = kDefaultTaggerLexiconDir;
 };
 
 struct SettingsLoad {

@@ -524,7 +524,7 @@ void MainFrame::update_run_button_state() {
   const bool enable = app_state().excel_file().has_value() && app_state().is_logged_in;
   출제유형_button_->setEnabled(enable);
   추출유형_button_->setEnabled(enable);
-  abort_button_->setEnabled(false);
+  abort_button_->setEnabled(run_service_ && run_service_->running() && !app_state().abort_flag);
 }
 
 void MainFrame::add_to_recent_files(const QString& file_path) {
