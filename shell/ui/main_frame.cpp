@@ -42,6 +42,18 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 QString nfc_q(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
 
+// The system's file manager on the folder: "explorer" on Windows, "open" on macOS, "xdg-open" elsewhere.
+void open_folder_in_file_manager(const QString& folder) {
+#if defined(_WIN32)
+  const QString program = QStringLiteral("explorer");
+#elif defined(__APPLE__)
+  const QString program = QStringLiteral("open");
+#else
+  const QString program = QStringLiteral("xdg-open");
+#endif
+  QProcess::startDetached(program, {folder});
+}
+
 QPushButton* panel_button(QWidget* parent, const QString& text, const QString& face, const QString& family) {
   auto* b = new QPushButton(text, parent);
   b->setFixedSize(127, 25);
@@ -765,7 +777,7 @@ void MainFrame::select_first_item_in_sheet_selector() { move_in_sheet_selector(-
 void MainFrame::select_last_item_in_sheet_selector() { move_in_sheet_selector(2); }
 
 void MainFrame::open_backupfile_folder() {
-  QProcess::startDetached(QStringLiteral("xdg-open"), {q(app_env().backup_data_dir.string())});
+  open_folder_in_file_manager(q(app_env().backup_data_dir.string()));
 }
 
 void MainFrame::open_notice_window() { root_->notice_window(root_->notice_message, false); }
@@ -776,7 +788,7 @@ void MainFrame::open_folder(const QString& excel_file) {
   if (excel_file.isEmpty()) return;
   const QString folder = QFileInfo(excel_file).absolutePath();
   if (!QFileInfo(folder).isDir()) return;
-  QProcess::startDetached(QStringLiteral("xdg-open"), {QDir::toNativeSeparators(folder)});
+  open_folder_in_file_manager(QDir::toNativeSeparators(folder));
 }
 
 // --- pointer and keys --------------------------------------------------------------------
