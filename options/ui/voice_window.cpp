@@ -42,7 +42,7 @@ void HttpsSampleDownloader::fetch(const std::string& url, std::function<void(Sam
         request.max_body_bytes = kSampleLimit;
         const HttpResponse r = http_send(request);
         SampleDownload d;
-        if (!r.answered()) d.error = r.error;
+        if (!r.answered() || r.body_too_large) d.error = r.error;
         else if (!r.ok_2xx()) d.error = "HTTP " + std::to_string(r.status);
         else if (r.body.empty()) d.error = "empty answer";
         else {

@@ -140,7 +140,8 @@ TEST_F(VoiceWindow, SamplesAreShortWavsAndAnswersPastTheSizeLimitFail) {
   EXPECT_LT(r.body.size(), 64u * 1024);
   request.max_body_bytes = 1000;
   r = http_send(request);
-  EXPECT_FALSE(r.answered());
+  EXPECT_TRUE(r.body_too_large);
+  EXPECT_FALSE(r.ok_2xx());
   EXPECT_NE(r.error.find("larger than 1000 bytes"), std::string::npos) << r.error;
   EXPECT_EQ(http_send(HttpRequest::get(standin->base_url() + "/API/docs/audio/robot.wav")).status, 404);
 }
