@@ -61,6 +61,7 @@ QPlainTextEdit* small_box(QWidget* parent, int width, int height) {
   box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; } "
                                     "QPlainTextEdit:disabled { background: gray; }"));
   box->setTabChangesFocus(true);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return box;
 }
 
@@ -89,7 +90,7 @@ QString side_style() {
 }
 
 QPushButton* action_button(const QString& text, QWidget* parent, int w, int h) {
-  auto* b = make_button(text, parent, w, h, 12);
+  auto* b = make_button(text, parent, w, h, w < 80 ? 10 : 12);
   b->setStyleSheet(QStringLiteral("QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 6px; } "
                                   "QPushButton:hover { background: #DDA15C; }"));
   return b;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTest>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -333,6 +334,30 @@ TEST_F(PassageImportTest, RefusesWhileARunHoldsTheWorkbook) {
   app_state().processing_flag = false;
   EXPECT_FALSE(std::filesystem::exists(home / "x.xlsx"));
   EXPECT_FALSE(boxes_titled(QStringLiteral("Error")).empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// A pasted page cleaned, split and shown; with KESTRIN_SCREENSHOT_DIR set the window is saved
+// there as a PNG for a look by eye.
+TEST_F(PassageEditorTest, PastedPageSplitsIntoTheWindowsPreview) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  set_text(e, QStringLiteral("18. 다음 글의 목적으로 가장 적절한 것은?\n18\nDear Ms. Carter, I am writing about the summer program.\n"
+                             "정답 ③\n19\nThe crowd roared as the runner crossed the line.\n정답 ②\n"));
+  e->rule_box(3)->setChecked(true);
+  click(button(e, "delete_button"));
+  click(button(e, "split_button"));
+  ASSERT_EQ(e->preview().size(), 2);
+  EXPECT_EQ(e->tree_view()->topLevelItem(1)->text(0), QStringLiteral("19"));
+  if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    e->side_tabs()->setCurrentIndex(1);
+    e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor.png"));
+  }
 }
 
 }  // namespace
