@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "generation/selection/manual_marks.hpp"
 #include "generation/core/backend_client.hpp"
 #include "generation/mocktest/mocktest.hpp"
 #include "platform/tagger/pos_tagger.hpp"
@@ -70,6 +71,8 @@ struct PassInput {
   RunSelection selection;
   int pass_counter = 0;  // 0: first pass, 1: second
   std::map<std::string, std::string> manual_edited_texts;  // "id // type" -> marked passage
+  // When set, marked copies are looked up here, live, for each item (instead of the map above).
+  const ManualMarks* manual_marks = nullptr;
   std::optional<std::string> copy_question_sample;         // for 동형문제_Normal
   // Generation of one item through the backend (fetch_and_retry_result); no text: no result.
   std::function<std::optional<std::string>(const GenerationRequest&)> fetch;

@@ -64,6 +64,7 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
+  marks_stamp_ = manual_edited_texts().begin_run();
   start_pass(0);
   return true;
 }
@@ -78,7 +79,7 @@ void RunController::start_pass(int pass_counter) {
   snap.input.workbook = app_state().excel_file().value_or("");
   snap.input.selection = selection_;
   snap.input.pass_counter = pass_counter;
-  snap.input.manual_edited_texts = manual_edited_texts_;
+  snap.input.manual_marks = &manual_edited_texts();
   snap.app_data_dir = app_env().app_data_dir;
   snap.input.custom_prompt = load_custom_prompt(snap.app_data_dir);
   snap.input.ai = ai_model_id(app_state().selected_ai());
@@ -166,7 +167,7 @@ MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::sha
                                              const PassHooks& hooks) {
   MockTestStep step;
   step.automatic = snap.input.selection.mocktest;
-  step.manual_texts = snap.input.manual_edited_texts;
+  step.manual_marks = snap.input.manual_marks;
   step.tagger = snap.input.tagger;
   step.seed = snap.input.random_seed;
   step.fetch = [client, context = snap.context, prompt = snap.input.custom_prompt, ai = snap.input.ai](
@@ -237,7 +238,7 @@ void RunController::pass_thread(PassSnapshot snap) {
       process_excel_실모(wb, step);
       app_logger().info("\n★★★작업 완료★★★");
       post([this] {
-        manual_edited_texts_.clear();
+        manual_edited_texts().end_run(marks_stamp_);
         finalize_processing();
       });
       std::lock_guard lock(mutex_);
@@ -277,7 +278,8 @@ void RunController::pass_thread(PassSnapshot snap) {
   else app_logger().info("\n★★★작업 완료★★★");
   post([this, whole_run = pass == 1] {
     // The marks served both passes; they go once the whole run has ended.
-    if (whole_run) manual_edited_texts_.clear();
+    // Marks made while the run went on stay for the next run.
+    if (whole_run) manual_edited_texts().end_run(marks_stamp_);
     finalize_processing();
   });
   done();
