@@ -1,5 +1,6 @@
 // The sample editor, the prompt and AI-model window and the plain prompt editor, through their
 // openers: the files they write, their presets, and what reaches the process state.
+#include <QAction>
 #include <QComboBox>
 #include <fstream>
 #include <QRadioButton>
@@ -121,6 +122,21 @@ TEST_F(PromptAndSample, ModelChoiceReachesTheStateOnlyAfterConfirm) {
   EXPECT_TRUE(w->model_button("CLAUDE 3.5 Sonnet")->isChecked());
   w->on_confirm();
   EXPECT_EQ(ticks, (std::vector<std::string>{"커스텀_Normal=1"}));
+}
+
+TEST_F(PromptAndSample, TheMenuEntryOpensThePromptAndModelWindow) {
+  QAction* entry = nullptr;
+  for (QAction* a : root->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("커스텀 프롬프트 편집")) entry = a;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  QCoreApplication::processEvents();
+  auto* w = find_window<CustomOptionWindow>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "커스텀 프롬프트 편집");
+  EXPECT_EQ(w->size(), QSize(800, 380));
+  w->on_confirm();
+  EXPECT_TRUE(ticks.empty());
 }
 
 TEST_F(PromptAndSample, AFailedConfirmSetsAndTicksNothing) {
