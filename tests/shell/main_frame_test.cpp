@@ -154,10 +154,9 @@ TEST_F(MainFrameTest, NewFileThenFirstSaveMakesAQueueOnlyWorkbook) {
   EXPECT_EQ(back["cells"]["대기열"][0][1], "첫 지문");
   // LibreOffice opens it without complaint.
   test::TempDir lo;
-  auto csv = test::run_command({"soffice", "--headless", "-env:UserInstallation=file://" + lo.path().string(),
-                                "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", lo.path().string(), target.string()});
-  ASSERT_EQ(csv.exit_code, 0) << csv.err;
-  EXPECT_NE(read_whole_file(lo / "new.csv").value_or("").find("1-1,첫 지문"), std::string::npos);
+  auto csv = test::libreoffice_convert(target, "csv:Text - txt - csv (StarCalc):44,34,76", lo.path());
+  ASSERT_TRUE(csv.ok()) << csv.last_run.err;
+  EXPECT_NE(read_whole_file(csv.output).value_or("").find("1-1,첫 지문"), std::string::npos);
 
   // A cancelled first save: nothing is open and file_saved is false.
   frame->newfile_clicked();
