@@ -1,6 +1,9 @@
 #include <QComboBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "shell/core/document_files.hpp"
@@ -250,4 +253,23 @@ TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogethe
   EXPECT_EQ(sheet_list(), (QStringList{"대기열", "주제_Normal"}));
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_EQ(frame->loaded_sheet(), "대기열") << "the table shows the sheet the drop-down shows";
+}
+
+// The warning window: confirm (Return) true, Escape false, the title bar's close no value.
+TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
+  struct Case { const char* what; std::function<void(QDialog&)> close; std::optional<bool> expected; };
+  const Case cases[] = {
+      {"Return confirms", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
+      {"Escape cancels", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+      {"the title bar gives no value", [](QDialog& d) { d.close(); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QTimer::singleShot(50, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) c.close(*d);
+    });
+    EXPECT_EQ(frame->warning_window(QStringLiteral("알림 내용"), QStringLiteral("삭제")), c.expected) << c.what;
+  }
+  // The table's columns start at 50, 200, 200, 50 (the last one stretches).
+  const int widths[] = {50, 200, 200, 50};
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
 }
