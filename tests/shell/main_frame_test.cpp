@@ -2,6 +2,8 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -272,4 +274,15 @@ TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
   // The table's columns start at 50, 200, 200, 50 (the last one stretches).
   const int widths[] = {50, 200, 200, 50};
   for (int col = 0; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
+}
+
+// Under Control the key event's text is a control code; Control+Shift+Z still redoes in a field.
+TEST_F(MainFrameTest, ControlShiftZRedoesByTheKeyNotItsText) {
+  QLineEdit field;
+  field.insert(QStringLiteral("ab"));
+  field.undo();
+  ASSERT_TRUE(field.text().isEmpty());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(0x1A)));
+  EXPECT_TRUE(frame->copy_manager().handle_keypress(&field, &press));
+  EXPECT_EQ(field.text(), "ab");
 }
