@@ -137,6 +137,11 @@ bool CopyManager::handle_keypress(QObject* widget, QKeyEvent* event) {
   key.control = platform == KeyPlatform::MacOS ? bool(event->modifiers() & Qt::MetaModifier)
                                                : bool(event->modifiers() & Qt::ControlModifier);
   key.shift = event->modifiers() & Qt::ShiftModifier;
+  // Under Control the event's text is a control code: the rules see the key's letter instead.
+  if (key.control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+    const char letter = static_cast<char>('a' + (event->key() - Qt::Key_A));
+    key.character = std::string(1, key.shift ? static_cast<char>(letter - 'a' + 'A') : letter);
+  }
   auto* table = qobject_cast<QTreeView*>(widget);
   bool handled = false;
   for (KeyAction action : copy_manager_actions(platform, key, table != nullptr)) {

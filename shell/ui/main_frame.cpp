@@ -23,6 +23,7 @@
 #include "shell/core/question_types.hpp"
 #include "shell/core/tools/sheet_order.hpp"
 #include "shell/ui/font_handler.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
 
@@ -38,8 +39,6 @@ const char* kFileText =
     "위에서 특정 행을 더블클릭하여 지문을 입력하거나 내용을 편집할 수 있습니다. 아래 엑셀 파일을 직접 열어보면 오류가 "
     "발생할 수 있습니다.\n현재 파일 경로 (클릭 시 이동): ";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
 QString nfc_q(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
 
 // The system's file manager on the folder: "explorer" on Windows, "open" on macOS, "xdg-open" elsewhere.
@@ -69,7 +68,7 @@ QPushButton* panel_button(QWidget* parent, const QString& text, const QString& f
 QWidget* panel_line(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedSize(135, 2);
-  line->setStyleSheet(QStringLiteral("background: #FEF9E0;"));
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(palette::kCream));
   return line;
 }
 }  // namespace
@@ -109,11 +108,11 @@ void MainFrame::add_basic_elements() {
   left_frame_ = new QWidget(this);
   left_frame_->setFixedWidth(200);
   left_frame_->setAutoFillBackground(true);
-  left_frame_->setStyleSheet(QStringLiteral("background: #2B3D2D;"));
+  left_frame_->setStyleSheet(QStringLiteral("background: %1;").arg(palette::kForest));
   auto* panel = new QVBoxLayout(left_frame_);
   panel->setContentsMargins(0, 16, 0, 6);
   panel->setSpacing(8);
-  const QString cream = QStringLiteral("#FEF9E0"), peach = QStringLiteral("#F2CC8F");
+  const QString cream = QString::fromLatin1(palette::kCream), peach = QString::fromLatin1(palette::kPeach);
   newfile_button_ = panel_button(left_frame_, QStringLiteral("New File"), cream, default_font);
   open_button_ = panel_button(left_frame_, QStringLiteral("Open File"), cream, default_font);
   load_button_ = panel_button(left_frame_, QStringLiteral("Load from"), cream, default_font);
@@ -214,6 +213,10 @@ void MainFrame::add_basic_elements() {
   treeview_ = new MultiDragDropTreeview(right);
   row_model_ = new QuestionRowModel(this);
   treeview_->setModel(row_model_);
+  {
+    const int widths[] = {50, 200, 200, 50, 100};  // the last column stretches
+    for (int c = 0; c < 5; ++c) treeview_->setColumnWidth(c, widths[c]);
+  }
   treeview_->header()->setStretchLastSection(true);
   treeview_->header()->setSectionResizeMode(QHeaderView::Interactive);
   treeview_->header()->setSectionsClickable(true);
@@ -230,9 +233,6 @@ void MainFrame::add_basic_elements() {
       "QTreeView { background: #EFF3F0; color: black; } QTreeView::item { height: 24px; }"
       " QTreeView::item:selected { background: #CFE3D3; color: black; }"));
   treeview_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(treeview_->header(), &QHeaderView::sectionResized, this, [this](int column) {
-    if (column < 4) columns_adjusted_by_user_ = true;  // the last column stretches by itself
-  });
   connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     on_header_click(column);
   });
@@ -285,7 +285,7 @@ void MainFrame::add_basic_elements() {
 
   auto* strip = new QWidget(right);
   strip->setFixedHeight(40);
-  strip->setStyleSheet(QStringLiteral("background: #FEF9E0;"));
+  strip->setStyleSheet(QStringLiteral("background: %1;").arg(palette::kCream));
   auto* strip_layout = new QHBoxLayout(strip);
   strip_layout->setContentsMargins(8, 0, 8, 0);
   filepath_label_ = new QLabel(strip);
@@ -363,7 +363,12 @@ void MainFrame::setup_key_bindings() {
   };
   bind(QStringLiteral("Ctrl+Z"), [this] { undo_manager_.undo(); });
   bind(QStringLiteral("Ctrl+Shift+Z"), [this] { undo_manager_.redo(); });
+#ifdef __APPLE__
+  // Control itself on macOS (Qt calls it Meta; its Ctrl is Command).
+  bind(QStringLiteral("Meta+Shift+Del"), [this] { run_opener("delete_sheet_tool"); });
+#else
   bind(QStringLiteral("Ctrl+Shift+Del"), [this] { run_opener("delete_sheet_tool"); });
+#endif
   for (const char* key : {"Up", "Left"}) {
     bind(nav + key, [this] { select_previous_item_in_sheet_selector(); });
     bind(nav + second + key, [this] { select_first_item_in_sheet_selector(); });
@@ -828,14 +833,10 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       break;
-    case QEvent::Resize:
-      // The columns share the width 50 : 200 : 200 : 50 : 100 until the user drags a heading.
-      if (watched == treeview_->viewport() && !columns_adjusted_by_user_) {
-        const int width = treeview_->viewport()->width();
-        const int parts[] = {50, 200, 200, 50, 100};
-        QSignalBlocker block(treeview_->header());
-        for (int c = 0; c < 4; ++c) treeview_->setColumnWidth(c, width * parts[c] / 600);
-      }
+    case QEvent::Show:
+      // A popup (the sheet drop-down's list, a row menu) hides the table tip.
+      if (tooltip_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+        tooltip_->hide_tip();
       break;
     case QEvent::KeyPress:
       if (watched == treeview_) {

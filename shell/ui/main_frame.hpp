@@ -197,7 +197,6 @@ class MainFrame : public QWidget {
   QString previous_sheet_selection_ = QStringLiteral("대기열");
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;
-  bool columns_adjusted_by_user_ = false;
   int header_clicked_column_ = -1;  // the column of the last heading click (clear_column empties it)
 
   QWidget* left_frame_ = nullptr;

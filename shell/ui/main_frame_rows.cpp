@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "shell/core/question_types.hpp"
 #include "shell/core/sheet_rewrite.hpp"
 #include "shell/core/whole_rows.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/notice_windows.hpp"
@@ -22,7 +24,6 @@
 namespace kestrin {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kQueueDeleteWarning =
     "[주의사항 (필독))]\n\n현재 '대기열'에서 지문을 삭제하려고 시도중입니다. '대기열'에서 지문을 삭제하더라도 각 유형별로 이미 "
@@ -253,7 +254,7 @@ std::optional<bool> MainFrame::warning_window(const QString& notice_message, con
   text->setHtml(linkify_notice_text(notice_message.isEmpty() ? QStringLiteral("공지사항이 있습니다.") : notice_message));
   layout->addWidget(text, 1);
   auto* bar = new QWidget(&dialog);
-  bar->setStyleSheet(QStringLiteral("background: #2B3D2D;"));
+  bar->setStyleSheet(QStringLiteral("background: %1;").arg(palette::kForest));
   auto* row = new QHBoxLayout(bar);
   std::optional<bool> result;
   auto button = [&](const QString& label, bool value) {
@@ -273,8 +274,11 @@ std::optional<bool> MainFrame::warning_window(const QString& notice_message, con
   ok->setDefault(true);
   row->addWidget(ok);
   layout->addWidget(bar);
-  connect(&dialog, &QDialog::rejected, &dialog, [&] {
-    if (!result) result = false;  // Escape cancels
+  // Escape cancels; closing by the title bar leaves no value.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &dialog);
+  connect(escape, &QShortcut::activated, &dialog, [&] {
+    result = false;
+    dialog.reject();
   });
   dialog.exec();
   return result;

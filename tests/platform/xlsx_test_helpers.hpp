@@ -82,20 +82,15 @@ print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.in
 
 // LibreOffice's CSV of one sheet (1-based sheet number), read with its own profile folder.
 inline std::string soffice_csv(const std::filesystem::path& file, int sheet, const test::TempDir& dir) {
-  auto out = dir / ("csv" + std::to_string(sheet));
-  std::filesystem::create_directories(out);
-  auto profile = dir / ("profile" + std::to_string(sheet));
   // 44 = comma, 34 = quote, 76 = UTF-8, 1 = first line; the last field picks the sheet.
-  auto r = test::run_command({"soffice", "--headless", "-env:UserInstallation=file://" + profile.string(),
-                              "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," +
-                                                  std::to_string(sheet),
-                              "--outdir", out.string(), file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (auto& e : std::filesystem::directory_iterator(out)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return {};
+  auto r = test::libreoffice_convert(file,
+                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," +
+                                         std::to_string(sheet),
+                                     dir / ("csv" + std::to_string(sheet)));
+  EXPECT_TRUE(r.ok()) << r.last_run.err;
+  if (!r.ok()) return {};
+  std::ifstream in(r.output, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Under a sanitizer, shadow memory and quarantine make resident sizes meaningless: the memory

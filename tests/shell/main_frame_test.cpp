@@ -1,6 +1,11 @@
 #include <QComboBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "shell/core/document_files.hpp"
@@ -154,10 +159,9 @@ TEST_F(MainFrameTest, NewFileThenFirstSaveMakesAQueueOnlyWorkbook) {
   EXPECT_EQ(back["cells"]["대기열"][0][1], "첫 지문");
   // LibreOffice opens it without complaint.
   test::TempDir lo;
-  auto csv = test::run_command({"soffice", "--headless", "-env:UserInstallation=file://" + lo.path().string(),
-                                "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", lo.path().string(), target.string()});
-  ASSERT_EQ(csv.exit_code, 0) << csv.err;
-  EXPECT_NE(read_whole_file(lo / "new.csv").value_or("").find("1-1,첫 지문"), std::string::npos);
+  auto csv = test::libreoffice_convert(target, "csv:Text - txt - csv (StarCalc):44,34,76", lo.path());
+  ASSERT_TRUE(csv.ok()) << csv.last_run.err;
+  EXPECT_NE(read_whole_file(csv.output).value_or("").find("1-1,첫 지문"), std::string::npos);
 
   // A cancelled first save: nothing is open and file_saved is false.
   frame->newfile_clicked();
@@ -255,4 +259,34 @@ TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogethe
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_EQ(frame->loaded_sheet(), "대기열") << "the table shows the sheet the drop-down shows";
   EXPECT_EQ(opened, 2);
+}
+
+// The warning window: confirm (Return) true, Escape false, the title bar's close no value.
+TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
+  struct Case { const char* what; std::function<void(QDialog&)> close; std::optional<bool> expected; };
+  const Case cases[] = {
+      {"Return confirms", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
+      {"Escape cancels", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+      {"the title bar gives no value", [](QDialog& d) { d.close(); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QTimer::singleShot(50, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) c.close(*d);
+    });
+    EXPECT_EQ(frame->warning_window(QStringLiteral("알림 내용"), QStringLiteral("삭제")), c.expected) << c.what;
+  }
+  // The table's columns start at 50, 200, 200, 50 (the last one stretches).
+  const int widths[] = {50, 200, 200, 50};
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
+}
+
+// Under Control the key event's text is a control code; Control+Shift+Z still redoes in a field.
+TEST_F(MainFrameTest, ControlShiftZRedoesByTheKeyNotItsText) {
+  QLineEdit field;
+  field.insert(QStringLiteral("ab"));
+  field.undo();
+  ASSERT_TRUE(field.text().isEmpty());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(0x1A)));
+  EXPECT_TRUE(frame->copy_manager().handle_keypress(&field, &press));
+  EXPECT_EQ(field.text(), "ab");
 }

@@ -113,10 +113,9 @@ TEST(ToolsMerge, LibreOfficeReadsTheOutput) {
   TempDir dir;
   const fs::path out = dir / "merged.xlsx";
   ASSERT_TRUE(merge_workbooks({fixture("merge_a.xlsx"), fixture("merge_c.xlsx")}, out));
-  CommandResult r = run_command({"soffice", "--headless", "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                 "--convert-to", "csv", "--outdir", (dir / "csv").string(), out.string()});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string csv = file_bytes(dir / "csv" / "merged.csv");
+  Conversion r = libreoffice_convert(out, "csv", dir / "csv");
+  ASSERT_TRUE(r.ok()) << r.last_run.err;
+  const std::string csv = file_bytes(r.output);
   EXPECT_EQ(csv, "A1,passage a1\nA2,passage a2\nC1,passage c1\n,\nC3,passage c3\n");
 }
 

@@ -313,3 +313,24 @@ TEST_F(WholeRowsTest, ARebuildInsideTheDragHoldCancelsIt) {
   EXPECT_FALSE(started);
   EXPECT_EQ(file_order("after the cancelled hold"), kStart);
 }
+
+// As a teacher would: on the set sheet shown in the window, move, delete, sort and undo; the file
+// keeps every row whole. With KESTRIN_SCREENSHOT_DIR set, the window is saved there as a PNG.
+TEST_F(WholeRowsTest, MoveDeleteSortAndUndoInTheWindowKeepRowsWhole) {
+  root->resize(1200, 700);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  frame->select_rows({0}, 0);
+  frame->move_row_down();  // r2 r1 r3 r4 r5
+  frame->select_rows({2}, 2);
+  frame->delete_row();  // r2 r1 r4 r5
+  frame->sort_descend();  // r5 r4 r2 r1
+  EXPECT_EQ(file_order("sorted"), (Order{"r5", "r4", "r2", "r1"}));
+  frame->undo_manager().undo();
+  EXPECT_EQ(file_order("sort undone"), (Order{"r2", "r1", "r4", "r5"}));
+  frame->undo_manager().undo();
+  EXPECT_EQ(file_order("delete undone"), (Order{"r2", "r1", "r3", "r4", "r5"}));
+  QCoreApplication::processEvents();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    EXPECT_TRUE(root->grab().save(QString::fromUtf8(dir) + QStringLiteral("/whole_rows.png")));
+}

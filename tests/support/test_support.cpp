@@ -96,4 +96,36 @@ CommandResult run_python(const std::string& script, const std::vector<std::strin
   return run_command(argv, input);
 }
 
+Conversion libreoffice_convert(const std::filesystem::path& file, const std::string& filter,
+                               const std::filesystem::path& out_dir, int time_limit_seconds) {
+  namespace fs = std::filesystem;
+  Conversion c;
+  std::error_code ec;
+  fs::create_directories(out_dir, ec);
+  // The output's name: the input's stem with the filter's extension (the part before ':').
+  const std::string extension = filter.substr(0, filter.find(':'));
+  const fs::path expected = out_dir / (file.stem().string() + "." + extension);
+  static int runs = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    fs::remove(expected, ec);
+    TempDir profile;
+    c.last_run = run_command({"timeout", "-k", "5", std::to_string(time_limit_seconds), "soffice", "--headless",
+                              "--norestore", "-env:UserInstallation=file://" + profile.path().string() + "/p" +
+                                  std::to_string(++runs),
+                              "--convert-to", filter, "--outdir", out_dir.string(), file.string()});
+    if (c.last_run.exit_code != 0) continue;
+    if (fs::exists(expected, ec)) {
+      c.output = expected;
+      return c;
+    }
+    // A sheet-numbered CSV may carry the sheet's name in its file name.
+    for (const auto& e : fs::directory_iterator(out_dir, ec))
+      if (e.path().extension() == "." + extension && e.path().stem().string().rfind(file.stem().string(), 0) == 0) {
+        c.output = e.path();
+        return c;
+      }
+  }
+  return c;
+}
+
 }  // namespace kestrin::test

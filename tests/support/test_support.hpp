@@ -37,4 +37,16 @@ inline constexpr const char* kSystemPython = "/usr/bin/python3";
 CommandResult run_python(const std::string& script, const std::vector<std::string>& args = {},
                          const std::string& input = {});
 
+// A LibreOffice conversion for any test (xlsx -> csv, docx -> pdf, ...): `filter` is what follows
+// --convert-to ("csv", "pdf", "csv:Text - txt - csv (StarCalc):44,34,76"). Each run gets a profile
+// of its own and a time limit; when LibreOffice ends without writing the output (as it may on the
+// first start after installation) the conversion is tried once more with a fresh profile.
+struct Conversion {
+  std::filesystem::path output;  // the converted file; empty when none was written
+  CommandResult last_run;        // the last soffice run (exit code, messages)
+  bool ok() const { return !output.empty(); }
+};
+Conversion libreoffice_convert(const std::filesystem::path& file, const std::string& filter,
+                               const std::filesystem::path& out_dir, int time_limit_seconds = 180);
+
 }  // namespace kestrin::test

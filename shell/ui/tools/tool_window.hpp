@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/ui/look.hpp"
+
 class QLabel;
 
 namespace kestrin {
@@ -56,6 +58,6 @@ QLabel* tool_label(const QString& text, QWidget* parent, int point_size, bool bo
 }  // namespace kestrin
 
 namespace kestrin::tools_text {
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string s(const QString& t) { return t.toStdString(); }
+using kestrin::q;
+using kestrin::s;
 }  // namespace kestrin::tools_text
