@@ -1,5 +1,6 @@
 #include "intake/ui/install.hpp"
 
+#include "intake/ui/load_windows.hpp"
 #include "intake/ui/passage_editor.hpp"
 #include "shell/ui/main_frame.hpp"
 
@@ -10,6 +11,11 @@ void install_intake(MainFrame& frame) {
     auto* editor = new intake::PassageEditor(frame);
     editor->show();
     editor->activateWindow();
+  };
+  frame.openers[opener::kLoadQuestions] = [&frame] {
+    auto* chooser = new intake::LoadTextOrQuestionPopup(frame);
+    chooser->show();
+    chooser->activateWindow();
   };
 }
 
