@@ -80,21 +80,7 @@ std::optional<QStringList> list_years(const BackendRoutes& routes) {
 }
 
 SheetRows read_queue_from_bytes(const std::string& bytes) {
-  // The layer reads from a file: the bytes go to a private temp file that is removed at once.
-  // TODO(xlsx): Workbook::open_bytes once it is on main.
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec);
-  static std::atomic<unsigned> counter{0};
-  const fs::path temp = dir / ("kestrin-download-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".xlsx");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      fs::remove(temp, ec);
-      return {DownloadFailure::NotWorkbook, {}};
-    }
-  }
+  // Downloaded bytes are untrusted: opened from memory, read-only, with tight bounds.
   xlsx::OpenLimits limits;
   limits.max_file_bytes = 32ull << 20;
   limits.max_total_uncompressed = 128ull << 20;
@@ -102,7 +88,7 @@ SheetRows read_queue_from_bytes(const std::string& bytes) {
   limits.max_entries = 2000;
   limits.max_cells_per_read = 1'000'000;
   xlsx::Workbook wb;
-  xlsx::Status st = wb.open(temp, xlsx::OpenMode::ReadOnly, limits);
+  xlsx::Status st = wb.open_bytes(bytes, xlsx::OpenMode::ReadOnly, limits);
   SheetRows out;
   if (!st) {
     out.failure = DownloadFailure::NotWorkbook;
@@ -111,8 +97,6 @@ SheetRows read_queue_from_bytes(const std::string& bytes) {
   } else if (!wb.read_sheet(kQueueSheetName, out.rows)) {
     out.failure = DownloadFailure::NotWorkbook;
   }
-  wb = xlsx::Workbook();
-  fs::remove(temp, ec);
   return out;
 }
 
