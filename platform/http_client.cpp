@@ -10,8 +10,19 @@ std::once_flag g_curl_init;
 std::mutex g_ca_mutex;
 std::string g_extra_ca;
 
+struct BodySink {
+  std::string* body;
+  std::size_t limit;  // 0: none
+  bool too_large = false;
+};
+
 size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* sink = static_cast<BodySink*>(user);
+  if (sink->limit && sink->body->size() + size * n > sink->limit) {
+    sink->too_large = true;
+    return 0;  // ends the transfer
+  }
+  sink->body->append(data, size * n);
   return size * n;
 }
 
@@ -132,7 +143,8 @@ HttpResponse http_send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  BodySink sink{&response.body, request.max_body_bytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Kestrin/2.0");
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -148,7 +160,8 @@ HttpResponse http_send(const HttpRequest& request) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   } else {
     response.body.clear();
-    response.error = curl_easy_strerror(rc);
+    response.error = sink.too_large ? "the answer is larger than " + std::to_string(request.max_body_bytes) + " bytes"
+                                    : curl_easy_strerror(rc);
     switch (rc) {
       case CURLE_OPERATION_TIMEDOUT: response.failure = HttpFailure::Timeout; break;
       case CURLE_COULDNT_CONNECT:

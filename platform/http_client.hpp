@@ -36,6 +36,8 @@ struct HttpRequest {
   std::string body;
   std::chrono::milliseconds connect_timeout{10000};
   std::chrono::milliseconds total_timeout{30000};
+  // The largest answer body taken; a longer one ends the request as a failure. 0: no limit.
+  std::size_t max_body_bytes = 0;
 
   static HttpRequest get(std::string url);
   static HttpRequest post_json(std::string url, std::string json_body);

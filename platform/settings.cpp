@@ -22,6 +22,7 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
       {"base_url", &s.base_url, true},
       {"shop_base_url", &s.shop_base_url, true},
       {"speech_base_url", &s.speech_base_url, false},
+      {"voice_sample_base_url", &s.voice_sample_base_url, false},
       {"download_page_url", &s.download_page_url, false},
       {"manual_page_url", &s.manual_page_url, false},
       {"help_page_url", &s.help_page_url, false},
@@ -47,7 +48,7 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
   }
   if (s.tagger_lexicon_dir.empty()) s.tagger_lexicon_dir = kDefaultTaggerLexiconDir;
   // Routes are appended to the base addresses.
-  for (std::string* url : {&s.base_url, &s.shop_base_url, &s.speech_base_url})
+  for (std::string* url : {&s.base_url, &s.shop_base_url, &s.speech_base_url, &s.voice_sample_base_url})
     while (!url->empty() && url->back() == '/') url->pop_back();
   out.settings = std::move(s);
   return out;

@@ -13,6 +13,7 @@ struct DeploymentSettings {
   std::string base_url;           // generation backend
   std::string shop_base_url;      // web shop home page; token route and pages lie under it
   std::string speech_base_url;    // speech service
+  std::string voice_sample_base_url;  // public voice samples: {base}/API/docs/audio/{voice}.wav
   std::string download_page_url;
   std::string manual_page_url;
   std::string help_page_url;

@@ -57,6 +57,7 @@ MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& ste
   mocktest::RowContext context;
   context.sheet_name = sheet;
   context.manual_texts = &step.manual_texts;
+  context.manual_marks = step.manual_marks;
   context.fetch = step.fetch;
   context.load_sample = step.load_sample;
   context.tagger = step.tagger;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generation/mocktest/mocktest.hpp"
+#include "generation/selection/manual_marks.hpp"
 #include "platform/xlsx/workbook.hpp"
 
 namespace kestrin {
@@ -17,6 +18,7 @@ struct MockTestStep {
   // A composed mock test: ids and type-level keys pairwise (the manual launch).
   std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> manual;
   std::map<std::string, std::string> manual_texts;  // manual_edited_texts
+  const ManualMarks* manual_marks = nullptr;        // when set, read live instead of manual_texts
   mocktest::ResultFetcher fetch;
   mocktest::SampleLoader load_sample;
   const PosTagger* tagger = nullptr;

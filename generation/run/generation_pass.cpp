@@ -140,9 +140,11 @@ class Pass {
     for (const auto& id : ids) {
       if (stop()) return;
       std::optional<std::string> passage;
-      if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
+      if (in_.manual_marks)
+        passage = in_.manual_marks->find(id + " // " + type);
+      else if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
         passage = it->second;
-      else
+      if (!passage)
         passage = find_passage_in(source_rows, id, source_column);
       if (!passage) {
         if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '" + source_sheet + "'에 없습니다.");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "generation/selection/manual_marks.hpp"
 #include "generation/core/backend_client.hpp"
 #include "generation/mocktest/mocktest.hpp"
 #include "platform/tagger/pos_tagger.hpp"
@@ -76,6 +77,8 @@ struct PassInput {
   // load_last_copy_question, before every 동형문제_Normal item: the sample held after the read,
   // nullopt when none was ever read (the loader has shown its notice; the pass then fails).
   std::function<std::optional<std::string>()> load_sample;
+  // When set, marked copies are looked up here, live, for each item (instead of the map above).
+  const ManualMarks* manual_marks = nullptr;
   // Generation of one item through the backend (fetch_and_retry_result); no text: no result.
   std::function<std::optional<std::string>(const GenerationRequest&)> fetch;
   std::string custom_prompt;

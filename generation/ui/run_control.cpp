@@ -74,6 +74,7 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
+  marks_stamp_ = manual_edited_texts().begin_run();
   start_pass(0);
   return true;
 }
@@ -88,7 +89,7 @@ void RunController::start_pass(int pass_counter) {
   snap.input.workbook = run_workbook_;
   snap.input.selection = selection_;
   snap.input.pass_counter = pass_counter;
-  snap.input.manual_edited_texts = manual_edited_texts_;
+  snap.input.manual_marks = &manual_edited_texts();
   snap.app_data_dir = app_env().app_data_dir;
   snap.input.custom_prompt = load_custom_prompt(snap.app_data_dir);
   snap.input.ai = ai_model_id(app_state().selected_ai());
@@ -195,7 +196,7 @@ MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::sha
                                              const PassHooks& hooks) {
   MockTestStep step;
   step.automatic = snap.input.selection.mocktest;
-  step.manual_texts = snap.input.manual_edited_texts;
+  step.manual_marks = snap.input.manual_marks;
   step.tagger = snap.input.tagger;
   step.seed = snap.input.random_seed;
   if (fetch_override) {
@@ -274,7 +275,7 @@ void RunController::pass_thread(PassSnapshot snap) {
       } else {
         app_logger().info("\n★★★작업 완료★★★");
         post([this] {
-          manual_edited_texts_.clear();
+          manual_edited_texts().end_run(marks_stamp_);
           finalize_processing();
         });
         std::lock_guard lock(mutex_);
@@ -315,7 +316,8 @@ void RunController::pass_thread(PassSnapshot snap) {
   else app_logger().info("\n★★★작업 완료★★★");
   post([this, whole_run = pass == 1] {
     // The marks served both passes; they go once the whole run has ended.
-    if (whole_run) manual_edited_texts_.clear();
+    // Marks made while the run went on stay for the next run.
+    if (whole_run) manual_edited_texts().end_run(marks_stamp_);
     finalize_processing();
   });
   done();

@@ -15,6 +15,7 @@
 #include "generation/core/generation_options.hpp"
 #include "generation/run/first_pass_steps.hpp"
 #include "generation/run/generation_pass.hpp"
+#include "generation/selection/manual_marks.hpp"
 #include "platform/keep_awake.hpp"
 #include "shell/ui/run_service.hpp"
 
@@ -35,8 +36,8 @@ class RunController : public RunService {
   // The selection of the next run (collected_data and the window's ticks).
   void set_selection(RunSelection selection) { selection_ = std::move(selection); }
   const RunSelection& selection() const { return selection_; }
-  // The manual marks (manual_edited_texts), filled by the option windows.
-  std::map<std::string, std::string>& manual_edited_texts() { return manual_edited_texts_; }
+  // The manual marks (manual_edited_texts), filled by the option windows; read live by the run.
+  ManualMarks& manual_edited_texts() { return kestrin::manual_edited_texts(); }
 
   // Starts a run over the current selection. False when nothing started (no workbook).
   bool run_processing_threaded(bool 수동flag = false);
@@ -83,7 +84,7 @@ class RunController : public RunService {
 
   MainFrame& frame_;
   RunSelection selection_;
-  std::map<std::string, std::string> manual_edited_texts_;
+  ManualMarks::RunStamp marks_stamp_ = 0;  // the state of the marks when the run started
   std::unique_ptr<KeepAwake> caffeinate_process_;
   CopyQuestionSample copy_sample_;  // 로딩된동형문제샘플
   std::string run_workbook_;        // the workbook and login the run started with
