@@ -50,6 +50,14 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
   // Routes are appended to the base addresses.
   for (std::string* url : {&s.base_url, &s.shop_base_url, &s.speech_base_url, &s.voice_sample_base_url})
     while (!url->empty() && url->back() == '/') url->pop_back();
+  // Passwords and tokens go to these addresses: https only.
+  const std::pair<const char*, const std::string*> addresses[] = {
+      {"base_url", &s.base_url}, {"shop_base_url", &s.shop_base_url}, {"speech_base_url", &s.speech_base_url}};
+  for (const auto& [key, url] : addresses) {
+    if (url->empty() || url->rfind("https://", 0) == 0) continue;
+    out.error = std::string("설정 파일의 '") + key + "' 주소는 https:// 로 시작해야 합니다: " + file.string();
+    return out;
+  }
   out.settings = std::move(s);
   return out;
 }

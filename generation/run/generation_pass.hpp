@@ -74,11 +74,11 @@ struct PassInput {
   RunSelection selection;
   int pass_counter = 0;  // 0: first pass, 1: second
   std::map<std::string, std::string> manual_edited_texts;  // "id // type" -> marked passage
+  // When set, marked copies are looked up here, live, for each item (instead of the map above).
+  const ManualMarks* manual_marks = nullptr;
   // load_last_copy_question, before every 동형문제_Normal item: the sample held after the read,
   // nullopt when none was ever read (the loader has shown its notice; the pass then fails).
   std::function<std::optional<std::string>()> load_sample;
-  // When set, marked copies are looked up here, live, for each item (instead of the map above).
-  const ManualMarks* manual_marks = nullptr;
   // Generation of one item through the backend (fetch_and_retry_result); no text: no result.
   std::function<std::optional<std::string>(const GenerationRequest&)> fetch;
   std::string custom_prompt;

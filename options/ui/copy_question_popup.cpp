@@ -82,26 +82,15 @@ CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_fon
   connect(save, &QPushButton::clicked, this, [this] { save_preset(); });
   connect(remove, &QPushButton::clicked, this, [this] { delete_preset(); });
   connect(save_close, &QPushButton::clicked, this, [this] { save_and_close(); });
-  connect(preset_list_, &QComboBox::textActivated, this, [this](const QString& name) { on_preset_selected(name); });
+  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, presets_path(), kept_indented_form(),
+                                          PresetList::Manner::Asking, QString::fromUtf8(kChoosePreset));
+  presets_->on_selected = [this](const ojson& record) { fill(record); };
 
   load_presets();
   load_last_copy_question();
 }
 
-void CopyQuestionPopup::show_presets(const QString& shown) {
-  const QSignalBlocker block(preset_list_);
-  preset_list_->clear();
-  for (const std::string& name : preset_names(presets_)) preset_list_->addItem(q(name));
-  preset_list_->setPlaceholderText(presets_.empty() ? QString() : QString::fromUtf8(kChoosePreset));
-  preset_list_->setCurrentIndex(shown.isEmpty() ? -1 : preset_list_->findText(shown));
-}
-
-void CopyQuestionPopup::load_presets() {
-  PresetFile file = load_preset_file(presets_path());
-  if (file.failed) show_error(this, QStringLiteral("Error"), QStringLiteral("프리셋 파일을 불러오는 중 오류가 발생했습니다."));
-  presets_ = std::move(file.presets);
-  show_presets({});
-}
+void CopyQuestionPopup::load_presets() { presets_->load(); }
 
 void CopyQuestionPopup::load_last_copy_question() {
   const CopyQuestionLoad load = read_last_copy_question(app_env().app_data_dir);
@@ -125,61 +114,25 @@ CopySample CopyQuestionPopup::boxes_text() const {
           trim(s(boxes_[3]->toPlainText()))};
 }
 
-bool CopyQuestionPopup::save_presets_to_file() {
-  if (auto st = save_preset_file(presets_path(), presets_, kept_indented_form()); !st) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("프리셋을 저장하는 중 오류가 발생했습니다: ") + q(st.error));
-    return false;
-  }
-  return true;
-}
-
 void CopyQuestionPopup::save_preset() {
-  const std::string name = trim(s(name_field_->text()));
-  if (name.empty()) {
-    show_warning(this, QStringLiteral("Warning"), QStringLiteral("프리셋 이름을 입력해주세요."));
-    return;
-  }
-  if (presets_.contains(name) &&
-      !ask_yes_no(this, QStringLiteral("Overwrite"), QStringLiteral("프리셋 '%1'을(를) 덮어쓰시겠습니까?").arg(q(name))))
-    return;
-  const CopySample sample = boxes_text();
-  const ojson before = presets_;
-  presets_[name] = ojson{{"지문", sample.passage}, {"문제", sample.question}, {"정답", sample.answer}, {"해설", sample.explanation}};
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return;
-  }
-  show_presets(q(name));
-  name_field_->clear();
-  show_info(this, QStringLiteral("Success"), QStringLiteral("프리셋 '%1'이(가) 저장되었습니다.").arg(q(name)));
+  presets_->save([this] {
+    const CopySample sample = boxes_text();
+    return ojson{{"지문", sample.passage}, {"문제", sample.question}, {"정답", sample.answer}, {"해설", sample.explanation}};
+  });
 }
 
-void CopyQuestionPopup::delete_preset() {
-  const std::string name = s(preset_list_->currentText());
-  if (preset_list_->currentIndex() < 0 || name.empty() || !presets_.contains(name)) {
-    show_warning(this, QStringLiteral("Warning"), QStringLiteral("삭제할 프리셋을 선택해주세요."));
-    return;
-  }
-  if (!ask_yes_no(this, QStringLiteral("Confirm Delete"), QStringLiteral("프리셋 '%1'을(를) 삭제하시겠습니까?").arg(q(name))))
-    return;
-  const ojson before = presets_;
-  presets_.erase(name);
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return;
-  }
-  const auto names = preset_names(presets_);
-  show_presets(names.empty() ? QString() : q(names.front()));
-  show_info(this, QStringLiteral("Deleted"), QStringLiteral("프리셋 '%1'이(가) 삭제되었습니다.").arg(q(name)));
-}
+void CopyQuestionPopup::delete_preset() { presets_->remove(); }
 
 void CopyQuestionPopup::on_preset_selected(const QString& name) {
-  auto it = presets_.find(s(name));
-  if (it == presets_.end()) return;
-  boxes_[0]->setPlainText(q(preset_text(*it, "지문")));
-  boxes_[1]->setPlainText(q(preset_text(*it, "문제")));
-  boxes_[2]->setPlainText(q(preset_text(*it, "정답")));
-  boxes_[3]->setPlainText(q(preset_text(*it, "해설")));
+  auto it = presets_->presets().find(s(name));
+  if (it != presets_->presets().end()) fill(*it);
+}
+
+void CopyQuestionPopup::fill(const ojson& record) {
+  boxes_[0]->setPlainText(q(preset_text(record, "지문")));
+  boxes_[1]->setPlainText(q(preset_text(record, "문제")));
+  boxes_[2]->setPlainText(q(preset_text(record, "정답")));
+  boxes_[3]->setPlainText(q(preset_text(record, "해설")));
 }
 
 void CopyQuestionPopup::save_and_close() {

@@ -1,8 +1,11 @@
 #pragma once
 // The parallel-question sample editor "동형문제 복사기": four boxes (지문, 문제, 정답, 해설), the
 // current sample in last_copy_question.txt and named samples in copyquestion_presets.json.
+#include <memory>
+
 #include "options/option_files.hpp"
 #include "options/ui/popup.hpp"
+#include "options/ui/preset_list.hpp"
 
 class QComboBox;
 class QLineEdit;
@@ -21,7 +24,6 @@ class CopyQuestionPopup : public OptionPopup {
   void save_preset();
   void delete_preset();
   void on_preset_selected(const QString& name);
-  bool save_presets_to_file();
   void save_and_close();
 
   QPlainTextEdit* box(int index) const { return boxes_[index]; }  // 지문, 문제, 정답, 해설
@@ -30,12 +32,12 @@ class CopyQuestionPopup : public OptionPopup {
 
  private:
   options::CopySample boxes_text() const;
-  void show_presets(const QString& shown);
+  void fill(const ojson& record);
 
   QPlainTextEdit* boxes_[4] = {};
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;
-  ojson presets_ = ojson::object();
+  std::unique_ptr<PresetList> presets_;
 };
 
 }  // namespace kestrin

@@ -30,10 +30,11 @@ QComboBox* menu(QWidget* parent, int width) {
   auto* c = new QComboBox(parent);
   c->setFixedSize(width, 30);
   c->setFont(ui_font(11));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"
-                                  " QComboBox::drop-down { background: %1; }"
+  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
+                                  " QComboBox:disabled { color: %3; background: %4; }"
                                   " QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
+                            QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)));
   return c;
 }
 
@@ -53,7 +54,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);
 
-  static const int kWidths[] = {40, 200, 130, 100, 60, 50, 50};
+  static const int kWidths[] = {40, 196, 126, 96, 56, 46, 46};
   const char* headers[] = {"번호", "대기열에서 지문 선택", "문제유형 선택", "난이도 선택", "출제방식", "옵션", "삭제"};
   auto* header = new QGridLayout;
   for (int c = 0; c < 7; ++c) {
@@ -66,6 +67,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   layout->addLayout(header);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_area_ = new QWidget(scroll);
   grid_ = new QGridLayout(rows_area_);
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
@@ -95,8 +97,8 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   line1->addWidget(save_preset_button);
   bottom_layout->addLayout(line1);
   auto* line2 = new QHBoxLayout;
-  auto* random = make_button(QStringLiteral("유형 랜덤 선택"), bottom, 100, 25, 13);
-  auto* all_hard = make_button(QStringLiteral("전부 Hard 선택"), bottom, 100, 25, 13);
+  auto* random = make_button(QStringLiteral("유형 랜덤 선택"), bottom, 120, 25, 13);
+  auto* all_hard = make_button(QStringLiteral("전부 Hard 선택"), bottom, 120, 25, 13);
   auto* cancel_button = make_button(QStringLiteral("취소"), bottom, 70, 25, 13);
   auto* start_button = make_button(QStringLiteral("출제시작"), bottom, 70, 25, 13);
   start_button->setObjectName(QStringLiteral("start"));
@@ -114,11 +116,16 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   connect(all_hard, &QPushButton::clicked, this, [this] { set_all_hard(); });
   connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
   connect(start_button, &QPushButton::clicked, this, [this] { start(); });
-  connect(preset_list_, &QComboBox::textActivated, this, [this](const QString& n) { on_preset_selected(n); });
+  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, presets_path(), kept_indented_form(),
+                                          PresetList::Manner::Asking, QString::fromUtf8(kChoosePreset));
+  presets_->on_selected = [this](const ojson& record) {
+    model_.apply_preset(record);
+    refresh_all_status_labels();
+  };
 
   for (int i = 0; i < count; ++i) model_.add_row();
   rebuild_rows();
-  load_presets();
+  presets_->load();
 }
 
 void ManualMocktestPopup::rebuild_rows() {
@@ -288,71 +295,15 @@ void ManualMocktestPopup::set_all_hard() {
 
 // ---- presets ------------------------------------------------------------------------------------
 
-void ManualMocktestPopup::show_presets(const QString& shown) {
-  const QSignalBlocker block(preset_list_);
-  preset_list_->clear();
-  for (const std::string& n : preset_names(presets_)) preset_list_->addItem(q(n));
-  preset_list_->setPlaceholderText(presets_.empty() ? QString() : QString::fromUtf8(kChoosePreset));
-  preset_list_->setCurrentIndex(shown.isEmpty() ? -1 : preset_list_->findText(shown));
-}
-
-void ManualMocktestPopup::load_presets() {
-  PresetFile file = load_preset_file(presets_path());
-  if (file.failed) show_error(this, QStringLiteral("Error"), QStringLiteral("프리셋 파일을 불러오는 중 오류가 발생했습니다."));
-  presets_ = std::move(file.presets);
-  show_presets({});
-}
-
-bool ManualMocktestPopup::save_presets_to_file() {
-  if (auto st = save_preset_file(presets_path(), presets_, kept_indented_form()); !st) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("프리셋을 저장하는 중 오류가 발생했습니다: ") + q(st.error));
-    return false;
-  }
-  return true;
-}
-
 void ManualMocktestPopup::save_preset() {
-  const std::string name = trim(s(name_field_->text()));
-  if (name.empty()) {
-    show_warning(this, QStringLiteral("Warning"), QStringLiteral("프리셋 이름을 입력해주세요."));
-    return;
-  }
-  if (presets_.contains(name) &&
-      !ask_yes_no(this, QStringLiteral("Overwrite"), QStringLiteral("프리셋 '%1'을(를) 덮어쓰시겠습니까?").arg(q(name))))
-    return;
-  const ojson before = presets_;
-  presets_[name] = model_.preset_record();
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return;
-  }
-  show_presets(q(name));
-  name_field_->clear();
-  show_info(this, QStringLiteral("Success"), QStringLiteral("프리셋 '%1'이(가) 저장되었습니다.").arg(q(name)));
+  presets_->save([this] { return model_.preset_record(); });
 }
 
-void ManualMocktestPopup::delete_preset() {
-  const std::string name = s(preset_list_->currentText());
-  if (preset_list_->currentIndex() < 0 || !presets_.contains(name)) {
-    show_warning(this, QStringLiteral("Warning"), QStringLiteral("삭제할 프리셋을 선택해주세요."));
-    return;
-  }
-  if (!ask_yes_no(this, QStringLiteral("Confirm Delete"), QStringLiteral("프리셋 '%1'을(를) 삭제하시겠습니까?").arg(q(name))))
-    return;
-  const ojson before = presets_;
-  presets_.erase(name);
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return;
-  }
-  const auto names = preset_names(presets_);
-  show_presets(names.empty() ? QString() : q(names.front()));
-  show_info(this, QStringLiteral("Deleted"), QStringLiteral("프리셋 '%1'이(가) 삭제되었습니다.").arg(q(name)));
-}
+void ManualMocktestPopup::delete_preset() { presets_->remove(); }
 
 void ManualMocktestPopup::on_preset_selected(const QString& name) {
-  auto it = presets_.find(s(name));
-  if (it == presets_.end()) return;
+  auto it = presets_->presets().find(s(name));
+  if (it == presets_->presets().end()) return;
   model_.apply_preset(*it);
   refresh_all_status_labels();
 }

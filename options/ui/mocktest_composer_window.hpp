@@ -9,6 +9,7 @@
 #include "options/mocktest_composer.hpp"
 #include "options/ui/marking_windows.hpp"
 #include "options/ui/popup.hpp"
+#include "options/ui/preset_list.hpp"
 
 class QComboBox;
 class QGridLayout;
@@ -66,9 +67,6 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   };
   void rebuild_rows();
   void sync_row(int index);
-  void load_presets();
-  bool save_presets_to_file();
-  void show_presets(const QString& shown);
 
   MainFrame& frame_;
   std::string excel_file_;
@@ -80,7 +78,7 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   QPushButton* plus_ = nullptr;
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;
-  ojson presets_ = ojson::object();
+  std::unique_ptr<PresetList> presets_;
   std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -1,6 +1,7 @@
 #include "options/ui/option_windows.hpp"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,7 +159,7 @@ RangeOptionsWindow::RangeOptionsWindow(QWidget* parent, const QString& default_f
     }
     grid->addWidget(make_label(QStringLiteral(" ~ "), this, 13), r, 2);
     grid->addWidget(make_label(QStringLiteral("단어"), this, 13), r, 4);
-    auto* defaults = make_button(QStringLiteral("기본값"), this, 40, 25, 12, kWhite);
+    auto* defaults = make_button(QStringLiteral("기본값"), this, 52, 25, 12, kWhite);
     defaults->setObjectName(r == 0 ? QStringLiteral("normal_defaults") : QStringLiteral("hard_defaults"));
     grid->addWidget(defaults, r, 5);
     connect(defaults, &QPushButton::clicked, this, [this, r] { r == 0 ? set_normal_defaults() : set_hard_defaults(); });
@@ -186,6 +187,8 @@ RangeOptionsWindow::RangeOptionsWindow(QWidget* parent, const QString& default_f
 
   set_mode(held_.mode);
   restore_current_values_to_entries();
+  // Long mode labels (빈칸추론) widen the window rather than being cut.
+  resize(std::max(450, sizeHint().width()), 350);
   // Buttons take no focus, so pressing one does not first check the box being left.
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) b->setFocusPolicy(Qt::NoFocus);
 }

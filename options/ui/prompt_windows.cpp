@@ -44,77 +44,20 @@ QComboBox* preset_combo(QWidget* parent, int width) {
   return c;
 }
 
+// The prompt presets of both editors: quiet, compact and escaped; a name fills the prompt box.
+std::unique_ptr<PresetList> prompt_presets(QWidget* owner, QComboBox* list, QLineEdit* name, QPlainTextEdit* box,
+                                           const QString& prompt) {
+  auto presets = std::make_unique<PresetList>(owner, list, name, presets_path(), escaped_compact_form(),
+                                              PresetList::Manner::Quiet, prompt, /*prompt_when_empty=*/true);
+  presets->on_selected = [box](const ojson& record) { box->setPlainText(record.is_string() ? q(record.get<std::string>()) : QString()); };
+  return presets;
+}
+
 void report_failure(QWidget* parent, const QString& what, const WriteResult& st) {
   show_error(parent, QStringLiteral("Error"), what + QStringLiteral(": ") + q(st.error));
 }
 
 }  // namespace
-
-// ---- presets ------------------------------------------------------------------------------------
-
-PromptPresets::PromptPresets(QWidget* owner, QComboBox* list, QPlainTextEdit* prompt_box, QLineEdit* name_field,
-                             const QString& prompt_text)
-    : owner_(owner), list_(list), box_(prompt_box), name_(name_field), prompt_text_(prompt_text) {
-  QObject::connect(list_, &QComboBox::textActivated, owner_, [this](const QString& n) { on_preset_selected(n); });
-}
-
-void PromptPresets::show(const QString& shown) {
-  const QSignalBlocker block(list_);
-  list_->clear();
-  for (const std::string& n : preset_names(presets_)) list_->addItem(q(n));
-  list_->setPlaceholderText(prompt_text_);
-  list_->setCurrentIndex(shown.isEmpty() ? -1 : list_->findText(shown));
-}
-
-void PromptPresets::load() {
-  PresetFile file = load_preset_file(presets_path());
-  if (file.failed)
-    show_error(owner_, QStringLiteral("Error"), QStringLiteral("프리셋 파일을 불러오는 중 오류가 발생했습니다."));
-  presets_ = std::move(file.presets);
-  show({});
-}
-
-void PromptPresets::on_preset_selected(const QString& name) {
-  auto it = presets_.find(s(name));
-  if (it == presets_.end()) return;
-  box_->setPlainText(it->is_string() ? q(it->get<std::string>()) : QString());
-}
-
-bool PromptPresets::save_presets_to_file() {
-  if (auto st = save_preset_file(presets_path(), presets_, escaped_compact_form()); !st) {
-    report_failure(owner_, QStringLiteral("프리셋을 저장하는 중 오류가 발생했습니다"), st);
-    return false;
-  }
-  return true;
-}
-
-bool PromptPresets::save_preset() {
-  const std::string name = trim(s(name_->text()));
-  if (name.empty()) return true;
-  const ojson before = presets_;
-  presets_[name] = trim(s(box_->toPlainText()));
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return false;
-  }
-  show(q(name));
-  name_->clear();
-  return true;
-}
-
-bool PromptPresets::delete_preset() {
-  const std::string name = s(list_->currentText());
-  if (list_->currentIndex() < 0 || !presets_.contains(name)) return true;
-  const ojson before = presets_;
-  presets_.erase(name);
-  if (!save_presets_to_file()) {
-    presets_ = before;
-    return false;
-  }
-  const auto names = preset_names(presets_);
-  show(names.empty() ? QString() : q(names.front()));
-  return true;
-}
 
 // ---- the prompt and model window ---------------------------------------------------------------
 
@@ -173,15 +116,21 @@ CustomOptionWindow::CustomOptionWindow(QWidget* master, std::function<void(bool)
   bar_layout->addWidget(confirm, 0, Qt::AlignCenter);
   outer->addWidget(bar);
 
-  presets_ = std::make_unique<PromptPresets>(this, preset_list_, prompt_box_, name_field_, QString());
-  connect(save, &QPushButton::clicked, this, [this] { presets_->save_preset(); });
-  connect(remove, &QPushButton::clicked, this, [this] { presets_->delete_preset(); });
+  presets_ = prompt_presets(this, preset_list_, name_field_, prompt_box_, QString());
+  connect(save, &QPushButton::clicked, this, [this] { save_preset(); });
+  connect(remove, &QPushButton::clicked, this, [this] { delete_preset(); });
   connect(confirm, &QPushButton::clicked, this, [this] { on_confirm(); });
 
   if (QRadioButton* r = model_button(load_last_ai())) r->setChecked(true);
   prompt_box_->setPlainText(q(load_custom_prompt()));
   presets_->load();
 }
+
+void CustomOptionWindow::save_preset() {
+  presets_->save([this] { return ojson(trim(s(prompt_box_->toPlainText()))); });
+}
+
+void CustomOptionWindow::delete_preset() { presets_->remove(); }
 
 std::string CustomOptionWindow::load_custom_prompt() const { return load_custom_prompt_trimmed(app_env().app_data_dir); }
 
@@ -265,14 +214,13 @@ PromptEditor::PromptEditor(QWidget* master) : OptionPopup(master, QStringLiteral
   bar_layout->addWidget(select);
   outer->addWidget(bar);
 
-  presets_ = std::make_unique<PromptPresets>(this, preset_list_, prompt_box_, name_field_,
-                                             QStringLiteral("불러올 이름 선택"));
+  presets_ = prompt_presets(this, preset_list_, name_field_, prompt_box_, QStringLiteral("불러올 이름 선택"));
   connect(save, &QPushButton::clicked, this, [this] {
-    presets_->save_preset();
+    save_preset();
     prompt_box_->setFocus();
     prompt_box_->verticalScrollBar()->setValue(prompt_box_->verticalScrollBar()->maximum());
   });
-  connect(remove, &QPushButton::clicked, this, [this] { presets_->delete_preset(); });
+  connect(remove, &QPushButton::clicked, this, [this] { delete_preset(); });
   connect(select, &QPushButton::clicked, this, [this] { on_select(); });
 
   presets_->load();
@@ -280,6 +228,10 @@ PromptEditor::PromptEditor(QWidget* master) : OptionPopup(master, QStringLiteral
   prompt_box_->setPlainText(q(kestrin::load_custom_prompt(app_env().app_data_dir)));
   prompt_box_->moveCursor(QTextCursor::End);
   prompt_box_->setFocus();
+}
+
+void PromptEditor::save_preset() {
+  presets_->save([this] { return ojson(trim(s(prompt_box_->toPlainText()))); });
 }
 
 bool PromptEditor::on_select() {

@@ -12,6 +12,7 @@
 
 #include "platform/json_state.hpp"
 #include "options/ui/popup.hpp"
+#include "options/ui/preset_list.hpp"
 
 class QButtonGroup;
 class QComboBox;
@@ -20,30 +21,6 @@ class QPlainTextEdit;
 class QRadioButton;
 
 namespace kestrin {
-
-// The prompt presets of both editors and the list that shows them.
-class PromptPresets {
- public:
-  PromptPresets(QWidget* owner, QComboBox* list, QPlainTextEdit* prompt_box, QLineEdit* name_field,
-                const QString& prompt_text);
-  void load();
-  void on_preset_selected(const QString& name);
-  // 저장: nothing for an empty name (the hint is never a name); false when the file failed.
-  bool save_preset();
-  // 삭제: nothing when the list shows no preset; false when the file failed.
-  bool delete_preset();
-  const ojson& presets() const { return presets_; }
-
- private:
-  bool save_presets_to_file();
-  void show(const QString& shown);
-  QWidget* owner_;
-  QComboBox* list_;
-  QPlainTextEdit* box_;
-  QLineEdit* name_;
-  QString prompt_text_;  // what the list shows while no name is chosen
-  ojson presets_ = ojson::object();
-};
 
 class CustomOptionWindow : public OptionPopup {
  public:
@@ -62,7 +39,9 @@ class CustomOptionWindow : public OptionPopup {
   QPlainTextEdit* prompt_box() const { return prompt_box_; }
   QRadioButton* model_button(const std::string& display_name) const;
   std::string chosen_display_name() const;
-  PromptPresets& presets() { return *presets_; }
+  // The presets: 저장 and 삭제 without a question; choosing a name fills the prompt box.
+  void save_preset();
+  void delete_preset();
   QComboBox* preset_list() const { return preset_list_; }
   QLineEdit* name_field() const { return name_field_; }
 
@@ -72,7 +51,7 @@ class CustomOptionWindow : public OptionPopup {
   QButtonGroup* models_ = nullptr;
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;
-  std::unique_ptr<PromptPresets> presets_;
+  std::unique_ptr<PresetList> presets_;
   std::optional<std::string> selected_ai_;
 };
 
@@ -82,7 +61,8 @@ class PromptEditor : public OptionPopup {
   // 선택: writes the box, trimmed, and closes; false when the write failed (the window stays).
   bool on_select();
   QPlainTextEdit* prompt_box() const { return prompt_box_; }
-  PromptPresets& presets() { return *presets_; }
+  void save_preset();
+  void delete_preset() { presets_->remove(); }
   QComboBox* preset_list() const { return preset_list_; }
   QLineEdit* name_field() const { return name_field_; }
 
@@ -90,7 +70,7 @@ class PromptEditor : public OptionPopup {
   QPlainTextEdit* prompt_box_ = nullptr;
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;
-  std::unique_ptr<PromptPresets> presets_;
+  std::unique_ptr<PresetList> presets_;
 };
 
 }  // namespace kestrin

@@ -42,7 +42,7 @@ void HttpsSampleDownloader::fetch(const std::string& url, std::function<void(Sam
         request.max_body_bytes = kSampleLimit;
         const HttpResponse r = http_send(request);
         SampleDownload d;
-        if (!r.answered()) d.error = r.error;
+        if (!r.answered() || r.body_too_large) d.error = r.error;
         else if (!r.ok_2xx()) d.error = "HTTP " + std::to_string(r.status);
         else if (r.body.empty()) d.error = "empty answer";
         else {
@@ -93,6 +93,10 @@ VoiceOptionsWindow::VoiceOptionsWindow(QWidget* master, std::function<void(bool)
     line->addWidget(radio, 1);
     auto* play = make_button(QString::fromUtf8(kPlayLabel), this, 45, 22, 11, "#FFFFFF", false);
     play->setObjectName(QString::fromUtf8(v.voice_id));
+    // Symbol fonts after the UI font, for "⏸" where the UI font lacks it.
+    QFont glyphs = play->font();
+    glyphs.setFamilies({glyphs.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Apple Symbols")});
+    play->setFont(glyphs);
     play_buttons_[v.voice_id] = play;
     line->addWidget(play);
     const std::string name = v.display_name;

@@ -2,8 +2,6 @@
 // missing or garbled files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "generation/core/generation_options.hpp"
@@ -116,15 +114,19 @@ TEST(RangeValues, GarbledFilesGiveDefaultsAndSavingStartsAfresh) {
   }
 }
 
-TEST(RangeValues, AnUnwritableFileIsReportedAndTheOldOneStays) {
+TEST(RangeValues, AnUnwritableFileIsReportedAndWhatIsThereStays) {
   TempDir dir;
-  write(dir / kMakeQuestionsOptionsFileName, R"({"a": 1})");
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // A folder where the file should be: the rename over it fails, even for root.
+  fs::create_directories(dir / kMakeQuestionsOptionsFileName);
+  write(dir / kMakeQuestionsOptionsFileName / "inside", "kept");
   const WriteResult r = save_range_values(dir.path(), *find_range_window_spec("추론"), {"1", "2", "3", "4", 1});
-  fs::permissions(dir.path(), fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(read(dir / kMakeQuestionsOptionsFileName), R"({"a": 1})");
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_EQ(read(dir / kMakeQuestionsOptionsFileName / "inside"), "kept");
+  // A file where the app-data folder should be.
+  write(dir / "not-a-folder", "x");
+  EXPECT_FALSE(save_app_option(dir / "not-a-folder", "last_ai", "gpt-4o").ok);
+  EXPECT_FALSE(save_custom_prompt(dir / "not-a-folder", "p").ok);
 }
 
 TEST(AppOptions, LastAiTableAndMergeKeepingOtherKeys) {

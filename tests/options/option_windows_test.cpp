@@ -199,9 +199,12 @@ TEST_F(OptionWindows, EditorOptionButtonTable) {
     EXPECT_EQ(shown ? shown->objectName().toStdString() : std::string(), c.opens) << c.sheet << " " << c.type;
     if (shown) {
       // A launcher takes the row's id as its passage ids.
-      if (auto* l = dynamic_cast<MarkingLauncher*>(shown)) EXPECT_EQ(l->context().passage_ids, c.passage_id);
-      if (auto* r = dynamic_cast<RangeOptionsWindow*>(shown); r && r->launcher())
+      if (auto* l = dynamic_cast<MarkingLauncher*>(shown)) {
+        EXPECT_EQ(l->context().passage_ids, c.passage_id);
+      }
+      if (auto* r = dynamic_cast<RangeOptionsWindow*>(shown); r && r->launcher()) {
         EXPECT_EQ(r->launcher()->context().passage_ids, c.passage_id);
+      }
       shown->close();
       QCoreApplication::processEvents();
     }

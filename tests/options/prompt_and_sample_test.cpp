@@ -145,19 +145,19 @@ TEST_F(PromptAndSample, PromptPresetsAreCompactEscapedAndNeedNoQuestion) {
   auto* w = find_window<CustomOptionWindow>();
   w->prompt_box()->setPlainText(" 쉽게 ");
   w->name_field()->setText("기본");
-  w->presets().save_preset();
+  w->save_preset();
   w->prompt_box()->setPlainText("second");
   w->name_field()->setText("기본");  // replaced without a question
-  w->presets().save_preset();
+  w->save_preset();
   w->name_field()->setText("b");
-  w->presets().save_preset();
+  w->save_preset();
   EXPECT_EQ(read(options::kCustomPromptPresetsFileName), R"({"\uae30\ubcf8": "second", "b": "second"})");
   EXPECT_TRUE(boxes.empty());
-  w->presets().delete_preset();  // "b" is shown
+  w->delete_preset();  // "b" is shown
   EXPECT_EQ(read(options::kCustomPromptPresetsFileName), R"({"\uae30\ubcf8": "second"})");
   EXPECT_EQ(w->preset_list()->currentText(), "기본");
   w->name_field()->setText("   ");
-  w->presets().save_preset();  // an empty name stores nothing
+  w->save_preset();  // an empty name stores nothing
   EXPECT_EQ(read(options::kCustomPromptPresetsFileName), R"({"\uae30\ubcf8": "second"})");
 }
 

@@ -8,6 +8,7 @@
 #include "options/ui/voice_window.hpp"
 #include "options_fixture.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/http_client.hpp"
 
 namespace kestrin {
 namespace {
@@ -128,6 +129,21 @@ TEST_F(VoiceWindow, TheOpenerCopiesTheChosenVoiceAndTheRealDownloaderFetchesOnce
   click(w, "confirm");
   EXPECT_EQ(app_state().selected_voice(), "nova");
   EXPECT_EQ(ticks, (std::vector<std::string>{"음성파일_Normal=1"}));
+}
+
+TEST_F(VoiceWindow, SamplesAreShortWavsAndAnswersPastTheSizeLimitFail) {
+  HttpRequest request = HttpRequest::get(standin->base_url() + "/API/docs/audio/echo.wav");
+  HttpResponse r = http_send(request);
+  ASSERT_TRUE(r.ok_2xx()) << r.error;
+  EXPECT_EQ(r.body.substr(0, 4), "RIFF");
+  EXPECT_EQ(r.body.substr(8, 4), "WAVE");
+  EXPECT_LT(r.body.size(), 64u * 1024);
+  request.max_body_bytes = 1000;
+  r = http_send(request);
+  EXPECT_TRUE(r.body_too_large);
+  EXPECT_FALSE(r.ok_2xx());
+  EXPECT_NE(r.error.find("larger than 1000 bytes"), std::string::npos) << r.error;
+  EXPECT_EQ(http_send(HttpRequest::get(standin->base_url() + "/API/docs/audio/robot.wav")).status, 404);
 }
 
 TEST_F(VoiceWindow, AFailedDownloadSaysSoAndTheWindowStaysUsable) {

@@ -36,11 +36,9 @@ void show_queue_sheet_in_selector(QComboBox* selector) {
 MakeQuestions::MakeQuestions(MainFrame& frame)
     : QObject(&frame),
       frame_(frame),
-      presets_{app_env().app_data_dir / kCheckboxPresetsFileName,
-               load_presets_from_file_추출창(app_env().app_data_dir / kCheckboxPresetsFileName)},
       mocktest_presets_{app_env().app_data_dir / kMocktestPresetsFileName,
                         load_실모presets_from_file(app_env().app_data_dir / kMocktestPresetsFileName)},
-      model_(app_env().app_data_dir, presets_, mocktest_presets_) {
+      model_(app_env().app_data_dir, frame.checkbox_presets(), mocktest_presets_) {
   setObjectName(QString::fromLatin1(kObjectName));
 }
 
@@ -70,6 +68,8 @@ MakeQuestions* MakeQuestions::of(const MainFrame& frame) {
       if (auto* host = dynamic_cast<MakeQuestions*>(child)) return host;
   return nullptr;
 }
+
+CheckboxPresetStore& MakeQuestions::presets() { return frame_.checkbox_presets(); }
 
 MakeQuestionsWindow* MakeQuestions::popup() const { return popup_.data(); }
 
