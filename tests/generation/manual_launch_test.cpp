@@ -297,6 +297,7 @@ TEST_F(ManualLaunchTest, Screenshots) {
   const char* folder = std::getenv("KESTRIN_MANUAL_SHOTS");
   if (!folder) GTEST_SKIP() << "set KESTRIN_MANUAL_SHOTS to write screenshots";
   root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
   root->show();
   press_manual_button();
   ASSERT_TRUE(launch()->popup());
