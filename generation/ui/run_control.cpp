@@ -261,12 +261,13 @@ void RunController::pass_thread(PassSnapshot snap) {
   if (snap.manual_mocktest) {
     // A composed mock test: the mock test alone, no keys and no second pass.
     xlsx::Workbook wb;
+    MockTestStep step = mocktest_step_for(snap, client, hooks);
+    step.manual = snap.manual_mocktest;
     if (auto st = wb.open(snap.input.workbook); !st) {
+      step.show_error_box("An error occurred: " + st.error);
       outcome.failed = true;
       outcome.error = st.error;
     } else {
-      MockTestStep step = mocktest_step_for(snap, client, hooks);
-      step.manual = snap.manual_mocktest;
       const MockTestOutcome mock = process_excel_실모(wb, step);
       if (mock.failed()) {
         // The error box has been shown; the run ends through its error end, without "작업 완료".

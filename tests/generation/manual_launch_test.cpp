@@ -233,19 +233,26 @@ TEST_F(ManualLaunchTest, ThreeComposedItemsBecomeAMockTestAndNothingElse) {
 // The mock test's failures end the run through its error end: the error box, no "작업 완료",
 // and the workbook as it was.
 TEST_F(ManualLaunchTest, AWorkbookThatCannotBeWrittenShowsTheErrorBox) {
+  enum class Fault { ReadOnlyFile, FolderRefusesWrite, Damaged };
   struct Case {
     const char* name;
-    bool lock_folder;  // the folder refuses new files (the save's temp file), else the file itself is locked
+    Fault fault;
   };
-  for (const Case c : {Case{"read-only workbook", false}, Case{"folder refuses the write", true}}) {
+  for (const Case c : {Case{"read-only workbook", Fault::ReadOnlyFile},
+                       Case{"folder refuses the write", Fault::FolderRefusesWrite},
+                       Case{"damaged since it was loaded", Fault::Damaged}}) {
     SCOPED_TRACE(c.name);
     boxes.clear();
+    if (c.fault == Fault::Damaged) ASSERT_TRUE(write_file_atomic(path, "PK no longer a workbook"));
     const std::string before = read_whole_file(path).value_or("");
     ASSERT_FALSE(before.empty());
     test::LogCapture log;
     {
-      Immutable lock(c.lock_folder ? path.parent_path() : path);
-      if (!lock.ok()) GTEST_SKIP() << "chattr is not available here";
+      std::optional<Immutable> lock;
+      if (c.fault != Fault::Damaged) {
+        lock.emplace(c.fault == Fault::FolderRefusesWrite ? path.parent_path() : path);
+        if (!lock->ok()) GTEST_SKIP() << "chattr is not available here";
+      }
       ASSERT_TRUE(launch()->process_excel_실모_wrapper({"1", "2", "3"}, {"주제_Normal", "제목_Normal", "요지_Normal"}));
       ASSERT_TRUE(wait_idle());
       QCoreApplication::processEvents();
@@ -290,6 +297,7 @@ TEST_F(ManualLaunchTest, Screenshots) {
   const char* folder = std::getenv("KESTRIN_MANUAL_SHOTS");
   if (!folder) GTEST_SKIP() << "set KESTRIN_MANUAL_SHOTS to write screenshots";
   root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
   root->show();
   press_manual_button();
   ASSERT_TRUE(launch()->popup());

@@ -1,4 +1,7 @@
+#include <QDialog>
+#include <QPushButton>
 #include <fstream>
+#include <sstream>
 
 #include "generation/core/sample_results.hpp"
 #include "platform/json_state.hpp"
@@ -305,4 +308,33 @@ TEST_F(RunControlTest, TheSecondPassReportsAudioIdsMissingFromTheQueue) {
   int missing = 0;
   for (const auto& [level, m] : log.lines()) missing += level == LogLevel::Error && m == "●지문번호 '9'가 '대기열'에 없습니다.";
   EXPECT_EQ(missing, 1) << "once, from the second pass\n" << log.all();
+}
+
+// The existing-audio-file question leaves the main window usable: it takes no input grab.
+TEST_F(RunControlTest, TheExistingAudioFileQuestionTakesNoGrab) {
+  test::TempDir out;
+  std::ofstream(out / "1.mp3") << "earlier audio";
+  RunSelection sel;
+  sel.question_group = false;
+  sel.material_keys = {{"음성파일_Normal", true}};
+  sel.material_ids = {"1"};
+  sel.tts_folder = out.path().string();
+  RunController::of(*frame)->set_selection(sel);
+  bool modal = true;
+  QSize size;
+  RunController::of(*frame)->on_existing_file_dialog = [&](QDialog* dialog) {
+    modal = dialog->isModal() || dialog->windowModality() != Qt::NonModal;
+    size = dialog->size();
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "건너뛰기") b->click();
+  };
+  test::LogCapture log;
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  EXPECT_FALSE(modal);
+  EXPECT_EQ(size, QSize(500, 170));
+  EXPECT_TRUE(log.has(LogLevel::Info, "Skipped creating speech file for 1"));
+  std::stringstream kept;
+  kept << std::ifstream(out / "1.mp3").rdbuf();
+  EXPECT_EQ(kept.str(), "earlier audio");
 }

@@ -2,6 +2,7 @@
 
 #include "generation/core/backend_client.hpp"
 #include "generation/run/first_pass_steps.hpp"
+#include "log_capture.hpp"
 #include "platform/http_client.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
@@ -83,4 +84,65 @@ TEST(RunMockTest, AnEmptyMockTestMakesNoSheet) {
   MockTestOutcome out = process_excel_실모(wb, step);
   EXPECT_TRUE(out.sheet.empty());
   EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 1u);
+}
+
+namespace {
+// Column E's width and the wrap flag of A to E in rows 1..n of a sheet, as openpyxl reads them.
+nlohmann::json layout_of(const std::filesystem::path& file, const std::string& sheet, int rows) {
+  static const char* script = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+n = int(sys.argv[3])
+wrap = all(bool(ws.cell(r, c).alignment.wrap_text) for r in range(1, n + 1) for c in range(1, 6))
+print(json.dumps({"E": ws.column_dimensions["E"].width, "A": ws.column_dimensions["A"].width, "wrap": wrap}))
+)";
+  auto r = test::run_python(script, {file.string(), sheet, std::to_string(rows)});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+}  // namespace
+
+// A new mock-test sheet has E at 60 and wrap text on all of A to E; E becomes 50 once a row is
+// written. STOP between rows is logged as an error and sets 작업중단flag.
+TEST(RunMockTest, SheetLayoutAndStop) {
+  struct Case {
+    const char* name;
+    bool answer;       // the backend gives texts (else every request fails for good)
+    int stop_after;    // rows made before STOP (0: no STOP)
+    double e_width;
+  };
+  for (const Case c : {Case{"no row written", false, 0, 60}, Case{"rows written", true, 0, 50},
+                       Case{"stopped after one row", true, 1, 50}}) {
+    SCOPED_TRACE(c.name);
+    app_state().reset();
+    test::TempDir dir;
+    const auto path = dir / "layout.xlsx";
+    test::make_workbook(path, {{"대기열", {{"1", "Passage one. A. B. C. D."}, {"2", "Passage two. A. B. C. D."},
+                                          {"3", "Passage three. A. B. C. D."}}}});
+    MockTestStep step;
+    step.manual = std::make_pair(std::vector<std::string>{"1", "2", "3"},
+                                 std::vector<std::string>{"주제_Normal", "제목_Normal", "요지_Normal"});
+    int made = 0;
+    step.fetch = [&](const std::string&, const std::string&, const std::string&) -> std::optional<std::string> {
+      ++made;
+      if (!c.answer) return std::nullopt;
+      return std::string("Q\nAnswer: ②\n1. Option Analysis: why");
+    };
+    step.stop_requested = [&] { return c.stop_after && made >= c.stop_after; };
+    step.set_work_stopped = [] { app_state().작업중단flag = true; };
+    test::LogCapture log;
+    xlsx::Workbook wb;
+    ASSERT_TRUE(wb.open(path));
+    const MockTestOutcome out = process_excel_실모(wb, step);
+    EXPECT_FALSE(out.failed()) << out.error;
+    EXPECT_EQ(out.stopped, c.stop_after > 0);
+    const auto layout = layout_of(path, "실전모의고사 1회", 3);
+    EXPECT_EQ(layout["E"], c.e_width);
+    EXPECT_EQ(layout["A"], 10);
+    EXPECT_TRUE(layout["wrap"]) << "every cell of A to E, written or not";
+    EXPECT_EQ(log.has(LogLevel::Error, "★실전모의고사 출제가 중단되었습니다.★"), c.stop_after > 0);
+    EXPECT_EQ(app_state().작업중단flag.load(), c.stop_after > 0);
+    EXPECT_EQ(log.has(LogLevel::Info, "실전모의고사 출제 완료."), c.stop_after == 0);
+  }
+  app_state().reset();
 }
