@@ -28,8 +28,8 @@ class EditorActionsTest : public EditorFixture {
     app_state().set_user_token(standin->login_token());
     QuestionEditorWindow::set_client_config_hook([](BackendClientConfig& c) {
       c.sleeper = [](std::chrono::milliseconds) {};
-      c.generation_timeout = std::chrono::milliseconds(1500);
-      c.action_timeout = std::chrono::milliseconds(1500);
+      c.generation_timeout = std::chrono::milliseconds(700);
+      c.action_timeout = std::chrono::milliseconds(700);
     });
     open_workbook({{"대기열", {{"7", kPassage}}},
                    {"빈칸추론_Normal", {{"7", kPassage, "Q", "A", "E"}, {"8", kPassage, "Q8", "A8", "E8"}}},
@@ -85,7 +85,7 @@ TEST_F(EditorActionsTest, AFailedActionGivesTheBoxesBack) {
   } cases[] = {
       {"no result", {{{"status", 200}, {"json", ordered_json::object()}}}, false, 1},
       {"refusal", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, false, 1},
-      {"timeout", {{{"delay_ms", 2500}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
+      {"timeout", {{{"delay_ms", 1200}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
       {"server error", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true, 3},
   };
   for (const auto& c : cases) {

@@ -389,3 +389,37 @@ TEST_F(EditorWindowTest, OptionButtonPassesTheEditorState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The new user's road: a workbook with 빈칸추론 and 주제 only; edit an explanation, walk down and
+// back, switch to the same passage's 주제 sheet with Control-Shift-Right, save and close.
+TEST_F(EditorWindowTest, ANewUsersRoundTripChangesOnlyTheEditedCell) {
+  open_workbook(kTwoTypes);
+  const auto before = read_workbook(workbook)["cells"];
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell.png"));
+  }
+  set_text(w->explanation_box(), QStringLiteral("E1, explained better"));
+  press(w->explanation_box(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->row(), 1);
+  press(w->explanation_box(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E1, explained better"));
+  press(w->question_box(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->type_entry()->text(), QStringLiteral("주제_Normal"));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_topic.png"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("주제_Normal"));
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{1});
+  auto after = read_workbook(workbook)["cells"];
+  EXPECT_EQ(after["빈칸추론_Normal"][0][4], "E1, explained better");
+  after["빈칸추론_Normal"][0][4] = "E1";
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
