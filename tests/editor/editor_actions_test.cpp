@@ -215,6 +215,9 @@ TEST_F(EditorActionsTest, ControlShiftReturnRegeneratesOnceAndFollowsTheButton) 
   standin->script("/process_passage", {{{"delay_ms", 200}, {"status", 200}, {"json", {{"result", "x"}}}}}, true);
   auto* w = open_row(QStringLiteral("주제_Normal"), 0);
   press(w->passage_box(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  boxes.clear();
+  press(w->explanation_box(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);  // while it runs
+  EXPECT_TRUE(boxes.empty());
   ASSERT_TRUE(wait_done(w));
   EXPECT_EQ(calls("/process_passage"), 1u);
   EXPECT_FALSE(w->passage_box()->toPlainText().contains(QLatin1Char('\n')));
