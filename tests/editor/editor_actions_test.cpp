@@ -58,7 +58,11 @@ TEST_F(EditorActionsTest, RegenerationFillsTheBoxesFromTheSplitter) {
   EXPECT_EQ(w->answer_box()->toPlainText(), QString());
   EXPECT_FALSE(w->passage_box()->isEnabled());
   EXPECT_TRUE(app_state().processing_flag);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_busy.png"));
   ASSERT_TRUE(wait_done(w));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_regenerated.png"));
   const SplitResult want = result가공_빈칸추론(sample_result_text("빈칸추론_Normal", "7", kPassage));
   EXPECT_EQ(w->question_box()->toPlainText().toStdString(), want.question);
   EXPECT_EQ(w->answer_box()->toPlainText().toStdString(), want.answer);
@@ -142,6 +146,8 @@ TEST_F(EditorActionsTest, AMockRowSendsTheMenusTypeAndTheBareId) {
   const auto body = nlohmann::json::parse(sent[0]["body"].get<std::string>());
   EXPECT_EQ(body["sheet_type"], "빈칸추론_Hard");
   EXPECT_EQ(body["title"], "7");
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_mock.png"));
 }
 
 TEST_F(EditorActionsTest, OneActionAtATimeAndAClosedEditorStillEndsIt) {
@@ -291,6 +297,8 @@ TEST_F(EditorActionsTest, GrammarOptionsMarkedByHandAreSaved) {
   press(q, Qt::Key_F5);
   EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("① goed > go"));
   EXPECT_TRUE(boxes.empty());
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_grammar.png"));
   w->save_edit();
   const auto row = read_workbook(workbook)["cells"]["어법2단계_Hard"][0];
   EXPECT_EQ(row[2], "She ①[goed] to ②[school] and play ③[tennis].");
