@@ -1,0 +1,311 @@
+#pragma once
+// Shared checks of the export tests: the schema order of the writer's XML, the package parts,
+// python-docx's view of a document, and a converter run with recorded boxes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "export/export_request.hpp"
+#include "log_capture.hpp"
+#include "platform/xlsx/workbook.hpp"
+#include "test_support.hpp"
+#include "workbook_fixture.hpp"
+
+namespace kestrin::test {
+
+// One part of a zip package, read by Python's zipfile (independent of our zip layer).
+inline std::string package_part(const std::filesystem::path& file, const std::string& part) {
+  auto r = run_python("import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode('utf-8'))",
+                      {file.string(), part});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// Children of each element must follow the schema's order; tables have cells, cells end with a
+// paragraph, sizes are at least 1 pt, colours six hex digits.
+inline ::testing::AssertionResult schema_ordered(const std::string& xml) {
+  static const std::map<std::string, std::vector<std::string>> orders = {
+      {"w:pPr", {"pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",
+                 "suppressLineNumbers", "pBdr", "shd", "tabs", "suppressAutoHyphens", "kinsoku", "wordWrap",
+                 "overflowPunct", "topLinePunct", "autoSpaceDE", "autoSpaceDN", "bidi", "adjustRightInd", "snapToGrid",
+                 "spacing", "ind", "contextualSpacing", "mirrorIndents", "suppressOverlap", "jc", "textDirection",
+                 "textAlignment", "textboxTightWrap", "outlineLvl", "divId", "cnfStyle", "rPr", "sectPr", "pPrChange"}},
+      {"w:rPr", {"rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline",
+                 "shadow", "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w",
+                 "kern", "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign",
+                 "rtl", "cs", "em", "lang", "eastAsianLayout", "specVanish", "oMath"}},
+      {"w:tblPr", {"tblStyle", "tblpPr", "tblOverlap", "bidiVisual", "tblStyleRowBandSize", "tblStyleColBandSize",
+                   "tblW", "jc", "tblCellSpacing", "tblInd", "tblBorders", "shd", "tblLayout", "tblCellMar", "tblLook"}},
+      {"w:tcPr", {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders", "shd", "noWrap", "tcMar",
+                  "textDirection", "tcFitText", "vAlign", "hideMark"}},
+      {"w:sectPr", {"headerReference", "footerReference", "footnotePr", "endnotePr", "type", "pgSz", "pgMar",
+                    "paperSrc", "pgBorders", "lnNumType", "pgNumType", "cols", "formProt", "vAlign", "noEndnote",
+                    "titlePg", "textDirection", "bidi", "rtlGutter", "docGrid", "printerSettings"}},
+      {"w:tcBorders", {"top", "left", "bottom", "right", "insideH", "insideV"}},
+      {"w:tcMar", {"top", "left", "bottom", "right"}},
+      {"w:tbl", {"tblPr", "tblGrid", "tr"}},
+      {"w:style", {"name", "aliases", "basedOn", "next", "link", "autoRedefine", "hidden", "uiPriority", "semiHidden",
+                   "unhideWhenUsed", "qFormat", "locked", "rsid", "pPr", "rPr", "tblPr", "trPr", "tcPr"}},
+  };
+  pugi::xml_document doc;
+  if (!doc.load_string(xml.c_str())) return ::testing::AssertionFailure() << "not well-formed XML";
+  std::string fault;
+  auto walk = [&](auto&& self, pugi::xml_node node) -> void {
+    const std::string name = node.name();
+    if (auto it = orders.find(name); it != orders.end()) {
+      std::size_t last = 0;
+      for (pugi::xml_node c : node.children()) {
+        std::string local = std::string(c.name()).substr(2);
+        auto pos = std::find(it->second.begin(), it->second.end(), local);
+        if (pos == it->second.end()) {
+          if (name == "w:tbl") continue;
+          fault += name + " has unexpected " + c.name() + "; ";
+          continue;
+        }
+        std::size_t idx = static_cast<std::size_t>(pos - it->second.begin());
+        if (idx < last) fault += name + ": " + c.name() + " out of order; ";
+        last = idx;
+      }
+    }
+    if (name == "w:tr" && !node.child("w:tc")) fault += "w:tr without w:tc; ";
+    if (name == "w:tc" && std::string(node.last_child().name()) != "w:p") fault += "w:tc not ending in w:p; ";
+    if ((name == "w:sz" || name == "w:szCs") && node.attribute("w:val").as_int() < 2) fault += "size below 1 pt; ";
+    if (name == "w:color") {
+      std::string v = node.attribute("w:val").value();
+      bool hex = v.size() == 6 && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+      if (!hex && v != "auto") fault += "colour '" + v + "'; ";
+    }
+    for (pugi::xml_node c : node.children()) self(self, c);
+  };
+  walk(walk, doc.document_element());
+  if (!fault.empty()) return ::testing::AssertionFailure() << fault;
+  return ::testing::AssertionSuccess();
+}
+
+// python-docx's reading of a document: the body in order, paragraphs with style, alignment and
+// runs, tables with their cell texts.
+inline nlohmann::json python_docx_body(const std::filesystem::path& file) {
+  static const char* script = R"(
+import json, sys, docx
+from docx.table import Table
+from docx.text.paragraph import Paragraph
+d = docx.Document(sys.argv[1])
+out = []
+def para(p):
+    return {"style": p.style.name, "text": p.text, "align": str(p.alignment),
+            "runs": [{"text": r.text, "bold": r.bold, "underline": r.underline} for r in p.runs]}
+for el in d.element.body.iterchildren():
+    tag = el.tag.split('}')[1]
+    if tag == 'p':
+        out.append({"p": para(Paragraph(el, d))})
+    elif tag == 'tbl':
+        t = Table(el, d)
+        out.append({"table": [[c.text for c in row.cells] for row in t.rows]})
+sec = d.sections[0]
+print(json.dumps({"body": out, "page": [sec.page_width, sec.page_height, sec.top_margin, sec.bottom_margin,
+                  sec.left_margin, sec.right_margin]}, ensure_ascii=False))
+)";
+  auto r = run_python(script, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+// Texts of the body's paragraphs in a given style, in order.
+inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, const std::string& style) {
+  std::vector<std::string> out;
+  for (const auto& b : body["body"])
+    if (b.contains("p") && b["p"]["style"] == style) out.push_back(b["p"]["text"]);
+  return out;
+}
+
+// A converter run with its boxes recorded and a fixed random source.
+struct RecordedRun {
+  std::vector<std::pair<std::string, std::string>> errors;  // (title, message)
+  int nothing_dialogs = 0;
+  int merges = 0;
+  double random_value = 0.25;
+  word_export::ConverterHooks hooks() {
+    word_export::ConverterHooks h;
+    h.show_error = [this](const std::string& t, const std::string& m) { errors.emplace_back(t, m); };
+    h.show_nothing_to_export = [this] { ++nothing_dialogs; };
+    h.merge_cover = [this](const std::filesystem::path&, const word_export::ExportStyleOptions&) {
+      ++merges;
+      return Status::ok();
+    };
+    h.random = [this] { return random_value; };
+    return h;
+  }
+  Status run(const word_export::ExportRequest& request) {
+    word_export::ConverterHooks h = hooks();
+    return word_export::convert_to_word(request, h);
+  }
+};
+
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+
+// A workbook with one Normal sheet of every regular type, each holding passage 101 (typed as a
+// number) in the form generation leaves it.
+inline nlohmann::ordered_json every_regular_type_sheets() {
+  using nlohmann::ordered_json;
+  auto row = [](const std::string& c, const std::string& d = "", const std::string& e = "",
+                const std::string& b = "The passage.") { return ordered_json::array({101, b, c, d, e}); };
+  ordered_json s = ordered_json::object();
+  s["대기열"] = ordered_json::array({ordered_json::array({101, "The passage."})});
+  auto add = [&](const std::string& sheet, ordered_json r) { s[sheet] = ordered_json::array({r}); };
+  add("어휘1단계_Normal", row("The storm was ❮ ■ severe / □ mild ❯ and the city ❮ ■ closed / □ opened ❯ its schools."));
+  add("어휘2단계_Normal",
+      row("The (1)❮ ■ rapid / □ slow ❯ growth (2)❮ ■ surprised / □ bored ❯ us.\nOriginal Words: (1) quick (2) amazed"));
+  add("어휘3단계_Normal", row("Words are <ⓐ used> well.\n밑줄 친 부분 중 문맥상 적절하지 않은 것을 고르시오.\n① ⓐ ② ⓑ",
+                              "①", "어휘 해설"));
+  add("내용일치_Normal", row("(1) Cats fly. ❮ T / F ❯\n(2) Dogs bark. ❮ T / F ❯", "(1) F\n(2) T", "Answers: (1) False."));
+  add("내용일치(한)_Normal", row("(1) 고양이는 난다. ❮ T / F ❯", "(1) F", "Answers: (1) False."));
+  add("밑줄의미_Normal",
+      row("A <ⓐ bright> idea.\nWhich of the following understanding for ⓐ-ⓔ is NOT correct?\n① ⓐ means dark\n② ⓑ means x",
+          "①", "밑줄 해설"));
+  add("함축의미_Normal",
+      row("He [[kicked the bucket]] yesterday.\nWhich of the following is the most appropriate meaning of the bracketed "
+          "expression?\n① died\n② played",
+          "①", "함축 해설"));
+  add("빈칸추론_Normal", row("Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest",
+                             "①", "빈칸 해설"));
+  add("추론_Normal", row("Which of the following can be inferred? Choose Two.\n① a\n② b", "①②", "추론 해설"));
+  add("추론불가_Normal", row("Which of the following cannot be inferred?\n① a\n② b", "②", "추론불가 해설"));
+  add("순서_Normal", row("It began.\n(A) First.\n(B) Then.\n(C) Last.\n① (A)-(B)-(C)", "①", "순서 해설"));
+  add("삽입_Normal", row("❮ This fits here. ❯\nOne ( ① ) two ( ② ).", "②", "삽입 해설"));
+  add("주제_Normal", row("What is the most suitable topic?\n① cats\n② dogs", "①", "주제 해설"));
+  add("제목_Normal", row("What is the most suitable title?\n① A\n② B", "②", "제목 해설"));
+  add("요지_Normal", row("윗글의 요지로 가장 적절한 것은?\n① x\n② y", "①", "요지 해설"));
+  add("연결어_Normal", row("It rained. [However], we went out. [Therefore] we got wet.\n(1) 첫 빈칸?\n① However\n② Thus\n"
+                           "(2) 둘째 빈칸?\n① Therefore\n② But",
+                           "(1) ① However\n(2) ① Therefore", "연결어 해설"));
+  add("어법1단계_Normal", row("He ❮ goes / go ❯ to school and ❮ is / are ❯ happy."));
+  add("어법2단계_Normal", row("He <ⓐ go> home.\n밑줄 친 부분 중 어법상 틀린 것을 고르시오.\n① ⓐ", "①", "어법 해설"));
+  add("빈칸암기_Normal", row("Plants [need] water and [l] light.", "", "암기 해설"));
+  add("요약_Normal", row("윗글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?\n"
+                         "People feel (A) [____] when (B) ____.\n(A) - (B)\n① happy - sad\n② calm - angry",
+                         "①", "요약 해설"));
+  add("영작1_Normal", row("다음의 밑줄 친 우리말을 영작하시오. (8단어)\n나는 학교에 간다.\n[보기] go / school / I", "",
+                          "I go to school."));
+  add("영작2_Normal", row("[보기]에 주어진 단어를 사용하여 영작하시오. (6단어)\n그는 행복하다.", "", "He is happy."));
+  add("동형문제_Normal", row("A new passage.\n\n[Question]\nWhat is the main idea?\n① a", "①", "동형 해설"));
+  add("동반의어_Normal", row("| 단어 | 뜻 | 동의어 | 반의어 |\n|---|---|---|---|\n| big | 큰 | large | small |"));
+  add("영영정의_Normal", row("| 단어 | 뜻 | 정의 |\n|---|---|---|\n| big | 큰 | of great size |"));
+  add("동반의어문제1_Normal", row("1. big의 동의어가 아닌 것은?\t① large\t② tiny", "②", "동반 해설"));
+  add("동반의어문제2_Normal", row("1. small의 반의어가 아닌 것은?\t① big\t② little", "②", "동반2 해설"));
+  add("영영정의문제_Normal", row("Quiz words\n아래 주어진 정의에 맞는 단어는?\n① big", "①", "정의 해설"));
+  add("요약문_Normal", row("A short summary."));
+  add("커스텀_Normal", row("Custom output."));
+  add("어휘종합_Normal", row("Passage here.\n(1) q1\n① a\n(2) q2\n① b", "(1) ①\n(2) ①", "종합 해설"));
+  add("내용종합_Normal", row("(1) q1\n① a\n(2) q2\n① b", "(1) ①\n(2) ①", "내용종합 해설"));
+  return s;
+}
+
+// The fixture of every regular type, with a vertical tab (U+000B) in one explanation, which
+// openpyxl refuses to write: our own layer puts it in as _x000B_.
+inline void make_every_type_workbook(const std::filesystem::path& file, const nlohmann::ordered_json& sheets) {
+  make_workbook(file, sheets);
+  xlsx::Workbook wb;
+  ASSERT_TRUE(wb.open(file));
+  ASSERT_TRUE(wb.write_rows("주제_Normal", {{xlsx::Cell::make_text("주제 해설\x0b끝")}}, {1, 5, 1, false}));
+  ASSERT_TRUE(wb.save());
+}
+
+inline word_export::ExportRequest request_for(const std::filesystem::path& workbook, const std::filesystem::path& out,
+                                              const nlohmann::ordered_json& sheets, const std::string& ids = "101") {
+  word_export::ExportRequest r;
+  r.workbook_path = workbook;
+  r.output_path = out;
+  r.passage_ids_text = ids;
+  r.program_dir = source_dir();
+  for (auto it = sheets.begin(); it != sheets.end(); ++it) {
+    const std::string name = it.key();
+    std::size_t at = name.rfind('_');
+    if (name == "대기열") continue;
+    if (at == std::string::npos) {
+      r.rows_order.push_back(name);
+      r.ticks[name] = true;
+      continue;
+    }
+    std::string type = name.substr(0, at);
+    if (std::find(r.rows_order.begin(), r.rows_order.end(), type) == r.rows_order.end()) r.rows_order.push_back(type);
+    r.ticks[name] = true;
+  }
+  return r;
+}
+
+}  // namespace kestrin::test
+
+#include <poppler-document.h>
+#include <poppler-font.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+namespace kestrin::test {
+
+// A PDF as LibreOffice renders a document: the fonts it embeds and its text, page by page.
+struct PdfView {
+  std::vector<std::string> fonts;
+  std::string text;
+  int pages = 0;
+};
+
+// Converts with LibreOffice headless (own profile, so parallel tests do not collide) and reads
+// the PDF with poppler. With png_dir set, every page is also rendered there as page-N.png.
+inline PdfView render_pdf(const std::filesystem::path& docx_file, const std::filesystem::path& png_dir = {}) {
+  PdfView view;
+  const auto out_dir = docx_file.parent_path() / "pdf";
+  std::filesystem::create_directories(out_dir);
+  auto r = run_command({"soffice", "-env:UserInstallation=file://" + (out_dir / "profile").string(), "--headless",
+                        "--convert-to", "pdf", "--outdir", out_dir.string(), docx_file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto pdf = out_dir / (docx_file.stem().string() + ".pdf");
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));
+  if (!doc) {
+    ADD_FAILURE() << "no PDF from LibreOffice: " << r.out << r.err;
+    return view;
+  }
+  for (const poppler::font_info& f : doc->fonts()) view.fonts.push_back(f.name());
+  view.pages = doc->pages();
+  for (int i = 0; i < view.pages; ++i) {
+    std::unique_ptr<poppler::page> page(doc->create_page(i));
+    poppler::byte_array bytes = page->text().to_utf8();
+    view.text.append(bytes.begin(), bytes.end());
+    view.text += "\n";
+    if (!png_dir.empty()) {
+      poppler::page_renderer renderer;
+      renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+      renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+      renderer.render_page(page.get(), 80, 80).save((png_dir / ("page-" + std::to_string(i + 1) + ".png")).string(), "png");
+    }
+  }
+  return view;
+}
+
+// Positions of the texts in `text`, each searched after the previous one; false when one is
+// missing or out of order. White space is ignored: the renderer spaces Hangul from digits.
+inline ::testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& texts) {
+  auto squeeze = [](std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }), s.end());
+    return s;
+  };
+  const std::string haystack = squeeze(text);
+  std::size_t pos = 0;
+  for (const std::string& raw : texts) {
+    const std::string t = squeeze(raw);
+    std::size_t at = haystack.find(t, pos);
+    if (at == std::string::npos) return ::testing::AssertionFailure() << "'" << t << "' missing after offset " << pos;
+    pos = at + t.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace kestrin::test
