@@ -27,7 +27,7 @@ const ordered_json kTwoTypes = {
 
 class EditorWindowTest : public EditorFixture {};
 
-std::string as_text(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
 
 TEST_F(EditorWindowTest, OpensOnTheSelectedRowWithItsSheetStates) {
   open_workbook(kTwoTypes);
@@ -259,12 +259,6 @@ TEST_F(EditorWindowTest, APastExamSetRowKeepsEveryCellButTheEditedOne) {
   for (size_t r = 0; r < before_cells.size(); ++r) {
     for (size_t c = 0; c < before_cells[r].size(); ++c) {
       if (r == 0 && c == 4) continue;
-      // Column A: the value must survive; its kind (a number) follows once the main table keeps
-      // whole rows with their cell kinds.
-      if (c == 0) {
-        EXPECT_EQ(as_text(after_cells[r][c]), as_text(before_cells[r][c])) << r;
-        continue;
-      }
       EXPECT_EQ(after_cells[r][c], before_cells[r][c]) << r << "," << c;
     }
   }
