@@ -1,18 +1,9 @@
 #include "editor/mock_key.hpp"
 
+#include "editor/row_edit.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin::editor {
-namespace {
-std::string trimmed(std::string_view text) {
-  const char* ws = " \t\r\n\f\v";
-  const size_t b = text.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  const size_t e = text.find_last_not_of(ws);
-  return std::string(text.substr(b, e - b + 1));
-}
-}  // namespace
-
 bool type_has_hard_level(std::string_view type) { return list_contains(실모rows_with_hard_level(), type); }
 
 std::string level_for_type(std::string_view type, std::string_view level) {
@@ -22,7 +13,7 @@ std::string level_for_type(std::string_view type, std::string_view level) {
 
 MockKey parse_mock_key(std::string_view column_a) {
   MockKey key;
-  const std::string text = trimmed(column_a);
+  const std::string text = stripped(column_a);
   const size_t sep = text.find(kKeySeparator);
   if (sep == std::string::npos) {
     key.passage_id = text;
@@ -48,7 +39,7 @@ MockKey parse_mock_key(std::string_view column_a) {
 
 std::string rebuild_mock_key(std::string_view original, std::string_view entry, std::string_view type,
                              std::string_view level, bool menu_changed) {
-  const std::string id = trimmed(entry);
+  const std::string id = stripped(entry);
   if (menu_changed) return id + kKeySeparator + type_level_key(type, level);
   const MockKey was = parse_mock_key(original);
   if (!was.has_separator) return id;

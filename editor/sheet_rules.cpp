@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "editor/row_edit.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin::editor {
@@ -14,13 +15,6 @@ bool has_any(std::string_view text, const std::vector<std::string>& parts) {
   return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return has(text, p); });
 }
 
-std::string trimmed(std::string_view text) {
-  const char* ws = " \t\r\n\f\v";
-  const size_t b = text.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  const size_t e = text.find_last_not_of(ws);
-  return std::string(text.substr(b, e - b + 1));
-}
 
 // Recurring sentences of the help texts.
 const std::string kHardMore = " 'Normal' 보다 문장이 길고 어휘 수준이 높습니다.";
@@ -161,7 +155,7 @@ SheetStates sheet_states(std::string_view sheet, bool mock_test_row, std::string
   if (has(sheet, "어휘1단계") || has(sheet, "어휘2단계") || has(sheet, "어법1단계"))
     st.answer_locked = st.explanation_locked = st.memo_locked = true;
   st.regenerate = true;
-  const std::string q = trimmed(question);
+  const std::string q = stripped(question);
   st.reexplain = (has_any(sheet, 재해설keywords()) || mock_test_row) && q != "Error" && !q.empty();
   st.more_choices = has_any(sheet, 추가선지keywords()) || mock_test_row;
   return st;

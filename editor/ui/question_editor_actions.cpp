@@ -126,10 +126,12 @@ void QuestionEditorWindow::run_markup(MarkupKey key) {
 
 // ---- single-item actions --------------------------------------------------------------------
 
-void QuestionEditorWindow::reprocess() {
-  // Control-Shift-Return follows the button: off on the queue sheet.
-  if (!regenerate_button_->isEnabled()) return;
-  start_action(ItemAction::Regenerate);
+void QuestionEditorWindow::reprocess() { start_action(ItemAction::Regenerate); }
+
+void QuestionEditorWindow::on_ctrl_shift_return() {
+  // The key follows the button: nothing on the queue sheet, nothing while an action runs.
+  if (!regenerate_button_->isEnabled() || action_running_) return;
+  reprocess();
 }
 
 void QuestionEditorWindow::reprocess_explanation() { start_action(ItemAction::Reexplain); }

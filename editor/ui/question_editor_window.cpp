@@ -44,7 +44,8 @@ constexpr qint64 kDoubleClickGuardMs = 300;
 constexpr int kBarFont = 13, kNavWidth = 40, kActionFont = 12, kActionWidth = 90, kSaveFont = 14, kSaveWidth = 110;
 constexpr int kHelpFont = 13;
 #else
-constexpr int kBarFont = 11, kNavWidth = 35, kActionFont = 11, kActionWidth = 85, kSaveFont = 12, kSaveWidth = 100;
+// The action buttons are 85 wide in the designed face; the UI font runs wider, hence 92.
+constexpr int kBarFont = 11, kNavWidth = 35, kActionFont = 11, kActionWidth = 92, kSaveFont = 12, kSaveWidth = 100;
 constexpr int kHelpFont = 10;
 #endif
 
@@ -344,7 +345,7 @@ bool QuestionEditorWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     // Failures inside these two only reach the console, as the keys must never leave a half state.
     try {
-      if (key->modifiers() & Qt::ShiftModifier) reprocess();
+      if (key->modifiers() & Qt::ShiftModifier) on_ctrl_shift_return();
       else save_edit();
     } catch (const std::exception& e) {
       qWarning("Return key: %s", e.what());
@@ -382,7 +383,7 @@ bool QuestionEditorWindow::handle_window_key(QKeyEvent* key, bool override_only)
     if (k == Qt::Key_Left) action = [this, alt] { alt ? 처음유형() : previous_유형(); };
     if (k == Qt::Key_Right) action = [this, alt] { alt ? 끝유형() : next_유형(); };
   } else if (ctrl_shift(m) && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
-    action = [this] { reprocess(); };
+    action = [this] { on_ctrl_shift_return(); };
   } else if ((m & Qt::ControlModifier) && (k == Qt::Key_Plus || k == Qt::Key_Equal)) {
     action = [this] { increase_font_size(); };
   } else if ((m & Qt::ControlModifier) && k == Qt::Key_Minus) {

@@ -152,6 +152,7 @@ class QuestionEditorWindow : public QDialog {
 
   // Actions and markup (question_editor_actions.cpp).
   void run_markup(MarkupKey key);
+  void on_ctrl_shift_return();
   void start_action(ItemAction action);
   void finish_action(ItemAction action, const ActionOutcome& out, const std::array<QString, 6>& snapshot);
 

@@ -28,8 +28,8 @@ class EditorActionsTest : public EditorFixture {
     app_state().set_user_token(standin->login_token());
     QuestionEditorWindow::set_client_config_hook([](BackendClientConfig& c) {
       c.sleeper = [](std::chrono::milliseconds) {};
-      c.generation_timeout = std::chrono::milliseconds(1500);
-      c.action_timeout = std::chrono::milliseconds(1500);
+      c.generation_timeout = std::chrono::milliseconds(700);
+      c.action_timeout = std::chrono::milliseconds(700);
     });
     open_workbook({{"대기열", {{"7", kPassage}}},
                    {"빈칸추론_Normal", {{"7", kPassage, "Q", "A", "E"}, {"8", kPassage, "Q8", "A8", "E8"}}},
@@ -58,7 +58,11 @@ TEST_F(EditorActionsTest, RegenerationFillsTheBoxesFromTheSplitter) {
   EXPECT_EQ(w->answer_box()->toPlainText(), QString());
   EXPECT_FALSE(w->passage_box()->isEnabled());
   EXPECT_TRUE(app_state().processing_flag);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_busy.png"));
   ASSERT_TRUE(wait_done(w));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_regenerated.png"));
   const SplitResult want = result가공_빈칸추론(sample_result_text("빈칸추론_Normal", "7", kPassage));
   EXPECT_EQ(w->question_box()->toPlainText().toStdString(), want.question);
   EXPECT_EQ(w->answer_box()->toPlainText().toStdString(), want.answer);
@@ -85,7 +89,7 @@ TEST_F(EditorActionsTest, AFailedActionGivesTheBoxesBack) {
   } cases[] = {
       {"no result", {{{"status", 200}, {"json", ordered_json::object()}}}, false, 1},
       {"refusal", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, false, 1},
-      {"timeout", {{{"delay_ms", 2500}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
+      {"timeout", {{{"delay_ms", 1200}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
       {"server error", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true, 3},
   };
   for (const auto& c : cases) {
@@ -142,6 +146,8 @@ TEST_F(EditorActionsTest, AMockRowSendsTheMenusTypeAndTheBareId) {
   const auto body = nlohmann::json::parse(sent[0]["body"].get<std::string>());
   EXPECT_EQ(body["sheet_type"], "빈칸추론_Hard");
   EXPECT_EQ(body["title"], "7");
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_mock.png"));
 }
 
 TEST_F(EditorActionsTest, OneActionAtATimeAndAClosedEditorStillEndsIt) {
@@ -215,6 +221,9 @@ TEST_F(EditorActionsTest, ControlShiftReturnRegeneratesOnceAndFollowsTheButton) 
   standin->script("/process_passage", {{{"delay_ms", 200}, {"status", 200}, {"json", {{"result", "x"}}}}}, true);
   auto* w = open_row(QStringLiteral("주제_Normal"), 0);
   press(w->passage_box(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  boxes.clear();
+  press(w->explanation_box(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);  // while it runs
+  EXPECT_TRUE(boxes.empty());
   ASSERT_TRUE(wait_done(w));
   EXPECT_EQ(calls("/process_passage"), 1u);
   EXPECT_FALSE(w->passage_box()->toPlainText().contains(QLatin1Char('\n')));
@@ -288,6 +297,8 @@ TEST_F(EditorActionsTest, GrammarOptionsMarkedByHandAreSaved) {
   press(q, Qt::Key_F5);
   EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("① goed > go"));
   EXPECT_TRUE(boxes.empty());
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_grammar.png"));
   w->save_edit();
   const auto row = read_workbook(workbook)["cells"]["어법2단계_Hard"][0];
   EXPECT_EQ(row[2], "She ①[goed] to ②[school] and play ③[tennis].");

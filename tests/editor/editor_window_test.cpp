@@ -27,7 +27,7 @@ const ordered_json kTwoTypes = {
 
 class EditorWindowTest : public EditorFixture {};
 
-std::string as_text(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
 
 TEST_F(EditorWindowTest, OpensOnTheSelectedRowWithItsSheetStates) {
   open_workbook(kTwoTypes);
@@ -259,12 +259,6 @@ TEST_F(EditorWindowTest, APastExamSetRowKeepsEveryCellButTheEditedOne) {
   for (size_t r = 0; r < before_cells.size(); ++r) {
     for (size_t c = 0; c < before_cells[r].size(); ++c) {
       if (r == 0 && c == 4) continue;
-      // Column A: the value must survive; its kind (a number) follows once the main table keeps
-      // whole rows with their cell kinds.
-      if (c == 0) {
-        EXPECT_EQ(as_text(after_cells[r][c]), as_text(before_cells[r][c])) << r;
-        continue;
-      }
       EXPECT_EQ(after_cells[r][c], before_cells[r][c]) << r << "," << c;
     }
   }
@@ -386,6 +380,40 @@ TEST_F(EditorWindowTest, OptionButtonPassesTheEditorState) {
   EXPECT_EQ(got.value(QStringLiteral("sheet_name")).toString(), QStringLiteral("실전모의고사 1회"));
   EXPECT_EQ(got.value(QStringLiteral("passage_id")).toString(), QStringLiteral("7"));
   EXPECT_EQ(got.value(QStringLiteral("type")).toString(), QStringLiteral("빈칸추론_Hard"));
+}
+
+}  // namespace
+
+namespace {
+
+// The new user's road: a workbook with 빈칸추론 and 주제 only; edit an explanation, walk down and
+// back, switch to the same passage's 주제 sheet with Control-Shift-Right, save and close.
+TEST_F(EditorWindowTest, ANewUsersRoundTripChangesOnlyTheEditedCell) {
+  open_workbook(kTwoTypes);
+  const auto before = read_workbook(workbook)["cells"];
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell.png"));
+  }
+  set_text(w->explanation_box(), QStringLiteral("E1, explained better"));
+  press(w->explanation_box(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->row(), 1);
+  press(w->explanation_box(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E1, explained better"));
+  press(w->question_box(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->type_entry()->text(), QStringLiteral("주제_Normal"));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_topic.png"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("주제_Normal"));
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{1});
+  auto after = read_workbook(workbook)["cells"];
+  EXPECT_EQ(after["빈칸추론_Normal"][0][4], "E1, explained better");
+  after["빈칸추론_Normal"][0][4] = "E1";
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
