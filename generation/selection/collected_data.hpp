@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "generation/run/generation_pass.hpp"
-#include "generation/selection/ordered_map.hpp"
+#include "shell/core/ordered_map.hpp"
 #include "generation/selection/state_files.hpp"
 
 namespace kestrin {

@@ -20,29 +20,6 @@ ojson tick_object(const TickMap& ticks) {
 
 }  // namespace
 
-CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& file) {
-  CheckboxPresetMap out;
-  auto j = read_state_json(file);
-  if (!j || !j->is_object()) return out;
-  for (auto it = j->begin(); it != j->end(); ++it) {
-    if (!it.value().is_object()) continue;
-    CheckboxPreset preset;
-    for (auto m = it.value().begin(); m != it.value().end(); ++m) preset.set(m.key(), as_tick(m.value()));
-    out.set(it.key(), std::move(preset));
-  }
-  return out;
-}
-
-std::string checkbox_presets_json(const CheckboxPresetMap& presets) {
-  ojson o = ojson::object();
-  for (const auto& [name, preset] : presets) o[name] = tick_object(preset);
-  return dump_json(o, JsonForm::compact_escaped());
-}
-
-WriteResult save_presets_to_file_추출창(const std::filesystem::path& file, const CheckboxPresetMap& presets) {
-  return write_file_atomic(file, checkbox_presets_json(presets));
-}
-
 MocktestPresetMap load_실모presets_from_file(const std::filesystem::path& file) {
   MocktestPresetMap out;
   auto j = read_state_json(file);

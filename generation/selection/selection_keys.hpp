@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generation/selection/ordered_map.hpp"
+#include "shell/core/ordered_map.hpp"
 
 namespace kestrin {
 

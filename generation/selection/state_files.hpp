@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "generation/selection/ordered_map.hpp"
+#include "shell/core/ordered_map.hpp"
 #include "generation/selection/selection_keys.hpp"
 #include "platform/json_state.hpp"
 

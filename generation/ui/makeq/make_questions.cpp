@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <map>
 
+#include "generation/selection/options_link.hpp"
 #include "generation/selection/selection_text.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -35,11 +36,9 @@ void show_queue_sheet_in_selector(QComboBox* selector) {
 MakeQuestions::MakeQuestions(MainFrame& frame)
     : QObject(&frame),
       frame_(frame),
-      presets_{app_env().app_data_dir / kCheckboxPresetsFileName,
-               load_presets_from_file_추출창(app_env().app_data_dir / kCheckboxPresetsFileName)},
       mocktest_presets_{app_env().app_data_dir / kMocktestPresetsFileName,
                         load_실모presets_from_file(app_env().app_data_dir / kMocktestPresetsFileName)},
-      model_(app_env().app_data_dir, presets_, mocktest_presets_) {
+      model_(app_env().app_data_dir, frame.checkbox_presets(), mocktest_presets_) {
   setObjectName(QString::fromLatin1(kObjectName));
 }
 
@@ -54,6 +53,12 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
     run->set_selection(to_run_selection(selection));
     run->run_processing_threaded(false);
   };
+  // The option windows reach the passage box and the ticks through the engine's link.
+  QPointer<MakeQuestions> guard(host);
+  MakeQuestionsLink& link = make_questions_link();
+  link.question_passage_ids = [guard] { return guard ? s(guard->문제출제_passage_ids()) : std::string(); };
+  link.set_custom_checkbox_state = [guard](bool on) { if (guard) guard->set_custom_checkbox_state(on); };
+  link.set_tts_checkbox_state = [guard](bool on) { if (guard) guard->set_tts_checkbox_state(on); };
   return *host;
 }
 
@@ -63,6 +68,8 @@ MakeQuestions* MakeQuestions::of(const MainFrame& frame) {
       if (auto* host = dynamic_cast<MakeQuestions*>(child)) return host;
   return nullptr;
 }
+
+CheckboxPresetStore& MakeQuestions::presets() { return frame_.checkbox_presets(); }
 
 MakeQuestionsWindow* MakeQuestions::popup() const { return popup_.data(); }
 

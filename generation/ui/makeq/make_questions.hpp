@@ -34,8 +34,8 @@ class MakeQuestions : public QObject {
   MainFrame& frame() const { return frame_; }
   MakeQuestionsModel& model() { return model_; }
   const MakeQuestionsModel& model() const { return model_; }
-  // The check-box presets, shared with the export window (one map in memory, one file).
-  CheckboxPresetStore& presets() { return presets_; }
+  // The check-box presets, shared with the export window: the main frame's one store.
+  CheckboxPresetStore& presets();
   MocktestPresetStore& 실모presets() { return mocktest_presets_; }
   // The last submission's record; the manual mock-test launch replaces entered_titles and
   // entered_types in it.
@@ -77,7 +77,6 @@ class MakeQuestions : public QObject {
   friend class MakeQuestionsWindow;
 
   MainFrame& frame_;
-  CheckboxPresetStore presets_;
   MocktestPresetStore mocktest_presets_;
   MakeQuestionsModel model_;
   QPointer<MakeQuestionsWindow> popup_;

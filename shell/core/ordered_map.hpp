@@ -1,6 +1,7 @@
 #pragma once
 // A small map that keeps its keys in insertion order, as the tick maps, the count maps and the
-// preset maps of the make-questions window need: keys are run, saved and listed in that order.
+// preset maps of the make-questions and export windows need: keys are run, saved and listed in
+// that order.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -1,0 +1,528 @@
+#include "platform/docx/docx_package.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include <pugixml.hpp>
+
+#include "platform/atomic_file.hpp"
+#include "platform/xlsx/detail.hpp"
+
+namespace kestrin::docx {
+namespace {
+
+namespace xd = kestrin::xlsx::detail;
+
+constexpr const char* kOfficeDocumentRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+
+Status invalid(const std::string& why) { return Status::error(StatusCode::Invalid, "Word 문서가 아닙니다: " + why); }
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string serialise(const pugi::xml_document& doc) {
+  StringWriter w;
+  doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
+Status parse(const std::string& data, pugi::xml_document& doc, const std::string& part) {
+  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
+  pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+  if (!r) return invalid(part + ": " + r.description());
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype) return invalid(part + ": DOCTYPE");
+  if (!doc.document_element()) return invalid(part + ": empty XML");
+  return Status::ok();
+}
+
+std::string_view local(const char* name) {
+  std::string_view n(name);
+  auto colon = n.find(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+bool is(const pugi::xml_node& n, std::string_view l) { return n.type() == pugi::node_element && local(n.name()) == l; }
+
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view l) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (is(c, l)) return c;
+  return {};
+}
+
+// The w: attribute of a WordprocessingML element (the prefix is "w" in every producer we meet,
+// but match by local name to be safe).
+pugi::xml_attribute wattr(const pugi::xml_node& n, std::string_view l) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (local(a.name()) == l) return a;
+  return {};
+}
+
+std::string prefix_of(const pugi::xml_node& n) {
+  std::string_view name(n.name());
+  auto colon = name.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Names Word knows as built-in styles; they compare without regard to case.
+bool is_builtin_name(std::string_view name) {
+  const std::string n = lower(name);
+  static const std::set<std::string> names = {
+      "normal", "title", "subtitle", "quote", "intense quote", "caption", "list paragraph", "no spacing",
+      "table grid", "normal table", "default paragraph font", "no list", "header", "footer", "toc heading"};
+  if (names.count(n)) return true;
+  if (n.rfind("heading ", 0) == 0 && n.size() == 9 && n[8] >= '1' && n[8] <= '9') return true;
+  return false;
+}
+
+bool same_style_name(std::string_view stored, std::string_view wanted) {
+  if (stored == wanted) return true;
+  return is_builtin_name(wanted) && lower(stored) == lower(wanted);
+}
+
+void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string_view l = local(c.name());
+    if (l == "t") {
+      info.text += c.text().get();
+    } else if (l == "tab") {
+      if (is(node, "r")) info.text += '\t';
+    } else if (l == "br" || l == "cr") {
+      info.has_break = true;
+      if (std::string_view(wattr(c, "type").value()) == "page") info.has_page_break = true;
+      else info.text += '\n';
+    } else if (l == "drawing" || l == "pict" || l == "object" || l == "control" || l == "AlternateContent") {
+      info.has_drawing = true;
+    } else if (l == "pPr" || l == "rPr" || l == "instrText" || l == "delText") {
+      continue;
+    } else {
+      collect_text(c, info);
+    }
+  }
+}
+
+std::string twips(double cm) { return std::to_string(static_cast<long>(std::lround(cm * 1440.0 / 2.54))); }
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(std::lround(v)));
+  return buf;
+}
+
+// Children of w:pPr and w:rPr in the order the schema gives them (the subset we write and the
+// ones around them), so inserted elements land where Word expects them.
+const std::vector<std::string_view> kPPrOrder = {
+    "pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",
+    "suppressLineNumbers", "pBdr", "shd", "tabs", "suppressAutoHyphens", "kinsoku", "wordWrap",
+    "overflowPunct", "topLinePunct", "autoSpaceDE", "autoSpaceDN", "bidi", "adjustRightInd", "snapToGrid",
+    "spacing", "ind", "contextualSpacing", "mirrorIndents", "suppressOverlap", "jc", "textDirection",
+    "textAlignment", "textboxTightWrap", "outlineLvl", "divId", "cnfStyle", "rPr", "sectPr", "pPrChange"};
+const std::vector<std::string_view> kRPrOrder = {
+    "rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline", "shadow",
+    "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern",
+    "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign", "rtl", "cs",
+    "em", "lang", "eastAsianLayout", "specVanish", "oMath"};
+const std::vector<std::string_view> kStyleOrder = {
+    "name", "aliases", "basedOn", "next", "link", "autoRedefine", "hidden", "uiPriority", "semiHidden",
+    "unhideWhenUsed", "qFormat", "locked", "personal", "personalCompose", "personalReply", "rsid", "pPr",
+    "rPr", "tblPr", "trPr", "tcPr", "tblStylePr"};
+
+// The child `l` of `parent`, made at its schema place when missing.
+pugi::xml_node ensure(pugi::xml_node parent, std::string_view l, const std::vector<std::string_view>& order) {
+  if (pugi::xml_node c = child(parent, l)) return c;
+  const std::string name = prefix_of(parent) + std::string(l);
+  auto pos = std::find(order.begin(), order.end(), l);
+  if (pos != order.end()) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      auto at = std::find(order.begin(), order.end(), local(c.name()));
+      if (at != order.end() && at > pos) return parent.insert_child_before(name.c_str(), c);
+    }
+  }
+  return parent.append_child(name.c_str());
+}
+
+void set_w(pugi::xml_node n, const char* l, const std::string& value) {
+  const std::string name = prefix_of(n) + l;
+  pugi::xml_attribute a = n.attribute(name.c_str());
+  if (!a) a = n.append_attribute(name.c_str());
+  a.set_value(value.c_str());
+}
+
+void remove_w(pugi::xml_node n, const char* l) { n.remove_attribute((prefix_of(n) + l).c_str()); }
+
+}  // namespace
+
+bool ParagraphInfo::is_page_break_only() const {
+  if (!has_page_break || has_drawing) return false;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+struct DocxPackage::Impl {
+  xd::ZipReader zip;  // the file as read; copied parts come from here
+  std::string document_part;
+  std::string styles_part;
+  pugi::xml_document document;
+  pugi::xml_document styles;
+
+  pugi::xml_node body() const { return child(document.document_element(), "body"); }
+  pugi::xml_node styles_root() const { return styles.document_element(); }
+  std::string w() const { return prefix_of(document.document_element()); }
+
+  std::vector<pugi::xml_node> top_paragraphs() const {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node c = body().first_child(); c; c = c.next_sibling())
+      if (is(c, "p")) out.push_back(c);
+    return out;
+  }
+
+  pugi::xml_node style_by_name(std::string_view name) const {
+    for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) {
+      if (!is(s, "style")) continue;
+      pugi::xml_node n = child(s, "name");
+      if (n && same_style_name(wattr(n, "val").value(), name)) return s;
+    }
+    return {};
+  }
+  pugi::xml_node style_by_id(std::string_view id) const {
+    for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling())
+      if (is(s, "style") && std::string_view(wattr(s, "styleId").value()) == id) return s;
+    return {};
+  }
+  std::string unused_id(std::string_view name) const {
+    std::string base;
+    for (char c : name)
+      if (c != ' ') base += c;
+    if (base.empty()) base = "Style";
+    std::string id = base;
+    for (int n = 1; style_by_id(id); ++n) id = base + std::to_string(n);
+    return id;
+  }
+};
+
+DocxPackage::DocxPackage() : impl_(std::make_unique<Impl>()) {}
+DocxPackage::~DocxPackage() = default;
+DocxPackage::DocxPackage(DocxPackage&&) noexcept = default;
+DocxPackage& DocxPackage::operator=(DocxPackage&&) noexcept = default;
+
+Result<DocxPackage> DocxPackage::open(const std::filesystem::path& path) {
+  auto data = read_whole_file(path);
+  if (!data) return Result<DocxPackage>::error(StatusCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+  DocxPackage pkg;
+  Impl& m = *pkg.impl_;
+  xlsx::OpenLimits limits;
+  if (auto st = m.zip.open(std::move(*data), limits); !st) return Result<DocxPackage>::error(StatusCode::Invalid, st.error);
+  auto read_part = [&](const std::string& part, std::string& out) -> Status {
+    auto at = m.zip.find(part);
+    if (!at) return invalid(part + " 없음");
+    if (auto st = m.zip.read(*at, out, limits.max_part_uncompressed); !st)
+      return Status::error(StatusCode::Invalid, st.error);
+    return Status::ok();
+  };
+  // The main part and its styles part, found through the relationships.
+  std::string text;
+  pugi::xml_document rels;
+  if (auto st = read_part("_rels/.rels", text); !st) return st;
+  if (auto st = parse(text, rels, "_rels/.rels"); !st) return st;
+  for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling())
+    if (std::string_view(r.attribute("Type").value()) == kOfficeDocumentRel)
+      if (auto p = xd::resolve_target("", r.attribute("Target").value())) m.document_part = *p;
+  if (m.document_part.empty()) return invalid("본문 파트 없음");
+  if (auto st = read_part(m.document_part, text); !st) return st;
+  if (auto st = parse(text, m.document, m.document_part); !st) return st;
+  if (!m.body()) return invalid("w:body 없음");
+  pugi::xml_document doc_rels;
+  if (read_part(xd::rels_part_of(m.document_part), text) && parse(text, doc_rels, "document rels"))
+    for (pugi::xml_node r = doc_rels.document_element().first_child(); r; r = r.next_sibling())
+      if (std::string_view(r.attribute("Type").value()) == kStylesRel)
+        if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
+  if (m.styles_part.empty()) return invalid("스타일 파트 없음");
+  if (auto st = read_part(m.styles_part, text); !st) return st;
+  if (auto st = parse(text, m.styles, m.styles_part); !st) return st;
+  return pkg;
+}
+
+Status DocxPackage::save(const std::filesystem::path& path) const {
+  const Impl& m = *impl_;
+  const std::string document = serialise(m.document);
+  const std::string styles = serialise(m.styles);
+  std::vector<xd::OutEntry> entries;
+  for (const auto& e : m.zip.entries()) {
+    xd::OutEntry out;
+    out.name = e.name;
+    if (!e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(m.document_part)) {
+      out.data = &document;
+    } else if (!e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(m.styles_part)) {
+      out.data = &styles;
+    } else {
+      out.copy = true;
+      out.source_index = e.index;
+    }
+    entries.push_back(std::move(out));
+  }
+  std::string zipped;
+  if (auto st = xd::write_zip(m.zip.archive(), entries, zipped); !st) return Status::error(StatusCode::Io, st.error);
+  if (auto wr = write_file_atomic(path, zipped); !wr)
+    return Status::error(StatusCode::Io, "저장할 수 없습니다 (" + path.string() + "): " + wr.error);
+  return Status::ok();
+}
+
+std::optional<std::string> DocxPackage::find_style_id(std::string_view name) const {
+  if (pugi::xml_node s = impl_->style_by_name(name)) return std::string(wattr(s, "styleId").value());
+  return std::nullopt;
+}
+
+std::string DocxPackage::style_name_of(std::string_view style_id) const {
+  if (pugi::xml_node s = impl_->style_by_id(style_id)) return wattr(child(s, "name"), "val").value();
+  return {};
+}
+
+Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMode mode) {
+  Impl& m = *impl_;
+  pugi::xml_node style = m.style_by_name(spec.name);
+  if (style && mode == StyleMode::AddOnly)
+    return Status::error(StatusCode::Invalid, "style '" + spec.name + "' already exists");
+  std::string parent_id;
+  if (spec.based_on) {
+    pugi::xml_node parent = m.style_by_name(*spec.based_on);
+    if (!parent) return Status::error(StatusCode::NotFound, "no style named '" + *spec.based_on + "'");
+    parent_id = wattr(parent, "styleId").value();
+  }
+  const std::string w = prefix_of(m.styles_root());
+  if (!style) {
+    style = m.styles_root().append_child((w + "style").c_str());
+    style.append_attribute((w + "type").c_str()) = "paragraph";
+    style.append_attribute((w + "customStyle").c_str()) = "1";
+    style.append_attribute((w + "styleId").c_str()) = m.unused_id(spec.name).c_str();
+    pugi::xml_node name = style.append_child((w + "name").c_str());
+    name.append_attribute((w + "val").c_str()) = spec.name.c_str();
+    pugi::xml_node q = style.append_child((w + "qFormat").c_str());
+    (void)q;
+  }
+  if (spec.based_on) set_w(ensure(style, "basedOn", kStyleOrder), "val", parent_id);
+
+  const bool wants_ppr = spec.line_multiple || spec.space_before_pt || spec.space_after_pt || spec.alignment;
+  if (wants_ppr) {
+    pugi::xml_node ppr = ensure(style, "pPr", kStyleOrder);
+    if (spec.line_multiple || spec.space_before_pt || spec.space_after_pt) {
+      pugi::xml_node sp = ensure(ppr, "spacing", kPPrOrder);
+      if (spec.space_before_pt) {
+        set_w(sp, "before", number(*spec.space_before_pt * 20));
+        remove_w(sp, "beforeLines");
+        remove_w(sp, "beforeAutospacing");
+      }
+      if (spec.space_after_pt) {
+        set_w(sp, "after", number(*spec.space_after_pt * 20));
+        remove_w(sp, "afterLines");
+        remove_w(sp, "afterAutospacing");
+      }
+      if (spec.line_multiple) {
+        set_w(sp, "line", number(*spec.line_multiple * 240));
+        set_w(sp, "lineRule", "auto");
+      }
+    }
+    if (spec.alignment) set_w(ensure(ppr, "jc", kPPrOrder), "val", *spec.alignment);
+  }
+  if (spec.font || spec.size_pt || spec.color || spec.bold) {
+    pugi::xml_node rpr = ensure(style, "rPr", kStyleOrder);
+    if (spec.font) {
+      pugi::xml_node f = ensure(rpr, "rFonts", kRPrOrder);
+      // Theme fonts win over named ones in Word: drop them so the named font shows.
+      for (const char* a : {"asciiTheme", "hAnsiTheme", "eastAsiaTheme", "cstheme"}) remove_w(f, a);
+      for (const char* a : {"ascii", "hAnsi", "eastAsia", "cs"}) set_w(f, a, *spec.font);
+    }
+    if (spec.bold) {
+      pugi::xml_node b = ensure(rpr, "b", kRPrOrder);
+      set_w(b, "val", *spec.bold ? "1" : "0");
+      pugi::xml_node bcs = ensure(rpr, "bCs", kRPrOrder);
+      set_w(bcs, "val", *spec.bold ? "1" : "0");
+    }
+    if (spec.color) {
+      std::string hex = *spec.color;
+      if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+      pugi::xml_node c = ensure(rpr, "color", kRPrOrder);
+      for (const char* a : {"themeColor", "themeShade", "themeTint"}) remove_w(c, a);
+      set_w(c, "val", hex);
+    }
+    if (spec.size_pt) {
+      const std::string half = number(*spec.size_pt * 2);
+      set_w(ensure(rpr, "sz", kRPrOrder), "val", half);
+      set_w(ensure(rpr, "szCs", kRPrOrder), "val", half);
+    }
+  }
+  return Status::ok();
+}
+
+std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
+  std::vector<ParagraphInfo> out;
+  for (pugi::xml_node p : impl_->top_paragraphs()) {
+    ParagraphInfo info;
+    if (pugi::xml_node ps = child(child(p, "pPr"), "pStyle")) info.style_id = wattr(ps, "val").value();
+    info.style_name = info.style_id.empty() ? std::string() : style_name_of(info.style_id);
+    collect_text(p, info);
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view text) {
+  auto ps = impl_->top_paragraphs();
+  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  pugi::xml_node p = ps[index];
+  for (pugi::xml_node c = p.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (!is(c, "pPr")) p.remove_child(c);
+    c = next;
+  }
+  const std::string w = prefix_of(p);
+  pugi::xml_node r = p.append_child((w + "r").c_str());
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    const std::string piece(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    pugi::xml_node t = r.append_child((w + "t").c_str());
+    t.append_attribute("xml:space") = "preserve";
+    t.text().set(piece.c_str());
+    if (end == std::string_view::npos) break;
+    r.append_child((w + "br").c_str());
+    start = end + 1;
+  }
+  return Status::ok();
+}
+
+Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view style_name) {
+  auto ps = impl_->top_paragraphs();
+  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  auto id = find_style_id(style_name);
+  if (!id) return Status::error(StatusCode::NotFound, "no style named '" + std::string(style_name) + "'");
+  pugi::xml_node p = ps[index];
+  pugi::xml_node ppr = child(p, "pPr");
+  if (!ppr) ppr = p.prepend_child((prefix_of(p) + "pPr").c_str());
+  set_w(ensure(ppr, "pStyle", kPPrOrder), "val", *id);
+  return Status::ok();
+}
+
+Status DocxPackage::delete_paragraph(std::size_t index) {
+  auto ps = impl_->top_paragraphs();
+  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  impl_->body().remove_child(ps[index]);
+  return Status::ok();
+}
+
+Status DocxPackage::set_first_section_margins(const Margins& margins) {
+  pugi::xml_node body = impl_->body();
+  // The first section's properties sit in the pPr of its last paragraph, or, for a one-section
+  // document, at the end of the body.
+  pugi::xml_node sect;
+  for (pugi::xml_node c = body.first_child(); c && !sect; c = c.next_sibling()) {
+    if (is(c, "p")) sect = child(child(c, "pPr"), "sectPr");
+    else if (is(c, "sectPr")) sect = c;
+  }
+  if (!sect) sect = body.append_child((prefix_of(body) + "sectPr").c_str());
+  static const std::vector<std::string_view> order = {
+      "headerReference", "footerReference", "footnotePr", "endnotePr", "type", "pgSz", "pgMar", "paperSrc",
+      "pgBorders", "lnNumType", "pgNumType", "cols", "formProt", "vAlign", "noEndnote", "titlePg",
+      "textDirection", "bidi", "rtlGutter", "docGrid", "printerSettings", "sectPrChange"};
+  pugi::xml_node mar = ensure(sect, "pgMar", order);
+  set_w(mar, "top", twips(margins.top_cm));
+  set_w(mar, "bottom", twips(margins.bottom_cm));
+  set_w(mar, "left", twips(margins.left_cm));
+  set_w(mar, "right", twips(margins.right_cm));
+  for (const char* a : {"header", "footer", "gutter"})
+    if (!wattr(mar, a)) set_w(mar, a, a[0] == 'g' ? "0" : "720");
+  return Status::ok();
+}
+
+namespace {
+
+bool references_relationship(const pugi::xml_node& node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view n(a.name());
+    if (n.rfind("r:", 0) == 0) return true;
+  }
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && references_relationship(c)) return true;
+  return false;
+}
+
+}  // namespace
+
+Status DocxPackage::append_body(const DocxPackage& other) {
+  Impl& m = *impl_;
+  const Impl& o = *other.impl_;
+  pugi::xml_node src = o.body();
+  std::vector<pugi::xml_node> blocks;
+  for (pugi::xml_node c = src.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element || is(c, "sectPr")) continue;
+    if (references_relationship(c))
+      return Status::error(StatusCode::Invalid, "the appended body refers to parts of its own package");
+    blocks.push_back(c);
+  }
+  // Map the other document's style ids to ours by display name, copying styles we lack.
+  std::map<std::string, std::string> id_map;
+  std::function<std::string(const std::string&)> map_id = [&](const std::string& their_id) -> std::string {
+    if (auto it = id_map.find(their_id); it != id_map.end()) return it->second;
+    pugi::xml_node theirs = o.style_by_id(their_id);
+    if (!theirs) return id_map[their_id] = their_id;
+    const std::string name = wattr(child(theirs, "name"), "val").value();
+    if (pugi::xml_node ours = m.style_by_name(name)) return id_map[their_id] = wattr(ours, "styleId").value();
+    const std::string id = m.style_by_id(their_id) ? m.unused_id(name) : their_id;
+    id_map[their_id] = id;
+    pugi::xml_node copy = m.styles_root().append_copy(theirs);
+    set_w(copy, "styleId", id);
+    for (const char* link : {"basedOn", "next", "link"})
+      if (pugi::xml_node l = child(copy, link)) set_w(l, "val", map_id(wattr(l, "val").value()));
+    return id;
+  };
+  std::function<void(pugi::xml_node)> remap = [&](pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      const std::string_view l = local(c.name());
+      if (l == "pStyle" || l == "rStyle" || l == "tblStyle") {
+        if (pugi::xml_attribute v = wattr(c, "val")) v.set_value(map_id(v.value()).c_str());
+      }
+      remap(c);
+    }
+  };
+  pugi::xml_node body = m.body();
+  pugi::xml_node final_sect;
+  for (pugi::xml_node c = body.last_child(); c; c = c.previous_sibling())
+    if (c.type() == pugi::node_element) {
+      if (is(c, "sectPr")) final_sect = c;
+      break;
+    }
+  for (pugi::xml_node b : blocks) {
+    pugi::xml_node copy = final_sect ? body.insert_copy_before(b, final_sect) : body.append_copy(b);
+    remap(copy);
+  }
+  return Status::ok();
+}
+
+std::string DocxPackage::part_xml(std::string_view part) const {
+  if (part == impl_->document_part) return serialise(impl_->document);
+  if (part == impl_->styles_part) return serialise(impl_->styles);
+  auto at = impl_->zip.find(part);
+  std::string out;
+  if (at) (void)impl_->zip.read(*at, out, 64ull << 20);
+  return out;
+}
+
+}  // namespace kestrin::docx

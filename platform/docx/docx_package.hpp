@@ -1,0 +1,110 @@
+#pragma once
+// Reading and editing an existing Word document (.docx) in place: the cover merge opens a cover
+// template, fills its placeholders, gives it the export's paragraph styles, appends the exported
+// body and saves the result.
+//
+// The package is held in memory. Only word/document.xml and word/styles.xml are ever parsed and
+// rewritten; every other part (media, headers, theme, numbering, settings, custom XML) is copied
+// into the saved file byte for byte, compressed bytes included. Saves are atomic (temp file in
+// the same folder, then rename), so a failed save leaves the target as it was.
+//
+// Paragraph positions are 0-based indices into the body's top-level paragraphs (paragraphs inside
+// tables are not counted); they shift when a paragraph is deleted, so callers list again after a
+// delete. Styles are found by their display name: built-in names ("Normal", "Heading 1") compare
+// without regard to case, because localised Word stores them with ids such as "a", "1", "2" and
+// names such as "heading 1"; custom names ("School") compare exactly.
+//
+// Thread use: one package per thread; no shared state.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.hpp"
+
+namespace kestrin::docx {
+
+// One top-level body paragraph as the cover merge sees it.
+struct ParagraphInfo {
+  std::string style_id;    // w:pStyle value, "" when the paragraph has none (the default style)
+  std::string style_name;  // display name of that style ("" when unknown)
+  std::string text;        // the runs' text: w:t, w:tab as '\t', line breaks as '\n'
+  bool has_page_break = false;  // a w:br of type page
+  bool has_drawing = false;     // a drawing, picture, object or embedded control
+  // Nothing visible at all: no text, no break of any kind, no drawing or object.
+  bool is_empty() const { return text.empty() && !has_page_break && !has_break && !has_drawing; }
+  // Only a page break (white space aside): a paragraph that holds a break and nothing else.
+  bool is_page_break_only() const;
+  bool has_break = false;  // any w:br or w:cr (page breaks included)
+};
+
+// A paragraph style to set: every field that has a value is written, the rest of the style stays.
+struct ParagraphStyleSpec {
+  std::string name;                     // display name
+  std::optional<std::string> based_on;  // display name of the parent style
+  std::optional<std::string> font;      // Latin, complex and east-Asian font alike
+  std::optional<double> size_pt;        // rounded to half-points
+  std::optional<std::string> color;     // "#RRGGBB" or "RRGGBB"
+  std::optional<bool> bold;
+  std::optional<double> line_multiple;  // line spacing as a multiple of single spacing
+  std::optional<double> space_before_pt;
+  std::optional<double> space_after_pt;
+  std::optional<std::string> alignment;  // "both" (justified), "left", "right", "center"
+};
+
+enum class StyleMode {
+  EditOrAdd,  // change the style when it exists, else add it
+  AddOnly,    // add it; a style of that name already there is an error (Invalid)
+};
+
+struct Margins {
+  double top_cm = 0, bottom_cm = 0, left_cm = 0, right_cm = 0;
+};
+
+class DocxPackage {
+ public:
+  DocxPackage();
+  ~DocxPackage();
+  DocxPackage(DocxPackage&&) noexcept;
+  DocxPackage& operator=(DocxPackage&&) noexcept;
+
+  // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package.
+  static Result<DocxPackage> open(const std::filesystem::path& path);
+  // Writes the package atomically to `path` (which may be the file it came from).
+  Status save(const std::filesystem::path& path) const;
+
+  // ---- styles ------------------------------------------------------------------------------
+  // The style id of the style with this display name (any style type), or nullopt.
+  std::optional<std::string> find_style_id(std::string_view name) const;
+  bool has_style(std::string_view name) const { return find_style_id(name).has_value(); }
+  // The display name of a style id, or "" when unknown.
+  std::string style_name_of(std::string_view style_id) const;
+  Status set_paragraph_style(const ParagraphStyleSpec& spec, StyleMode mode = StyleMode::EditOrAdd);
+
+  // ---- body ----------------------------------------------------------------------------------
+  std::vector<ParagraphInfo> paragraphs() const;
+  // Replaces the paragraph's runs with one plain run of `text` (line ends become breaks); its
+  // paragraph properties (style, spacing, alignment) stay.
+  Status replace_paragraph_text(std::size_t index, std::string_view text);
+  // Sets the paragraph's style by display name; NotFound when the document has no such style.
+  Status set_paragraph_style_of(std::size_t index, std::string_view style_name);
+  Status delete_paragraph(std::size_t index);
+  // Sets the page margins of the document's first section.
+  Status set_first_section_margins(const Margins& margins);
+  // Appends every top-level block of `other`'s body except its final section properties, in order,
+  // before this body's final section properties. Style references of the copied blocks are mapped
+  // by display name to this document's ids; a style this document lacks is copied over. The other
+  // body must not reference relationships (r:id): Invalid when it does, and nothing is appended.
+  Status append_body(const DocxPackage& other);
+
+  // The raw XML of a part as it would be saved (tests and diagnostics).
+  std::string part_xml(std::string_view part) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrin::docx

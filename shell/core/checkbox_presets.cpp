@@ -1,0 +1,62 @@
+#include "shell/core/checkbox_presets.hpp"
+
+#include <system_error>
+
+#include "platform/json_state.hpp"
+
+namespace kestrin {
+namespace {
+
+bool as_tick(const ojson& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  return false;
+}
+
+}  // namespace
+
+CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& file) {
+  CheckboxPresetMap out;
+  auto j = read_json_file(file);
+  if (!j || !j->is_object()) return out;
+  for (auto it = j->begin(); it != j->end(); ++it) {
+    if (!it.value().is_object()) continue;
+    CheckboxPreset preset;
+    for (auto m = it.value().begin(); m != it.value().end(); ++m) preset.set(m.key(), as_tick(m.value()));
+    out.set(it.key(), std::move(preset));
+  }
+  return out;
+}
+
+std::string checkbox_presets_json(const CheckboxPresetMap& presets) {
+  ojson o = ojson::object();
+  for (const auto& [name, preset] : presets) {
+    ojson p = ojson::object();
+    for (const auto& [k, v] : preset) p[k] = v;
+    o[name] = p;
+  }
+  return dump_json(o, JsonForm::compact_escaped());
+}
+
+WriteResult save_presets_to_file_추출창(const std::filesystem::path& file, const CheckboxPresetMap& presets) {
+  set_aside_unreadable_json(file);
+  return write_file_atomic(file, checkbox_presets_json(presets));
+}
+
+std::optional<std::filesystem::path> set_aside_unreadable_json(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  auto j = read_json_file(file);
+  if (j && j->is_object()) return std::nullopt;
+  std::filesystem::path aside = file;
+  aside += ".corrupt";
+  for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
+    aside = file;
+    aside += ".corrupt-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) return std::nullopt;
+  return aside;
+}
+
+}  // namespace kestrin

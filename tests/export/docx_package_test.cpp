@@ -1,0 +1,173 @@
+// The docx reading and editing layer: styles by name (localised ids), paragraph edits, margins,
+// appending a body with style remapping, and byte-identical untouched parts.
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.hpp"
+#include "platform/docx/docx_package.hpp"
+#include "test_support.hpp"
+
+namespace kestrin::docx {
+namespace {
+
+using test::TempDir;
+
+std::filesystem::path fixture(const TempDir& dir, const std::string& kind) {
+  const auto out = dir / (kind + ".docx");
+  auto r = test::run_python(
+      "import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+      {(test::test_data_dir() / "docx" / "make_fixtures.py").string(), kind, out.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return out;
+}
+
+// python-docx's view of a file: one line per top-level paragraph, "style|text".
+std::string python_docx_paragraphs(const std::filesystem::path& file) {
+  auto r = test::run_python(
+      "import sys, docx\n"
+      "d = docx.Document(sys.argv[1])\n"
+      "print('\\n'.join(p.style.name + '|' + p.text for p in d.paragraphs))\n",
+      {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+TEST(DocxPackage, FindsStylesByNameAcrossLocalisedIdsAndCase) {
+  TempDir dir;
+  auto pkg = DocxPackage::open(fixture(dir, "foreign"));
+  ASSERT_TRUE(pkg) << pkg.message();
+  struct Case {
+    const char* name;
+    std::optional<std::string> id;
+  } cases[] = {
+      {"Normal", "a"}, {"normal", "a"}, {"Heading 1", "1"}, {"HEADING 2", "2"},
+      {"School", "School"}, {"school", std::nullopt},  // custom names compare exactly
+      {"Heading_ans", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pkg->find_style_id(c.name), c.id) << c.name;
+}
+
+TEST(DocxPackage, ListsParagraphsWithBreaksAndDrawings) {
+  TempDir dir;
+  auto pkg = DocxPackage::open(fixture(dir, "ends-drawing"));
+  ASSERT_TRUE(pkg) << pkg.message();
+  const auto ps = pkg->paragraphs();
+  ASSERT_EQ(ps.size(), 5u);
+  EXPECT_EQ(ps[0].style_name, "School");
+  EXPECT_EQ(ps[0].text, "2024 학교이름 ㅇ학년 ㅇ학기");
+  EXPECT_TRUE(ps[3].is_page_break_only());
+  EXPECT_FALSE(ps[3].is_empty()) << "a page break is something";
+  EXPECT_TRUE(ps[4].has_drawing);
+  EXPECT_FALSE(ps[4].is_empty()) << "a paragraph anchoring a picture is not empty";
+  EXPECT_TRUE(ps[4].text.empty());
+}
+
+TEST(DocxPackage, EditsKeepUntouchedPartsByteForByte) {
+  TempDir dir;
+  const auto src = fixture(dir, "foreign");
+  auto pkg = DocxPackage::open(src);
+  ASSERT_TRUE(pkg) << pkg.message();
+  ASSERT_TRUE(pkg->replace_paragraph_text(0, "2025 서울고 2학년 1학기"));
+  ASSERT_TRUE(pkg->set_paragraph_style_of(1, "heading 2"));
+  ASSERT_TRUE(pkg->delete_paragraph(2));
+  ASSERT_TRUE(pkg->set_first_section_margins({1.5, 1.6, 1.9, 1.9}));
+  ASSERT_EQ(pkg->set_paragraph_style_of(0, "No Such Style").code(), StatusCode::NotFound);
+  const auto out = dir / "out.docx";
+  ASSERT_TRUE(pkg->save(out));
+
+  for (const char* part : {"word/media/image1.png", "word/header1.xml", "word/theme/theme1.xml",
+                           "word/numbering.xml", "word/settings.xml", "docProps/core.xml"}) {
+    auto before = DocxPackage::open(src);
+    auto after = DocxPackage::open(out);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->part_xml(part), after->part_xml(part)) << part;
+    EXPECT_FALSE(after->part_xml(part).empty()) << part;
+  }
+  const std::string paragraphs = python_docx_paragraphs(out);
+  EXPECT_NE(paragraphs.find("School|2025 서울고 2학년 1학기\n"), std::string::npos) << paragraphs;
+  EXPECT_NE(paragraphs.find("Heading 2|ㅇㅇ고사 내신대비\n"), std::string::npos) << paragraphs;
+  EXPECT_EQ(paragraphs.find("ㅇ주차 숙제"), std::string::npos) << "the Week paragraph was deleted";
+  // The replaced paragraph keeps its paragraph properties (its style) and holds one run.
+  auto reread = DocxPackage::open(out);
+  EXPECT_EQ(reread->paragraphs()[0].style_id, "School");
+  const std::string xml = reread->part_xml("word/document.xml");
+  EXPECT_NE(xml.find("w:top=\"850\""), std::string::npos);
+  EXPECT_NE(xml.find("w:left=\"1077\""), std::string::npos);
+}
+
+TEST(DocxPackage, SetsStylesOverThemeFontsAndRefusesExistingOnAddOnly) {
+  TempDir dir;
+  auto pkg = DocxPackage::open(fixture(dir, "foreign"));
+  ASSERT_TRUE(pkg);
+  ParagraphStyleSpec h1;
+  h1.name = "Heading 1";
+  h1.font = "나눔명조";
+  h1.size_pt = 12.3;
+  h1.color = "#335581";
+  h1.bold = true;
+  h1.line_multiple = 1.2;
+  h1.alignment = "both";
+  ASSERT_TRUE(pkg->set_paragraph_style(h1));
+  ParagraphStyleSpec added;
+  added.name = "Heading_ans";
+  added.based_on = "Heading 2";
+  added.font = "NanumGothic";
+  added.size_pt = 12;
+  ASSERT_TRUE(pkg->set_paragraph_style(added, StyleMode::AddOnly));
+  EXPECT_EQ(pkg->set_paragraph_style(added, StyleMode::AddOnly).code(), StatusCode::Invalid);
+  ParagraphStyleSpec orphan;
+  orphan.name = "X";
+  orphan.based_on = "Nope";
+  EXPECT_EQ(pkg->set_paragraph_style(orphan).code(), StatusCode::NotFound);
+  const auto out = dir / "styled.docx";
+  ASSERT_TRUE(pkg->save(out));
+  auto r = test::run_python(
+      "import sys, docx\n"
+      "from docx.oxml.ns import qn\n"
+      "d = docx.Document(sys.argv[1])\n"
+      "h = d.styles['Heading 1']\n"
+      "f = h.element.rPr.find(qn('w:rFonts'))\n"
+      "print(h.font.name, f.get(qn('w:eastAsia')), f.get(qn('w:asciiTheme')), h.font.size.pt, h.font.bold,\n"
+      "      str(h.font.color.rgb), h.paragraph_format.line_spacing)\n"
+      "a = d.styles['Heading_ans']\n"
+      "print(a.base_style.name, a.font.size.pt)\n",
+      {out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Sizes go to half-points (12.3 -> 12.5), the theme font gives way to the named one.
+  EXPECT_EQ(r.out, "나눔명조 나눔명조 None 12.5 True 335581 1.2\nHeading 2 12.0\n");
+}
+
+TEST(DocxPackage, AppendsBodyBeforeFinalSectionRemappingStylesByName) {
+  TempDir dir;
+  auto cover = DocxPackage::open(fixture(dir, "foreign"));
+  auto body = DocxPackage::open(fixture(dir, "body"));
+  ASSERT_TRUE(cover && body);
+  const std::size_t before = cover->paragraphs().size();
+  ASSERT_TRUE(cover->append_body(*body));
+  const auto ps = cover->paragraphs();
+  ASSERT_EQ(ps.size(), before + body->paragraphs().size());
+  // The body's "Heading1" is the cover's "1" now; Heading_num came along as a new style.
+  EXPECT_EQ(ps[before].style_id, "1");
+  EXPECT_EQ(ps[before].text, "1. 빈칸추론_Normal");
+  EXPECT_EQ(ps[before + 1].style_name, "Heading_num");
+  const std::string xml = cover->part_xml("word/document.xml");
+  EXPECT_LT(xml.find("정답 및 해설"), xml.rfind("<w:sectPr")) << "the cover's section properties stay last";
+  const auto out = dir / "merged.docx";
+  ASSERT_TRUE(cover->save(out));
+  const std::string paragraphs = python_docx_paragraphs(out);
+  EXPECT_NE(paragraphs.find("Heading 1|2. 주제_Normal"), std::string::npos) << paragraphs;
+  EXPECT_NE(paragraphs.find("Normal_modified|첫 지문입니다."), std::string::npos) << paragraphs;
+}
+
+TEST(DocxPackage, DamagedFilesAreReportedNotCrashed) {
+  TempDir dir;
+  ASSERT_TRUE(write_file_atomic(dir / "text.docx", "not a zip"));
+  EXPECT_EQ(DocxPackage::open(dir / "text.docx").code(), StatusCode::Invalid);
+  EXPECT_EQ(DocxPackage::open(dir / "missing.docx").code(), StatusCode::Io);
+  // A saved package cannot be written into a missing folder: Io, and nothing else changes.
+  auto pkg = DocxPackage::open(fixture(dir, "ends-text"));
+  ASSERT_TRUE(pkg);
+  EXPECT_EQ(pkg->save(dir / "no" / "such" / "x.docx").code(), StatusCode::Io);
+}
+
+}  // namespace
+}  // namespace kestrin::docx

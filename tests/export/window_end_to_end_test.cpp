@@ -1,0 +1,142 @@
+// The export as a teacher does it, through the real windows and the real converter: the export
+// window with three type sheets, a mock test and a past-exam set in an order of their own; then
+// the cover window with the second template, a font and size for one role and the three texts.
+// The documents are read by python-docx and rendered by LibreOffice; with KESTRIN_EXPORT_PNG_DIR
+// set, the windows and the pages are saved there as PNG files.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "converter_fixture.hpp"
+#include "export/ui/cover_window.hpp"
+#include "export/ui/export_session.hpp"
+#include "export/ui/export_window.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell_fixture.hpp"
+
+namespace kestrin::word_export {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json row(const std::string& a, const std::string& c, const std::string& d, const std::string& e = "해설",
+                 const std::string& b = "The passage.") {
+  return ordered_json::array({a, b, c, d, e});
+}
+
+ordered_json teacher_workbook() {
+  ordered_json s = ordered_json::object();
+  s["대기열"] = ordered_json::array({ordered_json::array({"101", "The passage."})});
+  s["빈칸추론_Normal"] = ordered_json::array(
+      {row("101", "Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest", "①")});
+  s["주제_Normal"] = ordered_json::array({row("101", "What is the most suitable topic?\n① cats\n② dogs", "①")});
+  s["제목_Normal"] = ordered_json::array({row("101", "What is the most suitable title?\n① A\n② B", "②")});
+  s["실전모의고사 1회"] = ordered_json::array({row("101 // 주제_Normal", "What is the most suitable topic?\n① cats", "①")});
+  s["기출문제세트1"] = ordered_json::array(
+      {row("2301 // 목적_Normal", "다음 글의 목적으로 가장 적절한 것은?\nDear Sir,\n① a ② b", "①")});
+  return s;
+}
+
+class WindowEndToEnd : public test::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    session = ExportSession::of(*frame);
+    ASSERT_NE(session, nullptr);
+    if (const char* d = std::getenv("KESTRIN_EXPORT_PNG_DIR")) png_dir = d;
+    const auto path = home / "book.xlsx";
+    test::make_workbook(path, teacher_workbook());
+    frame->load_file(QString::fromStdString(path.string()));
+    app_state().is_logged_in = true;
+    frame->open_extract_checkbox();
+    window = session->export_popup();
+    ASSERT_NE(window, nullptr);
+  }
+  void shot(QWidget* w, const std::string& name) {
+    if (png_dir.empty()) return;
+    w->resize(w->size());
+    w->grab().save(QString::fromStdString((png_dir / name).string()));
+  }
+  ExportSession* session = nullptr;
+  ExportQuestionsWindow* window = nullptr;
+  std::filesystem::path png_dir;
+};
+
+TEST_F(WindowEndToEnd, SectionsFollowTheTeachersOrder) {
+  // Past-exam set first, then 제목, the mock test, 빈칸추론, 주제.
+  EXPECT_EQ(window->drawn_rows(),
+            (std::vector<std::string>{"빈칸추론", "주제", "제목", "실전모의고사 1회", "기출문제세트1"}));
+  for (std::size_t i : {4, 3, 2, 1}) window->move_row(i, -1);
+  for (auto [at, dir] : {std::pair<std::size_t, int>{3, -1}, {2, -1}, {4, -1}, {3, -1}}) window->move_row(at, dir);
+  ASSERT_EQ(window->drawn_rows(),
+            (std::vector<std::string>{"기출문제세트1", "제목", "실전모의고사 1회", "빈칸추론", "주제"}));
+  window->button("전체선택")->click();
+  shot(window, "export-window.png");
+  const auto out = home / "시험지.docx";
+  FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+  window->submit();
+  ASSERT_TRUE(std::filesystem::exists(out)) << ::testing::PrintToString(boxes.size());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(session->export_popup(), nullptr) << "a finished export closes the window";
+
+  const auto body = test::python_docx_body(out);
+  const auto titles = test::paragraphs_in_style(body, "Heading 1");
+  ASSERT_GE(titles.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+            (std::vector<std::string>{"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Normal",
+                                      "5. 주제_Normal"}));
+  const test::PdfView pdf = test::render_pdf(out, png_dir);
+  EXPECT_TRUE(test::in_order(pdf.text, {"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Normal",
+                                        "5. 주제_Normal", "정답 및 해설"}));
+  auto txt = test::run_command({"pdftotext", "-layout", (out.parent_path() / "pdf" / "시험지.pdf").string(), "-"});
+  EXPECT_TRUE(test::in_order(txt.out, {"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회"})) << txt.err;
+}
+
+TEST_F(WindowEndToEnd, TheChosenCoverLeadsTheDocumentInTheChosenStyle) {
+  window->tick_box("주제_Normal")->click();
+  window->tick_box("빈칸추론_Normal")->click();
+  window->button("편집 옵션")->click();
+  ThumbnailPopupWindow* cover = session->edit_popup();
+  ASSERT_NE(cover, nullptr);
+  ASSERT_TRUE(wait_until([&] { return cover->thumbnails_ready(); }, 120000));
+  ASSERT_GE(cover->thumbnails().size(), 2u);
+  cover->thumbnails()[1].first->click();
+  EXPECT_EQ(cover->chosen_thumbnail(), cover->thumbnails()[1].first);
+  const int myeongjo = cover->font_chooser(0)->findText("NanumMyeongjo");
+  ASSERT_GE(myeongjo, 0) << "an installed family is offered";
+  cover->font_chooser(0)->setCurrentIndex(myeongjo);
+  cover->size_entry(0)->setText("16");
+  cover->cover_text(0)->setText("2025 한빛고 2학년 1학기");
+  cover->cover_text(1)->setText("기말고사 내신대비");
+  cover->cover_text(2)->setText("3주차 숙제");
+  shot(cover, "cover-window.png");
+  cover->submit_edit();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->apply_box()->isChecked());
+
+  const auto out = home / "표지포함.docx";
+  FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+  window->submit();
+  ASSERT_TRUE(std::filesystem::exists(out));
+  const auto body = test::python_docx_body(out);
+  const std::string dump = body.dump();
+  EXPECT_NE(dump.find("2025 한빛고 2학년 1학기"), std::string::npos);
+  auto style = test::run_python("import sys, docx\nh = docx.Document(sys.argv[1]).styles['Heading 1']\n"
+                                "print(h.font.name, h.font.size.pt)\n",
+                                {out.string()});
+  EXPECT_EQ(style.out, "NanumMyeongjo 16.0\n") << style.err;
+
+  const test::PdfView pdf = test::render_pdf(out, png_dir);
+  ASSERT_GE(pdf.pages, 2);
+  const auto pdf_file = (out.parent_path() / "pdf" / "표지포함.pdf").string();
+  auto page1 = test::run_command({"pdftotext", "-f", "1", "-l", "1", pdf_file, "-"});
+  auto page2 = test::run_command({"pdftotext", "-f", "2", "-l", "2", pdf_file, "-"});
+  EXPECT_TRUE(test::in_order(page1.out, {"2025 한빛고 2학년 1학기", "기말고사 내신대비", "3주차 숙제"})) << page1.out;
+  std::string first_line = page2.out.substr(0, page2.out.find('\n'));
+  EXPECT_EQ(first_line.rfind("1. ", 0), 0u) << page2.out.substr(0, 200);
+}
+
+}  // namespace
+}  // namespace kestrin::word_export
