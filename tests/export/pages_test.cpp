@@ -2,6 +2,8 @@
 // sets, title lines, stops that end only their section, and the answers they collect.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "converter_fixture.hpp"
 
 namespace kestrin::test {
@@ -159,6 +161,38 @@ TEST(PastExamPages, MissingSheetStillTakesANumberAndAPageBreak) {
   ASSERT_TRUE(run.run(request));
   EXPECT_TRUE(log.has(LogLevel::Error, "Sheet 기출문제세트9 does not exist in the workbook."));
   EXPECT_EQ(paragraphs_in_style(python_docx_body(dir / "out.docx"), "Heading 1")[0], "2. 주제_Normal");
+}
+
+TEST(PagesGolden, CustomOrderOfTypeSheetsMockTestAndPastExamSetReachesThePdfInThatOrder) {
+  ordered_json s = ordered_json::object();
+  s["대기열"] = ordered_json::array({ordered_json::array({"A1", "p"})});
+  s["주제_Normal"] = ordered_json::array({row("A1", "What is the most suitable topic?\n① 고양이", "①")});
+  s["빈칸추론_Hard"] = ordered_json::array({row("A1", "Life is [a trip].\nWhich of the following?\n① 여행", "①")});
+  s["순서_Normal"] = ordered_json::array({row("A1", "시작.\n(A) 가\n(B) 나\n① (A)-(B)", "②")});
+  s["실전모의고사 1회"] = ordered_json::array({row("A1 // 제목_Normal", "What is the most?\n① 제목", "①")});
+  s["기출문제세트1"] = ordered_json::array({row("2301 // 주장_Normal", "다음 글에서 필자가 주장하는 바로?\n본문\n① 주장", "①")});
+  TempDir dir;
+  make_workbook(dir / "q.xlsx", s);
+  auto request = request_for(dir / "q.xlsx", dir / "out.docx", s, "A1");
+  request.rows_order = {"기출문제세트1", "주제", "실전모의고사 1회", "빈칸추론", "순서"};
+  RecordedRun run;
+  ASSERT_TRUE(run.run(request));
+  EXPECT_TRUE(schema_ordered(package_part(dir / "out.docx", "word/document.xml")));
+  const std::vector<std::string> titles = {"1. 기출문제세트1", "2. 주제_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Hard",
+                                           "5. 순서_Normal"};
+  auto headings = paragraphs_in_style(python_docx_body(dir / "out.docx"), "Heading 1");
+  EXPECT_EQ(std::vector<std::string>(headings.begin(), headings.begin() + 5), titles);
+  std::vector<std::string> order = titles;
+  order.push_back("정답 및 해설");
+  for (const auto& t : titles) order.push_back(t + "_정답");
+  order.push_back("빠른 정답 찾기");
+  std::filesystem::path png_dir;
+  if (const char* d = std::getenv("KESTRIN_EXPORT_PNG_DIR")) png_dir = d;
+  PdfView pdf = render_pdf(dir / "out.docx", png_dir);
+  EXPECT_TRUE(in_order(pdf.text, order));
+  EXPECT_NE(std::find_if(pdf.fonts.begin(), pdf.fonts.end(),
+                         [](const std::string& f) { return f.find("NanumGothic") != std::string::npos; }),
+            pdf.fonts.end());
 }
 
 }  // namespace
