@@ -33,19 +33,16 @@ int main(int argc, char** argv) {
 
   app_logger().set_level(LogLevel::Info);
 
-  // The part-of-speech tagger is loaded once, before any window; the program cannot run without it.
-  try {
-    app_env().nlp = LexiconTagger::load();
-  } catch (const TaggerLoadError& e) {
-    return fail_start(QStringLiteral("영어 품사 분석기를 불러올 수 없습니다: ") + QString::fromStdString(e.what()));
-  }
-
   AppEnvironment& env = app_env();
   env.base_path = QCoreApplication::applicationDirPath().toStdString();
   const fs::path settings_file = env.base_path / kSettingsFileName;
   SettingsLoad loaded = load_deployment_settings(settings_file);
   if (!loaded.settings) return fail_start(QString::fromStdString(loaded.error));
   env.settings = *loaded.settings;
+  // The part-of-speech tagger is loaded once, before any window; the program cannot run without it.
+  TaggerStart tagger = load_tagger_for_setting(env.settings.tagger_lexicon_dir);
+  if (!tagger.tagger) return fail_start(QString::fromStdString(tagger.error));
+  env.nlp = std::move(tagger.tagger);
   if (!env.settings.extra_ca_file.empty()) {
     if (fs::exists(env.settings.extra_ca_file)) set_http_extra_ca_file(env.settings.extra_ca_file);
     else Logger::get("startup").warning("extra CA file not found: " + env.settings.extra_ca_file);

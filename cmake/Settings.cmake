@@ -6,12 +6,15 @@ set(_standin "https://127.0.0.1:${KESTRIN_STANDIN_PORT}")
 set(KESTRIN_BASE_URL "${_standin}" CACHE STRING "Generation backend base address")
 set(KESTRIN_SHOP_BASE_URL "${_standin}/shop" CACHE STRING "Web shop base address (home page)")
 set(KESTRIN_SPEECH_BASE_URL "${_standin}/speech" CACHE STRING "Speech service base address")
+set(KESTRIN_VOICE_SAMPLE_BASE_URL "${_standin}" CACHE STRING "Base address of the public voice samples")
 set(KESTRIN_DOWNLOAD_PAGE_URL "${_standin}/shop/download/" CACHE STRING "Download page of new versions")
 set(KESTRIN_MANUAL_PAGE_URL "${_standin}/shop/manual/" CACHE STRING "Online manual")
 set(KESTRIN_HELP_PAGE_URL "${_standin}/shop/help/" CACHE STRING "Online help page")
 set(KESTRIN_CONTACT_EMAIL "help@kestrin.example" CACHE STRING "Contact e-mail address")
 set(KESTRIN_EXTRA_CA_FILE "${CMAKE_BINARY_DIR}/standin/ca.pem" CACHE STRING
     "Extra trusted CA file (PEM), besides the system's; empty for none")
+set(KESTRIN_TAGGER_LEXICON_DIR "/usr/share/perl5/Lingua/EN/Tagger" CACHE PATH
+    "Folder of the part-of-speech tagger's lexicon (words.yml, tags.yml, unknown.yml)")
 # The signing key of the speech-key request is a secret: it is never in the source. Unless the
 # builder gives one, each build tree draws its own, and the stand-in reads the same settings file.
 if(NOT KESTRIN_SPEECH_SIGNING_KEY)

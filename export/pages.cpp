@@ -92,6 +92,11 @@ void handle_mock_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     EditResult r = process_question_part(run.doc, fn, {std::to_string(qn) + ".", cells[1], cells[2], cells[3], cells[4]},
                                          run.log, run.random);
     const std::string title_line = trim(r.title + " " + r.stem);
+    // Checked before the item's first paragraph, so no question stays without its answer entry.
+    if (r.answer.empty() && !contains(item->type_key, "영작")) {
+      run.show_error_and_log(empty_answer_message(row_key, title_line));
+      return;
+    }
     add_title_line(run.doc, title_line, item->type_key);
     if (contains(item->type_key, "영작1")) draw_composition_block(run.doc, r.question, false, false);
     else if (contains(item->type_key, "영작2")) draw_composition_block(run.doc, r.question, true, false);
@@ -101,10 +106,6 @@ void handle_mock_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
       add_question_lines(run.doc, r.question);
     }
     run.doc.add_paragraph("Normal_modified");
-    if (r.answer.empty() && !contains(item->type_key, "영작")) {
-      run.show_error_and_log(empty_answer_message(row_key, title_line));
-      return;
-    }
     run.sections.add(section_title, {std::to_string(qn) + ". " + item->passage_id, r.answer, r.explanation});
     ++qn;
   }
@@ -128,6 +129,10 @@ void handle_past_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     const bool set_of_two = contains(type_key, "장문독해1"), set_of_three = contains(type_key, "장문독해2");
     if (!set_of_two && !set_of_three) {
       const std::string title_line = trim(r.title + " " + r.stem);
+      if (r.answer.empty()) {
+        run.show_error_and_log(empty_answer_message(row_key, title_line));
+        return;
+      }
       add_title_line(doc, title_line, type_key);
       if (contains(type_key, "요약")) {
         draw_summary_block(doc, r.passage, replace_all(r.question, std::string(kSummaryStemStored) + "\n", ""), false);
@@ -138,10 +143,6 @@ void handle_past_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
         add_question_lines(doc, r.question, true);
       }
       doc.add_paragraph("Normal_modified");
-      if (r.answer.empty()) {
-        run.show_error_and_log(empty_answer_message(row_key, title_line));
-        return;
-      }
       run.sections.add(section_title, {std::to_string(n), r.answer, r.explanation});
       ++n;
       continue;

@@ -26,6 +26,7 @@ std::string random_suffix() {
 }  // namespace
 
 void set_atomic_write_hook_for_tests(AtomicWriteHook hook) { g_hook = hook; }
+AtomicWriteHook atomic_write_hook_for_tests() { return g_hook.load(); }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

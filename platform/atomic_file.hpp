@@ -29,5 +29,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
 // aborts the writer from there to prove the original survives.
 using AtomicWriteHook = void (*)(const std::filesystem::path& temp_path);
 void set_atomic_write_hook_for_tests(AtomicWriteHook hook);
+// The hook set for tests (nullptr when none), for writers of their own that honour it too.
+AtomicWriteHook atomic_write_hook_for_tests();
 
 }  // namespace kestrin

@@ -10,9 +10,28 @@ std::once_flag g_curl_init;
 std::mutex g_ca_mutex;
 std::string g_extra_ca;
 
-size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
+struct Collector {
+  std::string* body;
+  std::size_t limit;
+  bool too_large = false;
+};
+
+// No exception may cross libcurl's C frames: a body over the limit, or one that cannot be held,
+// ends the transfer (returning less than was handed over makes libcurl stop with a write error).
+size_t collect(char* data, size_t size, size_t n, void* user) noexcept {
+  auto* c = static_cast<Collector*>(user);
+  const size_t bytes = size * n;
+  if (bytes > c->limit || c->body->size() > c->limit - bytes) {
+    c->too_large = true;
+    return 0;
+  }
+  try {
+    c->body->append(data, bytes);
+  } catch (...) {
+    c->too_large = true;
+    return 0;
+  }
+  return bytes;
 }
 
 bool unreserved(unsigned char c) {
@@ -74,6 +93,11 @@ HttpRequest& HttpRequest::timeouts(std::chrono::milliseconds connect, std::chron
   return *this;
 }
 
+HttpRequest& HttpRequest::body_limit(std::size_t max_bytes) {
+  max_body_bytes = max_bytes;
+  return *this;
+}
+
 void set_http_extra_ca_file(std::string path) {
   std::lock_guard lock(g_ca_mutex);
   g_extra_ca = std::move(path);
@@ -119,7 +143,9 @@ HttpResponse http_send(const HttpRequest& request) {
 
   const std::string extra_ca = http_extra_ca_file();
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+  // https only: an address written as http:// would carry passwords and tokens in clear text.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!extra_ca.empty()) {
@@ -131,9 +157,11 @@ HttpResponse http_send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  Collector collector{&response.body, request.max_body_bytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Kestrin/2.0");
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
+  // An announced Content-Length over the limit stops before any byte is read.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -143,7 +171,15 @@ HttpResponse http_send(const HttpRequest& request) {
   }
 
   CURLcode rc = curl_easy_perform(curl);
-  if (rc == CURLE_OK) {
+  if (collector.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    // The server answered, but with more than the route reads: an unreadable answer.
+    response.failure = HttpFailure::None;
+    response.body_too_large = true;
+    response.error = "the answer is larger than " + std::to_string(request.max_body_bytes) + " bytes";
+    response.body.clear();
+    response.body.shrink_to_fit();
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  } else if (rc == CURLE_OK) {
     response.failure = HttpFailure::None;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   } else {

@@ -5,11 +5,20 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRIN_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what this starts: the program and the stand-in (tests and benchmarks wait for scripts/build.sh).
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --parallel "$(nproc)" --target kestrin kestrin-standin
 
 port="$(sed -n 's/.*"base_url": "https:\/\/127\.0\.0\.1:\([0-9]*\)".*/\1/p' "$build/bin/kestrin-settings.json")"
 standin_log="$build/standin.log"
 if [ -n "$port" ]; then
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "Port $port on 127.0.0.1 is already in use, so the stand-in services cannot start." >&2
+    echo "Stop the program that holds it (another Kestrin stand-in?) or build with another port, then try again." >&2
+    exit 1
+  fi
   "$build/bin/kestrin-standin" --state-dir "$build/standin" --port "$port" >"$standin_log" 2>&1 &
   standin_pid=$!
   trap 'kill "$standin_pid" 2>/dev/null || true' EXIT

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, widget, interoperability with the
-# real peers, and the benchmarks in their short mode). Tests start their own stand-in servers.
+# real peers, and the benchmarks in their short mode). Then builds the tests once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, so memory errors fail too.
+# Tests start their own stand-in servers.
+#   KESTRIN_SANITIZE_PASS=0 skips the sanitizer pass (a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRIN_BUILD_DIR:-$root/build}"
@@ -8,3 +11,19 @@ build="${KESTRIN_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+
+if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
+  asan="${KESTRIN_ASAN_BUILD_DIR:-$root/build-asan}"
+  if [ ! -f "$asan/build.ninja" ]; then
+    # -O1 and line tables only: fast enough to build and run, still exact stack traces.
+    cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+  fi
+  cmake --build "$asan" --parallel "$(nproc)"
+  cd "$asan"
+  # Leak reports from Qt's and fontconfig's process-lifetime caches are not ours; memory errors are.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # Benchmarks measure the normal build only.
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE bench "$@"
+fi

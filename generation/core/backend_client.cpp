@@ -73,7 +73,6 @@ const char* fetch_outcome_name(FetchOutcome outcome) {
     case FetchOutcome::Rejected: return "Rejected";
     case FetchOutcome::Refused: return "Refused";
     case FetchOutcome::Unavailable: return "Unavailable";
-    case FetchOutcome::Stopped: return "Stopped";
   }
   return "?";
 }
@@ -115,13 +114,9 @@ void BackendClient::wait(std::chrono::milliseconds duration) const {
     config_.sleeper(duration);
     return;
   }
-  // Short slices, so that STOP is noticed without sitting out the whole wait.
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (!app_state().abort_flag.load()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) break;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, 50ms));
-  }
+  // STOP does not cut a wait short: the item in progress finishes, with its repeats, and the run
+  // sees STOP before its next item.
+  std::this_thread::sleep_for(duration);
 }
 
 void BackendClient::final_failure(const std::string& route, const RequestContext& context,
@@ -148,7 +143,11 @@ FetchReport BackendClient::fetch_result(const RequestContext& context, const Gen
   for (int attempt = 0; attempt < kGenerationAttempts; ++attempt) {
     // The option object belongs to this request's type and is read afresh for every attempt.
     const ojson option = option_object_for(config_.app_data_dir, request.sheet_type);
-    auto http = HttpRequest::post_json(url, generation_request_body(context, request, option, config_.os_name));
+    // The model is the one selected when the attempt goes out: the model window may change it
+    // during a run.
+    GenerationRequest sent = request;
+    if (config_.selected_ai) sent.ai = config_.selected_ai();
+    auto http = HttpRequest::post_json(url, generation_request_body(context, sent, option, config_.os_name));
     http.bearer(context.token).timeouts(config_.connect_timeout, config_.generation_timeout);
     const HttpResponse response = http_send(http);
     ++report.attempts;
@@ -213,10 +212,6 @@ FetchReport BackendClient::fetch_result(const RequestContext& context, const Gen
     if (attempt + 1 < kGenerationAttempts) {
       log_error(readable ? "다시 시도중입니다..." : "재시도중...");
       wait(std::chrono::seconds(1 << attempt));
-      if (app_state().abort_flag.load()) {
-        report.outcome = FetchOutcome::Stopped;
-        return report;
-      }
     }
   }
   report.outcome = FetchOutcome::Unavailable;
@@ -229,7 +224,6 @@ FetchReport BackendClient::fetch_and_retry_result(const RequestContext& context,
   FetchReport last;
   int attempts = 0;
   for (int call = 0; call < kErrorResultCalls; ++call) {
-    if (call > 0 && app_state().abort_flag.load()) break;
     FetchReport r = fetch_result(context, request);
     attempts += r.attempts;
     r.attempts = attempts;

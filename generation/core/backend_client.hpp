@@ -37,7 +37,8 @@ struct RequestContext {
   bool inside_run = true;
 };
 
-// One generation request; `ai` is a model id (a display name is mapped, unknown names: "gpt-4o").
+// One generation request; `ai` is a model id (a display name is mapped to its id, anything else is
+// sent as it is).
 struct GenerationRequest {
   std::string sheet_type;  // type-level key, e.g. "빈칸추론_Hard"
   std::string title;       // passage id
@@ -64,7 +65,6 @@ enum class FetchOutcome {
   Rejected,       // another status with a readable answer: logged, no text
   Refused,        // 403: final failure at once
   Unavailable,    // no readable answer after the last attempt (overload, no connection, time limit)
-  Stopped,        // STOP during a wait between attempts: no further attempt, no text
 };
 const char* fetch_outcome_name(FetchOutcome outcome);
 
@@ -95,9 +95,10 @@ struct BackendClientConfig {
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds generation_timeout{300000};  // one /process_passage attempt
   std::chrono::milliseconds action_timeout{120000};      // one single-item request
-  // Waits between attempts (1 s, then 2 s). The default sleeps in short slices and returns early
-  // when abort_flag is set; tests put a recorder here.
+  // Waits between attempts (1 s, then 2 s). STOP does not shorten them; tests put a recorder here.
   std::function<void(std::chrono::milliseconds)> sleeper;
+  // The model selected at this moment, read before every attempt; unset: the request's own `ai`.
+  std::function<std::string()> selected_ai;
   std::function<void(const FailureNotice&)> on_final_failure;
 };
 
@@ -111,15 +112,14 @@ class BackendClient {
  public:
   explicit BackendClient(BackendClientConfig config);
 
-  // One generation request with up to three attempts. The option object is read again before
-  // every attempt; waits of 2^n seconds go through the sleeper; abort_flag set when a wait ends
-  // means no further attempt.
+  // One generation request with up to three attempts. The option object and the selected model
+  // are read again before every attempt; waits of 2^n seconds go through the sleeper.
   FetchReport fetch_result(const RequestContext& context, const GenerationRequest& request) const;
 
   // The run's call: fetch_result, repeated while the text is "Error", "Error - openAI 정책위반"
   // or "Error - Claude 정책위반", at most four calls; four such texts give "Error". Any other
-  // outcome, no text included, is the item's result at once. STOP between calls ends the
-  // repeats with "Error".
+  // outcome, no text included, is the item's result at once. STOP is not read here: the run
+  // sees it between items.
   FetchReport fetch_and_retry_result(const RequestContext& context, const GenerationRequest& request) const;
 
   // One attempt each; the answer's final_result, or no text.

@@ -16,8 +16,10 @@ const std::vector<AiModelName>& ai_mapping() {
 
 std::string ai_model_id(std::string_view name_or_id) {
   for (const auto& m : ai_mapping())
-    if (name_or_id == m.display_name || name_or_id == m.model_id) return m.model_id;
-  return kDefaultAiModel;
+    if (name_or_id == m.display_name) return m.model_id;
+  // A model id, whether listed or not, is sent as it is; only nothing at all takes the default.
+  if (name_or_id.empty()) return kDefaultAiModel;
+  return std::string(name_or_id);
 }
 
 const std::vector<VoiceName>& voice_mapping() {

@@ -37,8 +37,8 @@ struct AiModelName {
 // "OPENAI GPT-4o" gpt-4o, "OPENAI GPT-4-Turbo" gpt-4-turbo, "CLAUDE 3.5 Sonnet" claude-3-5-sonnet-latest.
 const std::vector<AiModelName>& ai_mapping();
 
-// A display name or a model id of the mapping gives its model id; anything else "gpt-4o". So what
-// goes out as `ai` is always a model id the backend knows.
+// A display name of the mapping gives its model id; any other text is a model id and stays as it
+// is (a model the window does not list yet, e.g. "claude-3-opus-20240229"); "" gives "gpt-4o".
 std::string ai_model_id(std::string_view name_or_id);
 
 struct VoiceName {

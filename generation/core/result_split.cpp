@@ -109,6 +109,24 @@ std::string numbered_choice_answers(std::string_view answers) {
   return join(found, "\n");
 }
 
+// The verdict of one answer line after its "(n)". When the first word there is a verdict word
+// ("True", "False", "Not"; case ignored, marks such as "**" or "." around it stripped), that word
+// decides, so "Not True." is F. Otherwise the line is T when it holds "True." anywhere
+// ("The statement is True.").
+bool true_verdict(std::string_view line, std::size_t from) {
+  std::size_t i = skip_space(line, from);
+  std::size_t j = i;
+  while (j < line.size() && space_at(line, j) == 0) ++j;
+  std::string_view word = line.substr(i, j - i);
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  while (!word.empty() && !is_letter(word.front())) word.remove_prefix(1);
+  while (!word.empty() && !is_letter(word.back())) word.remove_suffix(1);
+  const std::string lowered = ascii_lower(word);
+  if (lowered == "true") return true;
+  if (lowered == "false" || lowered == "not") return false;
+  return line.find("True.") != std::string_view::npos;
+}
+
 SplitResult 내용일치_cells(std::string_view text, std::string_view type) {
   if (is_error_text(text)) return SplitResult::marker(kErrorMarker);
   const std::size_t answers = text.find("Answers:");
@@ -123,13 +141,7 @@ SplitResult 내용일치_cells(std::string_view text, std::string_view type) {
     if (line.empty() || line[0] != '(') continue;
     const std::size_t close = line.find(')');
     if (close == std::string_view::npos) continue;
-    // The verdict is the word right after "(n) ": "True" (with or without its full stop) is T.
-    std::size_t i = skip_space(line, close + 1);
-    std::size_t j = i;
-    while (j < line.size() && space_at(line, j) == 0) ++j;
-    std::string word = ascii_lower(line.substr(i, j - i));
-    while (!word.empty() && std::string_view(".,:;!").find(word.back()) != std::string_view::npos) word.pop_back();
-    verdicts.push_back(std::string(line.substr(0, close + 1)) + (word == "true" ? " T" : " F"));
+    verdicts.push_back(std::string(line.substr(0, close + 1)) + (true_verdict(line, close + 1) ? " T" : " F"));
   }
   return SplitResult::cells(std::move(c), join(verdicts, "\n"), trim(rest));
 }
@@ -268,12 +280,37 @@ SplitResult result가공_옵션anal말고exp(std::string_view text) {
   return SplitResult::cells(std::move(c), circled_after(text, "Answer:", 5, true), std::move(e));
 }
 
+// The 빈칸추론 note, in either of the backend's forms: "<Original expression: …>" on one line, or
+// a line that begins "Original expression: " followed by the text in "<" ">". The earlier one
+// counts. Gives "Original expression: " and the text, or "" when there is no note.
+std::string original_expression_note(std::string_view text) {
+  static constexpr std::string_view kLabel = "Original expression: ";
+  const Span inside = find_on_one_line(text, "<Original expression: ", ">");
+  std::size_t best = inside.open;
+  std::string note = inside.open == std::string_view::npos ? std::string() : std::string(inside.inner);
+  for (std::size_t start = 0; start < text.size() && start < best;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    const std::size_t lead = skip_space(line, 0);
+    if (line.substr(lead, kLabel.size()) == kLabel) {
+      const Span angle = find_on_one_line(line, "<", ">", lead + kLabel.size());
+      if (angle.open != std::string_view::npos) {
+        best = start;
+        note = std::string(angle.inner);
+        break;
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  if (best == std::string_view::npos) return {};
+  return std::string(kLabel) + note;
+}
+
 SplitResult result가공_빈칸추론(std::string_view text) {
   if (is_error_text(text)) return SplitResult::marker(kErrorMarker);
   if (text.find("Answer:") == std::string_view::npos) return split_failure("빈칸추론", "'Answer:'가 없습니다.");
-  const Span note = find_on_one_line(text, "<Original expression: ", ">");
-  std::string e;
-  if (note.open != std::string_view::npos) e = "Original expression: " + std::string(note.inner);
+  std::string e = original_expression_note(text);
   e += "\n" + after_first(text, "1. Option Analysis:");
   return SplitResult::cells(before_first(text, "Answer:"), circled_after(text, "Answer:", 5, true), std::move(e));
 }

@@ -190,6 +190,30 @@ std::string option_analysis(const std::vector<std::string>& words, std::size_t a
   return out;
 }
 
+// The quoted phrases of one 어휘종합 item: the word asked about (short) and the stretch of the
+// passage it stands in (long), in the order the backend varies. Item 0 quotes the stretch as the
+// passage writes it; item 1 adds a word the passage does not have there, so that a reader must
+// narrow the stretch to the word and its neighbours; item 2 quotes the word alone.
+std::string vocabulary_item_phrases(std::string_view passage, std::size_t item) {
+  const std::vector<std::string> tokens = split_words(passage);
+  auto bare = [](std::string w) {
+    while (!w.empty() && !std::isalpha(static_cast<unsigned char>(w.back()))) w.pop_back();
+    while (!w.empty() && !std::isalpha(static_cast<unsigned char>(w.front()))) w.erase(0, 1);
+    return w;
+  };
+  // Word positions spread over the passage, each with a neighbour on both sides.
+  std::vector<std::size_t> at;
+  for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
+    if (bare(tokens[i]).size() >= 4 && bare(tokens[i]) == tokens[i]) at.push_back(i);
+  if (at.size() < 3) return "\"" + std::string(kFillerWords[item % std::size(kFillerWords)]) + "\"";
+  const std::size_t i = at[(item * at.size()) / 3];
+  const std::string short_phrase = tokens[i];
+  const std::string stretch = tokens[i - 1] + " " + tokens[i] + " " + tokens[i + 1];
+  if (item == 0) return "\"" + stretch + "\" \"" + short_phrase + "\"";
+  if (item == 1) return "\"" + short_phrase + "\" \"indeed " + stretch + "\"";
+  return "\"" + short_phrase + "\"";
+}
+
 }  // namespace
 
 std::string sample_result_text(std::string_view key, std::string_view passage_id, std::string_view sent_passage) {
@@ -264,8 +288,14 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       questions += "(" + std::to_string(k + 1) + ") " +
                    (korean ? "지문에 따르면 다음 내용이 언급되어 있다: " + s : (truth ? s : "It is not true that " + lower_first(s))) +
                    " ❮ T / F ❯\n";
-      answers += "(" + std::to_string(k + 1) + ") " + (truth || korean ? "True. " : "False. ") + "지문의 " +
-                 std::to_string(k + 1) + "번째 문장을 근거로 합니다.\n";
+      // The backend writes its verdicts in several ways: bare, in bold, or after a few words.
+      const bool is_true = truth || korean;
+      static const char* const kTrueForms[] = {"True. ", "**True.** ", "The statement is True. "};
+      static const char* const kFalseForms[] = {"False. ", "**False.** ", "Not True. ", "The statement is False. "};
+      const std::string verdict =
+          is_true ? kTrueForms[(k + base) % std::size(kTrueForms)] : kFalseForms[(k + base) % std::size(kFalseForms)];
+      answers += "(" + std::to_string(k + 1) + ") " + verdict + "지문의 " + std::to_string(k + 1) +
+                 "번째 문장을 근거로 합니다.\n";
     }
     return "Questions:\n" + questions + "Answers:\n" + answers;
   }
@@ -290,8 +320,12 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
   if (has("빈칸추론")) {
     const std::string phrase = word(0) + " " + word(1);
     std::string text = replace_word(body, word(0), "__________");
+    // The note comes in two forms: "<Original expression: …>" or a labelled line with the text in
+    // angle brackets.
+    const std::string note = pick.below(2) == 0 ? "<Original expression: " + phrase + ">"
+                                                : "Original expression: <" + phrase + ">";
     return "다음 빈칸에 들어갈 말로 가장 적절한 것은?\n" + text + "\n" + five_options(words, base) + "Answer: " + answer_mark +
-           "\n<Original expression: " + phrase + ">\n" + option_analysis(words, answer);
+           "\n" + note + "\n" + option_analysis(words, answer);
   }
   if (has("추론") || has("주제") || has("제목") || (has("요약") && !has("요약문"))) {
     const char* question = has("추론불가") ? "다음 글의 내용으로부터 추론할 수 없는 것은?"
@@ -306,10 +340,23 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
   }
   if (has("순서")) {
     // Too few sentences of its own: no order item, as the backend answers.
-    if (passage_sentences(passage, 0).size() < 4) return "문제 미출제";
+    const std::vector<std::string> own = passage_sentences(passage, 0);
+    if (own.size() < (hard ? 5u : 4u)) return "문제 미출제";
+    if (hard) {
+      // Four parts (A) to (D), answered by their order itself.
+      const std::string orders[] = {"(B) - (D) - (A) - (C)", "(C) - (A) - (D) - (B)", "(D) - (B) - (C) - (A)",
+                                    "(A) - (C) - (B) - (D)", "(B) - (A) - (D) - (C)"};
+      return "주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 쓰시오.\n" + sentences[0] + "\n(A) " + sentences[1] +
+             "\n(B) " + sentences[2] + "\n(C) " + sentences[3] + "\n(D) " + sentences[4] + "\nAnswer: " +
+             orders[answer - 1] + "\n" + option_analysis(words, answer);
+    }
+    // Three parts and five choices of their order, answered by the choice's number.
     const std::string orders[] = {"(A) - (C) - (B)", "(B) - (A) - (C)", "(B) - (C) - (A)", "(C) - (A) - (B)", "(C) - (B) - (A)"};
+    std::string choices;
+    for (int k = 1; k <= 5; ++k) choices += circled_number(k) + " " + orders[k - 1] + "\n";
     return "주어진 글 다음에 이어질 글의 순서로 가장 적절한 것은?\n" + sentences[0] + "\n(A) " + sentences[1] + "\n(B) " +
-           sentences[2] + "\n(C) " + sentences[3] + "\nAnswer: " + orders[answer - 1] + "\n" + option_analysis(words, answer);
+           sentences[2] + "\n(C) " + sentences[3] + "\n" + choices + "Answer: " + answer_mark + "\n" +
+           option_analysis(words, answer);
   }
   if (has("연결어")) {
     const std::string pairs[] = {"However - Therefore", "For example - In addition", "In contrast - As a result",
@@ -361,9 +408,7 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       const std::size_t correct = 1 + pick.below(4);
       const std::string n = "(" + std::to_string(k + 1) + ")";
       if (vocabulary) {
-        // The word and the stretch of the passage it stands in, as the passage writes them.
-        const std::string w = words[k % words.size()];
-        items += n + " \"" + w + "\" \"" + w + "\"\n";
+        items += n + " " + vocabulary_item_phrases(passage, k) + "\n";
       } else {
         items += n + " 지문의 " + std::to_string(k + 1) + "번째 문장과 일치하는 것은?\n";
       }

@@ -284,7 +284,9 @@ RowResult generate_row(int row, std::string_view key_cell, std::string_view pass
   r.type_level_key = parsed->type_level_key;
 
   std::string passage(passage_cell);
-  if (context.manual_texts) {
+  if (context.manual_marks) {
+    if (auto marked = context.manual_marks->find(r.key)) passage = *marked;
+  } else if (context.manual_texts) {
     auto it = context.manual_texts->find(r.key);
     if (it != context.manual_texts->end()) passage = it->second;
   }

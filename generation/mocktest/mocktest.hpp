@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generation/core/result_split.hpp"
+#include "generation/selection/manual_marks.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 
 namespace kestrin::mocktest {
@@ -131,6 +132,7 @@ struct RowContext {
   std::string sheet_name;
   // manual_edited_texts: mock-test passage key -> passage marked by hand.
   const std::map<std::string, std::string>* manual_texts = nullptr;
+  const ManualMarks* manual_marks = nullptr;  // when set, looked up live instead of manual_texts
   ResultFetcher fetch;
   SampleLoader load_sample;
   const PosTagger* tagger = nullptr;  // 영작1's scramble

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generation/mocktest/mocktest.hpp"
+#include "generation/selection/manual_marks.hpp"
 #include "platform/xlsx/workbook.hpp"
 
 namespace kestrin {
@@ -17,6 +18,7 @@ struct MockTestStep {
   // A composed mock test: ids and type-level keys pairwise (the manual launch).
   std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> manual;
   std::map<std::string, std::string> manual_texts;  // manual_edited_texts
+  const ManualMarks* manual_marks = nullptr;        // when set, read live instead of manual_texts
   mocktest::ResultFetcher fetch;
   mocktest::SampleLoader load_sample;
   const PosTagger* tagger = nullptr;
@@ -33,10 +35,16 @@ struct MockTestOutcome {
   std::string sheet;  // the sheet made ("" when none)
   int written = 0;
   bool stopped = false;
-  std::string save_error;  // a save that failed ends the step
+  // A failure that ended the assembly (the queue could not be read, a sheet not made, a write or
+  // a save refused, no 동형문제 sample): its error box "An error occurred: …" was shown, and the
+  // run ends through its error end.
+  std::string error;
+  bool failed() const { return !error.empty(); }
 };
 
 // process_excel_실모: plans the items, makes "실전모의고사 N회", writes each item and saves after each.
+// A 동형문제 row whose loader gives no sample ends the assembly as a failure (the loader shows its
+// own notice); 작업중단flag is set only for a missing passage and for STOP.
 MockTestOutcome process_excel_실모(xlsx::Workbook& workbook, const MockTestStep& step);
 
 }  // namespace kestrin

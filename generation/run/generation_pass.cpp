@@ -50,12 +50,13 @@ class Pass {
         if (stop()) break;
         if (!ticked) continue;
         if (key == "음성파일_Normal") {
-          if (in_.pass_counter == 0 && hooks_.audio_step) hooks_.audio_step(wb_, material_ids_);
+          if (hooks_.audio_step) hooks_.audio_step(wb_, material_ids_);
           continue;
         }
         process_other_sheet(key);
       }
-      if (!out_.stopped && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step) hooks_.mocktest_step(wb_);
+      if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
+        if (std::string error = hooks_.mocktest_step(wb_); !error.empty()) throw PassError{error};
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
@@ -139,18 +140,22 @@ class Pass {
     for (const auto& id : ids) {
       if (stop()) return;
       std::optional<std::string> passage;
-      if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
+      if (in_.manual_marks)
+        passage = in_.manual_marks->find(id + " // " + type);
+      else if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
         passage = it->second;
-      else
+      if (!passage)
         passage = find_passage_in(source_rows, id, source_column);
       if (!passage) {
         if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '" + source_sheet + "'에 없습니다.");
         continue;
       }
       if (key == "동형문제_Normal") {
-        if (!in_.copy_question_sample)
+        // Read afresh for every item: the sample editor may have changed it meanwhile.
+        const std::optional<std::string> sample = in_.load_sample ? in_.load_sample() : std::nullopt;
+        if (!sample)
           throw PassError{"동형문제 샘플이 제작되지 않았습니다. 'Make Questions'에서 동형문제 샘플을 먼저 입력하세요."};
-        passage = passage_with_sample(*in_.copy_question_sample, *passage);
+        passage = passage_with_sample(*sample, *passage);
       }
       process_passage_for_sheet(id, *passage, key, present);
     }
@@ -228,12 +233,8 @@ class Pass {
 
 std::vector<std::string> get_passage_ids(const std::vector<std::string>& raw) {
   std::vector<std::string> out;
-  std::set<std::string> seen;
-  for (const auto& id : raw) {
-    std::string t = trimmed(id);
-    if (t.empty() || !seen.insert(t).second) continue;
-    out.push_back(std::move(t));
-  }
+  for (const auto& id : raw)
+    if (std::string t = trimmed(id); !t.empty()) out.push_back(std::move(t));
   return out;
 }
 

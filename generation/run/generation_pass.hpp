@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "generation/selection/manual_marks.hpp"
 #include "generation/core/backend_client.hpp"
 #include "generation/mocktest/mocktest.hpp"
 #include "platform/tagger/pos_tagger.hpp"
@@ -33,7 +34,8 @@ struct RunSelection {
   std::optional<std::string> tts_folder;                    // where passage audio goes
 };
 
-// Ids trimmed of surrounding white space, blank ones dropped, each id once, in their order.
+// Ids trimmed of surrounding white space, blank ones dropped, in their order; an id entered twice
+// stays twice (the first pass then makes two rows for it).
 std::vector<std::string> get_passage_ids(const std::vector<std::string>& raw);
 // The ordered (key, tick) list a pass walks: the question keys when that group is set, then the
 // material keys when that group is set.
@@ -59,10 +61,12 @@ struct PassHooks {
   std::function<void()> on_sheet_created;
   // After each item was written and saved (reload the shown sheet).
   std::function<void()> on_item_saved;
-  // 음성파일_Normal: passage audio for these ids (first pass only; the run decides).
+  // 음성파일_Normal: passage audio for these ids (made on the first pass; the second only reports
+  // ids missing from the queue).
   std::function<void(xlsx::Workbook&, const std::vector<std::string>& ids)> audio_step;
-  // The mock test after the keys, when its group is set and STOP was not pressed.
-  std::function<void(xlsx::Workbook&)> mocktest_step;
+  // The mock test after the keys, when its group is set and STOP was not pressed (first pass
+  // only). Gives the failure that ended it, "" when none: the pass then fails with it.
+  std::function<std::string(xlsx::Workbook&)> mocktest_step;
 };
 
 struct PassInput {
@@ -70,7 +74,11 @@ struct PassInput {
   RunSelection selection;
   int pass_counter = 0;  // 0: first pass, 1: second
   std::map<std::string, std::string> manual_edited_texts;  // "id // type" -> marked passage
-  std::optional<std::string> copy_question_sample;         // for 동형문제_Normal
+  // When set, marked copies are looked up here, live, for each item (instead of the map above).
+  const ManualMarks* manual_marks = nullptr;
+  // load_last_copy_question, before every 동형문제_Normal item: the sample held after the read,
+  // nullopt when none was ever read (the loader has shown its notice; the pass then fails).
+  std::function<std::optional<std::string>()> load_sample;
   // Generation of one item through the backend (fetch_and_retry_result); no text: no result.
   std::function<std::optional<std::string>(const GenerationRequest&)> fetch;
   std::string custom_prompt;

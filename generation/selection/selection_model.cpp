@@ -439,10 +439,7 @@ std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(Selectio
   }
 
   // Every check passed.
-  if (drop_parallel) {
-    문제checkbox_vars.assign("동형문제_Normal", false);
-    app_logger().info("동형문제 샘플이 없어 이번 출제에서 동형문제는 제외합니다.");
-  }
+  if (drop_parallel) app_logger().info("동형문제 샘플이 없어 이번 출제에서 동형문제는 제외합니다.");
   tts_file_path = audio_folder;
 
   // 6. Record the selection.
@@ -466,6 +463,9 @@ std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(Selectio
   SubmittedSelection out;
   out.collected_data = collected_data;
   out.문제checkbox_vars = 문제checkbox_vars;
+  // The "No" holds for this run only: the tick stays as the user left it, in the window and in
+  // the stored state.
+  if (drop_parallel) out.문제checkbox_vars.assign("동형문제_Normal", false);
   out.자료checkbox_vars = 자료checkbox_vars;
   out.groups = groups;
   out.existing_prompt = existing_prompt;

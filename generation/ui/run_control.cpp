@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -15,6 +16,8 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/ui/async_task.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 
@@ -39,10 +42,13 @@ RunController* RunController::of(const MainFrame& frame) {
 
 RunController::~RunController() { shutdown(std::chrono::milliseconds(5000)); }
 
-void RunController::post(std::function<void()> task) {
-  QPointer<RunController> self(this);
-  QMetaObject::invokeMethod(
-      this, [self, task = std::move(task)] { if (self) task(); }, Qt::QueuedConnection);
+void RunController::post(std::function<void()> task) { post_to_ui(this, std::move(task)); }
+
+std::function<std::optional<std::string>(const GenerationRequest&)> RunController::selected_model_fetch() const {
+  return [fetch = fetch_override](GenerationRequest request) {
+    request.ai = ai_model_id(app_state().selected_ai());
+    return fetch(request);
+  };
 }
 
 bool RunController::run_processing_threaded(bool 수동flag) {
@@ -55,6 +61,10 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   app_state().abort_flag = false;
   app_state().processing_flag = true;
   running_ = true;
+  // Both passes work on the workbook and under the login the run started with: a logout, a new
+  // login or another file during the run changes neither.
+  run_workbook_ = *workbook;
+  run_token_ = app_state().user_token().value_or("");
   const QString sheet = frame_.get_sheetname();
   caffeinate_process_ = prevent_sleep();
   emit runStarted();
@@ -64,6 +74,7 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
+  marks_stamp_ = manual_edited_texts().begin_run();
   start_pass(0);
   return true;
 }
@@ -75,21 +86,19 @@ bool RunController::run_manual_mocktest(std::vector<std::string> titles, std::ve
 
 void RunController::start_pass(int pass_counter) {
   PassSnapshot snap;
-  snap.input.workbook = app_state().excel_file().value_or("");
+  snap.input.workbook = run_workbook_;
   snap.input.selection = selection_;
   snap.input.pass_counter = pass_counter;
-  snap.input.manual_edited_texts = manual_edited_texts_;
+  snap.input.manual_marks = &manual_edited_texts();
   snap.app_data_dir = app_env().app_data_dir;
   snap.input.custom_prompt = load_custom_prompt(snap.app_data_dir);
   snap.input.ai = ai_model_id(app_state().selected_ai());
   snap.input.tagger = app_env().nlp.get();
-  CopyQuestionSample sample;
-  if (sample.load_last_copy_question(snap.app_data_dir).status == CopyQuestionLoad::Status::Loaded)
-    snap.input.copy_question_sample = sample.current();
+  snap.input.load_sample = [this, dir = snap.app_data_dir] { return load_sample(dir); };
   snap.context.username = frame_.username().toStdString();
   snap.voice = app_state().selected_voice();
   if (manual_run_) snap.manual_mocktest = manual_mocktest_;
-  snap.context.token = app_state().user_token().value_or("");
+  snap.context.token = run_token_;
   snap.context.inside_run = true;
   snap.base_url = app_env().settings.base_url;
   if (worker_.joinable()) worker_.join();
@@ -100,19 +109,34 @@ void RunController::start_pass(int pass_counter) {
   worker_ = std::thread(&RunController::pass_thread, this, std::move(snap));
 }
 
+std::optional<std::string> RunController::load_sample(const std::filesystem::path& app_data_dir) {
+  const CopyQuestionLoad load = copy_sample_.load_last_copy_question(app_data_dir);
+  if (load.status != CopyQuestionLoad::Status::Loaded) {
+    QPointer<MainFrame> frame(&frame_);
+    const bool failed = load.status == CopyQuestionLoad::Status::Failed;
+    post([frame, failed, title = load.message_title(), text = load.message_text()] {
+      if (!frame) return;
+      if (failed) show_error(frame, q(title), q(text));
+      else show_info(frame, q(title), q(text));
+    });
+  }
+  return copy_sample_.current();
+}
+
 std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunController::default_audio_step(
     const PassSnapshot& snap, const PassHooks& hooks) {
   const std::optional<std::string> folder = snap.input.selection.tts_folder;
   const SpeechContext speech{snap.context.token, snap.voice};
   ExistingFileAsker ask_existing =
       ask_existing_override ? ask_existing_override : [this](const std::string& name) { return ask_existing_file(name); };
-  return [folder, speech, ask_existing](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
+  const bool first_pass = snap.input.pass_counter == 0;
+  return [folder, speech, ask_existing, first_pass](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
     if (!folder) return;
     PassageAudioMaker maker(SpeechServiceConfig::from_settings());
     AudioStep step;
     step.folder = *folder;
     step.speech = speech;
-    step.first_pass = true;
+    step.first_pass = first_pass;
     std::vector<std::vector<std::string>> queue;
     wb.read_sheet_text(kQueueSheetName, queue, 2);
     step.find_passage = [queue](const std::string& id) { return find_passage_in_rows(queue, id, 1); };
@@ -149,36 +173,45 @@ ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name
         layout->addLayout(row);
         auto* all = new QCheckBox(QStringLiteral("전체 적용"), &dialog);
         layout->addWidget(all);
-        dialog.exec();
+        // The question does not take the input grab: the main window stays usable meanwhile.
+        dialog.setWindowModality(Qt::NonModal);
+        QEventLoop wait;
+        connect(&dialog, &QDialog::finished, &wait, &QEventLoop::quit);
+        dialog.show();
+        if (on_existing_file_dialog) on_existing_file_dialog(&dialog);
+        if (dialog.isVisible()) wait.exec();
         answer.apply_to_all = all->isChecked();
       },
       Qt::BlockingQueuedConnection);
   return answer;
 }
 
-std::function<void(xlsx::Workbook&)> RunController::default_mocktest_step(
+std::function<std::string(xlsx::Workbook&)> RunController::default_mocktest_step(
     const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
   MockTestStep step = mocktest_step_for(snap, std::move(client), hooks);
-  return [step](xlsx::Workbook& wb) { process_excel_실모(wb, step); };
+  return [step](xlsx::Workbook& wb) { return process_excel_실모(wb, step).error; };
 }
 
 MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
                                              const PassHooks& hooks) {
   MockTestStep step;
   step.automatic = snap.input.selection.mocktest;
-  step.manual_texts = snap.input.manual_edited_texts;
+  step.manual_marks = snap.input.manual_marks;
   step.tagger = snap.input.tagger;
   step.seed = snap.input.random_seed;
-  step.fetch = [client, context = snap.context, prompt = snap.input.custom_prompt, ai = snap.input.ai](
-                   const std::string& key, const std::string& id, const std::string& passage) {
-    GenerationRequest request{key, id, passage, prompt, ai};
-    return client->fetch_result(context, request).text;
-  };
-  step.load_sample = [dir = snap.app_data_dir]() -> std::optional<std::string> {
-    CopyQuestionLoad load = read_last_copy_question(dir);
-    if (load.status != CopyQuestionLoad::Status::Loaded) return std::nullopt;
-    return load.text;
-  };
+  if (fetch_override) {
+    step.fetch = [fetch = selected_model_fetch(), prompt = snap.input.custom_prompt](
+                     const std::string& key, const std::string& id, const std::string& passage) {
+      return fetch(GenerationRequest{key, id, passage, prompt, ""});
+    };
+  } else {
+    step.fetch = [client, context = snap.context, prompt = snap.input.custom_prompt, ai = snap.input.ai](
+                     const std::string& key, const std::string& id, const std::string& passage) {
+      GenerationRequest request{key, id, passage, prompt, ai};
+      return client->fetch_result(context, request).text;
+    };
+  }
+  step.load_sample = snap.input.load_sample;
   step.stop_requested = hooks.stop_requested;
   step.set_work_stopped = [] { app_state().작업중단flag = true; };
   QPointer<MainFrame> frame(&frame_);
@@ -195,9 +228,11 @@ void RunController::pass_thread(PassSnapshot snap) {
   BackendClientConfig config;
   config.base_url = snap.base_url;
   config.app_data_dir = snap.app_data_dir;
+  // Every attempt sends the model selected at that moment.
+  config.selected_ai = [] { return app_state().selected_ai(); };
   auto client = std::make_shared<BackendClient>(config);
   if (fetch_override) {
-    snap.input.fetch = fetch_override;
+    snap.input.fetch = selected_model_fetch();
   } else {
     snap.input.fetch = [client, context = snap.context](const GenerationRequest& request) {
       return client->fetch_and_retry_result(context, request).text;
@@ -220,10 +255,8 @@ void RunController::pass_thread(PassSnapshot snap) {
         frame->load_excel_into_treeview(workbook, frame->get_sheetname());
     });
   };
-  if (snap.input.pass_counter == 0) {
-    hooks.audio_step = audio_step ? audio_step : default_audio_step(snap, hooks);
-    hooks.mocktest_step = mocktest_step ? mocktest_step : default_mocktest_step(snap, client, hooks);
-  }
+  hooks.audio_step = audio_step ? audio_step : default_audio_step(snap, hooks);
+  if (snap.input.pass_counter == 0) hooks.mocktest_step = default_mocktest_step(snap, client, hooks);
   PassOutcome outcome;
   if (snap.manual_mocktest) {
     // A composed mock test: the mock test alone, no keys and no second pass.
@@ -234,16 +267,22 @@ void RunController::pass_thread(PassSnapshot snap) {
     } else {
       MockTestStep step = mocktest_step_for(snap, client, hooks);
       step.manual = snap.manual_mocktest;
-      process_excel_실모(wb, step);
-      app_logger().info("\n★★★작업 완료★★★");
-      post([this] {
-        manual_edited_texts_.clear();
-        finalize_processing();
-      });
-      std::lock_guard lock(mutex_);
-      worker_busy_ = false;
-      finished_cv_.notify_all();
-      return;
+      const MockTestOutcome mock = process_excel_실모(wb, step);
+      if (mock.failed()) {
+        // The error box has been shown; the run ends through its error end, without "작업 완료".
+        outcome.failed = true;
+        outcome.error = mock.error;
+      } else {
+        app_logger().info("\n★★★작업 완료★★★");
+        post([this] {
+          manual_edited_texts().end_run(marks_stamp_);
+          finalize_processing();
+        });
+        std::lock_guard lock(mutex_);
+        worker_busy_ = false;
+        finished_cv_.notify_all();
+        return;
+      }
     }
   } else {
     outcome = process_excel_pass(snap.input, hooks);
@@ -277,7 +316,8 @@ void RunController::pass_thread(PassSnapshot snap) {
   else app_logger().info("\n★★★작업 완료★★★");
   post([this, whole_run = pass == 1] {
     // The marks served both passes; they go once the whole run has ended.
-    if (whole_run) manual_edited_texts_.clear();
+    // Marks made while the run went on stay for the next run.
+    if (whole_run) manual_edited_texts().end_run(marks_stamp_);
     finalize_processing();
   });
   done();
@@ -302,11 +342,13 @@ void RunController::handle_exception(const std::string& message) {
   post([this] {
     if (worker_.joinable()) worker_.join();
     app_state().processing_flag = false;
+    running_ = false;
+    // The run buttons follow runFinished (update_run_button_state): STOP goes off.
+    emit stopAvailableChanged(false);
     emit runFinished(false);
     stop_processing();
     allow_sleep(caffeinate_process_);
     app_state().abort_flag = false;
-    running_ = false;
     if (on_run_finished) on_run_finished();
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
@@ -76,8 +77,16 @@ const char* valign_value(VAlign a) {
 void append_int(std::string& out, long long v) { out += std::to_string(v); }
 
 void write_fonts(std::string& out, const std::string& font) {
-  std::string f = attr(font);
-  out += "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>";
+  const std::string f = attr(font);
+  out += "<w:rFonts w:ascii=\"";
+  out += f;
+  out += "\" w:hAnsi=\"";
+  out += f;
+  out += "\" w:eastAsia=\"";
+  out += f;
+  out += "\" w:cs=\"";
+  out += f;
+  out += "\"/>";
 }
 
 void write_colour(std::string& out, const std::optional<std::string>& colour) {
@@ -96,8 +105,13 @@ void write_bold(std::string& out, const std::optional<bool>& bold) {
 }
 
 void write_shading(std::string& out, const Shading& s) {
-  std::string fill = s.fill == "auto" || is_hex_colour(s.fill) ? s.fill : "auto";
-  out += "<w:shd w:val=\"" + attr(s.val) + "\" w:color=\"" + attr(s.color) + "\" w:fill=\"" + fill + "\"/>";
+  out += "<w:shd w:val=\"";
+  escape_into(out, s.val, true);
+  out += "\" w:color=\"";
+  escape_into(out, s.color, true);
+  out += "\" w:fill=\"";
+  out += s.fill == "auto" || is_hex_colour(s.fill) ? std::string_view(s.fill) : std::string_view("auto");
+  out += "\"/>";
 }
 
 // rPr children in schema order: rFonts, b, bCs, color, sz, szCs, u, shd.
@@ -141,15 +155,27 @@ void write_run(std::string& out, const Run& run) {
 struct Writer {
   const Document& doc;
   std::string& out;
+  std::unordered_map<std::string, std::string> ids = {};  // style name as given -> style id
+
+  const std::string& id_of(const std::string& style) {
+    auto it = ids.find(style);
+    if (it == ids.end()) it = ids.emplace(style, doc.style_id(style)).first;
+    return it->second;
+  }
 
   // pPr children in schema order: pStyle, tabs, spacing, jc.
   void paragraph(const Paragraph& p) {
     out += "<w:p>";
-    std::string id = p.style.empty() ? std::string() : doc.style_id(p.style);
+    static const std::string none;
+    const std::string& id = p.style.empty() ? none : id_of(p.style);
     const char* jc = align_value(p.align);
     if (!id.empty() || !p.left_tabs.empty() || p.line_multiple || jc) {
       out += "<w:pPr>";
-      if (!id.empty()) out += "<w:pStyle w:val=\"" + attr(id) + "\"/>";
+      if (!id.empty()) {
+        out += "<w:pStyle w:val=\"";
+        escape_into(out, id, true);
+        out += "\"/>";
+      }
       if (!p.left_tabs.empty()) {
         std::vector<int> tabs = p.left_tabs;
         std::sort(tabs.begin(), tabs.end());
@@ -175,16 +201,23 @@ struct Writer {
 
   void border(const char* edge, const std::optional<Border>& b) {
     if (!b) return;
-    out += std::string("<w:") + edge + " w:val=\"" + attr(b->val) + "\" w:sz=\"";
+    out += "<w:";
+    out += edge;
+    out += " w:val=\"";
+    escape_into(out, b->val, true);
+    out += "\" w:sz=\"";
     append_int(out, std::max(b->sz, 0));
     out += "\" w:space=\"";
     append_int(out, std::max(b->space, 0));
-    std::string colour = b->color == "auto" || is_hex_colour(b->color) ? b->color : "auto";
-    out += "\" w:color=\"" + colour + "\"/>";
+    out += "\" w:color=\"";
+    out += b->color == "auto" || is_hex_colour(b->color) ? std::string_view(b->color) : std::string_view("auto");
+    out += "\"/>";
   }
 
   void margin(const char* edge, double pt) {
-    out += std::string("<w:") + edge + " w:w=\"";
+    out += "<w:";
+    out += edge;
+    out += " w:w=\"";
     append_int(out, std::max(dxa_from_points(pt), 0));
     out += "\" w:type=\"dxa\"/>";
   }
@@ -382,7 +415,8 @@ Table::Table(int rows, int columns, std::vector<int> column_widths) : grid_(std:
 
 TableRow& Table::add_row() {
   TableRow& row = rows_.emplace_back();
-  for (std::size_t c = 0; c < grid_.size(); ++c) row.cells.emplace_back().width = grid_[c];
+  row.cells.resize(grid_.size());
+  for (std::size_t c = 0; c < grid_.size(); ++c) row.cells[c].width = grid_[c];
   return row;
 }
 
@@ -470,7 +504,9 @@ Result<Table*> Document::add_table(int rows, int columns, std::vector<int> colum
 
 std::string Document::document_xml() const {
   std::string out;
-  out.reserve(256 + body_.size() * 400);
+  std::size_t estimate = 4096;
+  for (const Block& b : body_) estimate += std::holds_alternative<Table>(b) ? 2048 : 256;
+  out.reserve(estimate);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ";
   out += kMainNs;
   out += "><w:body>";

@@ -13,8 +13,9 @@
 // U+FFFE, U+FFFF) are dropped and invalid UTF-8 becomes U+FFFD. Sizes are rounded to half-points
 // and kept at 1 pt or more; colours other than six hex digits are left unset.
 //
-// Body items keep their addresses while more are added (paragraphs, tables, rows and cells live in
-// deques), so a caller may hold a Paragraph& or Table& while it appends.
+// Body items keep their addresses while more are added to the body (a deque), so a caller may hold
+// a Paragraph& or Table& while it appends. Inside a table, a reference to a row, cell or cell
+// paragraph holds until the next row or paragraph is added there.
 //
 // Units: lengths are twentieths of a point ("dxa"); helpers convert inches, centimetres and points.
 #include <deque>
@@ -125,8 +126,8 @@ class Cell {
   Cell() { paragraphs_.emplace_back(); }
   Paragraph& first_paragraph() { return paragraphs_.front(); }
   Paragraph& add_paragraph(std::string style = {}) { return paragraphs_.emplace_back(std::move(style)); }
-  std::deque<Paragraph>& paragraphs() { return paragraphs_; }
-  const std::deque<Paragraph>& paragraphs() const { return paragraphs_; }
+  std::vector<Paragraph>& paragraphs() { return paragraphs_; }
+  const std::vector<Paragraph>& paragraphs() const { return paragraphs_; }
   std::string text() const;  // paragraphs joined by '\n'
 
   int width = 0;  // dxa; 0: from the table grid
@@ -136,11 +137,11 @@ class Cell {
   VAlign valign = VAlign::Inherit;
 
  private:
-  std::deque<Paragraph> paragraphs_;
+  std::vector<Paragraph> paragraphs_;
 };
 
 struct TableRow {
-  std::deque<Cell> cells;
+  std::vector<Cell> cells;
 };
 
 class Table {
@@ -152,8 +153,8 @@ class Table {
   const Cell& cell(int row, int column) const { return rows_[row].cells[column]; }
   TableRow& row(int index) { return rows_[index]; }
   TableRow& add_row();
-  std::deque<TableRow>& rows() { return rows_; }
-  const std::deque<TableRow>& rows() const { return rows_; }
+  std::vector<TableRow>& rows() { return rows_; }
+  const std::vector<TableRow>& rows() const { return rows_; }
   const std::vector<int>& grid() const { return grid_; }
   // Sets every cell of the column and the grid to this width (dxa).
   void set_column_width(int column, int width);
@@ -161,7 +162,7 @@ class Table {
 
  private:
   std::vector<int> grid_;
-  std::deque<TableRow> rows_;
+  std::vector<TableRow> rows_;
 };
 
 using Block = std::variant<Paragraph, Table>;

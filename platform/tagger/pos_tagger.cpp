@@ -300,6 +300,19 @@ LexiconTagger::~LexiconTagger() = default;
 
 std::filesystem::path LexiconTagger::default_data_dir() { return "/usr/share/perl5/Lingua/EN/Tagger"; }
 
+TaggerStart load_tagger_for_setting(const std::string& lexicon_dir) {
+  const std::filesystem::path dir =
+      lexicon_dir.empty() ? LexiconTagger::default_data_dir() : std::filesystem::path(lexicon_dir);
+  TaggerStart out;
+  try {
+    out.tagger = LexiconTagger::load(dir);
+  } catch (const TaggerLoadError& e) {
+    out.error = "영어 품사 분석기의 어휘 사전을 불러올 수 없습니다. 설정 'tagger_lexicon_dir'의 폴더(" + dir.string() +
+                ")를 확인하세요.\n" + e.what();
+  }
+  return out;
+}
+
 std::size_t LexiconTagger::lexicon_size() const { return data_->words.size(); }
 
 std::unique_ptr<LexiconTagger> LexiconTagger::load(const std::filesystem::path& data_dir) {

@@ -38,7 +38,8 @@ class TaggerLoadError : public std::runtime_error {
 // so concurrent tag() calls need no lock.
 class LexiconTagger final : public PosTagger {
  public:
-  // Where the lexicon is installed on Debian (package liblingua-en-tagger-perl).
+  // Where the lexicon is installed on Debian (package liblingua-en-tagger-perl); the deployment
+  // setting "tagger_lexicon_dir" names the folder actually used.
   static std::filesystem::path default_data_dir();
 
   // Reads the three files. Throws TaggerLoadError naming the file and the problem when a file is
@@ -60,5 +61,14 @@ class LexiconTagger final : public PosTagger {
   explicit LexiconTagger(std::unique_ptr<Data> data);
   std::unique_ptr<Data> data_;
 };
+
+// The tagger of the program's start, from the folder the setting "tagger_lexicon_dir" names
+// (empty: default_data_dir()). On failure `tagger` is null and `error` is the start error the
+// user sees: it names the setting and the folder, so the installation can be put right.
+struct TaggerStart {
+  std::unique_ptr<LexiconTagger> tagger;
+  std::string error;
+};
+TaggerStart load_tagger_for_setting(const std::string& lexicon_dir);
 
 }  // namespace kestrin

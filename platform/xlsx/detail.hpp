@@ -2,6 +2,7 @@
 // Internals of the .xlsx layer: the zip container, XML helpers and value formats.
 // Not for use outside platform/xlsx.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +35,10 @@ class ZipReader {
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
 
-  Status open(std::string bytes, const OpenLimits& limits);
+  // On failure the reader keeps what it held. trusted: our own output, whose consistency was
+  // made sure of when it was written (skips the slow whole-archive check).
+  Status open(std::string bytes, const OpenLimits& limits, bool trusted = false);
+  const std::string& bytes() const { return *bytes_; }
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // Entry position (in entries()) of a normalised part name, compared without regard to case.
   std::optional<std::size_t> find(std::string_view part) const;
@@ -69,11 +73,28 @@ std::string relative_target(std::string_view source_part, std::string_view part)
 // "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels"
 std::string rels_part_of(std::string_view part);
 std::string ascii_lower(std::string_view s);
+// Names of parts that are parsed whole (.xml, .rels), to which the part limit applies.
+bool is_xml_part_name(std::string_view name);
+
+// ---- files --------------------------------------------------------------------------------
+
+// Reads a whole file straight into `out`; TooLarge past max_bytes.
+Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std::string& out);
+// The file a save of `path` replaces: the end of a chain of symbolic links, else path itself.
+std::filesystem::path save_target(const std::filesystem::path& path);
+// Removes temp files that earlier saves of `target` left behind (".NAME.tmp-*" beside it) and
+// that no save holds any more.
+void remove_stale_temp_files(const std::filesystem::path& target);
+// Writes the file atomically (locked temp file beside the real target, fsync, rename). A file
+// without write permission is refused with Io.
+Status write_package(const std::filesystem::path& path, std::string_view data);
 
 // ---- XML -----------------------------------------------------------------------------------
 
-// Parses a package part. Refuses a DOCTYPE (no DTDs, no entity declarations).
-Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part);
+// Parses a package part. Refuses a DOCTYPE (no DTDs, no entity declarations). With a budget, the
+// parse allocates at most *budget bytes (TooLarge past it) and takes what it used from it.
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part,
+                 std::uint64_t* budget = nullptr);
 std::string serialise_xml(const pugi::xml_document& doc);
 
 std::string_view local_name(const char* qualified);
@@ -94,6 +115,11 @@ std::string decode_cell_string(std::string_view text);
 bool needs_space_preserve(std::string_view text);
 // Replaces invalid UTF-8 with U+FFFD.
 std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+// Replaces invalid UTF-8 in place (nothing copied when the text is valid).
+void make_valid_utf8(std::string& text);
+// Invalid UTF-8, control characters or U+FFFE/U+FFFF (which XML 1.0 forbids) in a name.
+bool xml_forbids_in_name(std::string_view text);
 // UTF-16 length of valid UTF-8, or nullopt for invalid UTF-8.
 std::optional<std::size_t> utf16_length(std::string_view text);
 

@@ -134,6 +134,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') in_string = !in_string;
     if (in_string) continue;
+    // "[1]Name!A1" and "'[1]Name'!A1" name a sheet of another workbook: not ours.
+    const bool external = i > 0 && text[i - 1] == ']';
+    if (external) continue;
     if (text.compare(i, quoted.size(), quoted) == 0) {
       found.push_back({i, quoted.size()});
       i += quoted.size() - 1;
@@ -145,12 +148,133 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   return found;
 }
 
+struct Range { int r1, c1, r2, c2; };
+
+// "A1" or "A1:C3" (with or without $); nullopt for anything else (whole columns, names).
+std::optional<Range> parse_range(std::string_view text) {
+  auto strip = [](std::string_view t) {
+    std::string out;
+    for (char c : t)
+      if (c != '$') out.push_back(c);
+    return out;
+  };
+  auto colon = text.find(':');
+  auto a = parse_cell_ref(strip(text.substr(0, colon)));
+  if (!a) return std::nullopt;
+  auto b = colon == std::string_view::npos ? a : parse_cell_ref(strip(text.substr(colon + 1)));
+  if (!b) return std::nullopt;
+  return Range{std::min(a->row, b->row), std::min(a->column, b->column), std::max(a->row, b->row),
+               std::max(a->column, b->column)};
+}
+
+// A space-separated range list after rows first .. first + count - 1 were deleted: ranges below
+// move up, ranges across shrink, ranges inside go. Ranges it cannot read stay as they are.
+// "" when no range is left.
+std::string shift_ranges(std::string_view list, int first, int count) {
+  const int last = first + count - 1;
+  std::string out;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == ' ') ++i;
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = list.substr(i, end - i);
+    i = end;
+    if (item.empty()) continue;
+    std::string kept(item);
+    if (auto r = parse_range(item)) {
+      int r1 = r->r1, r2 = r->r2;
+      if (r1 > last) {
+        r1 -= count, r2 -= count;
+      } else if (r2 >= first) {
+        r1 = std::min(r1, first);
+        r2 = r2 > last ? r2 - count : first - 1;
+      }
+      if (r2 < r1) continue;
+      kept = column_letters(r->c1) + std::to_string(r1);
+      if (r1 != r2 || r->c1 != r->c2) kept += ":" + column_letters(r->c2) + std::to_string(r2);
+    }
+    if (!out.empty()) out.push_back(' ');
+    out += kept;
+  }
+  return out;
+}
+
+// A formula with its relative references (A1, $A1, A$1) moved by rows and columns, as the cells
+// of a shared formula derive theirs from its first cell. A reference moved off the sheet becomes
+// #REF!. Strings, quoted sheet names and bracketed parts are left as they are.
+std::string shift_relative_refs(std::string_view f, int rows, int columns) {
+  std::string out;
+  out.reserve(f.size() + 8);
+  auto word_char = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '$' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+  };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    char c = f[i];
+    if (c == '"' || c == '\'' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      std::size_t j = i + 1;
+      for (; j < f.size(); ++j) {
+        if (f[j] != close) continue;
+        if (close != ']' && j + 1 < f.size() && f[j + 1] == close) {
+          ++j;
+          continue;
+        }
+        break;
+      }
+      j = std::min(j + 1, f.size());
+      out.append(f.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (!word_char(c)) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < f.size() && word_char(f[j])) ++j;
+    std::string_view word = f.substr(i, j - i);
+    i = j;
+    bool is_ref = false;
+    bool col_abs = false, row_abs = false;
+    std::string letters, digits;
+    {
+      std::size_t k = 0;
+      if (k < word.size() && word[k] == '$') col_abs = true, ++k;
+      while (k < word.size() && ((word[k] >= 'A' && word[k] <= 'Z') || (word[k] >= 'a' && word[k] <= 'z')))
+        letters.push_back(word[k++]);
+      if (k < word.size() && word[k] == '$') row_abs = true, ++k;
+      while (k < word.size() && word[k] >= '0' && word[k] <= '9') digits.push_back(word[k++]);
+      is_ref = k == word.size() && !letters.empty() && letters.size() <= 3 && !digits.empty() &&
+               (j >= f.size() || (f[j] != '(' && f[j] != '!'));
+    }
+    auto column = is_ref ? parse_column_letters(letters) : std::nullopt;
+    auto row = is_ref ? parse_int(digits) : std::nullopt;
+    if (!column || !row || *row < 1) {
+      out.append(word);
+      continue;
+    }
+    long long new_col = col_abs ? *column : (long long)*column + columns;
+    long long new_row = row_abs ? *row : (long long)*row + rows;
+    if (new_col < 1 || new_col > kMaxColumns || new_row < 1 || new_row > kMaxRows) {
+      out += "#REF!";
+      continue;
+    }
+    out += (col_abs ? "$" : "") + column_letters(int(new_col)) + (row_abs ? "$" : "") + std::to_string(new_row);
+  }
+  return out;
+}
+
 // Serial of 1904-01-01 in the 1900 date system.
 constexpr double kDays1904Offset = 1462;
 
 struct XmlPart {
   pugi::xml_document doc;
   bool dirty = false;
+  bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
 };
 
 struct SheetInfo {
@@ -188,6 +312,7 @@ struct Workbook::Impl {
   OpenLimits limits;
   ZipReader zip;
   std::uint64_t inflated = 0;
+  std::uint64_t parsed = 0;  // memory the parsed parts took, against limits.max_parsed_bytes
   bool modified = false;
 
   std::map<std::string, std::shared_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
@@ -243,11 +368,18 @@ struct Workbook::Impl {
     Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
     if (!s) return s;
     inflated += data.size();
-    auto parsed = std::make_shared<XmlPart>();
-    s = parse_xml(data, parsed->doc, part);
-    if (!s) return s;
-    out = parsed.get();
-    xml[key] = std::move(parsed);
+    auto tree = std::make_shared<XmlPart>();
+    std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
+    const std::uint64_t before = left;
+    s = parse_xml(data, tree->doc, part, &left);
+    if (!s) {
+      inflated -= data.size();
+      return s;
+    }
+    parsed += before - left;
+    tree->invalid_utf8 = !is_valid_utf8(data);
+    out = tree.get();
+    xml[key] = std::move(tree);
     return {};
   }
 
@@ -349,68 +481,95 @@ struct Workbook::Impl {
   }
 
   // Parts the package cannot lose: the workbook with its relationships, the content types,
-  // the sheets still listed, styles and shared strings.
-  bool protected_part(const std::string& part) const {
-    std::string key = ascii_lower(part);
-    if (key == ascii_lower(workbook_part) || key == ascii_lower(rels_part_of(workbook_part)) ||
-        key == "[content_types].xml" || key == "_rels/.rels")
-      return true;
-    for (const auto& info : sheets)
-      if (ascii_lower(info.part) == key) return true;
+  // the sheets still listed, and what the workbook itself points at (styles, shared strings).
+  std::set<std::string> protected_parts() const {
+    std::set<std::string> keys = {ascii_lower(workbook_part), ascii_lower(rels_part_of(workbook_part)),
+                                  "[content_types].xml", "_rels/.rels"};
+    for (const auto& info : sheets) keys.insert(ascii_lower(info.part));
     for (const auto& r : relationships(workbook_rels))
       if (!r.external)
-        if (auto t = resolve_target(workbook_part, r.target))
-          if (ascii_lower(*t) == key) return true;
-    return false;
+        if (auto t = resolve_target(workbook_part, r.target)) keys.insert(ascii_lower(*t));
+    return keys;
   }
 
-  // Whether any relationship of the package (but those of `except`) still points at a part.
-  bool referenced(const std::string& part, const std::string& except) {
-    const std::string key = ascii_lower(part);
+  // The source part of a rels part: "a/_rels/b.xml.rels" -> "a/b.xml"; "" when it is none.
+  static std::string rels_source(const std::string& rels) {
+    auto pos = rels.rfind("_rels/");
+    if (pos == std::string::npos || rels.size() < pos + 6 + 5 || !ends_with(ascii_lower(rels), ".rels")) return {};
+    std::string source = rels.substr(0, pos) + rels.substr(pos + 6);
+    return source.substr(0, source.size() - 5);
+  }
+
+  // How many internal relationships of the whole package point at each part (lower-case names).
+  std::map<std::string, int> reference_counts() {
+    std::map<std::string, int> counts;
     for (const auto& p : all_parts()) {
-      if (!ends_with(ascii_lower(p), ".rels") || ascii_lower(p) == ascii_lower(except)) continue;
-      XmlPart* other = nullptr;
-      if (!load_part(p, other, false) || !other) continue;
-      // The source part of a rels file: "a/_rels/b.xml.rels" -> "a/b.xml"
-      std::string source = p;
-      auto pos = source.rfind("_rels/");
-      if (pos == std::string::npos || source.size() < pos + 6 + 5) continue;
-      source = source.substr(0, pos) + source.substr(pos + 6);
-      source = source.substr(0, source.size() - 5);
-      for (const auto& r : relationships(other))
+      if (!ends_with(ascii_lower(p), ".rels")) continue;
+      XmlPart* rels = nullptr;
+      if (!load_part(p, rels, false) || !rels) continue;
+      const std::string source = rels_source(p);
+      for (const auto& r : relationships(rels))
         if (!r.external)
-          if (auto t = resolve_target(source, r.target))
-            if (ascii_lower(*t) == key) return true;
+          if (auto t = resolve_target(source, r.target)) ++counts[ascii_lower(*t)];
     }
-    return false;
+    return counts;
   }
 
-  // Removes a part and its relationships, then every part they pointed at that nothing else
-  // points at any more, with their content-type entries. Parts still referred to stay.
-  void remove_part_tree(const std::string& first, bool first_unconditionally) {
-    std::vector<std::string> work{first};
-    std::set<std::string> done;
-    bool is_first = true;
+  // Removes parts with their relationships, then every part they pointed at that nothing else
+  // points at any more, with their content-type entries. Parts still referred to stay. Linear in
+  // the package's relationships: the references are counted once.
+  void remove_part_tree(const std::vector<std::string>& roots, bool roots_unconditionally) {
+    std::map<std::string, int> counts = reference_counts();
+    const std::set<std::string> kept = protected_parts();
+    std::vector<std::pair<std::string, bool>> work;
+    for (const auto& r : roots) work.push_back({r, roots_unconditionally});
+    std::set<std::string> done, removed_types;
     while (!work.empty()) {
-      std::string part = work.back();
+      auto [part, forced] = work.back();
       work.pop_back();
-      const bool forced = is_first && first_unconditionally;
-      is_first = false;
-      if (!done.insert(ascii_lower(part)).second || !part_exists(part)) continue;
-      if (!forced && (protected_part(part) || referenced(part, ""))) continue;
-      std::vector<std::string> candidates;
+      const std::string key = ascii_lower(part);
+      if (!done.insert(key).second || !part_exists(part)) continue;
+      if (!forced) {
+        auto c = counts.find(key);
+        if (kept.count(key) || (c != counts.end() && c->second > 0)) {
+          done.erase(key);  // another removal may still free it
+          continue;
+        }
+      }
       std::string rels_name = rels_part_of(part);
       XmlPart* rels = nullptr;
       if (part_exists(rels_name) && load_part(rels_name, rels, false) && rels) {
         for (const auto& r : relationships(rels)) {
           if (r.external) continue;
-          if (auto t = resolve_target(part, r.target)) candidates.push_back(*t);
+          if (auto t = resolve_target(part, r.target)) {
+            --counts[ascii_lower(*t)];
+            work.push_back({*t, false});
+          }
         }
       }
       if (part_exists(rels_name)) remove_part(rels_name);
       remove_part(part);
-      remove_override(part);
-      for (const auto& c : candidates) work.push_back(c);
+      removed_types.insert("/" + key);
+    }
+    remove_overrides(removed_types);
+  }
+  void remove_part_tree(const std::string& first, bool first_unconditionally) {
+    remove_part_tree(std::vector<std::string>{first}, first_unconditionally);
+  }
+
+  // Content-type entries of removed parts (lower-case "/name"), in one pass.
+  void remove_overrides(const std::set<std::string>& names) {
+    if (names.empty()) return;
+    XmlPart* ct;
+    if (!content_types(ct)) return;
+    pugi::xml_node root = ct->doc.document_element();
+    for (pugi::xml_node o = root.first_child(); o;) {
+      pugi::xml_node next = o.next_sibling();
+      if (is(o, "Override") && names.count(ascii_lower(o.attribute("PartName").value()))) {
+        root.remove_child(o);
+        mark(ct);
+      }
+      o = next;
     }
   }
 
@@ -430,7 +589,7 @@ struct Workbook::Impl {
 
   // ---- open ---------------------------------------------------------------------------
 
-  Status open_bytes(std::string bytes, bool allow_no_sheets) {
+  Status load_package(std::string bytes, bool allow_no_sheets) {
     Status s = zip.open(std::move(bytes), limits);
     if (!s) return s;
     if (!zip.find("[Content_Types].xml")) return damaged("[Content_Types].xml이 없습니다");
@@ -466,6 +625,11 @@ struct Workbook::Impl {
       if (!is(sh, "sheet")) continue;
       SheetInfo info;
       info.node = sh;
+      // Names are shown and compared as text: damaged UTF-8 in one is replaced where it is read.
+      if (!is_valid_utf8(sh.attribute("name").value())) {
+        sh.attribute("name").set_value(valid_utf8(sh.attribute("name").value()).c_str());
+        workbook->dirty = true;  // written repaired with the next save (no edit of its own)
+      }
       auto it = by_id.find(prefixed_attribute(sh, "id").value());
       if (it == by_id.end() || it->second.external) return damaged("시트의 관계가 없습니다");
       auto target = resolve_target(workbook_part, it->second.target);
@@ -637,7 +801,10 @@ struct Workbook::Impl {
         return s;
       }
       for (pugi::xml_node si = sst->doc.document_element().first_child(); si; si = si.next_sibling())
-        if (is(si, "si")) shared.push_back(rich_text(si));
+        if (is(si, "si")) {
+          shared.push_back(rich_text(si));
+          make_valid_utf8(shared.back());
+        }
       break;
     }
     return {};
@@ -675,6 +842,13 @@ struct Workbook::Impl {
     sheet_data = child(root, "sheetData");
     if (!sheet_data && for_write) sheet_data = insert_ordered(root, "sheetData", kWorksheetOrder);
     return {};
+  }
+
+  // A sheet's data for a write, its rows and cells put in order first.
+  Status ordered_sheet(int index, pugi::xml_node& sheet_data) {
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    return normalise(sheets[std::size_t(index)], sheet_data);
   }
 
   Status check_writable() const {
@@ -751,7 +925,52 @@ struct Workbook::Impl {
     }
   }
 
-  // Cell formulas that refer to a sheet by name follow its new name (as spreadsheet programs do).
+  // Replaces references to a sheet in an element's text; true when it changed.
+  static bool rename_in_text(pugi::xml_node n, std::string_view old_name, const std::string& replacement) {
+    std::string text = node_text(n);
+    auto refs = sheet_refs(text, old_name);
+    if (refs.empty()) return false;
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    while (n.first_child()) n.remove_child(n.first_child());
+    n.append_child(pugi::node_pcdata).set_value(text.c_str());
+    return true;
+  }
+
+  // Formula texts anywhere below a node (validations, conditional formats, chart series, and
+  // their extension lists), and internal hyperlinks' locations.
+  static bool rename_in_tree(pugi::xml_node root, std::string_view old_name, std::string_view new_name) {
+    const std::string replacement = quote_sheet(new_name) + "!";
+    bool changed = false;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+      if (n.type() != pugi::node_element || is(n, "sheetData")) continue;
+      std::string_view name = local_name(n.name());
+      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2") {
+        changed = rename_in_text(n, old_name, replacement) || changed;
+        continue;
+      }
+      if (name == "hyperlink")
+        if (pugi::xml_attribute location = n.attribute("location")) {
+          std::string text = location.value();
+          auto refs = sheet_refs(text, old_name);
+          if (!refs.empty()) {
+            for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+            location.set_value(text.c_str());
+            changed = true;
+          }
+        }
+      if (name == "worksheetSource")
+        if (pugi::xml_attribute sheet = n.attribute("sheet"); sheet && old_name == sheet.value()) {
+          sheet.set_value(std::string(new_name).c_str());
+          changed = true;
+        }
+      changed = rename_in_tree(n, old_name, new_name) || changed;
+    }
+    return changed;
+  }
+
+  // Everything that refers to a sheet by name follows its new name (as spreadsheet programs do):
+  // cell formulas, validations, conditional formats, hyperlinks, chart series and pivot sources.
+  // References into other workbooks ("[1]Name!A1") are theirs and stay.
   void rename_in_formulas(std::string_view old_name, std::string_view new_name) {
     const std::string replacement = quote_sheet(new_name) + "!";
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -762,18 +981,21 @@ struct Workbook::Impl {
         if (!is(r, "row")) continue;
         for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
           if (!is(c, "c")) continue;
-          pugi::xml_node f = child(c, "f");
-          if (!f) continue;
-          std::string text = node_text(f);
-          auto refs = sheet_refs(text, old_name);
-          if (refs.empty()) continue;
-          for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-          while (f.first_child()) f.remove_child(f.first_child());
-          f.append_child(pugi::node_pcdata).set_value(text.c_str());
-          changed = true;
+          if (pugi::xml_node f = child(c, "f")) changed = rename_in_text(f, old_name, replacement) || changed;
         }
       }
+      changed = rename_in_tree(sheets[i].xml->doc.document_element(), old_name, new_name) || changed;
       if (changed) mark(sheets[i].xml);
+    }
+    // Charts and pivot caches, wherever the package keeps them.
+    for (const auto& part : all_parts()) {
+      const std::string lower = ascii_lower(part);
+      if (!ends_with(lower, ".xml") ||
+          (lower.find("/charts/") == std::string::npos && lower.find("/pivotcache/") == std::string::npos))
+        continue;
+      XmlPart* p = nullptr;
+      if (!load_part(part, p, false) || !p) continue;
+      if (rename_in_tree(p->doc.document_element(), old_name, new_name)) mark(p);
     }
   }
 
@@ -904,9 +1126,12 @@ struct Workbook::Impl {
       pugi::xml_node is_node = child(c, "is");
       if (is_node) cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
       else if (v) cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
+      make_valid_utf8(cell.text);
+      make_valid_utf8(cell.formula);
       if (cell.text.empty()) cell.kind = CellKind::Empty;
       return cell;
     }
+    make_valid_utf8(cell.formula);
     if (!v) return cell;
     std::string value = node_text(v);
     if (value.empty()) return cell;  // e.g. a formula whose result was never stored
@@ -918,6 +1143,7 @@ struct Workbook::Impl {
     } else if (t == "str") {
       cell.kind = CellKind::Text;
       cell.text = decode_cell_string(value);
+      make_valid_utf8(cell.text);
     } else if (t == "b") {
       bool b = value == "1" || ascii_lower(value) == "true";
       cell.kind = CellKind::Boolean;
@@ -925,12 +1151,12 @@ struct Workbook::Impl {
       cell.text = b ? "TRUE" : "FALSE";
     } else if (t == "e") {
       cell.kind = CellKind::Error;
-      cell.text = value;
+      cell.text = valid_utf8(value);
     } else if (t == "d") {
       auto serial = iso_to_serial(value, false);
       if (!serial) {
         cell.kind = CellKind::Text;
-        cell.text = value;
+        cell.text = valid_utf8(value);
       } else {
         cell.kind = CellKind::Date;
         cell.number = *serial;
@@ -990,8 +1216,11 @@ struct Workbook::Impl {
     }
     if (value.kind == CellKind::Date && date_kind_of(s) == DateKind::None) {
       double whole;
-      bool whole_day = std::modf(value.number, &whole) == 0;
-      Status st = dated(s, whole_day ? 14 : 22, s);
+      const double fraction = std::modf(value.number, &whole);
+      // A time of day alone ("13:45:00", a serial below one day) stays a time, not a date-time.
+      const bool time_only = (value.number >= 0 && value.number < 1 && fraction != 0) ||
+                             (value.text.find(':') != std::string::npos && value.text.find('-') == std::string::npos);
+      Status st = dated(s, time_only ? 21 : fraction == 0 ? 14 : 22, s);
       if (!st) return st;
       set_style = true;
     }
@@ -1059,7 +1288,9 @@ struct Workbook::Impl {
     }
   }
 
-  Status write_area(int index, const std::vector<Row>& rows, const WriteArea& area, StyleMode style) {
+  // ragged: each row is written as wide as it is (capped by area.width when set), not padded.
+  Status write_area(int index, const std::vector<Row>& rows, const WriteArea& area, StyleMode style,
+                    bool ragged = false) {
     if (area.first_row < 1 || area.first_column < 1 || area.width < 0 || area.first_column > kMaxColumns)
       return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 범위");
     int width = area.width;
@@ -1068,21 +1299,20 @@ struct Workbook::Impl {
     if (area.first_column + width - 1 > kMaxColumns || area.first_row + int(rows.size()) - 1 > kMaxRows)
       return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
     pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
+    Status s = ordered_sheet(index, sheet_data);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    s = normalise(info, sheet_data);
-    if (!s) return s;
     std::set<std::string> masters;
     static const Cell kEmpty;
     pugi::xml_node row_cursor = sheet_data.first_child();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int number = area.first_row + int(i);
-      pugi::xml_node row = row_at(sheet_data, number, row_cursor, width > 0);
+      const int row_width = ragged ? std::min(width, int(rows[i].size())) : width;
+      pugi::xml_node row = row_at(sheet_data, number, row_cursor, row_width > 0);
       if (!row) continue;
       row.remove_attribute("spans");
       pugi::xml_node cell_cursor = row.first_child();
-      for (int j = 0; j < width; ++j) {
+      for (int j = 0; j < row_width; ++j) {
         const Cell& value = std::size_t(j) < rows[i].size() ? rows[i][std::size_t(j)] : kEmpty;
         pugi::xml_node c = cell_at(row, number, area.first_column + j, cell_cursor, true);
         s = write_cell(c, value, style, masters);
@@ -1126,6 +1356,130 @@ struct Workbook::Impl {
     return {};
   }
 
+  // The last row that holds a value or a formula (0 when none does).
+  static int last_value_row(pugi::xml_node sheet_data) {
+    int last = 0;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling())
+        if (is(c, "c") && (child(c, "v") || child(c, "is") || child(c, "f"))) {
+          last = std::max(last, row_number(r));
+          break;
+        }
+    }
+    return last;
+  }
+
+  Status delete_rows_of(int index, int first, int count) {
+    pugi::xml_node sheet_data;
+    Status s = ordered_sheet(index, sheet_data);
+    if (!s) return s;
+    SheetInfo& info = sheets[std::size_t(index)];
+    const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
+    count = last - first + 1;
+
+    // Shared formulas: a group wholly below the deletion moves with its cells, one wholly above
+    // stays; a group the deletion touches is written out into each cell's own formula first,
+    // while every cell is still where the group's first cell counts from.
+    struct Group { int row = 0, column = 0; std::string text; int r1 = 0, r2 = 0; };
+    std::map<std::string, Group> groups;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        pugi::xml_node f = child(c, "f");
+        if (!f || std::string_view(f.attribute("t").value()) != "shared" || !f.attribute("ref")) continue;
+        auto range = parse_range(f.attribute("ref").value());
+        Group g{row_number(r), cell_column(c), node_text(f), range ? range->r1 : row_number(r),
+                range ? range->r2 : row_number(r)};
+        groups.emplace(f.attribute("si").value(), std::move(g));
+      }
+    }
+    std::set<std::string> split;
+    for (const auto& [si, g] : groups)
+      if (g.r2 >= first && g.r1 <= last) split.insert(si);
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        pugi::xml_node f = child(c, "f");
+        if (!f || std::string_view(f.attribute("t").value()) != "shared") continue;
+        std::string si = f.attribute("si").value();
+        auto g = groups.find(si);
+        if (g == groups.end()) continue;
+        if (!split.count(si)) continue;
+        std::string text = shift_relative_refs(g->second.text, row_number(r) - g->second.row,
+                                               cell_column(c) - g->second.column);
+        for (const char* a : {"t", "si", "ref"}) f.remove_attribute(a);
+        while (f.first_child()) f.remove_child(f.first_child());
+        f.append_child(pugi::node_pcdata).set_value(text.c_str());
+      }
+    }
+
+    auto moved = [&](int row) { return row - count; };
+    for (pugi::xml_node r = sheet_data.first_child(); r;) {
+      pugi::xml_node next = r.next_sibling();
+      if (is(r, "row")) {
+        const int n = row_number(r);
+        if (n >= first && n <= last) {
+          sheet_data.remove_child(r);
+        } else if (n > last) {
+          r.attribute("r").set_value(std::to_string(moved(n)).c_str());
+          for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+            if (!is(c, "c")) continue;
+            c.attribute("r").set_value((column_letters(cell_column(c)) + std::to_string(moved(n))).c_str());
+            if (pugi::xml_node f = child(c, "f"))
+              if (pugi::xml_attribute ref = f.attribute("ref")) {
+                std::string shifted = shift_ranges(ref.value(), first, count);
+                if (!shifted.empty()) ref.set_value(shifted.c_str());
+              }
+          }
+        }
+      }
+      r = next;
+    }
+
+    // Sheet parts that name cells by position move with them.
+    pugi::xml_node root = info.xml->doc.document_element();
+    auto shift_list = [&](const char* container, const char* element, const char* attribute, bool drop_single) {
+      pugi::xml_node list = child(root, container);
+      if (!list) return;
+      for (pugi::xml_node e = list.first_child(); e;) {
+        pugi::xml_node next = e.next_sibling();
+        if (is(e, element))
+          if (pugi::xml_attribute a = e.attribute(attribute)) {
+            std::string shifted = shift_ranges(a.value(), first, count);
+            auto one = parse_range(shifted);
+            if (shifted.empty() || (drop_single && one && one->r1 == one->r2 && one->c1 == one->c2))
+              list.remove_child(e);
+            else
+              a.set_value(shifted.c_str());
+          }
+        e = next;
+      }
+      int left = 0;
+      for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) left += is(e, element) ? 1 : 0;
+      if (left == 0) root.remove_child(list);
+      else if (pugi::xml_attribute n = list.attribute("count")) n.set_value(std::to_string(left).c_str());
+    };
+    shift_list("mergeCells", "mergeCell", "ref", true);
+    shift_list("dataValidations", "dataValidation", "sqref", false);
+    shift_list("hyperlinks", "hyperlink", "ref", false);
+    for (pugi::xml_node e = root.first_child(); e;) {
+      pugi::xml_node next = e.next_sibling();
+      if (is(e, "conditionalFormatting"))
+        if (pugi::xml_attribute a = e.attribute("sqref")) {
+          std::string shifted = shift_ranges(a.value(), first, count);
+          if (shifted.empty()) root.remove_child(e);
+          else a.set_value(shifted.c_str());
+        }
+      e = next;
+    }
+    mark(info.xml);
+    drop_calc_chain();
+    return {};
+  }
+
   void update_dimension(SheetInfo& info) {
     pugi::xml_node root = info.xml->doc.document_element();
     if (!is(root, "worksheet")) return;
@@ -1136,15 +1490,32 @@ struct Workbook::Impl {
       if (!is(r, "row")) continue;
       int n = int_attr(r, "r", last_row + 1);
       last_row = n;
+      auto take = [&](int col) {
+        if (!min_row || n < min_row) min_row = n;
+        max_row = std::max(max_row, n);
+        if (!min_col || col < min_col) min_col = col;
+        max_col = std::max(max_col, col);
+      };
+      if (info.normalised) {
+        // Cells in order with explicit positions: a row's first and last cell are its extent.
+        pugi::xml_node first = next_element(r.first_child(), "c");
+        if (!first) continue;
+        pugi::xml_node last = first;
+        for (pugi::xml_node c = r.last_child(); c; c = c.previous_sibling())
+          if (is(c, "c")) {
+            last = c;
+            break;
+          }
+        take(cell_column(first));
+        take(cell_column(last));
+        continue;
+      }
       int col = 0;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         auto ref = parse_cell_ref(c.attribute("r").value());
         col = ref ? ref->column : col + 1;
-        if (!min_row || n < min_row) min_row = n;
-        max_row = std::max(max_row, n);
-        if (!min_col || col < min_col) min_col = col;
-        max_col = std::max(max_col, col);
+        take(col);
       }
     }
     std::string ref = "A1";
@@ -1160,45 +1531,65 @@ struct Workbook::Impl {
 
   // ---- save -----------------------------------------------------------------------------
 
+  Status too_large_to_save(const std::string& what) const {
+    return Status::failure(ErrorCode::TooLarge, "통합 문서가 너무 커서 저장할 수 없습니다 (" + what +
+                                                    "). 시트를 나누거나 내용을 줄여 주세요.");
+  }
+
   Status save_to(const std::filesystem::path& target) {
     for (auto& info : sheets)
       if (info.xml && info.xml->dirty) update_dimension(info);
     std::deque<std::string> data;
     std::vector<OutEntry> out;
+    // What the package will hold, checked against the same limits an open applies, so a save
+    // never writes a workbook that cannot be opened again.
+    std::uint64_t total = 0;
+    auto count_part = [&](const std::string& name, std::uint64_t size) -> Status {
+      if (is_xml_part_name(name) && size > limits.max_part_uncompressed)
+        return too_large_to_save(valid_utf8(name) + " " + std::to_string(size >> 20) + " MiB");
+      total += size;
+      return {};
+    };
     for (const auto& e : zip.entries()) {
       std::string key = ascii_lower(e.part);
       if (!e.part.empty() && deleted.count(key)) continue;
       auto it = e.part.empty() ? xml.end() : xml.find(key);
+      Status s;
       if (it != xml.end() && it->second->dirty) {
         data.push_back(serialise_xml(it->second->doc));
+        if (it->second->invalid_utf8) make_valid_utf8(data.back());
         out.push_back({e.name, false, 0, &data.back()});
+        s = count_part(e.name, data.back().size());
       } else {
         out.push_back({e.name, true, e.index, nullptr});
+        s = count_part(e.name, e.size);
       }
+      if (!s) return s;
     }
     for (const auto& key : added) {
       auto it = xml.find(key);
       if (it == xml.end()) continue;
       data.push_back(serialise_xml(it->second->doc));
       out.push_back({added_names.at(key), false, 0, &data.back()});
+      Status s = count_part(added_names.at(key), data.back().size());
+      if (!s) return s;
     }
+    if (out.size() > limits.max_entries) return too_large_to_save("항목 " + std::to_string(out.size()) + "개");
+    if (total > limits.max_total_uncompressed)
+      return too_large_to_save("압축을 푼 크기 " + std::to_string(total >> 20) + " MiB");
     std::string bytes;
     Status s = write_zip(zip.archive(), out, bytes);
     if (!s) return s;
     data.clear();
+    if (bytes.size() > limits.max_file_bytes)
+      return too_large_to_save("파일 크기 " + std::to_string(bytes.size() >> 20) + " MiB");
 
-    AtomicWriteOptions options;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) options.mode = int(st.st_mode & 07777);
-    WriteResult w = write_file_atomic(target, bytes, options);
-    if (!w) return Status::failure(ErrorCode::Io, "파일을 저장할 수 없습니다: " + w.error);
+    s = write_package(target, bytes);
+    if (!s) return s;
 
     // The saved file is the new source: untouched and saved parts are copied from it next time.
-    OpenLimits relaxed = limits;
-    relaxed.max_file_bytes = std::max<std::uint64_t>(relaxed.max_file_bytes, bytes.size());
-    relaxed.max_total_uncompressed = ~0ull;
-    relaxed.max_entries = ~0ull;
-    s = zip.open(std::move(bytes), relaxed);
+    // Should it not read back, the old source stays and every change stays pending.
+    s = zip.open(std::move(bytes), limits, true);
     if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
     deleted.clear();
     added.clear();
@@ -1250,24 +1641,35 @@ Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
 Status Workbook::open(const std::filesystem::path& path, OpenMode mode, const OpenLimits& limits) {
-  impl_.reset();
   return guarded([&]() -> Status {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
       return Status::failure(ErrorCode::Io, "파일이 존재하지 않습니다: " + path.string());
     if (std::filesystem::is_directory(path, ec))
       return Status::failure(ErrorCode::NotXlsx, "올바른 xlsx 파일이 아닙니다 (폴더입니다): " + path.string());
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string());
-    if (size > limits.max_file_bytes)
-      return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다: " + path.string());
-    auto bytes = read_whole_file(path);
-    if (!bytes) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+    std::string bytes;
+    Status s = read_file(path, limits.max_file_bytes, bytes);
+    if (!s) return s;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->mode = mode;
     impl->limits = limits;
-    Status s = impl->open_bytes(std::move(*bytes), false);
+    s = impl->load_package(std::move(bytes), false);
+    if (!s) return s;
+    if (mode == OpenMode::Edit) remove_stale_temp_files(save_target(path));
+    impl_ = std::move(impl);
+    return {};
+  });
+}
+
+Status Workbook::open_bytes(std::string bytes, OpenMode mode, const OpenLimits& limits) {
+  return guarded([&]() -> Status {
+    if (bytes.size() > limits.max_file_bytes)
+      return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다 (" + std::to_string(bytes.size()) + " 바이트)");
+    auto impl = std::make_unique<Impl>();
+    impl->mode = mode;
+    impl->limits = limits;
+    Status s = impl->load_package(std::move(bytes), false);
     if (!s) return s;
     impl_ = std::move(impl);
     return {};
@@ -1316,7 +1718,7 @@ Status Workbook::create(std::string_view first_sheet_name) {
     s = write_zip(nullptr, entries, bytes);
     if (!s) return s;
     auto impl = std::make_unique<Impl>();
-    s = impl->open_bytes(std::move(bytes), true);
+    s = impl->load_package(std::move(bytes), true);
     if (!s) return s;
     impl_ = std::move(impl);
     s = add_sheet(first_sheet_name);
@@ -1532,10 +1934,11 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     if (!s) return s;
     const int columns = std::max(0, options.columns);
     std::uint64_t cells = 0;
+    std::uint64_t text_bytes = 0;  // texts and formulas handed out
     const std::uint64_t budget = d.limits.max_cells_per_read;
     auto too_large = [&]() {
-      rows.clear();
-      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + std::string(sheet));
+      std::vector<Row>().swap(rows);  // the memory goes back, not only the rows
+      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet));
     };
     int last_row = 0;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
@@ -1575,7 +1978,11 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
           if (cells > budget) return too_large();
           row.resize(std::size_t(col));
         }
-        row[std::size_t(col - 1)] = d.read_cell_node(c);
+        Cell& cell = row[std::size_t(col - 1)];
+        cell = d.read_cell_node(c);
+        text_bytes += cell.text.capacity() + cell.formula.capacity();
+        if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
+          return too_large();
       }
     }
     if (options.drop_trailing_empty_rows) {
@@ -1673,7 +2080,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
           if (!r.external)
             if (auto t = resolve_target(info.part, r.target)) targets.push_back(*t);
       d.remove_part(rels_name);
-      for (const auto& t : targets) d.remove_part_tree(t, false);  // only what nothing else refers to
+      d.remove_part_tree(targets, false);  // only what nothing else refers to
     }
     std::shared_ptr<XmlPart> part = info.xml;
     if (!part) {
@@ -1710,6 +2117,28 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
       }
     }
     return {};
+  });
+}
+
+Status Workbook::delete_rows(std::string_view sheet, int first_row, int count) {
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    if (first_row < 1 || count < 0) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
+    if (!d.sheets[std::size_t(index)].worksheet)
+      return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    if (count == 0 || first_row > kMaxRows) return {};
+    return d.delete_rows_of(index, first_row, count);
+  });
+}
+
+Status Workbook::append_rows(std::string_view sheet, const std::vector<Row>& rows) {
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    if (rows.empty()) return {};
+    pugi::xml_node sheet_data;
+    Status s = d.ordered_sheet(index, sheet_data);
+    if (!s) return s;
+    WriteArea area;
+    area.first_row = Impl::last_value_row(sheet_data) + 1;
+    return d.write_area(index, rows, area, Impl::StyleMode::Keep, true);
   });
 }
 
@@ -1781,9 +2210,7 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     Status s;
     pugi::xml_node sheet_data;
-    s = d.sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    s = d.normalise(d.sheets[std::size_t(index)], sheet_data);
+    s = d.ordered_sheet(index, sheet_data);
     if (!s) return s;
     bool changed = false;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
@@ -1811,17 +2238,15 @@ bool Workbook::modified() const { return impl_ && impl_->modified; }
 
 Status Workbook::save() {
   if (!impl_) return not_open();
+  Status s = impl_->check_writable();
+  if (!s) return s;
   if (impl_->path.empty()) return Status::failure(ErrorCode::Io, "저장할 경로가 없습니다.");
   return save_as(impl_->path);
 }
 
 Status Workbook::save_as(const std::filesystem::path& path) {
   if (!impl_) return not_open();
-  return guarded([&]() -> Status {
-    Status s = impl_->check_writable();
-    if (!s) return s;
-    return impl_->save_to(path);
-  });
+  return guarded([&]() -> Status { return impl_->save_to(path); });
 }
 
 Status check_sheet_name(std::string_view name) {
@@ -1837,6 +2262,8 @@ Status check_sheet_name(std::string_view name) {
     if (static_cast<unsigned char>(c) < 0x20)
       return Status::failure(ErrorCode::InvalidName, "시트 이름에 제어 문자를 쓸 수 없습니다.");
   }
+  if (xml_forbids_in_name(name))
+    return Status::failure(ErrorCode::InvalidName, "시트 이름에 쓸 수 없는 문자가 있습니다: " + shown);
   if (name.front() == '\'' || name.back() == '\'')
     return Status::failure(ErrorCode::InvalidName, "시트 이름은 작은따옴표(')로 시작하거나 끝날 수 없습니다: " + shown);
   return {};

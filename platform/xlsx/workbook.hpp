@@ -7,8 +7,9 @@
 // byte for byte, still compressed. Only changed parts are serialised again, so a save costs about
 // one copy of the file plus the changed sheets.
 //
-// Every save is atomic (temp file in the same folder, fsync, rename: write_file_atomic), so a crash
-// mid-save leaves the old file whole. Tests abort a save part-way with
+// Every save is atomic (a locked temp file beside the file, fsync, rename), so a crash mid-save
+// leaves the old file whole; a temp file a killed save left behind is removed at the next open or
+// save. A save through a symbolic link replaces the file the link points at. Tests abort a save part-way with
 // kestrin::set_atomic_write_hook_for_tests (platform/atomic_file.hpp).
 //
 // Files are untrusted: sizes, entry counts and paths inside the package are bounded and checked,
@@ -28,8 +29,9 @@
 //    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
 //  - open: rename_sheet(sheet_names()[0], "대기열"); save().
 //  - new file: create("대기열"); save_as(path).
-// Errors: NotXlsx and TooLarge mean "not a valid or a damaged workbook"; Io means the file could
-// not be read or written.
+// Errors: from open and reads, NotXlsx and TooLarge mean "not a valid or a damaged workbook"; from
+// a save, TooLarge means the workbook grew too large to be saved (the file and the object stay as
+// they were); Io means the file could not be read or written (also a file without write permission).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -99,12 +101,21 @@ using Row = std::vector<Cell>;
 // The text form of a number as Cell::text gives it.
 std::string number_text(double value);
 
+// The bounds of one workbook, the same for open and save: a save that would pass them is refused
+// (TooLarge) before the file is replaced, so every saved workbook opens again. The defaults hold
+// the largest real workbooks (35 sheets of 2,000 passage-length rows: about 240 MB of XML, about
+// 250 MB of memory with every sheet parsed) with several times that to grow.
 struct OpenLimits {
-  std::uint64_t max_file_bytes = 256ull << 20;        // the .xlsx file itself
-  std::uint64_t max_total_uncompressed = 256ull << 20; // all entries together
-  std::uint64_t max_part_uncompressed = 64ull << 20;   // one XML part that is parsed
+  std::uint64_t max_file_bytes = 512ull << 20;          // the .xlsx file itself
+  std::uint64_t max_total_uncompressed = 2048ull << 20; // all entries together
+  std::uint64_t max_part_uncompressed = 256ull << 20;   // one XML part that is parsed
   std::uint64_t max_entries = 10000;
-  std::uint64_t max_cells_per_read = 2'000'000;        // cells one read_sheet may hand out
+  std::uint64_t max_cells_per_read = 2'000'000;         // cells one read_sheet may hand out
+  // Bytes one read hands out (texts, formulas and the cells themselves): a shared string that
+  // many cells refer to counts once per cell.
+  std::uint64_t max_read_bytes = 512ull << 20;
+  // Memory of the parsed XML of all parts together (the tree costs up to ~17 times the XML).
+  std::uint64_t max_parsed_bytes = 1024ull << 20;
 };
 
 enum class OpenMode {
@@ -147,11 +158,15 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
-  // Opens a file. On failure the object stays empty (is_open() false) and the Status says why:
-  // Io when the file cannot be read, NotXlsx for anything that is no valid workbook, TooLarge when
-  // a limit is passed.
+  // Opens a file. On failure the object is left as it was (the workbook it held stays open) and
+  // the Status says why: Io when the file cannot be read, NotXlsx for anything that is no valid
+  // workbook, TooLarge when a limit is passed.
   Status open(const std::filesystem::path& path, OpenMode mode = OpenMode::Edit,
               const OpenLimits& limits = {});
+  // Opens a package held in memory (e.g. downloaded), with the same bounds as open(). It has no
+  // path: save() is refused until save_as() gave it one. A ReadOnly workbook refuses changes and
+  // save(), but save_as() writes a copy of it (atomically, as every save).
+  Status open_bytes(std::string bytes, OpenMode mode = OpenMode::ReadOnly, const OpenLimits& limits = {});
   // A new workbook without a file, holding one empty sheet of the given name.
   Status create(std::string_view first_sheet_name = "대기열");
 
@@ -206,6 +221,15 @@ class Workbook {
   // column widths, conditional formats and its drawings/comments are gone. Every cell keeps its
   // kind (a number stays a number, a date a date). With wrap, every written cell gets wrap text.
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
+  // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their
+  // cells, kinds, styles, formulas and row formats; merged cells, conditional formats, validations
+  // and hyperlinks of the moved rows move with them. Formula texts are not rewritten (a formula
+  // that referred to a moved row keeps its text); a shared formula whose cells the deletion splits
+  // is written out into each cell's own formula first. Rows past the sheet's end are ignored.
+  Status delete_rows(std::string_view sheet, int first_row, int count);
+  // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
+  // empty sheet). An empty Row leaves an empty row.
+  Status append_rows(std::string_view sheet, const std::vector<Row>& rows);
   // Sets column widths (in the spreadsheet's character units) from first_column on:
   // widths[0] goes to first_column.
   Status set_column_widths(std::string_view sheet, const std::vector<double>& widths, int first_column = 1);

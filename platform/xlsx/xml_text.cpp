@@ -1,14 +1,46 @@
 // XML parsing and serialising of package parts, and the text rules of cell strings.
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/xlsx/detail.hpp"
 
 namespace kestrin::xlsx::detail {
 
-Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part) {
+namespace {
+// The parsed tree can cost many times its XML (a node per "<a/>"): while a part is parsed, every
+// allocation of the XML library is counted against the parse's budget and refused past it.
+thread_local std::uint64_t* t_parse_budget = nullptr;
+
+void* counted_allocate(size_t size) {
+  if (std::uint64_t* left = t_parse_budget) {
+    if (size > *left) return nullptr;
+    *left -= size;
+  }
+  return std::malloc(size);
+}
+void counted_deallocate(void* p) { std::free(p); }
+
+// Both functions are malloc and free, so memory allocated before they were set is freed alike.
+const bool g_counting_installed = [] {
+  pugi::set_memory_management_functions(counted_allocate, counted_deallocate);
+  return true;
+}();
+}  // namespace
+
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget) {
+  (void)g_counting_installed;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
-  pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+  pugi::xml_parse_result result;
+  {
+    t_parse_budget = budget;
+    result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+    t_parse_budget = nullptr;
+  }
   std::string name = valid_utf8(part);
+  if (result.status == pugi::status_out_of_memory) {
+    doc.reset();
+    return Status::failure(ErrorCode::TooLarge, "XML이 너무 커서 읽을 수 없습니다 (" + name + ")");
+  }
   if (!result)
     return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name +
                                                    ": XML 오류, " + result.description() + ")");
@@ -21,9 +53,24 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
 }
 
 namespace {
+// A carriage return in the tree came from a character reference (the parser folds raw ones into
+// line feeds), so it goes out as one again: written raw, the next reader would fold it away.
 struct StringWriter : pugi::xml_writer {
   std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+  void write(const void* data, size_t size) override {
+    const char* p = static_cast<const char*>(data);
+    const char* end = p + size;
+    while (p < end) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(end - p)));
+      if (!cr) {
+        out.append(p, std::size_t(end - p));
+        break;
+      }
+      out.append(p, std::size_t(cr - p));
+      out += "&#13;";
+      p = cr + 1;
+    }
+  }
 };
 }  // namespace
 
@@ -188,6 +235,35 @@ std::string valid_utf8(std::string_view text) {
     }
   }
   return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    std::size_t n = decode_utf8(text, i, cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+void make_valid_utf8(std::string& text) {
+  if (!is_valid_utf8(text)) text = valid_utf8(text);
+}
+
+bool xml_forbids_in_name(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t n = decode_utf8(text, i, cp);
+    if (n == 0) return true;
+    if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) return true;
+    i += n;
+  }
+  return false;
 }
 
 std::optional<std::size_t> utf16_length(std::string_view text) {

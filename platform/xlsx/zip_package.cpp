@@ -21,6 +21,14 @@ std::string zip_error_text(zip_error_t* error) {
 
 }  // namespace
 
+bool is_xml_part_name(std::string_view name) {
+  std::string lower = ascii_lower(name);
+  auto ends = [&](std::string_view tail) {
+    return lower.size() >= tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends(".xml") || ends(".rels");
+}
+
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -106,25 +114,22 @@ ZipReader::~ZipReader() {
   if (archive_) zip_discard(archive_);
 }
 
-Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
-  if (archive_) {
-    zip_discard(archive_);
-    archive_ = nullptr;
-  }
-  entries_.clear();
-  by_key_.clear();
-  bytes_ = std::make_unique<std::string>(std::move(bytes));
+Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
+  // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
+  auto new_bytes = std::make_unique<std::string>(std::move(bytes));
+  std::vector<ZipEntry> new_entries;
+  std::map<std::string, std::size_t> new_keys;
 
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
+  zip_source_t* source = zip_source_buffer_create(new_bytes->data(), new_bytes->size(), 0, &error);
   if (!source) {
     Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
     zip_error_fini(&error);
     return s;
   }
-  archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive_) {
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | (trusted ? 0 : ZIP_CHECKCONS), &error);
+  if (!archive) {
     int code = zip_error_code_zip(&error);
     std::string text = zip_error_text(&error);
     zip_source_free(source);
@@ -134,17 +139,24 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
     return damaged(text);
   }
   zip_error_fini(&error);
+  struct Discard {
+    zip_t*& a;
+    ~Discard() {
+      if (a) zip_discard(a);
+    }
+  } discard{archive};
 
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return damaged("목록을 읽을 수 없습니다");
   if (static_cast<std::uint64_t>(count) > limits.max_entries)
     return Status::failure(ErrorCode::TooLarge, "파일 안의 항목이 너무 많습니다 (" + std::to_string(count) + "개)");
 
   std::uint64_t total = 0;
+  new_entries.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
       return damaged("항목 정보를 읽을 수 없습니다");
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       return damaged("암호화된 항목이 있습니다");
@@ -156,10 +168,7 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
       return Status::failure(ErrorCode::TooLarge, "압축을 푼 크기가 너무 큽니다");
     total += e.size;
     // XML parts are parsed whole: refuse one that says it inflates past the part limit.
-    std::string lower = ascii_lower(e.name);
-    if (e.size > limits.max_part_uncompressed &&
-        (lower.size() >= 4 && (lower.compare(lower.size() - 4, 4, ".xml") == 0 ||
-                               (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0))))
+    if (e.size > limits.max_part_uncompressed && is_xml_part_name(e.name))
       return Status::failure(ErrorCode::TooLarge,
                              "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.name));
     bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
@@ -168,11 +177,17 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits) {
       if (!part) return damaged("잘못된 항목 이름: " + valid_utf8(e.name));
       e.part = *part;
       auto key = ascii_lower(e.part);
-      if (by_key_.count(key)) return damaged("같은 이름의 항목이 두 번 있습니다: " + valid_utf8(e.part));
-      by_key_[key] = entries_.size();
+      if (new_keys.count(key)) return damaged("같은 이름의 항목이 두 번 있습니다: " + valid_utf8(e.part));
+      new_keys[key] = new_entries.size();
     }
-    entries_.push_back(std::move(e));
+    new_entries.push_back(std::move(e));
   }
+  if (archive_) zip_discard(archive_);
+  archive_ = archive;
+  archive = nullptr;
+  bytes_ = std::move(new_bytes);
+  entries_ = std::move(new_entries);
+  by_key_ = std::move(new_keys);
   return {};
 }
 

@@ -8,9 +8,20 @@ namespace kestrin {
 namespace fs = std::filesystem;
 
 namespace {
+// Takes group and other permissions away from a file or folder that has them (a world-readable
+// key.key would decipher credentials.enc); leaves tighter ones and missing files alone.
+void tighten(const fs::path& path, mode_t wanted) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+  if ((st.st_mode & 077) != 0) ::chmod(path.c_str(), wanted);
+}
+
 bool ensure_dir(const fs::path& dir, std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return true;
+  if (fs::is_directory(dir, ec)) {
+    tighten(dir, 0700);
+    return true;
+  }
   if (!fs::create_directory(dir, ec) && !fs::is_directory(dir)) {
     error = "폴더를 만들 수 없습니다: " + dir.string() + " (" + ec.message() + ")";
     return false;
@@ -27,6 +38,7 @@ AppDataSetup prepare_app_data(const fs::path& home) {
   if (!ensure_dir(out.app_data_dir, out.error) || !ensure_dir(out.backup_data_dir, out.error)) return out;
 
   const fs::path key_file = out.app_data_dir / "key.key";
+  for (const char* secret : {"key.key", "credentials.enc", "settings.enc"}) tighten(out.app_data_dir / secret, 0600);
   if (auto text = read_whole_file(key_file)) out.cipher = Fernet::from_key(*text);
   if (!out.cipher) {
     const std::string key = Fernet::generate_key();

@@ -62,7 +62,8 @@ std::optional<std::string> login_to_wordpress(const std::string& shop_base_url, 
                                               const std::string& password) {
   auto request = HttpRequest::post_form(shop_base_url + "/wp-json/jwt-auth/v1/token",
                                         {{"username", username}, {"password", password}})
-                     .timeouts(10s, 30s);
+                     .timeouts(10s, 30s)
+                     .body_limit(kHttpSmallJsonLimit);
   auto response = http_send(request);
   if (!response.ok_2xx()) return std::nullopt;
   auto j = parse_json(response.body);
@@ -75,7 +76,9 @@ std::optional<std::string> login_to_wordpress(const std::string& shop_base_url, 
 std::optional<std::string> get_block_message(const std::string& base_url, const std::string& username) {
   ojson body = ojson::object();
   body["username"] = username;
-  auto response = http_send(HttpRequest::post_json(base_url + "/block_message", body.dump(-1, ' ', true)).timeouts(10s, 15s));
+  auto response = http_send(HttpRequest::post_json(base_url + "/block_message", body.dump(-1, ' ', true))
+                                .timeouts(10s, 15s)
+                                .body_limit(kHttpSmallJsonLimit));
   if (!response.ok_2xx()) return std::nullopt;
   auto j = parse_json(response.body);
   if (!j || !j->is_object()) return std::nullopt;

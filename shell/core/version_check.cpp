@@ -78,7 +78,8 @@ VersionCheck decide_version(const HttpResponse& response, const std::string& app
 
 VersionCheck check_app_version(const std::string& base_url, const std::string& app_version) {
   using namespace std::chrono_literals;
-  auto request = HttpRequest::get(base_url + "/check_version").timeouts(10s, 15s);
+  auto request =
+      HttpRequest::get(base_url + "/check_version").timeouts(10s, 15s).body_limit(kHttpSmallJsonLimit);
   return decide_version(http_send(request), app_version);
 }
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
@@ -22,14 +22,24 @@ bool CopyManager::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void CopyManager::write_system_clipboard(const ClipboardRows& rows) {
+// The rows go into the hand and onto the system clipboard as the texts of all their cells.
+void CopyManager::put_in_hand(WholeRows rows) {
+  ClipboardRows texts;
+  texts.reserve(rows.size());
+  for (const auto& row : rows) {
+    std::vector<std::string> cells;
+    cells.reserve(row.size());
+    for (const auto& cell : row) cells.push_back(cell.text);
+    texts.push_back(std::move(cells));
+  }
 #ifdef __APPLE__
-  const std::string text = encode_rows_mac(rows);
+  const std::string text = encode_rows_mac(texts);
 #else
-  const std::string text = encode_rows_spreadsheet(rows);
+  const std::string text = encode_rows_spreadsheet(texts);
 #endif
   QApplication::clipboard()->setText(QString::fromStdString(text));
   last_system_clipboard_ = text;
+  clipboard_data_ = std::move(rows);
 }
 
 void CopyManager::update_clipboard() {
@@ -37,23 +47,31 @@ void CopyManager::update_clipboard() {
   if (last_system_clipboard_ && text == *last_system_clipboard_) return;
   last_system_clipboard_ = text;
   clipboard_data_.reset();
-  if (auto rows = decode_rows(text); rows && !rows->empty()) clipboard_data_ = std::move(*rows);
+  auto rows = decode_rows(text);
+  if (!rows || rows->empty()) return;
+  WholeRows whole;
+  whole.reserve(rows->size());
+  for (const auto& r : *rows) whole.push_back(text_row(r));
+  clipboard_data_ = std::move(whole);
 }
 
-void CopyManager::copy_treeview(QTreeWidget*) {
+static WholeRows rows_at(const WholeRows& rows, const std::vector<int>& sel) {
+  WholeRows out;
+  out.reserve(sel.size());
+  for (int r : sel) out.push_back(rows[static_cast<size_t>(r)]);
+  return out;
+}
+
+void CopyManager::copy_treeview(QTreeView*) {
   const std::vector<int> sel = parent_.selected_rows();
   if (sel.empty()) {
     show_warning(&parent_, QStringLiteral("Warning"), QStringLiteral("No rows selected."));
     return;
   }
-  const QuestionRows rows = parent_.table_rows();
-  ClipboardRows data;
-  for (int r : sel) data.emplace_back(rows[static_cast<size_t>(r)].begin(), rows[static_cast<size_t>(r)].end());
-  clipboard_data_ = data;
-  write_system_clipboard(data);
+  put_in_hand(rows_at(parent_.whole_rows(), sel));
 }
 
-void CopyManager::paste_treeview(QTreeWidget*) {
+void CopyManager::paste_treeview(QTreeView*) {
   if (parent_.refuse_edit_while_processing()) return;
   update_clipboard();
   if (!clipboard_data_ || clipboard_data_->empty()) {
@@ -65,54 +83,45 @@ void CopyManager::paste_treeview(QTreeWidget*) {
     show_warning(&parent_, QStringLiteral("Warning"), QStringLiteral("No row selected for pasting."));
     return;
   }
-  const QuestionRows before = parent_.table_rows();
+  const WholeRows before = parent_.whole_rows();
   parent_.undo_manager().save_state();
-  QuestionRows rows = before;
+  WholeRows rows = before;
   const bool queue = parent_.get_sheetname() == QString::fromUtf8(kQueueSheetName);
   size_t at = static_cast<size_t>(focused);
+  // A pasted row replaces the row whole and keeps every cell it has (the queue sheet takes two).
   for (const auto& in_hand : *clipboard_data_) {
-    QuestionRow row{};
-    const size_t cells = std::min<size_t>(in_hand.size(), queue ? 2 : 5);
-    for (size_t c = 0; c < cells; ++c) row[c] = in_hand[c];
-    if (at < rows.size()) rows[at] = row;
-    else rows.push_back(row);
+    WholeRow row = in_hand;
+    if (queue && row.size() > 2) row.resize(2);
+    if (at < rows.size()) rows[at] = std::move(row);
+    else rows.push_back(std::move(row));
     ++at;
   }
-  parent_.set_table_rows(rows);
+  parent_.set_whole_rows(std::move(rows));
   parent_.select_rows({focused}, focused);
   parent_.commit_table_change(before);
 }
 
-void CopyManager::cut_treeview(QTreeWidget*) {
+void CopyManager::cut_treeview(QTreeView*) {
   if (parent_.refuse_edit_while_processing()) return;
   const std::vector<int> sel = parent_.selected_rows();
   if (sel.empty()) {
     show_warning(&parent_, QStringLiteral("Warning"), QStringLiteral("No rows selected."));
     return;
   }
-  const QuestionRows before = parent_.table_rows();
+  const WholeRows before = parent_.whole_rows();
   parent_.undo_manager().save_state();
-  ClipboardRows data;
-  for (int r : sel) data.emplace_back(before[static_cast<size_t>(r)].begin(), before[static_cast<size_t>(r)].end());
   // The cut rows are on the system clipboard before they leave the table, so no later clipboard
   // change can make a paste lose them.
-  clipboard_data_ = data;
-  write_system_clipboard(data);
-  QuestionRows rows = before;
-  int current = 0;
-  if (sel.size() == rows.size()) {
-    rows.assign(1, QuestionRow{});
-  } else {
-    for (auto it = sel.rbegin(); it != sel.rend(); ++it) rows.erase(rows.begin() + *it);
-    current = std::min(sel.back(), static_cast<int>(rows.size()) - 1);
-  }
-  parent_.set_table_rows(rows);
+  put_in_hand(rows_at(before, sel));
+  WholeRows rows = before;
+  const int current = remove_table_rows(rows, sel);
+  parent_.set_whole_rows(std::move(rows));
   parent_.select_rows({current}, current);
   parent_.treeview()->setFocus();
   parent_.commit_table_change(before);
 }
 
-void CopyManager::select_all_treeview(QTreeWidget* table) { table->selectAll(); }
+void CopyManager::select_all_treeview(QTreeView* table) { table->selectAll(); }
 
 bool CopyManager::handle_keypress(QObject* widget, QKeyEvent* event) {
 #ifdef __APPLE__
@@ -128,7 +137,7 @@ bool CopyManager::handle_keypress(QObject* widget, QKeyEvent* event) {
   key.control = platform == KeyPlatform::MacOS ? bool(event->modifiers() & Qt::MetaModifier)
                                                : bool(event->modifiers() & Qt::ControlModifier);
   key.shift = event->modifiers() & Qt::ShiftModifier;
-  auto* table = qobject_cast<QTreeWidget*>(widget);
+  auto* table = qobject_cast<QTreeView*>(widget);
   bool handled = false;
   for (KeyAction action : copy_manager_actions(platform, key, table != nullptr)) {
     switch (action) {

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "shell/core/row_clipboard.hpp"
+#include "shell/core/whole_rows.hpp"
 
 class QKeyEvent;
-class QTreeWidget;
+class QTreeView;
 
 namespace kestrin {
 
@@ -19,20 +20,22 @@ class CopyManager : public QObject {
   explicit CopyManager(MainFrame& parent_window);
   bool handle_keypress(QObject* widget, QKeyEvent* event);
   void update_clipboard();
-  void copy_treeview(QTreeWidget* table);
-  void paste_treeview(QTreeWidget* table);
-  void cut_treeview(QTreeWidget* table);
-  void select_all_treeview(QTreeWidget* table);
+  void copy_treeview(QTreeView* table);
+  void paste_treeview(QTreeView* table);
+  void cut_treeview(QTreeView* table);
+  void select_all_treeview(QTreeView* table);
 
-  const std::optional<ClipboardRows>& clipboard_data() const { return clipboard_data_; }
+  // The rows in hand, whole: rows copied or cut here keep every cell with its kind; rows read
+  // from the system clipboard are text cells.
+  const std::optional<WholeRows>& clipboard_data() const { return clipboard_data_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void write_system_clipboard(const ClipboardRows& rows);
+  void put_in_hand(WholeRows rows);
   MainFrame& parent_;
-  std::optional<ClipboardRows> clipboard_data_;
+  std::optional<WholeRows> clipboard_data_;
   std::optional<std::string> last_system_clipboard_;
 };
 

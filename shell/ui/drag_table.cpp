@@ -5,8 +5,9 @@
 
 namespace kestrin {
 
-MultiDragDropTreeview::MultiDragDropTreeview(QWidget* parent) : QTreeWidget(parent) {
+MultiDragDropTreeview::MultiDragDropTreeview(QWidget* parent) : QTreeView(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -16,86 +17,122 @@ MultiDragDropTreeview::MultiDragDropTreeview(QWidget* parent) : QTreeWidget(pare
   connect(&drag_timer_, &QTimer::timeout, this, &MultiDragDropTreeview::enable_drag);
 }
 
+void MultiDragDropTreeview::setModel(QAbstractItemModel* m) {
+  if (model()) disconnect(model(), &QAbstractItemModel::modelAboutToBeReset, this, nullptr);
+  QTreeView::setModel(m);
+  if (m) connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &MultiDragDropTreeview::cancel_hold);
+}
+
+void MultiDragDropTreeview::cancel_hold() {
+  drag_timer_.stop();
+  clicked_row_ = QPersistentModelIndex();
+  initial_selection_.clear();
+  drag_start_row_ = QPersistentModelIndex();
+  is_dragging_ = false;
+  moved_ = false;
+}
+
+std::vector<int> MultiDragDropTreeview::selected_row_numbers() const {
+  std::vector<int> rows;
+  if (!selectionModel()) return rows;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void MultiDragDropTreeview::select_row_numbers(const std::vector<int>& rows) {
+  QItemSelection selection;
+  for (int r : rows) selection.select(model()->index(r, 0), model()->index(r, model()->columnCount() - 1));
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 bool MultiDragDropTreeview::should_suppress_default_click(QMouseEvent* event) const {
-  if (!clicked_row_) return false;
+  if (!clicked_row_.isValid()) return false;
   if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
-  return initial_selection_.contains(clicked_row_);
+  return std::any_of(initial_selection_.begin(), initial_selection_.end(),
+                     [&](const QPersistentModelIndex& i) { return i.row() == clicked_row_.row(); });
 }
 
 void MultiDragDropTreeview::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    QTreeWidget::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton || !model()) {
+    QTreeView::mousePressEvent(event);
     return;
   }
   is_dragging_ = false;
   moved_ = false;
-  clicked_row_ = itemAt(event->position().toPoint());
-  initial_selection_ = selectedItems();
-  if (clicked_row_) drag_timer_.start();
+  const QModelIndex at = indexAt(event->position().toPoint());
+  clicked_row_ = at.isValid() ? model()->index(at.row(), 0) : QModelIndex();
+  initial_selection_.clear();
+  for (int r : selected_row_numbers()) initial_selection_.emplace_back(model()->index(r, 0));
+  if (clicked_row_.isValid()) drag_timer_.start();
   if (should_suppress_default_click(event)) {
-    setCurrentItem(clicked_row_, 0, QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(clicked_row_, QItemSelectionModel::NoUpdate);
     event->accept();
     return;
   }
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
 }
 
 void MultiDragDropTreeview::enable_drag() {
+  if (!clicked_row_.isValid()) return;  // the row went away during the hold
+  std::vector<int> block;
+  for (const auto& i : initial_selection_)
+    if (i.isValid()) block.push_back(i.row());
+  if (std::find(block.begin(), block.end(), clicked_row_.row()) == block.end()) block.push_back(clicked_row_.row());
+  select_row_numbers(block);
   is_dragging_ = true;
-  QList<QTreeWidgetItem*> block = initial_selection_;
-  if (clicked_row_ && !block.contains(clicked_row_)) block.push_back(clicked_row_);
-  clearSelection();
-  for (auto* item : block) item->setSelected(true);
-  drag_start_item_ = clicked_row_;
+  drag_start_row_ = clicked_row_;
   emit drag_started();
 }
 
-void MultiDragDropTreeview::move_selection_onto(QTreeWidgetItem* target_item) {
-  QList<QTreeWidgetItem*> selected = selectedItems();
-  if (selected.isEmpty() || !target_item) return;
-  std::sort(selected.begin(), selected.end(),
-            [this](QTreeWidgetItem* a, QTreeWidgetItem* b) { return indexOfTopLevelItem(a) < indexOfTopLevelItem(b); });
-  int target = indexOfTopLevelItem(target_item);
-  const int first = indexOfTopLevelItem(selected.front());
-  const bool moving_down = target > first;
+void MultiDragDropTreeview::move_selection_onto(int target) {
+  std::vector<int> selected = selected_row_numbers();
+  if (selected.empty() || target < 0 || target >= row_count()) return;
+  const bool moving_down = target > selected.front();
   if (moving_down && selected.size() > 1) target += 1;
-  QTreeWidgetItem* current = currentItem();
-  for (QTreeWidgetItem* item : selected) {
-    takeTopLevelItem(indexOfTopLevelItem(item));
+  // Persistent indices follow the rows while they move.
+  std::vector<QPersistentModelIndex> rows;
+  for (int r : selected) rows.emplace_back(model()->index(r, 0));
+  const QPersistentModelIndex current = currentIndex();
+  for (const auto& row : rows) {
+    const int from = row.row();
     // The position is the row's index after the move; beyond the end means the end.
-    insertTopLevelItem(std::min(target, topLevelItemCount()), item);
+    const int to = std::min(target, row_count() - 1);
+    if (from != to) model()->moveRows({}, from, 1, {}, to > from ? to + 1 : to);
     if (!moving_down) target += 1;
   }
-  for (QTreeWidgetItem* item : selected) item->setSelected(true);
-  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  std::vector<int> now;
+  for (const auto& row : rows) now.push_back(row.row());
+  select_row_numbers(now);
+  if (current.isValid()) selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
   moved_ = true;
 }
 
 void MultiDragDropTreeview::mouseMoveEvent(QMouseEvent* event) {
-  if (!is_dragging_ || !drag_start_item_) {
+  if (!is_dragging_ || !drag_start_row_.isValid()) {
     if (drag_timer_.isActive()) return;  // no rubber-band selection while a hold may start a drag
-    QTreeWidget::mouseMoveEvent(event);
+    QTreeView::mouseMoveEvent(event);
     return;
   }
-  QTreeWidgetItem* under = itemAt(event->position().toPoint());
-  if (!under || under == drag_start_item_) return;
-  move_selection_onto(under);
-  drag_start_item_ = under;
+  const QModelIndex under = indexAt(event->position().toPoint());
+  if (!under.isValid() || under.row() == drag_start_row_.row()) return;
+  move_selection_onto(under.row());
+  drag_start_row_ = model()->index(under.row(), 0);
 }
 
 void MultiDragDropTreeview::mouseReleaseEvent(QMouseEvent* event) {
   if (drag_timer_.isActive()) {
     drag_timer_.stop();
-    clicked_row_ = nullptr;
+    clicked_row_ = QPersistentModelIndex();
     initial_selection_.clear();
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     return;
   }
   const bool moved = moved_;
   is_dragging_ = false;
-  drag_start_item_ = nullptr;
+  drag_start_row_ = QPersistentModelIndex();
   moved_ = false;
-  QTreeWidget::mouseReleaseEvent(event);
+  QTreeView::mouseReleaseEvent(event);
   if (moved) emit rows_reordered();
 }
 

@@ -1,22 +1,32 @@
 #pragma once
-// A table (rows of a flat tree) with multi-row selection whose selected rows are dragged into a
-// new order after the pointer has been held down for 200 ms. A quick click on a row that is
-// already selected keeps the whole selection.
-#include <QElapsedTimer>
+// A table (a flat tree view over a row model) with multi-row selection whose selected rows are
+// dragged into a new order after the pointer has been held down for 200 ms. A quick click on a
+// row that is already selected keeps the whole selection.
+//
+// The hold keeps rows as persistent indices, so a rebuild of the model during the hold (a run's
+// reload, an undo) cannot leave it pointing at freed rows; a model reset cancels a pending hold
+// or drag outright. Rows move through the model's moveRows.
+#include <QPersistentModelIndex>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <vector>
 
 namespace kestrin {
 
-class MultiDragDropTreeview : public QTreeWidget {
+class MultiDragDropTreeview : public QTreeView {
   Q_OBJECT
  public:
   static constexpr int TIME_THRESHOLD_MS = 200;
   explicit MultiDragDropTreeview(QWidget* parent = nullptr);
 
+  void setModel(QAbstractItemModel* model) override;
   bool is_dragging() const { return is_dragging_; }
+  bool hold_pending() const { return drag_timer_.isActive(); }
+  int row_count() const { return model() ? model()->rowCount() : 0; }
+  // The selected rows, in table order.
+  std::vector<int> selected_row_numbers() const;
   // Moves the selected rows as one drag step onto `target_row` (the algorithm of a drag motion).
-  void move_selection_onto(QTreeWidgetItem* target_row);
+  void move_selection_onto(int target_row);
 
  signals:
   // The hold time passed: a drag of the selection begins.
@@ -32,13 +42,15 @@ class MultiDragDropTreeview : public QTreeWidget {
  private:
   bool should_suppress_default_click(QMouseEvent* event) const;
   void enable_drag();
+  void cancel_hold();
+  void select_row_numbers(const std::vector<int>& rows);
 
-  QTreeWidgetItem* clicked_row_ = nullptr;
-  QList<QTreeWidgetItem*> initial_selection_;
+  QPersistentModelIndex clicked_row_;
+  std::vector<QPersistentModelIndex> initial_selection_;
   QTimer drag_timer_;
   bool is_dragging_ = false;
   bool moved_ = false;
-  QTreeWidgetItem* drag_start_item_ = nullptr;
+  QPersistentModelIndex drag_start_row_;
 };
 
 }  // namespace kestrin

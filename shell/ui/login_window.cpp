@@ -1,17 +1,18 @@
 #include "shell/ui/login_window.hpp"
 
+#include "shell/ui/async_task.hpp"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "shell/core/app_state.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/browser.hpp"
 #include "shell/ui/font_handler.hpp"
 #include "shell/ui/main_app.hpp"
@@ -172,6 +173,9 @@ void LoginWindowApp::draw_login_elements() {
   label_at(right, QStringLiteral("PASSWORD:"), label_font, "black", 66, 221);
   password_entry_ = entry_at(right, 66, 246);
   password_entry_->setEchoMode(QLineEdit::Password);
+  // The password shows as "*" characters.
+  password_entry_->setStyleSheet(password_entry_->styleSheet() +
+                                 QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
   remember_ = check_at(right, QStringLiteral("remember me"), 315, 290);
   auto_login_ = check_at(right, QStringLiteral("auto login"), 420, 290);
   // The fallback serif runs wider than the designed face: keep both boxes inside the entries' right edge.
@@ -237,22 +241,19 @@ void LoginWindowApp::perform_login(const QString& username, const QString& passw
   const LoginEndpoints endpoints{app_env().settings.shop_base_url, app_env().settings.base_url};
   const std::string user = username.toStdString(), pass = password.toStdString();
   const CredentialStore store = *store_;
-  QPointer<LoginWindowApp> self(this);
   // The requests run off the UI thread so the window keeps painting; the answer comes back here.
-  std::thread([self, endpoints, store, user, pass, remember, auto_login, username] {
-    LoginOutcome outcome = perform_login_requests(endpoints, store, user, pass, remember, auto_login);
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, username, outcome] {
-          if (self) self->finish_login(username, outcome);
-        },
-        Qt::QueuedConnection);
-  }).detach();
+  run_then_callback(
+      this, [endpoints, store, user, pass, remember, auto_login] {
+        return perform_login_requests(endpoints, store, user, pass, remember, auto_login);
+      },
+      [this, username, password](LoginOutcome outcome) { finish_login(username, password, outcome); });
 }
 
-void LoginWindowApp::finish_login(const QString& username, const LoginOutcome& outcome) {
+void LoginWindowApp::finish_login(const QString& username, const QString& password, const LoginOutcome& outcome) {
   busy_ = false;
   set_form_enabled(true);
+  // The shop accepted these (a blocked user's too); only they may be stored at exit.
+  if (outcome.status != LoginStatus::Failed) accepted_ = StoredCredentials{username.toStdString(), password.toStdString()};
   switch (outcome.status) {
     case LoginStatus::Failed:
       show_error(this, QStringLiteral("Login Failed"), QString::fromStdString(outcome.message));
@@ -284,9 +285,17 @@ void LoginWindowApp::auto_login_check() {
                   stored->auto_login);
 }
 
+// Exit stores only credentials the shop accepted: those of this session's last accepted login, or
+// those already stored. The ticks may still turn storing off; what the form shows after a refused
+// login never reaches the file.
 void LoginWindowApp::on_exit() {
-  store_->save_credentials(id_entry_->text().toStdString(), password_entry_->text().toStdString(),
-                           remember_->isChecked(), auto_login_->isChecked());
+  if (!remember_->isChecked()) {
+    store_->delete_credentials();
+    return;
+  }
+  std::optional<StoredCredentials> keep = accepted_;
+  if (!keep) keep = store_->load_credentials();
+  if (keep) store_->save_credentials(keep->username, keep->password, true, auto_login_->isChecked());
 }
 
 void LoginWindowApp::open_website() { open_in_browser(QString::fromStdString(app_env().settings.shop_base_url + "/")); }

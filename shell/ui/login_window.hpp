@@ -44,12 +44,13 @@ class LoginWindowApp : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void finish_login(const QString& username, const LoginOutcome& outcome);
+  void finish_login(const QString& username, const QString& password, const LoginOutcome& outcome);
   void set_form_enabled(bool enabled);
 
   MainApp* master_;
   QString font_family_;
   std::unique_ptr<CredentialStore> store_;
+  std::optional<StoredCredentials> accepted_;  // the last login the shop accepted
   QLineEdit* id_entry_ = nullptr;
   QLineEdit* password_entry_ = nullptr;
   QCheckBox* remember_ = nullptr;

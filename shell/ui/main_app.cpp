@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/notices.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/browser.hpp"
 #include "shell/ui/font_handler.hpp"
 #include "shell/ui/login_window.hpp"
@@ -62,12 +61,9 @@ void MainApp::set_icon(const QString& png_path) {
 void MainApp::start() {
   show();
   const std::string base_url = app_env().settings.base_url;
-  QPointer<MainApp> self(this);
-  std::thread([self, base_url] {
-    VersionCheck check = check_app_version(base_url, currentappver);
-    QMetaObject::invokeMethod(
-        qApp, [self, check] { if (self) self->handle_version_check(check); }, Qt::QueuedConnection);
-  }).detach();
+  run_then_callback(
+      this, [base_url] { return check_app_version(base_url, currentappver); },
+      [this](const VersionCheck& check) { handle_version_check(check); });
 }
 
 void MainApp::handle_version_check(const VersionCheck& check) {

@@ -30,8 +30,6 @@ namespace kestrin {
 namespace fs = std::filesystem;
 
 namespace {
-const QColor kStripeEven(QStringLiteral("#F5F5F5"));
-const QColor kStripeOdd(QStringLiteral("#FAFAFA"));
 
 const char* kNoFileText =
     "위에서 빈 행을 더블클릭하여 지문을 입력할 수 있으며, 이미 내용이 있는 경우 더블클릭하여 편집할 수 있습니다.\n현재 파일 "
@@ -43,6 +41,18 @@ const char* kFileText =
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 QString nfc_q(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+
+// The system's file manager on the folder: "explorer" on Windows, "open" on macOS, "xdg-open" elsewhere.
+void open_folder_in_file_manager(const QString& folder) {
+#if defined(_WIN32)
+  const QString program = QStringLiteral("explorer");
+#elif defined(__APPLE__)
+  const QString program = QStringLiteral("open");
+#else
+  const QString program = QStringLiteral("xdg-open");
+#endif
+  QProcess::startDetached(program, {folder});
+}
 
 QPushButton* panel_button(QWidget* parent, const QString& text, const QString& face, const QString& family) {
   auto* b = new QPushButton(text, parent);
@@ -202,9 +212,8 @@ void MainFrame::add_basic_elements() {
   right_layout->setContentsMargins(0, 0, 0, 0);
   right_layout->setSpacing(0);
   treeview_ = new MultiDragDropTreeview(right);
-  treeview_->setColumnCount(5);
-  treeview_->setHeaderLabels({QStringLiteral("지문번호"), QStringLiteral("지문"), QStringLiteral("문제"),
-                              QStringLiteral("정답"), QStringLiteral("해설")});
+  row_model_ = new QuestionRowModel(this);
+  treeview_->setModel(row_model_);
   treeview_->header()->setStretchLastSection(true);
   treeview_->header()->setSectionResizeMode(QHeaderView::Interactive);
   treeview_->header()->setSectionsClickable(true);
@@ -218,8 +227,8 @@ void MainFrame::add_basic_elements() {
   treeview_->setMouseTracking(true);
   treeview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   treeview_->setStyleSheet(QStringLiteral(
-      "QTreeWidget { background: #EFF3F0; color: black; } QTreeWidget::item { height: 24px; }"
-      " QTreeWidget::item:selected { background: #CFE3D3; color: black; }"));
+      "QTreeView { background: #EFF3F0; color: black; } QTreeView::item { height: 24px; }"
+      " QTreeView::item:selected { background: #CFE3D3; color: black; }"));
   treeview_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(treeview_->header(), &QHeaderView::sectionResized, this, [this](int column) {
     if (column < 4) columns_adjusted_by_user_ = true;  // the last column stretches by itself
@@ -248,20 +257,19 @@ void MainFrame::add_basic_elements() {
   empty_area_menu_ = new QMenu(this);
   empty_area_menu_->addAction(QStringLiteral("행 추가"), this, &MainFrame::add_new_row);
   connect(treeview_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    QTreeWidgetItem* item = treeview_->itemAt(pos);
-    if (item && !item->isSelected()) {
-      treeview_->clearSelection();
-      item->setSelected(true);
-      treeview_->setCurrentItem(item);
+    const QModelIndex at = treeview_->indexAt(pos);
+    if (at.isValid()) {
+      const std::vector<int> sel = selected_rows();
+      if (std::find(sel.begin(), sel.end(), at.row()) == sel.end()) select_rows({at.row()}, at.row());
     }
-    (item ? context_menu_ : empty_area_menu_)->popup(treeview_->viewport()->mapToGlobal(pos));
+    (at.isValid() ? context_menu_ : empty_area_menu_)->popup(treeview_->viewport()->mapToGlobal(pos));
   });
-  connect(treeview_, &QTreeWidget::itemDoubleClicked, this, [this] {
+  connect(treeview_, &QTreeView::doubleClicked, this, [this] {
     if (refuse_while_processing(QStringLiteral("출제중엔 내용을 수정할 수 없습니다."))) return;
     run_opener("edit_cell_main");
   });
   // A drag starts after a 200 ms hold; its snapshot is the table before the press.
-  connect(treeview_, &MultiDragDropTreeview::drag_started, this, [this] { drag_before_ = table_rows(); });
+  connect(treeview_, &MultiDragDropTreeview::drag_started, this, [this] { drag_before_ = whole_rows(); });
   connect(treeview_, &MultiDragDropTreeview::rows_reordered, this, [this] {
     if (refuse_edit_while_processing()) {
       show_rows(drag_before_);
@@ -273,7 +281,7 @@ void MainFrame::add_basic_elements() {
   });
 
   insert_blank_rows(kQueueMinimumRows);
-  source_ = {"", kQueueSheetName, true};
+  source_ = {"", kQueueSheetName, true, whole_rows()};
 
   auto* strip = new QWidget(right);
   strip->setFixedHeight(40);
@@ -411,52 +419,24 @@ void MainFrame::set_tooltip_enabled(bool enabled) {
 // --- table -------------------------------------------------------------------------------
 
 void MainFrame::insert_blank_rows(int count) {
-  for (int i = 0; i < count; ++i) new QTreeWidgetItem(treeview_, QStringList{"", "", "", "", ""});
+  WholeRows rows = whole_rows();
+  rows.resize(rows.size() + static_cast<size_t>(std::max(count, 0)));
+  show_rows(std::move(rows));
+}
+
+// The stripes come from the model by position; what is left is the scrollbar, always shown.
+void MainFrame::on_treeview_change() { treeview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); }
+
+QuestionRows MainFrame::table_rows() const { return question_texts(whole_rows()); }
+
+void MainFrame::set_table_rows(const QuestionRows& rows) { show_rows(merge_question_texts(whole_rows(), rows)); }
+
+void MainFrame::set_whole_rows(WholeRows rows) { show_rows(std::move(rows)); }
+
+void MainFrame::show_rows(WholeRows rows) {
+  if (tooltip_) tooltip_->hide_tip();  // a tip must not outlive the rows it spoke of
+  row_model_->reset_rows(std::move(rows));
   on_treeview_change();
-}
-
-void MainFrame::on_treeview_change() {
-  for (int i = 0; i < treeview_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = treeview_->topLevelItem(i);
-    const QColor& c = i % 2 == 0 ? kStripeEven : kStripeOdd;
-    for (int col = 0; col < 5; ++col) item->setBackground(col, c);
-  }
-}
-
-QuestionRows MainFrame::table_rows() const {
-  QuestionRows rows;
-  rows.reserve(static_cast<size_t>(treeview_->topLevelItemCount()));
-  for (int i = 0; i < treeview_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = treeview_->topLevelItem(i);
-    QuestionRow row;
-    for (int c = 0; c < 5; ++c) row[static_cast<size_t>(c)] = s(item->data(c, Qt::UserRole).toString());
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-void MainFrame::set_table_rows(const QuestionRows& rows) { show_rows(rows); }
-
-void MainFrame::show_rows(const QuestionRows& rows) {
-  treeview_->setUpdatesEnabled(false);
-  treeview_->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const auto& row : rows) {
-    auto* item = new QTreeWidgetItem;
-    for (int c = 0; c < 5; ++c) {
-      const QString full = q(row[static_cast<size_t>(c)]);
-      item->setData(c, Qt::UserRole, full);
-      // One line per row: line breaks show as spaces, the whole text stays in the item.
-      QString shown = full.left(400);
-      shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-      item->setText(c, shown);
-    }
-    items.push_back(item);
-  }
-  treeview_->addTopLevelItems(items);
-  on_treeview_change();
-  treeview_->setUpdatesEnabled(true);
 }
 
 // --- the document ------------------------------------------------------------------------
@@ -486,9 +466,9 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   }
   // Until the rows are in, the table holds nothing a save may write back.
   source_.valid = false;
-  treeview_->clear();
-  QuestionRows rows;
-  DocResult r = read_question_rows(s(excel_file), s(sheet_name), rows);
+  show_rows({});
+  WholeRows rows;
+  DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
   if (!r) {
     if (r.error.rfind("Sheet ", 0) == 0) app_logger().error(r.error);
     else app_logger().error("Error loading Excel file into treeview: " + r.error);
@@ -496,7 +476,7 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   }
   if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
   show_rows(rows);
-  source_ = {s(excel_file), s(sheet_name), true};
+  source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
 }
 
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
@@ -512,9 +492,14 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   if (!source_.valid) return fail("표에 불러온 시트가 없습니다. 시트를 다시 선택하세요.");
   if (source_.sheet != s(sheet_name) || (!source_.path.empty() && source_.path != s(excel_file)))
     return fail("표의 내용은 '" + source_.sheet + "' 시트의 것입니다. '" + s(sheet_name) + "' 시트에 저장하지 않았습니다.");
-  DocResult r = write_question_rows(s(excel_file), s(sheet_name), table_rows());
-  if (!r) return fail(r.error);
-  source_.path = s(excel_file);
+  // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
+  const bool same_file = source_.path == s(excel_file);
+  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows())) {
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows());
+    if (!r) return fail(r.error);
+    source_.path = s(excel_file);
+    source_.stored = whole_rows();
+  }
   save_last_saved_file(data_file("last_saved_file.json"), s(excel_file));
   make_backup(s(excel_file), app_env().backup_data_dir);
   return true;
@@ -524,7 +509,7 @@ void MainFrame::update_run_button_state() {
   const bool enable = app_state().excel_file().has_value() && app_state().is_logged_in;
   출제유형_button_->setEnabled(enable);
   추출유형_button_->setEnabled(enable);
-  abort_button_->setEnabled(false);
+  abort_button_->setEnabled(run_service_ && run_service_->running() && !app_state().abort_flag);
 }
 
 void MainFrame::add_to_recent_files(const QString& file_path) {
@@ -572,13 +557,10 @@ void MainFrame::newfile_clicked() {
   app_state().set_excel_file(std::nullopt);
   set_path_line(std::nullopt);
   if (!root_->basic_usage_dismissed()) root_->manual_window(root_->안내메시지);
-  treeview_->clear();
-  insert_blank_rows(kQueueMinimumRows);
-  source_ = {"", kQueueSheetName, true};
-  if (auto* first = treeview_->topLevelItem(0)) {
-    treeview_->setCurrentItem(first);
-    treeview_->setFocus();
-  }
+  show_rows(WholeRows(static_cast<size_t>(kQueueMinimumRows)));
+  source_ = {"", kQueueSheetName, true, whole_rows()};
+  select_rows({0}, 0);
+  treeview_->setFocus();
   set_sheet_list({}, QString::fromUtf8(kQueueSheetName));
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   app_state().set_sheet_name(kQueueSheetName);
@@ -674,13 +656,11 @@ void MainFrame::load_file_from_server(const QString& file_path) {
 void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   const std::string path = s(file_path);
   std::vector<std::string> names;
-  QuestionRows rows;
+  WholeRows rows;
   DocResult r;
   std::error_code ec;
   if (from_server && !fs::exists(path, ec)) r = DocResult::fail("파일이 존재하지 않습니다: " + path);
-  if (r) r = rename_first_sheet_to_queue(path);
-  if (r) r = read_sheet_names(path, names);
-  if (r) r = read_question_rows(path, kQueueSheetName, rows);
+  if (r) r = open_as_document(path, names, rows);
   if (!r) {
     if (r.not_a_workbook) {
       show_error(this, QStringLiteral("Error"), QStringLiteral("The selected file is not a valid Excel file or is corrupted."));
@@ -696,7 +676,7 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);
   show_rows(rows);
-  source_ = {path, kQueueSheetName, true};
+  source_ = {path, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   update_run_button_state();
   app_logger().info("파일을 불러왔습니다.\n(파일 경로: " + nfc(path));
@@ -711,10 +691,8 @@ void MainFrame::load_recent_file() {
   std::error_code ec;
   if (!fs::exists(*last, ec)) return;
   std::vector<std::string> names;
-  QuestionRows rows;
-  DocResult r = rename_first_sheet_to_queue(*last);
-  if (r) r = read_sheet_names(*last, names);
-  if (r) r = read_question_rows(*last, kQueueSheetName, rows);
+  WholeRows rows;
+  DocResult r = open_as_document(*last, names, rows);
   if (!r) {
     delete_last_saved_file_info(data_file("last_saved_file.json"));
     app_logger().error("최근에 사용한 엑셀 파일(" + *last +
@@ -727,7 +705,7 @@ void MainFrame::load_recent_file() {
   app_state().set_sheet_name(kQueueSheetName);
   pad_queue_rows(rows);
   show_rows(rows);
-  source_ = {*last, kQueueSheetName, true};
+  source_ = {*last, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   abort_button_->setEnabled(false);
   출제유형_button_->setEnabled(true);
@@ -803,7 +781,7 @@ void MainFrame::select_first_item_in_sheet_selector() { move_in_sheet_selector(-
 void MainFrame::select_last_item_in_sheet_selector() { move_in_sheet_selector(2); }
 
 void MainFrame::open_backupfile_folder() {
-  QProcess::startDetached(QStringLiteral("xdg-open"), {q(app_env().backup_data_dir.string())});
+  open_folder_in_file_manager(q(app_env().backup_data_dir.string()));
 }
 
 void MainFrame::open_notice_window() { root_->notice_window(root_->notice_message, false); }
@@ -814,7 +792,7 @@ void MainFrame::open_folder(const QString& excel_file) {
   if (excel_file.isEmpty()) return;
   const QString folder = QFileInfo(excel_file).absolutePath();
   if (!QFileInfo(folder).isDir()) return;
-  QProcess::startDetached(QStringLiteral("xdg-open"), {QDir::toNativeSeparators(folder)});
+  open_folder_in_file_manager(QDir::toNativeSeparators(folder));
 }
 
 // --- pointer and keys --------------------------------------------------------------------
@@ -822,11 +800,9 @@ void MainFrame::open_folder(const QString& excel_file) {
 void MainFrame::on_treeview_motion(const QPoint& pos) {
   tooltip_->hide_tip();
   if (!tooltip_enabled_var_) return;
-  QTreeWidgetItem* item = treeview_->itemAt(pos);
-  if (!item) return;
-  const int column = treeview_->columnAt(pos.x());
-  if (column < 0) return;
-  const QString text = item->data(column, Qt::UserRole).toString();
+  const QModelIndex at = treeview_->indexAt(pos);
+  if (!at.isValid()) return;
+  const QString text = at.data(Qt::UserRole).toString();
   const QPoint global = treeview_->viewport()->mapToGlobal(pos);
   tooltip_->show_tip(text, global.x(), global.y());
 }

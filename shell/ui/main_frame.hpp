@@ -20,6 +20,7 @@
 #include "shell/ui/undo_manager.hpp"
 #include "shell/ui/drag_table.hpp"
 #include "shell/ui/openers.hpp"
+#include "shell/ui/question_row_model.hpp"
 #include "shell/ui/run_service.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
@@ -82,8 +83,15 @@ class MainFrame : public QWidget {
 
   // --- table -----------------------------------------------------------------------------
   MultiDragDropTreeview* treeview() const { return treeview_; }
+  // Columns A-E of the table's rows.
   QuestionRows table_rows() const;
+  // Sets the table's A-E texts. A row whose texts are those of a row the table holds keeps that
+  // whole row (also when it moved); an edited row keeps its cells beyond E (see merge_question_texts).
   void set_table_rows(const QuestionRows& rows);
+  // The table's rows whole: every cell, with its kind, beyond column E too.
+  const WholeRows& whole_rows() const { return row_model_->rows(); }
+  void set_whole_rows(WholeRows rows);
+  QuestionRowModel* row_model() const { return row_model_; }
   void on_treeview_change();
   void insert_blank_rows(int count);
   // Whether the table holds rows of a sheet (or the scratch rows of a new document) that a save may write.
@@ -119,6 +127,7 @@ class MainFrame : public QWidget {
   // Writes a change of the table made after `undo_manager().save_state()`. When the write fails
   // the table goes back to `before` and the snapshot is dropped, so table and file agree.
   bool commit_table_change(const QuestionRows& before);
+  bool commit_table_change(const WholeRows& before);
   // Refuses table edits while a run holds the workbook; true when refused.
   bool refuse_edit_while_processing();
   UndoManager& undo_manager() { return undo_manager_; }
@@ -162,6 +171,9 @@ class MainFrame : public QWidget {
     std::string path;   // workbook the rows came from ("" for a new document's scratch rows)
     std::string sheet;  // sheet they came from
     bool valid = false;
+    // The rows as last read from or written to that sheet; none when not known (a restored undo
+    // state). A save of rows equal to these writes nothing.
+    std::optional<WholeRows> stored;
   };
 
   void add_basic_elements();
@@ -169,7 +181,7 @@ class MainFrame : public QWidget {
   void setup_key_bindings();
   void set_path_line(const std::optional<QString>& path);
   void set_sheet_list(const std::vector<std::string>& names, const QString& shown);
-  void show_rows(const QuestionRows& rows);
+  void show_rows(WholeRows rows);
   void move_in_sheet_selector(int how);
   void move_selected_rows(int step);
   void insert_blank_row(int offset);  // -1 previous, +1 next, -2 first, +2 last
@@ -200,6 +212,7 @@ class MainFrame : public QWidget {
   QProgressBar* progressbar_ = nullptr;
   QPushButton* abort_button_ = nullptr;
   MultiDragDropTreeview* treeview_ = nullptr;
+  QuestionRowModel* row_model_ = nullptr;
   QMenu* context_menu_ = nullptr;
   QMenu* empty_area_menu_ = nullptr;
   QLabel* filepath_label_ = nullptr;
@@ -210,7 +223,7 @@ class MainFrame : public QWidget {
   UndoManager undo_manager_{*this};
   std::unique_ptr<CopyManager> copy_manager_;
   QString last_clicked_header_;
-  QuestionRows drag_before_;
+  WholeRows drag_before_;
   QPointer<RunService> run_service_;
   CheckboxPresetStore checkbox_presets_;
 };

@@ -14,6 +14,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/sheet_rewrite.hpp"
+#include "shell/core/whole_rows.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/notice_windows.hpp"
@@ -31,25 +32,22 @@ const char* kQueueDeleteWarning =
     "클릭하세요.\n\n선택하신 지문을 정말로 '대기열'에서 삭제하시겠습니까?";
 }  // namespace
 
-std::vector<int> MainFrame::selected_rows() const {
-  std::vector<int> rows;
-  for (QTreeWidgetItem* item : treeview_->selectedItems()) rows.push_back(treeview_->indexOfTopLevelItem(item));
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+std::vector<int> MainFrame::selected_rows() const { return treeview_->selected_row_numbers(); }
 
 int MainFrame::current_row() const {
-  QTreeWidgetItem* item = treeview_->currentItem();
-  return item ? treeview_->indexOfTopLevelItem(item) : -1;
+  const QModelIndex current = treeview_->currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 void MainFrame::select_rows(const std::vector<int>& rows, int current) {
-  treeview_->clearSelection();
-  if (current >= 0 && current < treeview_->topLevelItemCount())
-    treeview_->setCurrentItem(treeview_->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+  const int n = row_model_->rowCount();
+  QItemSelection selection;
   for (int r : rows)
-    if (auto* item = treeview_->topLevelItem(r)) item->setSelected(true);
-  if (current >= 0 && current < treeview_->topLevelItemCount()) treeview_->scrollToItem(treeview_->topLevelItem(current));
+    if (r >= 0 && r < n) selection.select(row_model_->index(r, 0), row_model_->index(r, QuestionRowModel::kColumns - 1));
+  QItemSelectionModel* model = treeview_->selectionModel();
+  if (current >= 0 && current < n) model->setCurrentIndex(row_model_->index(current, 0), QItemSelectionModel::NoUpdate);
+  model->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (current >= 0 && current < n) treeview_->scrollTo(row_model_->index(current, 0));
 }
 
 void MainFrame::show_loaded_sheet(const QString& sheet) {
@@ -60,12 +58,23 @@ void MainFrame::show_loaded_sheet(const QString& sheet) {
     if (index < 0) sheet_selector_->setPlaceholderText(sheet);
   }
   previous_sheet_selection_ = sheet;
-  source_ = {app_state().excel_file().value_or(""), sheet.toStdString(), true};
+  const std::string path = app_state().excel_file().value_or("");
+  // What the sheet holds on disk is known only when these are the rows it was read with.
+  std::optional<WholeRows> stored;
+  if (source_.path == path && source_.sheet == sheet.toStdString()) stored = source_.stored;
+  source_ = {path, sheet.toStdString(), true, std::move(stored)};
 }
 
 bool MainFrame::refuse_edit_while_processing() { return refuse_while_processing(busy_message()); }
 
 bool MainFrame::commit_table_change(const QuestionRows& before) {
+  // The snapshot taken just before the change holds the rows whole; texts alone go back merged.
+  const auto& stack = undo_manager_.undo_stack();
+  if (!stack.empty() && question_texts(stack.back().rows) == before) return commit_table_change(stack.back().rows);
+  return commit_table_change(merge_question_texts(whole_rows(), before));
+}
+
+bool MainFrame::commit_table_change(const WholeRows& before) {
   on_treeview_change();
   const auto open = app_state().excel_file();
   if (!open) return true;  // a new document without a file: the table alone changes
@@ -83,9 +92,9 @@ void MainFrame::move_selected_rows(int step) {
   if (refuse_edit_while_processing()) return;
   std::vector<int> sel = selected_rows();
   if (sel.empty()) return;
-  const QuestionRows before = table_rows();
+  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  QuestionRows rows = before;
+  WholeRows rows = before;
   const int edge = step < 0 ? 0 : static_cast<int>(rows.size()) - 1;
   if (step > 0) std::reverse(sel.begin(), sel.end());
   std::set<int> after;
@@ -109,11 +118,11 @@ void MainFrame::move_row_down() { move_selected_rows(+1); }
 void MainFrame::insert_blank_row(int offset) {
   if (refuse_edit_while_processing()) return;
   const std::vector<int> sel = selected_rows();
-  const QuestionRows before = table_rows();
+  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  QuestionRows rows = before;
+  WholeRows rows = before;
   const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front() + offset);
-  rows.insert(rows.begin() + static_cast<long>(at), QuestionRow{});
+  rows.insert(rows.begin() + static_cast<long>(at), WholeRow{});
   show_rows(rows);
   commit_table_change(before);
 }
@@ -121,26 +130,14 @@ void MainFrame::insert_blank_row(int offset) {
 void MainFrame::insert_row_above() { insert_blank_row(0); }
 void MainFrame::insert_row_below() { insert_blank_row(1); }
 
-// Removes the selected rows; the table never ends up empty. Returns the new current row.
-static int remove_rows(QuestionRows& rows, const std::vector<int>& sel) {
-  const int last_selected = sel.back();
-  if (sel.size() == rows.size()) {
-    rows.assign(1, QuestionRow{});
-    return 0;
-  }
-  for (auto it = sel.rbegin(); it != sel.rend(); ++it) rows.erase(rows.begin() + *it);
-  if (rows.empty()) rows.push_back(QuestionRow{});
-  return std::min(last_selected, static_cast<int>(rows.size()) - 1);
-}
-
 void MainFrame::delete_row() {
   if (refuse_edit_while_processing()) return;
   const std::vector<int> sel = selected_rows();
   if (sel.empty()) return;
-  const QuestionRows before = table_rows();
+  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  QuestionRows rows = before;
-  const int current = remove_rows(rows, sel);
+  WholeRows rows = before;
+  const int current = remove_table_rows(rows, sel);
   show_rows(rows);
   select_rows({current}, current);
   treeview_->setFocus();
@@ -184,8 +181,8 @@ void MainFrame::sort_data(bool descending) {
 
 void MainFrame::add_new_row() {
   if (refuse_edit_while_processing()) return;
-  QuestionRows rows = table_rows();
-  rows.push_back(QuestionRow{});
+  WholeRows rows = whole_rows();
+  rows.push_back(WholeRow{});
   show_rows(rows);
   const int last = static_cast<int>(rows.size()) - 1;
   select_rows({last}, last);
@@ -193,7 +190,7 @@ void MainFrame::add_new_row() {
 }
 
 void MainFrame::on_header_click(int column) {
-  last_clicked_header_ = treeview_->headerItem()->text(column);
+  last_clicked_header_ = row_model_->headerData(column, Qt::Horizontal).toString();
   header_clicked_column_ = column;
   treeview_->clearSelection();
 }
@@ -215,10 +212,12 @@ void MainFrame::clear_column() {
   if (!ask_yes_no(this, QStringLiteral("Clear Column"),
                   QStringLiteral("Are you sure you want to clear the '%1' column?").arg(last_clicked_header_)))
     return;
-  const QuestionRows before = table_rows();
+  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  QuestionRows rows = before;
-  for (auto& row : rows) row[static_cast<size_t>(header_clicked_column_)].clear();
+  WholeRows rows = before;
+  const auto column = static_cast<size_t>(header_clicked_column_);
+  for (auto& row : rows)
+    if (column < row.size()) row[column] = xlsx::Cell{};
   show_rows(rows);
   commit_table_change(before);
 }
@@ -226,17 +225,17 @@ void MainFrame::clear_column() {
 void MainFrame::shift_select_up() {
   const std::vector<int> sel = selected_rows();
   if (sel.empty() || sel.front() == 0) return;
-  auto* item = treeview_->topLevelItem(sel.front() - 1);
-  item->setSelected(true);
-  treeview_->scrollToItem(item);
+  const QModelIndex above = row_model_->index(sel.front() - 1, 0);
+  treeview_->selectionModel()->select(above, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  treeview_->scrollTo(above);
 }
 
 void MainFrame::shift_select_down() {
   const std::vector<int> sel = selected_rows();
-  if (sel.empty() || sel.back() + 1 >= treeview_->topLevelItemCount()) return;
-  auto* item = treeview_->topLevelItem(sel.back() + 1);
-  item->setSelected(true);
-  treeview_->scrollToItem(item);
+  if (sel.empty() || sel.back() + 1 >= row_model_->rowCount()) return;
+  const QModelIndex below = row_model_->index(sel.back() + 1, 0);
+  treeview_->selectionModel()->select(below, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  treeview_->scrollTo(below);
 }
 
 std::optional<bool> MainFrame::warning_window(const QString& notice_message, const QString& ok_button_name) {

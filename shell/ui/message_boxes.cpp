@@ -9,15 +9,23 @@ MessageBoxHandler& handler() {
   return h;
 }
 
+// Texts are shown as plain text, spaces and line breaks kept: a server's text must not become
+// live HTML (a link whose shown text differs from its target, a local image).
 bool real_box(QWidget* parent, const MessageBoxRequest& r) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   switch (r.kind) {
-    case BoxKind::Info: QMessageBox::information(parent, r.title, r.text); return true;
-    case BoxKind::Warning: QMessageBox::warning(parent, r.title, r.text); return true;
-    case BoxKind::Error: QMessageBox::critical(parent, r.title, r.text); return true;
+    case BoxKind::Info: break;
+    case BoxKind::Warning: icon = QMessageBox::Warning; break;
+    case BoxKind::Error: icon = QMessageBox::Critical; break;
     case BoxKind::Question:
-      return QMessageBox::question(parent, r.title, r.text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+      icon = QMessageBox::Question;
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      break;
   }
-  return false;
+  QMessageBox box(icon, r.title, r.text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() != QMessageBox::No;
 }
 
 bool show(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {

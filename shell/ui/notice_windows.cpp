@@ -53,7 +53,9 @@ NoticeWindow::NoticeWindow(QWidget* parent, const QString& font_family, const QS
   const QString shown = text.isEmpty() ? (mode == Mode::ServerNotice ? QStringLiteral("공지사항이 없습니다.")
                                                                      : QStringLiteral("공지사항이 있습니다."))
                                        : text;
-  text_->setHtml(linkify_notice_text(shown));
+  // Server text: escaped, links made from the text itself, runs of spaces and tabs kept.
+  text_->setHtml(QStringLiteral("<div style=\"white-space: pre-wrap;\">") + linkify_notice_text(shown) +
+                 QStringLiteral("</div>"));
   connect(text_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { open_in_browser(url.toString()); });
   layout->addWidget(text_, 1);
 

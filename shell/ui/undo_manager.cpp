@@ -9,7 +9,7 @@
 namespace kestrin {
 
 TableState UndoManager::current_state() const {
-  return {app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(), main_frame_.table_rows()};
+  return {app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(), main_frame_.whole_rows()};
 }
 
 void UndoManager::save_state() {
@@ -17,7 +17,7 @@ void UndoManager::save_state() {
   redo_stack_.clear();
 }
 
-void UndoManager::save_state(const QuestionRows& rows) {
+void UndoManager::save_state(const WholeRows& rows) {
   TableState state = current_state();
   state.rows = rows;
   undo_stack_.push_back(std::move(state));
@@ -48,7 +48,7 @@ bool UndoManager::restore(const TableState& state) {
     }
   }
   const QString sheet = QString::fromStdString(state.sheet);
-  main_frame_.set_table_rows(state.rows);
+  main_frame_.set_whole_rows(state.rows);
   main_frame_.show_loaded_sheet(sheet);
   main_frame_.on_treeview_change();
   if (!open.empty()) main_frame_.save_treeview_to_excel(QString::fromStdString(open), sheet);
@@ -69,7 +69,14 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
   return false;
 }
 
-void UndoManager::undo() { step(undo_stack_, redo_stack_); }
-void UndoManager::redo() { step(redo_stack_, undo_stack_); }
+void UndoManager::undo() {
+  if (main_frame_.refuse_edit_while_processing()) return;
+  step(undo_stack_, redo_stack_);
+}
+
+void UndoManager::redo() {
+  if (main_frame_.refuse_edit_while_processing()) return;
+  step(redo_stack_, undo_stack_);
+}
 
 }  // namespace kestrin

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/workbook_document.hpp"
+#include "shell/core/whole_rows.hpp"
 
 namespace kestrin {
 
@@ -13,7 +13,7 @@ class MainFrame;
 struct TableState {
   std::string workbook;  // "" for a new document without a file
   std::string sheet;     // 기억할시트이름
-  QuestionRows rows;
+  WholeRows rows;  // whole, every cell with its kind
 };
 
 class UndoManager {
@@ -21,9 +21,10 @@ class UndoManager {
   explicit UndoManager(MainFrame& main_frame) : main_frame_(main_frame) {}
   void save_state();
   // The same, for rows the table held a moment ago (a drag snapshots at its start).
-  void save_state(const QuestionRows& rows);
+  void save_state(const WholeRows& rows);
   // Drops the newest snapshot (a change that could not be written).
   void drop_last_state();
+  // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
   void undo();
   void redo();
   void clear();

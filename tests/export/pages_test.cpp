@@ -66,7 +66,7 @@ TEST(MockTestPages, NumbersWithoutGapsKeepsFirstPlaceOfDuplicatesAndStopsOnlyThe
                         "1. 다음 글의 주제로 가장 적절한 것은?",
                         "2. 다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?",
                         "3. 다음 글의 내용과 일치하지 않는 것을 고르시오.", "4. 다음의 밑줄 친 우리말을 영작하시오. (4단어)",
-                        "1. 다음 글의 주제로 가장 적절한 것은?", "2. 다음 글의 제목으로 가장 적절한 것은?"}));
+                        "1. 다음 글의 주제로 가장 적절한 것은?"}));  // the unanswered item is not printed
   // the duplicate prints once, at its first place, with the last row's cells
   EXPECT_NE(e.xml.find("① dogs"), std::string::npos);
   EXPECT_EQ(e.xml.find("① cats"), std::string::npos);

@@ -246,3 +246,33 @@ TEST(SplitHelpers, SubQuestionsAnswersAndExplanations) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST(WordListTables, ShortRowsStayUnframedAndNoTableIsWrittenWithoutCells) {
+  using namespace kestrin::word_export;
+  LogCapture log;
+  docx::Document doc;
+  insert_word_table(doc, parse_data("| h |\n|---|\n| big | 큰 | large | small |\n| odd | 이상한 | strange |"), false,
+                    app_logger());
+  ASSERT_EQ(doc.body().size(), 1u);
+  auto& t = std::get<docx::Table>(doc.body()[0]);
+  EXPECT_EQ(t.row_count(), 3);
+  EXPECT_EQ(t.cell(0, 3).text(), "반의어");
+  EXPECT_EQ(t.cell(2, 2).text(), "strange");
+  EXPECT_TRUE(t.cell(2, 2).borders.top.has_value());
+  EXPECT_EQ(t.cell(2, 3).text(), "");
+  EXPECT_FALSE(t.cell(2, 3).borders.top.has_value());
+  EXPECT_EQ(t.cell(2, 3).margins->left, 5);
+  for (const char* text : {"| 단어 | 뜻 |\n|---|---|", "| a |\n|---|\nno pipes here"}) {
+    SCOPED_TRACE(text);
+    docx::Document empty;
+    insert_word_table(empty, parse_data(text), true, app_logger());
+    EXPECT_TRUE(empty.body().empty());
+  }
+  EXPECT_TRUE(log.has(LogLevel::Warning, "단어 목록에 표로 만들 행이 없어 표를 넣지 않았습니다."));
+}
+
+}  // namespace
+}  // namespace kestrin::test

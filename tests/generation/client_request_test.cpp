@@ -62,9 +62,11 @@ TEST(ClientBody, GenerationBodyIsCompactEscapedInFieldOrder) {
   EXPECT_EQ(body, python_dumps(*parse_json(body)));
 
   // An empty option array and control characters, against the oracle too.
-  GenerationRequest other{"요약_Normal", "a\x01" "b", "x\ry\b\f", "", "unknown-model"};
+  // A model id the window does not list goes out as it is.
+  GenerationRequest other{"요약_Normal", "a\x01" "b", "x\ry\b\f", "", "claude-3-opus-20240229"};
   const std::string body2 = generation_request_body(ctx, other, ojson::array(), "MacOS");
-  EXPECT_NE(body2.find("\"ai\": \"gpt-4o\", \"option\": [], \"os\": \"MacOS\"}"), std::string::npos) << body2;
+  EXPECT_NE(body2.find("\"ai\": \"claude-3-opus-20240229\", \"option\": [], \"os\": \"MacOS\"}"), std::string::npos)
+      << body2;
   EXPECT_EQ(body2, python_dumps(*parse_json(body2)));
 }
 

@@ -123,8 +123,11 @@ std::vector<AnswerCase> answer_cases() {
        std::nullopt, FetchOutcome::Unavailable},
       {"refused connection", ojson::array(), false, true, 3, three_unreadable, {1000ms, 2000ms}, std::nullopt,
        FetchOutcome::Unavailable},
-      {"STOP during the first wait", {{{"status", 503}, {"json", {{"error", "x"}}}}}, true, false, 1,
-       {k503 + "1 of 3\nServer error message: x", kRetryStatus}, {1000ms}, std::nullopt, FetchOutcome::Stopped, true},
+      // STOP is the run's to see between items: the request in progress keeps its attempts.
+      {"STOP during the first wait", {{{"status", 503}, {"json", {{"error", "x"}}}}}, true, false, 3,
+       {k503 + "1 of 3\nServer error message: x", kRetryStatus, k503 + "2 of 3\nServer error message: x", kRetryStatus,
+        k503 + "3 of 3\nServer error message: x"},
+       {1000ms, 2000ms}, std::nullopt, FetchOutcome::Unavailable, true},
   };
 }
 
@@ -230,21 +233,40 @@ TEST_F(ClientRetry, FinalFailureOutsideARunGivesTheFlagBack) {
   EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(ClientRetry, DefaultSleeperWaitsAndEndsEarlyOnStop) {
-  standin.script("/process_passage", {{{"status", 503}, {"json", {{"error", "x"}}}}}, true);
+TEST_F(ClientRetry, DefaultSleeperSitsOutTheWaitThroughStop) {
+  standin.script("/process_passage", {{{"status", 503}, {"json", {{"error", "x"}}}}, {{"status", 200}, {"json", {{"result", "R"}}}}});
   BackendClientConfig c = config_for(standin.base_url());
   c.sleeper = nullptr;
   BackendClient client(c);
   LogCapture log;
-  // STOP arrives while the client waits its first second.
+  // STOP arrives while the client waits its first second; the item still gets its answer.
   log.on_line = [](const std::string& m) {
     if (m == "다시 시도중입니다...") app_state().abort_flag = true;
   };
   const auto start = std::chrono::steady_clock::now();
   FetchReport r = client.fetch_result(context, {"주제_Normal", "1", "p", "", "gpt-4o"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
-  EXPECT_EQ(r.outcome, FetchOutcome::Stopped);
-  EXPECT_EQ(r.attempts, 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 950ms);
+  EXPECT_EQ(r.outcome, FetchOutcome::Result);
+  EXPECT_EQ(r.text, "R");
+  EXPECT_EQ(r.attempts, 2);
+}
+
+TEST_F(ClientRetry, EachAttemptTakesTheModelSelectedThen) {
+  standin.script("/process_passage", {{{"status", 503}, {"json", {{"error", "x"}}}}, {{"status", 500}, {"json", {{"error", "y"}}}},
+                                      {{"status", 200}, {"json", {{"result", "R"}}}}});
+  BackendClientConfig c = config_for(standin.base_url());
+  // The model window changes the model while the client waits between attempts.
+  std::vector<std::string> models = {"claude-3-opus-20240229", "CLAUDE 3.5 Sonnet", "gpt-4o"};
+  size_t next = 0;
+  c.selected_ai = [&] { return models[next]; };
+  c.sleeper = [&](std::chrono::milliseconds) { ++next; };
+  BackendClient client(c);
+  FetchReport r = client.fetch_result(context, {"주제_Normal", "1", "p", "", "unused"});
+  EXPECT_EQ(r.text, "R");
+  std::vector<std::string> sent;
+  for (const auto& q : standin.requests("/process_passage"))
+    sent.push_back((*parse_json(q["body"].get<std::string>()))["ai"].get<std::string>());
+  EXPECT_EQ(sent, (std::vector<std::string>{"claude-3-opus-20240229", "claude-3-5-sonnet-latest", "gpt-4o"}));
 }
 
 TEST_F(ClientRetry, RunRepeatsErrorResultsUpToFourCalls) {
@@ -287,14 +309,15 @@ TEST_F(ClientRetry, RunRepeatsErrorResultsUpToFourCalls) {
     EXPECT_EQ(standin.requests("/process_passage").size(), 1u);
   }
   {
-    SCOPED_TRACE("STOP between calls");
+    SCOPED_TRACE("STOP between calls lets the item finish its calls");
     standin.clear();
     standin.script("/process_passage", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, true);
     LogCapture log;
     log.on_line = [](const std::string&) { app_state().abort_flag = true; };
     FetchReport r = client.fetch_and_retry_result(context, req);
     EXPECT_EQ(r.text, "Error");
-    EXPECT_EQ(standin.requests("/process_passage").size(), 1u);
+    EXPECT_EQ(standin.requests("/process_passage").size(), 4u);
+    app_state().abort_flag = false;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "generation/selection/selection_model.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/json_state.hpp"
 #include "platform/logger.hpp"
 #include "test_support.hpp"
 
@@ -265,6 +266,11 @@ TEST(MakeqSubmit, AnsweringNoToAMissingSampleOrPromptGoesOn) {
   EXPECT_TRUE(s->combined_state().get("빈칸추론_Normal"));
   EXPECT_TRUE(s->combined_state().get("커스텀_Normal"));
   EXPECT_EQ(s->existing_prompt, "");
+  // ...for this run only: the window and the stored state keep the tick.
+  EXPECT_TRUE(r.model.문제checkbox_vars.get("동형문제_Normal"));
+  const auto stored = parse_json(read_whole_file(r.dir / "last_checkbox_state.json").value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->value("동형문제_Normal", false), true) << stored->dump();
 }
 
 TEST(MakeqSubmit, YesToThePreviewsGoesOnWithThePromptAsStored) {

@@ -99,8 +99,9 @@ TEST(AiMapping, DisplayNamesAndIdsGiveModelIds) {
       {"gpt-4o", "gpt-4o"},
       {"gpt-4-turbo", "gpt-4-turbo"},
       {"claude-3-5-sonnet-latest", "claude-3-5-sonnet-latest"},
-      {"openai gpt-4o", "gpt-4o"},  // not a known name
-      {"GPT-5 Ultra", "gpt-4o"},
+      // Not a display name: a model id, used as it is.
+      {"openai gpt-4o", "openai gpt-4o"},
+      {"claude-3-opus-20240229", "claude-3-opus-20240229"},
       {"", "gpt-4o"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ai_model_id(in), out) << in;
@@ -118,7 +119,8 @@ TEST(StartOptions, ReadFromAppOptions) {
       {"turbo, escaped form", R"({"last_voice": "nova", "last_ai": "OPENAI GPT-4-Turbo", "last_synonym_option": "\ub3d9"})",
        "gpt-4-turbo", "nova"},
       {"model id stored", R"({"last_ai": "gpt-4-turbo"})", "gpt-4-turbo", "alloy"},
-      {"unknown names", R"({"last_ai": "Some Model", "last_voice": "robot"})", "gpt-4o", "alloy"},
+      {"an id the window does not list", R"({"last_ai": "claude-3-opus-20240229", "last_voice": "robot"})",
+       "claude-3-opus-20240229", "alloy"},
       {"wrong kinds", R"({"last_ai": 4, "last_voice": null})", "gpt-4o", "alloy"},
       {"garbled", R"({"last_ai": "CLAUDE 3.5 Sonnet")", "gpt-4o", "alloy"},
       {"not an object", R"(["CLAUDE 3.5 Sonnet"])", "gpt-4o", "alloy"},

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "generation/core/sample_results.hpp"
+#include "platform/json_state.hpp"
 #include "platform/settings.hpp"
 #include "log_capture.hpp"
 #include "generation/ui/run_control.hpp"
@@ -130,4 +131,178 @@ TEST_F(RunControlTest, PassageAudioLandsAsOneFilePerPassage) {
     EXPECT_GT(std::filesystem::file_size(out / name), 1000u) << name;
   }
   EXPECT_EQ(standin->requests("/speech/v1/audio/speech").size(), 3u);
+}
+
+namespace {
+// Runs `task` on the UI thread from a worker and waits for it.
+void on_ui(QObject* context, std::function<void()> task) {
+  QMetaObject::invokeMethod(context, std::move(task), Qt::BlockingQueuedConnection);
+}
+std::string body_field(const ordered_json& recorded, const char* field) {
+  return (*parse_json(recorded["body"].get<std::string>()))[field].get<std::string>();
+}
+}  // namespace
+
+// A logout and a new login while the first pass works: the second pass still sends the token
+// the run started with, and STOP stays usable throughout.
+TEST_F(RunControlTest, LogoutAndNewLoginDuringARunKeepTheRunsTokenAndStop) {
+  const std::string token = standin->login_token();
+  app_state().set_user_token(token);
+  app_state().is_logged_in = true;
+  RunSelection sel;
+  sel.question_keys = {{"주제_Normal", true}};
+  sel.question_ids = {"1", "2"};
+  RunController::of(*frame)->set_selection(sel);
+  // Item 1 gets no result on the first pass, so the second pass has work.
+  standin->script("/process_passage", {{{"status", 200}, {"json", {{"result", nullptr}}}}});
+  std::atomic<bool> stop_enabled_after_login{false};
+  test::LogCapture log;
+  log.on_line = [&](const std::string& m) {
+    if (m != "●주제_Normal - 출제중(2)") return;
+    on_ui(frame, [&] {
+      frame->perform_logout();
+      app_state().set_user_token("token-of-a-new-login");
+      app_state().is_logged_in = true;
+      frame->update_run_button_state();
+      stop_enabled_after_login = frame->abort_button()->isEnabled();
+    });
+  };
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  EXPECT_TRUE(stop_enabled_after_login);
+  EXPECT_EQ(RunController::of(*frame)->completion_count(), 2);
+  const auto sent = standin->requests("/process_passage");
+  ASSERT_EQ(sent.size(), 3u) << "two items, and item 1 again on the second pass";
+  for (const auto& q : sent) EXPECT_EQ(q["headers"]["Authorization"], "Bearer " + token);
+  EXPECT_EQ(body_field(sent[2], "title"), "1");
+  EXPECT_EQ(test::read_workbook(path)["cells"]["주제_Normal"].size(), 2u);
+  EXPECT_FALSE(frame->abort_button()->isEnabled()) << "off once the run has ended";
+}
+
+// The model a request carries: a stored display name is mapped, a stored model id goes out as it
+// is, and a model chosen during the run applies from the next request on.
+TEST_F(RunControlTest, TheModelOfEachRequest) {
+  struct Case {
+    const char* stored;
+    const char* sent;
+  };
+  for (const Case c : {Case{"CLAUDE 3.5 Sonnet", "claude-3-5-sonnet-latest"}, Case{"claude-3-opus-20240229", "claude-3-opus-20240229"},
+                       Case{"gpt-4-turbo", "gpt-4-turbo"}}) {
+    SCOPED_TRACE(c.stored);
+    // As after a restart: app_options.json read when the main frame is built.
+    root.reset();
+    std::ofstream(app_env().app_data_dir / "app_options.json") << ordered_json{{"last_ai", c.stored}}.dump();
+    root = std::make_unique<MainApp>();
+    VersionCheck current;
+    current.outcome = VersionOutcome::Current;
+    root->handle_version_check(current);
+    frame = root->main_frame();
+    test::make_workbook(path, {{"대기열", {{"1", "Passage 1. A. B. C. D."}, {"2", "Passage 2. A. B. C. D."}}}});
+    frame->load_file(QString::fromStdString(path.string()));
+    app_state().set_user_token(standin->login_token());
+    standin->clear();
+    RunSelection sel;
+    sel.question_keys = {{"제목_Normal", true}};
+    sel.question_ids = {"1", "2"};
+    RunController::of(*frame)->set_selection(sel);
+    test::LogCapture log;
+    log.on_line = [&](const std::string& m) {
+      if (m == "●제목_Normal - 출제중(2)") app_state().set_selected_ai("gpt-4o");  // the model window, meanwhile
+    };
+    ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+    ASSERT_TRUE(wait_idle());
+    const auto sent = standin->requests("/process_passage");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(body_field(sent[0], "ai"), c.sent);
+    EXPECT_EQ(body_field(sent[1], "ai"), "gpt-4o");
+  }
+}
+
+// STOP while the client waits to repeat a request: the item finishes with its repeat and is
+// written; no further item and no second pass follow.
+TEST_F(RunControlTest, StopDuringARetryWaitLetsTheItemFinish) {
+  app_state().set_user_token(standin->login_token());
+  standin->script("/process_passage", {{{"status", 503}, {"json", {{"error", "busy"}}}}});
+  test::LogCapture log;
+  log.on_line = [&](const std::string& m) {
+    if (m == "다시 시도중입니다...") on_ui(frame, [&] { RunController::of(*frame)->abort_processing(); });
+  };
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(standin->requests("/process_passage").size(), 2u) << "the first item's two attempts";
+  auto rows = test::read_workbook(path)["cells"]["주제_Normal"];
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0][2].is_null()) << "the item in progress was written";
+  EXPECT_EQ(RunController::of(*frame)->completion_count(), 1);
+  EXPECT_FALSE(log.has(LogLevel::Info, "★★★작업 완료★★★"));
+}
+
+// The 동형문제 sample is read before every item: a sample changed during the run reaches the
+// next item; a run without any sample shows the loader's notice and ends through its error end.
+TEST_F(RunControlTest, TheParallelSampleIsReadPerItem) {
+  const auto sample_file = app_env().app_data_dir / "last_copy_question.txt";
+  auto write_sample = [&](const std::string& passage) {
+    std::ofstream(sample_file) << "[Passage]\n" << passage << "\n[Question]\nq\n[Answer]\n①\n[Explanation]\ne";
+  };
+  write_sample("first sample");
+  RunSelection sel;
+  sel.question_keys = {{"동형문제_Normal", true}};
+  sel.question_ids = {"1", "2"};
+  RunController::of(*frame)->set_selection(sel);
+  std::vector<std::string> sent;
+  RunController::of(*frame)->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
+    sent.push_back(r.passage);
+    write_sample("second sample");  // the sample editor, meanwhile
+    return sample_result_text(r.sheet_type, r.title, r.passage);
+  };
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0].starts_with("[Passage]\nfirst sample")) << sent[0];
+  EXPECT_TRUE(sent[1].starts_with("[Passage]\nsecond sample")) << sent[1];
+  EXPECT_NE(sent[1].find("\n\n#Your Passage\nPassage 2."), std::string::npos);
+
+  // No sample since the program started (a fresh main window): notice, error end.
+  root.reset();
+  std::filesystem::remove(sample_file);
+  root = std::make_unique<MainApp>();
+  VersionCheck current;
+  current.outcome = VersionOutcome::Current;
+  root->handle_version_check(current);
+  frame = root->main_frame();
+  frame->load_file(QString::fromStdString(path.string()));
+  RunController::of(*frame)->set_selection(sel);
+  RunController::of(*frame)->fetch_override = [](const GenerationRequest&) { return std::optional<std::string>("x"); };
+  boxes.clear();
+  test::LogCapture log;
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].title, "Info");
+  EXPECT_TRUE(boxes[0].text.startsWith("동형문제 샘플이 제작되지 않았습니다.")) << boxes[0].text.toStdString();
+  EXPECT_FALSE(log.has(LogLevel::Info, "★★★작업 완료★★★"));
+  EXPECT_FALSE(app_state().processing_flag);
+  EXPECT_FALSE(frame->abort_button()->isEnabled());
+}
+
+// The audio step of the second pass makes nothing and names each id missing from "대기열".
+TEST_F(RunControlTest, TheSecondPassReportsAudioIdsMissingFromTheQueue) {
+  test::TempDir out;
+  RunSelection sel;
+  sel.question_keys = {{"주제_Normal", true}};
+  sel.question_ids = {"1"};
+  sel.material_keys = {{"음성파일_Normal", true}};
+  sel.material_ids = {"9"};
+  sel.tts_folder = out.path().string();
+  RunController::of(*frame)->set_selection(sel);
+  RunController::of(*frame)->fetch_override = [](const GenerationRequest& r) {
+    return std::optional<std::string>(sample_result_text(r.sheet_type, r.title, r.passage));
+  };
+  test::LogCapture log;
+  ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+  ASSERT_TRUE(wait_idle());
+  int missing = 0;
+  for (const auto& [level, m] : log.lines()) missing += level == LogLevel::Error && m == "●지문번호 '9'가 '대기열'에 없습니다.";
+  EXPECT_EQ(missing, 1) << "once, from the second pass\n" << log.all();
 }

@@ -66,7 +66,7 @@ std::string a(const nlohmann::json& row) { return row[0].is_null() ? "" : row[0]
 }  // namespace
 
 // Where each item goes: a blank row between filled rows, an "Error" row redone in place, a done
-// row skipped, a trimmed id found, an unknown id appended, a repeated id generated once.
+// row skipped, a trimmed id found, an unknown id appended, a repeated id given a second row.
 TEST_F(RunPassTest, TargetRowTable) {
   const fs::path wb = dir / "target.xlsx";
   test::make_workbook(wb, {{"대기열", queue(5)},
@@ -76,10 +76,11 @@ TEST_F(RunPassTest, TargetRowTable) {
                                            {" 4 ", "p4", "", "", ""}}}});
   PassOutcome out = process_excel_pass(input_for(wb, {"주제_Normal"}, {"1", "2", "3", " 4", "5", "2"}), hooks());
   ASSERT_FALSE(out.failed) << out.error;
-  EXPECT_EQ(out.items_written, 4);
-  EXPECT_EQ(requests, 4) << "1 is done; 2 is asked once";
+  EXPECT_EQ(out.items_written, 5);
+  EXPECT_EQ(requests, 5) << "1 is done; 2, entered twice, is asked twice";
   auto rows = test::read_workbook(wb)["cells"]["주제_Normal"];
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(a(rows[5]), "2") << "the present ids are taken once per key: the repeat gets a row of its own";
   EXPECT_EQ(rows[0][2], "done question");
   EXPECT_EQ(rows[0][3], "keep D");
   EXPECT_EQ(a(rows[1]), "2") << "the blank row is filled first";
@@ -87,7 +88,14 @@ TEST_F(RunPassTest, TargetRowTable) {
   EXPECT_NE(rows[2][2], "Error") << "redone in place";
   EXPECT_EQ(a(rows[3]), "4") << "an id with blanks around it is found, not appended";
   EXPECT_EQ(a(rows[4]), "5");
-  for (int r = 1; r < 5; ++r) EXPECT_FALSE(rows[static_cast<size_t>(r)][2].is_null()) << r;
+  for (int r = 1; r < 6; ++r) EXPECT_FALSE(rows[static_cast<size_t>(r)][2].is_null()) << r;
+
+  // The second pass finds the first row of each id, done: nothing is asked or added.
+  PassInput again = input_for(wb, {"주제_Normal"}, {"1", "2", "3", " 4", "5", "2"});
+  again.pass_counter = 1;
+  ASSERT_FALSE(process_excel_pass(again, hooks()).failed);
+  EXPECT_EQ(requests, 5);
+  EXPECT_EQ(test::read_workbook(wb)["cells"]["주제_Normal"].size(), 6u);
 }
 
 TEST_F(RunPassTest, SecondPassFillsExactlyTheItemsTheFirstPassMissed) {

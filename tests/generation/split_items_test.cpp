@@ -113,11 +113,23 @@ TEST(SplitItems, 내용일치) {
   EXPECT_EQ(result가공_내용일치_실모(text).answer, r.answer);
 }
 
-TEST(SplitItems, 내용일치VerdictIsTheWordAfterTheNumber) {
+// A verdict word right after "(n)" decides; any other first word leaves it to "True." in the line.
+TEST(SplitItems, 내용일치Verdicts) {
   const std::pair<const char*, const char*> verdicts[] = {
-      {"True.", "T"},       {"True", "T"},        {"True: it says so", "T"}, {"true.", "T"},
-      {"Not True.", "F"},   {"False.", "F"},      {"Not given.", "F"},       {"Untrue. True.", "F"},
-      {"Partly True.", "F"}, {"", "F"},
+      {"True.", "T"},
+      {"True", "T"},
+      {"True: it says so", "T"},
+      {"true.", "T"},
+      {"**True.**", "T"},
+      {"**False.** The passage says otherwise; True. appears later", "F"},
+      {"Not True.", "F"},
+      {"NOT TRUE.", "F"},
+      {"False.", "F"},
+      {"Not given.", "F"},
+      {"The statement is True.", "T"},
+      {"The statement is true, as the passage says.", "F"},
+      {"Partly True.", "T"},
+      {"", "F"},
   };
   for (const auto& [verdict, expected] : verdicts) {
     const SplitResult r = result가공_내용일치(std::string("Questions:\n(1) S\nAnswers:\n(1) ") + verdict + "\n");

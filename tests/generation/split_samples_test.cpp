@@ -63,7 +63,10 @@ TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
       EXPECT_FALSE(r.answer.empty());
       EXPECT_FALSE(r.explanation.empty());
       if (type == "순서") {
-        EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\([A-C]\) - \([A-C]\) - \([A-C]\))"))) << r.answer;
+        if (key.ends_with("Hard"))
+          EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\([A-D]\) - \([A-D]\) - \([A-D]\) - \([A-D]\))"))) << r.answer;
+        else
+          EXPECT_TRUE(only_circled(r.answer) && r.answer.size() == 3) << r.answer;
       } else if (type == "내용일치" || type == "내용일치(한)") {
         EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\(1\) [TF](\n\(\d\) [TF]){2,4})"))) << r.answer;
       } else if (type == "어법2단계") {
@@ -90,6 +93,58 @@ TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
       }
     }
   }
+}
+
+// The forms the backend really varies, so that the splitters' reading of them is put to the test.
+TEST(SplitSamples, ShapesTheBackendVaries) {
+  PlainTagger tagger;
+  std::set<std::string> verdict_forms, note_forms;
+  for (int id = 1; id <= 12; ++id) {
+    for (const std::string& passage : {kPassageA, kPassageB}) {
+      const std::string pid = "3-" + std::to_string(id);
+      std::mt19937 rng(1);
+      SCOPED_TRACE(pid);
+      // 내용일치: a statement is false exactly when it is negated; D must say so whatever the
+      // verdict's wording.
+      const std::string content = sample_result_text("내용일치_Normal", pid, passage);
+      const SplitResult c = process_result_based_on_sheet_type(content, "내용일치_Normal", passage, pid, tagger, rng);
+      std::istringstream qs(c.question), ds(c.answer);
+      std::string q, d;
+      while (std::getline(qs, q) && std::getline(ds, d)) {
+        const bool negated = q.find("It is not true that") != std::string::npos;
+        EXPECT_EQ(d.substr(d.size() - 1), negated ? "F" : "T") << q << "\n" << content;
+      }
+      for (const char* form : {"(1) The statement is", "**True.**", "**False.**", "Not True."})
+        if (content.find(form) != std::string::npos) verdict_forms.insert(form);
+      if (content.find(") The statement is") != std::string::npos) verdict_forms.insert("words first");
+
+      // 빈칸추론: both note forms reach E as "Original expression: ...".
+      const std::string blank = sample_result_text("빈칸추론_Hard", pid, passage);
+      note_forms.insert(blank.find("<Original expression: ") != std::string::npos ? "inside" : "labelled");
+      const SplitResult b = process_result_based_on_sheet_type(blank, "빈칸추론_Hard", passage, pid, tagger, rng);
+      EXPECT_TRUE(b.explanation.starts_with("Original expression: ") && b.explanation.find('<') == std::string::npos)
+          << b.explanation;
+
+      // 순서: Normal is a five-choice item, Hard an order of (A) to (D).
+      const std::string order = sample_result_text("순서_Normal", pid, passage);
+      EXPECT_NE(order.find("⑤ "), std::string::npos);
+      EXPECT_NE(sample_result_text("순서_Hard", pid, passage).find("\n(D) "), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(verdict_forms.count("words first")) << "a verdict after words";
+  EXPECT_TRUE(verdict_forms.count("**True.**") || verdict_forms.count("**False.**"));
+  EXPECT_TRUE(verdict_forms.count("Not True."));
+  EXPECT_EQ(note_forms.size(), 2u);
+
+  // 어휘종합: a long stretch found as written, one found only after narrowing, one word alone;
+  // each marks its word in the passage.
+  std::mt19937 rng(1);
+  const std::string review = sample_result_text("어휘종합_Normal", "5", kPassageA);
+  const std::string items = review.substr(0, review.find("Answers:"));
+  EXPECT_NE(items.find("\"indeed "), std::string::npos) << items;
+  const SplitResult v = process_result_based_on_sheet_type(review, "어휘종합_Normal", kPassageA, "5", tagger, rng);
+  const std::string marked = v.question.substr(0, v.question.find('\n'));
+  for (const char* mark : {"(1)[", "(2)[", "(3)["}) EXPECT_NE(marked.find(mark), std::string::npos) << mark << "\n" << marked;
 }
 
 TEST(SplitSamples, DeterministicAndPassageDependent) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/settings.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 #include "test_support.hpp"
 
@@ -119,6 +120,32 @@ TEST(Tagger, LoadFailuresNameTheFile) {
     FAIL() << "unknown.yml without the capitalised-word class must fail";
   } catch (const TaggerLoadError& e) {
     EXPECT_NE(std::string(e.what()).find("-cap-"), std::string::npos) << e.what();
+  }
+}
+
+// The lexicon folder is the deployment setting "tagger_lexicon_dir": empty means the Debian
+// folder, and a folder without a lexicon is a start error that names the setting and the folder.
+TEST(Tagger, StartLoadFollowsTheSetting) {
+  const TaggerStart fallback = load_tagger_for_setting("");
+  ASSERT_TRUE(fallback.tagger) << fallback.error;
+  EXPECT_TRUE(load_tagger_for_setting(LexiconTagger::default_data_dir().string()).tagger);
+
+  test::TempDir dir;
+  const TaggerStart missing = load_tagger_for_setting((dir / "nowhere").string());
+  EXPECT_FALSE(missing.tagger);
+  EXPECT_NE(missing.error.find("tagger_lexicon_dir"), std::string::npos) << missing.error;
+  EXPECT_NE(missing.error.find((dir / "nowhere").string()), std::string::npos) << missing.error;
+
+  const std::pair<const char*, std::string> files[] = {
+      {R"({"base_url": "https://b", "shop_base_url": "https://s"})", kDefaultTaggerLexiconDir},
+      {R"({"base_url": "https://b", "shop_base_url": "https://s", "tagger_lexicon_dir": ""})", kDefaultTaggerLexiconDir},
+      {R"({"base_url": "https://b", "shop_base_url": "https://s", "tagger_lexicon_dir": "/opt/lex"})", "/opt/lex"},
+  };
+  for (const auto& [text, want] : files) {
+    std::ofstream(dir / "settings.json") << text;
+    const SettingsLoad loaded = load_deployment_settings(dir / "settings.json");
+    ASSERT_TRUE(loaded.settings) << loaded.error;
+    EXPECT_EQ(loaded.settings->tagger_lexicon_dir, want) << text;
   }
 }
 

@@ -56,7 +56,8 @@ TEST(XlsxApi, SheetNamesFollowExcelsRules) {
   for (const char* good : {"대기열", "빈칸추론_Normal", "실전모의고사 1회", "a", "it's", "1234567890123456789012345678901"})
     EXPECT_TRUE(check_sheet_name(good).ok()) << good;
   const char* bad[] = {"", "a:b", "a\\b", "a/b", "a?", "a*", "[a", "a]", "'a", "a'",
-                       "12345678901234567890123456789012", "tab\there", "bad\xff"};
+                       "12345678901234567890123456789012", "tab\there", "bad\xff",
+                       "U+FFFF \xEF\xBF\xBF", "U+FFFE \xEF\xBF\xBE"};
   for (const char* name : bad) {
     Status s = check_sheet_name(name);
     EXPECT_EQ(s.code, ErrorCode::InvalidName) << name;

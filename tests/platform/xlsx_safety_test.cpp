@@ -2,12 +2,17 @@
 // the old file whole.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
+
+#include <QString>
 
 #include "platform/xlsx/detail.hpp"
 
@@ -88,7 +93,10 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
     std::string name;
     std::function<void(const std::filesystem::path&)> make;
     std::vector<ErrorCode> expected;  // at open, or at the first read when open passes
+    OpenLimits limits = {};
   };
+  OpenLimits part_64mib;  // the bombs inflate past this part limit (smaller than the default, to stay quick)
+  part_64mib.max_part_uncompressed = 64ull << 20;
   using J = nlohmann::json;
   const std::vector<Case> cases = {
       {"text file", [](auto& p) { write_bytes(p, "지문번호,지문\n1,hello\n"); }, {ErrorCode::NotXlsx}},
@@ -97,9 +105,9 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
       {"truncated end", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 10)); }, {ErrorCode::NotXlsx}},
       {"zip that is no workbook", [](auto& p) { make_package(p, J{{"parts", {{"[Content_Types].xml", nullptr}}}}); },
        {ErrorCode::NotXlsx}},
-      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}},
+      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}, part_64mib},
       {"zip bomb with a lying size", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}, {"lie_about_size", true}}); },
-       {ErrorCode::TooLarge, ErrorCode::NotXlsx}},
+       {ErrorCode::TooLarge, ErrorCode::NotXlsx}, part_64mib},
       {"too many entries", [](auto& p) { make_package(p, J{{"extra_entries", 10001}}); }, {ErrorCode::TooLarge}},
       {"DOCTYPE with entities",
        [](auto& p) {
@@ -139,7 +147,7 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
     const auto path = dir / "case.xlsx";
     c.make(path);
     Workbook wb;
-    Status s = wb.open(path);
+    Status s = wb.open(path, OpenMode::Edit, c.limits);
     if (s) {
       std::vector<Row> rows;
       s = wb.read_sheet(wb.sheet_names().at(0), rows);
@@ -365,6 +373,165 @@ TEST(XlsxSafety, FailedSaveKeepsTheWorkbookUsable) {
   expect_ok(wb.save_as(dir / "book.xlsx"));
   EXPECT_FALSE(wb.modified());
   EXPECT_EQ(testing::openpyxl_dump(dir / "book.xlsx")["cells"]["대기열"][0][1], "지문");
+}
+
+}  // namespace
+}  // namespace kestrin::xlsx
+
+namespace kestrin::xlsx {
+namespace {
+
+// Python that writes hostile packages whose parts are given as bytes (invalid UTF-8 included):
+// the minimal workbook with `sheets` sheets, their XML, extra parts and workbook relationships.
+const char* kMakeHostile = R"(
+import sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+ns = b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+def book(names, extra_rels=b"", extra_ct=b""):
+    sheets = b"".join(b'<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (n, i + 1, i + 1) for i, n in enumerate(names))
+    rels = b"".join(b'<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet%d.xml"/>' % (i + 1, i + 1) for i in range(len(names)))
+    return {
+        "[Content_Types].xml": b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' + b"".join(b'<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i + 1) for i in range(len(names))) + extra_ct + b'</Types>',
+        "_rels/.rels": b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": b'<?xml version="1.0"?><workbook ' + ns + b' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' + sheets + b'</sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + rels + extra_rels + b'</Relationships>',
+    }
+def sheet(body):
+    return b'<worksheet ' + ns + b'><sheetData>' + body + b'</sheetData></worksheet>'
+parts = {}
+if kind == "amplify":
+    # One 1 MiB shared string that 2,000 cells refer to.
+    parts = book([b"S"], b'<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>')
+    parts["xl/sharedStrings.xml"] = b'<sst ' + ns + b'><si><t>' + b"x" * (1 << 20) + b'</t></si></sst>'
+    parts["xl/worksheets/sheet1.xml"] = sheet(b"".join(b'<row r="%d"><c r="A%d" t="s"><v>0</v></c></row>' % (r, r) for r in range(1, 2001)))
+elif kind == "tree":
+    # Four sheets of `size` bytes of nothing but empty elements: the tree costs ~17 times the XML.
+    size = int(sys.argv[3])
+    parts = book([b"A", b"B", b"C", b"D"])
+    for i in range(1, 5):
+        parts["xl/worksheets/sheet%d.xml" % i] = b'<worksheet ' + ns + b'>' + b"<a/>" * (size // 4) + b'</worksheet>'
+elif kind == "utf8":
+    parts = book([b"bad\xff name", b"ok"])
+    parts["xl/worksheets/sheet1.xml"] = sheet(
+        b'<row r="1"><c r="A1" t="inlineStr"><is><t>in\xc3line</t></is></c><c r="B1" t="str"><f>"x"</f><v>str\xe2\x82</v></c>'
+        b'<c r="C1" t="e"><v>#N\xffA</v></c><c r="D1" t="inlineStr"><is><t>' + "fine 지문".encode() + b'</t></is></c></row>')
+    parts["xl/worksheets/sheet2.xml"] = sheet(b"")
+elif kind == "many-relationships":
+    # A sheet with 4,990 relationships to images of its own.
+    n = 4990
+    parts = book([b"first", b"second"])
+    parts["xl/worksheets/sheet1.xml"] = sheet(b'<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row>')
+    parts["xl/worksheets/sheet2.xml"] = sheet(b"")
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] = b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + b"".join(
+        b'<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../media/image%d.png"/>' % (i, i) for i in range(n)) + b'</Relationships>'
+    for i in range(n):
+        parts["xl/media/image%d.png" % i] = b"png"
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for k, v in parts.items():
+        z.writestr(k, v)
+)";
+
+void make_hostile(const std::filesystem::path& path, const std::string& kind, const std::string& arg = "") {
+  std::vector<std::string> args{path.string(), kind};
+  if (!arg.empty()) args.push_back(arg);
+  auto r = test::run_python(kMakeHostile, args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+
+// A small file that would cost gigabytes: refused as TooLarge, memory bounded by the budgets.
+TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
+  test::TempDir dir;
+  const auto amplify = dir / "amplify.xlsx";
+  make_hostile(amplify, "amplify");
+  EXPECT_LT(std::filesystem::file_size(amplify), 64u << 10);
+  OpenLimits limits;
+  limits.max_read_bytes = 64ull << 20;
+  long peak = testing::child_peak_mib([&]() -> int {
+    Workbook wb;
+    if (!wb.open(amplify, OpenMode::ReadOnly, limits)) return 1;
+    std::vector<Row> rows(3);
+    Status s = wb.read_sheet("S", rows);
+    if (s.code != ErrorCode::TooLarge || !rows.empty() || rows.capacity() != 0) return 2;
+    std::vector<std::vector<std::string>> texts;
+    if (wb.read_sheet_text("S", texts).code != ErrorCode::TooLarge || !texts.empty()) return 3;
+    // A narrower read of the same sheet that fits is fine.
+    limits.max_read_bytes = 4ull << 20;
+    Workbook small;
+    if (!small.open(amplify, OpenMode::ReadOnly, limits)) return 4;
+    Cell cell;
+    if (!small.read_cell("S", 2000, 1, cell) || cell.text.size() != (1u << 20)) return 5;
+    return 0;
+  });
+  if (testing::kMemoryMeasured) EXPECT_LT(peak, 64 + 100) << "MiB at peak";
+
+  // Four sheets of "<a/>": one sheet's tree is past the parse budget; the budget also holds for
+  // all parts together.
+  const auto tree = dir / "tree.xlsx";
+  make_hostile(tree, "tree", std::to_string(16 << 20));  // 16 MiB of XML a sheet, ~270 MiB of tree
+  EXPECT_LT(std::filesystem::file_size(tree), 1u << 20);
+  OpenLimits parse;
+  parse.max_parsed_bytes = 96ull << 20;
+  peak = testing::child_peak_mib([&]() -> int {
+    Workbook wb;
+    if (!wb.open(tree, OpenMode::ReadOnly, parse)) return 1;
+    std::vector<Row> rows;
+    if (wb.read_sheet("A", rows).code != ErrorCode::TooLarge) return 2;
+    if (wb.read_sheet("B", rows).code != ErrorCode::TooLarge) return 3;
+    return 0;
+  });
+  if (testing::kMemoryMeasured) EXPECT_LT(peak, 16 + 16 + 96 + 100) << "MiB at peak";
+
+  const auto small_tree = dir / "small-tree.xlsx";
+  make_hostile(small_tree, "tree", std::to_string(1 << 20));  // 1 MiB of "<a/>" a sheet, ~17 MiB of tree
+  parse.max_parsed_bytes = 40ull << 20;
+  Workbook wb;
+  expect_ok(wb.open(small_tree, OpenMode::ReadOnly, parse));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet("A", rows));
+  expect_ok(wb.read_sheet("B", rows));
+  EXPECT_EQ(wb.read_sheet("C", rows).code, ErrorCode::TooLarge);
+  expect_ok(wb.read_sheet("A", rows));  // parsed parts stay usable
+}
+
+TEST(XlsxSafety, InvalidUtf8IsReplacedOnRead) {
+  test::TempDir dir;
+  const auto file = dir / "utf8.xlsx";
+  make_hostile(file, "utf8");
+  Workbook wb;
+  expect_ok(wb.open(file));
+  const std::string fffd = "\xEF\xBF\xBD";
+  ASSERT_EQ(wb.sheet_names(), (std::vector<std::string>{"bad" + fffd + " name", "ok"}));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet(wb.sheet_names()[0], rows));
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 4u);
+  EXPECT_EQ(rows[0][0].text, "in" + fffd + "line");
+  EXPECT_EQ(rows[0][1].text, "str" + fffd + fffd);  // each byte of the broken sequence
+  EXPECT_EQ(rows[0][2].text, "#N" + fffd + "A");
+  EXPECT_EQ(rows[0][3].text, "fine 지문");
+  for (const auto& cell : rows[0]) EXPECT_TRUE(QString::fromUtf8(cell.text.c_str()).toUtf8().toStdString() == cell.text);
+  // The repaired name is the sheet's name from now on, in this layer and in the saved file.
+  expect_ok(wb.write_text_rows(wb.sheet_names()[0], {{"x"}}, {2, 1, 0, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  EXPECT_EQ(testing::openpyxl_dump(file)["sheets"][0], "bad" + fffd + " name");
+}
+
+// Deleting a sheet with thousands of parts of its own takes well under a second (it was 35 s).
+TEST(XlsxSafety, DeletingASheetIsLinearInItsRelationships) {
+  test::TempDir dir;
+  const auto file = dir / "many.xlsx";
+  make_hostile(file, "many-relationships");
+  Workbook wb;
+  expect_ok(wb.open(file));
+  auto start = std::chrono::steady_clock::now();
+  expect_ok(wb.delete_sheet("first"));
+  expect_ok(wb.save());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  auto entries = testing::zip_entries(file);
+  for (const auto& [name, data] : entries) EXPECT_EQ(name.find("media/"), std::string::npos) << name;
+  EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], nlohmann::json({"second"}));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #pragma once
 // Helpers of the xlsx tests: the fixtures, and the oracles (openpyxl, LibreOffice, zipfile).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -92,6 +96,40 @@ inline std::string soffice_csv(const std::filesystem::path& file, int sheet, con
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   return {};
+}
+
+// Under a sanitizer, shadow memory and quarantine make resident sizes meaningless: the memory
+// bounds are then not checked (the TooLarge outcomes still are).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kMemoryMeasured = false;
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+#else
+inline constexpr bool kMemoryMeasured = true;
+#endif
+
+// Peak resident memory (MiB) of a child process running `work`, which must return 0.
+inline long child_peak_mib(const std::function<int()>& work) {
+  pid_t child = fork();
+  if (child == 0) _exit(work());
+  int status = 0;
+  struct rusage usage {};
+  EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child exit " << WEXITSTATUS(status);
+  return usage.ru_maxrss / 1024;
+}
+
+// Runs a Python script that makes a one-sheet openpyxl workbook: `body` fills `ws` ("대기열")
+// before it is saved to `file`.
+inline void make_with_openpyxl(const std::filesystem::path& file, const std::string& body) {
+  const std::string script = "import datetime, sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n"
+                             "ws.title = \"대기열\"\n" + body + "\nwb.save(sys.argv[1])\n";
+  auto r = test::run_python(script, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 inline void expect_ok(const Status& s, const char* what = "") { EXPECT_TRUE(s.ok()) << what << ": " << s.error; }

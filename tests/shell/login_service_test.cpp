@@ -155,3 +155,19 @@ TEST(AppData, FirstStartMakesFoldersAndKeyAndAnUnusableKeyIsReplaced) {
   EXPECT_TRUE(third.new_key);
   EXPECT_FALSE(CredentialStore(third.app_data_dir / "credentials.enc", *third.cipher).load_credentials());
 }
+
+TEST(AppData, LooseFolderAndSecretPermissionsAreTightenedAtStart) {
+  TempDir home;
+  ASSERT_TRUE(prepare_app_data(home.path()).ok);
+  const auto dir = home / ".my_application_data";
+  ASSERT_TRUE(write_file_atomic(dir / "credentials.enc", "x"));
+  namespace fs = std::filesystem;
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  for (const char* f : {"key.key", "credentials.enc"})
+    fs::permissions(dir / f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(prepare_app_data(home.path()).ok);
+  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  for (const char* f : {"key.key", "credentials.enc"})
+    EXPECT_EQ(fs::status(dir / f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+}

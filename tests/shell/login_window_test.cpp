@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 
 #include "shell/core/notices.hpp"
 #include "shell/ui/login_window.hpp"
@@ -144,4 +147,68 @@ TEST_F(LoginWindowTest, NoticeIsShownUntilThisTextIsDismissed) {
   EXPECT_EQ(linkify_notice_text("보기: https://a.example/x?y=1 끝"),
             "보기: <a href=\"https://a.example/x?y=1\" style=\"color:blue; text-decoration:underline;\">"
             "https://a.example/x?y=1</a> 끝");
+}
+
+// Only credentials the shop accepted are stored: a refused password typed after a good login
+// (with auto login ticked) is not what the file holds at exit, and the next start does not send it.
+TEST_F(LoginWindowTest, ExitAfterARefusedLoginKeepsTheAcceptedCredentials) {
+  {
+    auto root = make_root();
+    LoginWindowApp* login = root->login_frame();
+    login->auto_login_box()->click();
+    login->id_entry()->setText("teacher");
+    login->password_entry()->setText("kestrin-demo");
+    login->실행_perform_login();
+    ASSERT_TRUE(wait_until([&] { return root->current_frame() == MainApp::Frame::Main; }));
+    root->main_frame()->logout();
+    login->password_entry()->setText("wrong-password");
+    login->실행_perform_login();
+    ASSERT_TRUE(wait_until([&] { return !login->login_in_progress(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Login Failed");
+    root->close();
+  }
+  auto stored = CredentialStore(app_env().credentials_file(), *app_env().cipher_suite).load_credentials();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->password, "kestrin-demo");
+  EXPECT_TRUE(stored->auto_login);
+
+  // A refused first login stores nothing at all.
+  std::filesystem::remove(app_env().credentials_file());
+  {
+    auto root = make_root();
+    LoginWindowApp* login = root->login_frame();
+    login->auto_login_box()->click();
+    login->id_entry()->setText("teacher");
+    login->password_entry()->setText("wrong-password");
+    login->실행_perform_login();
+    ASSERT_TRUE(wait_until([&] { return !login->login_in_progress(); }));
+    root->close();
+  }
+  EXPECT_FALSE(std::filesystem::exists(app_env().credentials_file()));
+  standin->clear();
+  app_state().reset();
+  auto root = make_root();
+  QCoreApplication::processEvents();
+  for (const auto& r : standin->requests("/shop/wp-json/jwt-auth/v1/token"))
+    EXPECT_EQ(r["body_base64"].get<std::string>().find("wrong"), std::string::npos);
+  EXPECT_EQ(root->current_frame(), MainApp::Frame::Login);
+}
+
+// Server text reaches the box as plain text: markup shows as written, spaces and breaks kept.
+TEST_F(LoginWindowTest, BoxTextsAreShownAsPlainText) {
+  set_message_box_handler({});
+  const QString html = QStringLiteral("<a href=\"https://evil.example\">https://kestrin.example</a>  <img src=\"x\">\n둘째 줄");
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      format = box->textFormat();
+      shown = box->text();
+      box->accept();
+    }
+  });
+  show_info(nullptr, QStringLiteral("이용 불가 알림"), html);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, html);
 }

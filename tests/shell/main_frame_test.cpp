@@ -38,7 +38,7 @@ ordered_json passages(int n) {
 }  // namespace
 
 TEST_F(MainFrameTest, StartWithoutLastWorkbookShowsThirtyBlankRows) {
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 30);
+  EXPECT_EQ(frame->treeview()->row_count(), 30);
   EXPECT_EQ(frame->sheet_selector()->count(), 0);
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_TRUE(frame->filepath_label()->text().endsWith("현재 파일 경로: 없음"));
@@ -48,7 +48,7 @@ TEST_F(MainFrameTest, OpenRenamesTheFirstSheetAndShowsTheQueuePadded) {
   auto path = workbook("a.xlsx", {{"Sheet1", passages(12)}, {"빈칸추론_Normal", {{"1", "p", "q", "a", "e"}}}});
   frame->load_file(QString::fromStdString(path.string()));
   EXPECT_EQ(sheet_list(), (QStringList{"대기열", "빈칸추론_Normal"}));
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 30);
+  EXPECT_EQ(frame->treeview()->row_count(), 30);
   EXPECT_EQ(test::read_workbook(path)["sheets"][0], "대기열") << "renamed in the file at once";
   EXPECT_EQ(app_state().excel_file(), path.string());
   EXPECT_EQ(frame->recent_files().front(), path.string());
@@ -56,7 +56,7 @@ TEST_F(MainFrameTest, OpenRenamesTheFirstSheetAndShowsTheQueuePadded) {
   // A sheet of three rows shows three rows; a save writes back the table as shown.
   frame->sheet_selector()->setCurrentIndex(1);
   frame->on_sheet_select("빈칸추론_Normal");
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 1);
+  EXPECT_EQ(frame->treeview()->row_count(), 1);
 }
 
 TEST_F(MainFrameTest, SaveRoundTripsKeepNumbersFormulasAndColumnsPastE) {
@@ -67,21 +67,21 @@ TEST_F(MainFrameTest, SaveRoundTripsKeepNumbersFormulasAndColumnsPastE) {
   frame->load_file(QString::fromStdString(path.string()));
   frame->sheet_selector()->setCurrentIndex(1);
   frame->on_sheet_select("기출문제세트1");
-  ASSERT_EQ(frame->treeview()->topLevelItemCount(), 2);
+  ASSERT_EQ(frame->treeview()->row_count(), 2);
   EXPECT_EQ(frame->table_rows()[0][0], "7") << "a number shows in its text form";
   QuestionRows rows = frame->table_rows();
   rows[0][1] = "  바뀐 지문  ";
   frame->set_table_rows(rows);
   ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), "기출문제세트1"));
   auto back = test::read_workbook(path)["cells"]["기출문제세트1"];
-  EXPECT_EQ(back[0][0], "7") << "written back as text";
+  EXPECT_EQ(back[0][0], 7) << "an unchanged cell keeps its kind";
   EXPECT_EQ(back[0][1], "바뀐 지문") << "trimmed";
   EXPECT_EQ(back[0][5], "F1");
   EXPECT_EQ(back[0][13], "N1") << "columns F to N are kept";
   // The queue sheet is saved with its 30 rows and keeps its three passages.
   frame->sheet_selector()->setCurrentIndex(0);
   frame->on_sheet_select("대기열");
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 30);
+  EXPECT_EQ(frame->treeview()->row_count(), 30);
   ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), "대기열"));
   EXPECT_EQ(test::read_workbook(path)["cells"]["대기열"][2][1], "passage 3");
   // A backup was made for each save.
@@ -172,7 +172,7 @@ TEST_F(MainFrameTest, SheetKeysWrapAroundAndLoadTheSheet) {
   frame->load_file(QString::fromStdString(path.string()));
   frame->select_previous_item_in_sheet_selector();
   EXPECT_EQ(frame->get_sheetname(), "B_Normal");
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 2);
+  EXPECT_EQ(frame->treeview()->row_count(), 2);
   frame->select_next_item_in_sheet_selector();
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   frame->select_last_item_in_sheet_selector();

@@ -78,7 +78,7 @@ TEST_F(TableEditingTest, RowOperationsTable) {
   open_type_sheet({"a", "b"});
   frame->select_rows({0, 1}, 0);
   frame->delete_row();
-  EXPECT_EQ(frame->treeview()->topLevelItemCount(), 1);
+  EXPECT_EQ(frame->treeview()->row_count(), 1);
   EXPECT_EQ(frame->selected_rows(), std::vector<int>{0});
   EXPECT_TRUE(disk_column_a().empty());
   // Deleting positions 3 and 4 of ten selects the row now at 4 (it stood at 6).

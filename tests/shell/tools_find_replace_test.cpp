@@ -58,6 +58,8 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        {{Q, "A1", "Q1"}, {B, "A1", "Q1"}, {M, "A1", "Q1 // 빈칸추론_Normal"}}},
       {"nothing found in all sheets", "전체유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
       {"nothing found in the shown sheet", "현재유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
+      {"the same text for itself, all sheets", "전체유형", "apple", "apple", "전체", "구분 있음", 0, {}},
+      {"the same text for itself, shown sheet", "현재유형", "pie", "pie", "전체", "구분 있음", 0, {}},
   };
 
   std::vector<fs::path> paths;
@@ -152,4 +154,7 @@ TEST_F(ToolsFindReplace, AShownSheetThatCannotBeSavedIsNotReportedAsReplaced) {
   ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
   EXPECT_EQ(boxes[0].kind, BoxKind::Error);
   EXPECT_FALSE(boxes[0].title == "완료");
+  // The table is back as it was, so no later save writes what the user was told had failed.
+  for (const auto& row : frame->table_rows())
+    for (const auto& cell : row) EXPECT_EQ(cell.find("pear"), std::string::npos) << cell;
 }

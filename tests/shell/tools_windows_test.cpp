@@ -166,7 +166,9 @@ TEST_F(ToolsWindows, DeletingASheetShowsTheQueueEvenAfterTheSelectorMoved) {
   ExcelSheetDeleteApp* w = open_excel_sheet_delete_app(*frame);
   ASSERT_TRUE(w);
   show("순서_Normal");  // the window keeps the sheet it was opened for
-  w->action_button()->click();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QTest::keyClick(w, Qt::Key_Return);  // Return acts as in the create and rename windows
   EXPECT_EQ(box_texts(), QStringList{"Success | '빈칸추론_Normal' 유형이 성공적으로 삭제되었습니다. '대기열' 화면으로 전환합니다."});
   EXPECT_EQ(sheet_names_of(path), (Names{"대기열", "순서_Normal"}));
   EXPECT_EQ(frame->get_sheetname(), "대기열");

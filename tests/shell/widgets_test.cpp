@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "shell/ui/drag_table.hpp"
+#include "shell/ui/question_row_model.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
 
@@ -89,12 +90,20 @@ TEST(DragTable, MoveSelectionOntoTable) {
   };
   for (const auto& c : cases) {
     MultiDragDropTreeview table;
-    for (char ch : std::string("ABCDEF")) new QTreeWidgetItem(&table, QStringList{QString(QChar(ch))});
-    for (int r : c.selected) table.topLevelItem(r)->setSelected(true);
-    table.move_selection_onto(table.topLevelItem(c.target));
+    QuestionRowModel model;
+    WholeRows rows;
+    for (char ch : std::string("ABCDEF")) rows.push_back(text_row({std::string(1, ch), std::string("F") + ch}));
+    model.reset_rows(rows);
+    table.setModel(&model);
+    for (int r : c.selected)
+      table.selectionModel()->select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table.move_selection_onto(c.target);
     std::string order;
-    for (int i = 0; i < table.topLevelItemCount(); ++i) order += table.topLevelItem(i)->text(0).toStdString();
+    for (const auto& row : model.rows()) {
+      order += row[0].text;
+      EXPECT_EQ(row[1].text, "F" + row[0].text) << c.what << ": a row moves whole";
+    }
     EXPECT_EQ(order, c.expected) << c.what;
-    EXPECT_EQ(static_cast<int>(table.selectedItems().size()), static_cast<int>(c.selected.size())) << c.what;
+    EXPECT_EQ(table.selected_row_numbers().size(), c.selected.size()) << c.what;
   }
 }

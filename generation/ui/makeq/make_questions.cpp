@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <map>
 
+#include "generation/selection/options_link.hpp"
 #include "generation/selection/selection_text.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -52,6 +53,12 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
     run->set_selection(to_run_selection(selection));
     run->run_processing_threaded(false);
   };
+  // The option windows reach the passage box and the ticks through the engine's link.
+  QPointer<MakeQuestions> guard(host);
+  MakeQuestionsLink& link = make_questions_link();
+  link.question_passage_ids = [guard] { return guard ? s(guard->문제출제_passage_ids()) : std::string(); };
+  link.set_custom_checkbox_state = [guard](bool on) { if (guard) guard->set_custom_checkbox_state(on); };
+  link.set_tts_checkbox_state = [guard](bool on) { if (guard) guard->set_tts_checkbox_state(on); };
   return *host;
 }
 

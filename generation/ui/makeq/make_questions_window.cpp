@@ -426,9 +426,9 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
   count_row->setSpacing(4);
   passage_count_ = small_field(true);
   passage_count_->setStyleSheet(QStringLiteral("QLineEdit { background: #E3E3E3; color: #333333; }"));
-  count_row->addWidget(label(QStringLiteral("입력된 총 지문 수:"), 11));
+  count_row->addWidget(label(QStringLiteral("입력된 총 지문 수:")));
   count_row->addWidget(passage_count_);
-  count_row->addWidget(label(QStringLiteral("지문"), 11));
+  count_row->addWidget(label(QStringLiteral("지문")));
   count_row->addStretch(1);
   left->addLayout(count_row);
   auto* total_row = new QHBoxLayout;
@@ -436,9 +436,9 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
   total_ = small_field(false);
   total_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), total_));
   connect(total_, &QLineEdit::textEdited, this, [this](const QString& t) { on_total_edited(t); });
-  total_row->addWidget(label(QStringLiteral("출제할 총 문제 수:"), 11));
+  total_row->addWidget(label(QStringLiteral("출제할 총 문제 수:")));
   total_row->addWidget(total_);
-  total_row->addWidget(label(QStringLiteral("문제"), 11));
+  total_row->addWidget(label(QStringLiteral("문제")));
   total_row->addStretch(1);
   left->addLayout(total_row);
   left->addWidget(build_box_column(SelectionTab::MockTest, 200, 250,

@@ -45,6 +45,7 @@ bool replace_all_in(std::string& text, const std::string& find, const std::strin
       from = pos + find.size();
     }
     out.append(text, from, std::string::npos);
+    if (out == text) return false;  // "apple" for "apple" changes nothing and counts nothing
     text = std::move(out);
     return true;
   }
@@ -63,7 +64,9 @@ bool replace_all_in(std::string& text, const std::string& find, const std::strin
     pos = hay.indexOf(needle, from, Qt::CaseInsensitive);
   }
   out += QStringView(hay).mid(from);
-  text = out.toStdString();
+  std::string changed = out.toStdString();
+  if (changed == text) return false;
+  text = std::move(changed);
   return true;
 }
 

@@ -123,6 +123,7 @@ void FindReplaceWindow::on_find_replace_confirm(const QString& find, const QStri
 
 // The shown sheet is replaced in the main table and saved through the table's save, with its backup.
 void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
+  const WholeRows before = frame_.whole_rows();
   QuestionRows rows = frame_.table_rows();
   const int count = replace_in_rows(rows, spec);
   const auto file = app_state().excel_file();
@@ -130,7 +131,11 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
     frame_.set_table_rows(rows);
     if (file) {
       const QString sheet = frame_.get_sheetname();
-      if (!frame_.save_treeview_to_excel(q(*file), sheet)) return;  // the save told the user why
+      if (!frame_.save_treeview_to_excel(q(*file), sheet)) {
+        // The save told the user why; the table goes back, so no later save writes what failed.
+        frame_.set_whole_rows(before);
+        return;
+      }
       frame_.load_excel_into_treeview(q(*file), sheet);
     }
   }

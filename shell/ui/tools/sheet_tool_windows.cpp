@@ -1,5 +1,6 @@
 #include "shell/ui/tools/sheet_tool_windows.hpp"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "shell/core/app_state.hpp"
@@ -47,6 +48,12 @@ ExcelSheetDeleteApp::ExcelSheetDeleteApp(MainFrame& frame, const QString& sheet_
   button_ = cream_button(QStringLiteral("삭제 실행"), panel(), 120, 35);
   layout->addWidget(button_, 0, Qt::AlignCenter);
   connect(button_, &QPushButton::clicked, this, &ExcelSheetDeleteApp::delete_sheet);
+  // Return acts as in the create and rename windows.
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* enter = new QShortcut(QKeySequence(key), this);
+    enter->setContext(Qt::WindowShortcut);
+    connect(enter, &QShortcut::activated, this, &ExcelSheetDeleteApp::delete_sheet);
+  }
 }
 
 void ExcelSheetDeleteApp::delete_sheet() {

@@ -1,0 +1,160 @@
+// The cost of one Word export (workbook read, layout, answer key, grid, save) at 1,000 items
+// (200 passages x 5 regular types) and 10,000 items, reported in one run as:
+//  - the time against the deflate floor of the export's own document.xml (aim: within 4x);
+//  - its growth from 1,000 to 10,000 items (aim: near 10x; quadratic appends show far above);
+//  - at 1,000 items, python-docx building the same paragraphs, runs and tables (context ratio).
+//
+// --short: 100 and 1,000 items, one round, no python-docx (for the test command).
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/export_request.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/xlsx/detail.hpp"
+#include "platform/xlsx/workbook.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using namespace kestrin;
+
+std::string words(std::uint32_t seed, std::size_t length) {
+  static const char* vocabulary[] = {"the", "students", "reading", "passage", "teacher", "question", "answer", "글의",
+                                     "요지로", "가장", "적절한", "것은?", "however", "therefore", "because", "which"};
+  std::string out;
+  while (out.size() < length) {
+    seed = seed * 1103515245u + 12345u;
+    out += vocabulary[(seed >> 8) % 16];
+    out += (seed >> 4) % 30 == 0 ? "\n" : " ";
+  }
+  return out;
+}
+
+// Passages x 5 regular types, each a type sheet of the generated form.
+word_export::ExportRequest make_workbook(const std::filesystem::path& dir, int passages) {
+  xlsx::Workbook wb;
+  (void)wb.create();
+  std::vector<xlsx::Row> queue;
+  std::string ids;
+  for (int i = 1; i <= passages; ++i) {
+    queue.push_back({xlsx::Cell::make_number(i), xlsx::Cell::make_text(words(i, 600))});
+    ids += std::to_string(i) + "\n";
+  }
+  (void)wb.write_rows("대기열", queue);
+  word_export::ExportRequest r;
+  const char* types[] = {"빈칸추론", "주제", "어휘1단계", "순서", "요지"};
+  for (const char* type : types) {
+    const std::string sheet = std::string(type) + "_Normal";
+    (void)wb.add_sheet(sheet);
+    std::vector<xlsx::Row> rows;
+    for (int i = 1; i <= passages; ++i) {
+      std::string q;
+      if (std::strcmp(type, "어휘1단계") == 0)
+        q = words(i, 300) + " ❮ ■ right / □ wrong ❯ " + words(i + 7, 300) + " ❮ ■ up / □ down ❯.";
+      else if (std::strcmp(type, "순서") == 0)
+        q = words(i, 200) + "\n(A) " + words(i + 1, 150) + "\n(B) " + words(i + 2, 150) + "\n① (A)-(B)";
+      else
+        q = words(i, 600) + "\nWhich of the following [is] best?\n① one\n② two\n③ three\n④ four\n⑤ five";
+      rows.push_back({xlsx::Cell::make_number(i), xlsx::Cell::make_text(words(i, 600)), xlsx::Cell::make_text(q),
+                      xlsx::Cell::make_text("③"), xlsx::Cell::make_text(words(i + 3, 200))});
+    }
+    (void)wb.write_rows(sheet, rows);
+    r.rows_order.push_back(type);
+    r.ticks[sheet] = true;
+  }
+  r.workbook_path = dir / ("bench-" + std::to_string(passages) + ".xlsx");
+  (void)wb.save_as(r.workbook_path);
+  r.output_path = dir / ("bench-" + std::to_string(passages) + ".docx");
+  r.passage_ids_text = ids;
+  return r;
+}
+
+template <typename F>
+double best_of(int rounds, F f) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+std::string document_xml(const std::filesystem::path& docx) {
+  xlsx::detail::ZipReader zip;
+  auto bytes = read_whole_file(docx);
+  if (!bytes || !zip.open(*bytes, {})) return {};
+  auto at = zip.find("word/document.xml");
+  std::string xml;
+  if (!at || !zip.read(*at, xml, 1ull << 30)) return {};
+  return xml;
+}
+
+double deflate_seconds(const std::string& data, int rounds) {
+  std::vector<unsigned char> out(compressBound(static_cast<uLong>(data.size())));
+  return best_of(rounds, [&] {
+    uLongf size = static_cast<uLongf>(out.size());
+    compress2(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
+  });
+}
+
+struct Measure {
+  int items = 0;
+  double seconds = 0, deflate = 0;
+  std::size_t xml_bytes = 0;
+  std::filesystem::path docx;
+};
+
+Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
+  word_export::ExportRequest request = make_workbook(dir, passages);
+  Logger& quiet = Logger::get("export-bench");
+  quiet.set_console(false);
+  word_export::ConverterHooks hooks;
+  hooks.logger = &quiet;
+  hooks.random = [] { return 0.25; };
+  Measure m;
+  m.items = passages * 5;
+  m.docx = request.output_path;
+  m.seconds = best_of(rounds, [&] {
+    Status s = word_export::convert_to_word(request, hooks);
+    if (!s) std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
+  });
+  const std::string xml = document_xml(request.output_path);
+  m.xml_bytes = xml.size();
+  m.deflate = deflate_seconds(xml, rounds);
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  test::TempDir dir;
+  const int rounds = quick ? 1 : 3;
+  const Measure small = measure(dir.path(), quick ? 20 : 200, rounds);
+  const Measure large = measure(dir.path(), quick ? 200 : 2000, rounds);
+  for (const Measure* m : {&small, &large})
+    std::printf("export of %d items: %.1f ms (document.xml %.1f MiB, deflate floor %.1f ms, %.1fx the floor)\n", m->items,
+                m->seconds * 1e3, double(m->xml_bytes) / (1 << 20), m->deflate * 1e3, m->seconds / m->deflate);
+  std::printf("growth %d -> %d items: %.1fx the time for %.0fx the items\n", small.items, large.items,
+              large.seconds / small.seconds, double(large.items) / small.items);
+  if (!quick) {
+    auto r = test::run_command({test::kSystemPython, (test::source_dir() / "bench/export_docx_anchor.py").string(),
+                                small.docx.string(), (dir / "anchor.docx").string(), "2"});
+    if (r.exit_code == 0) {
+      const double py = std::stod(r.out);
+      std::printf("python-docx building the same body of %d items: %.0f ms, %.1fx ours\n", small.items, py * 1e3,
+                  py / small.seconds);
+    } else {
+      std::fprintf(stderr, "python-docx anchor failed: %s\n", r.err.c_str());
+    }
+  }
+  return 0;
+}

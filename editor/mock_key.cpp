@@ -1,0 +1,68 @@
+#include "editor/mock_key.hpp"
+
+#include "shell/core/question_types.hpp"
+
+namespace kestrin::editor {
+namespace {
+std::string trimmed(std::string_view text) {
+  const char* ws = " \t\r\n\f\v";
+  const size_t b = text.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  const size_t e = text.find_last_not_of(ws);
+  return std::string(text.substr(b, e - b + 1));
+}
+}  // namespace
+
+bool type_has_hard_level(std::string_view type) { return list_contains(실모rows_with_hard_level(), type); }
+
+std::string level_for_type(std::string_view type, std::string_view level) {
+  if (type_has_hard_level(type) && (level == "Normal" || level == "Hard")) return std::string(level);
+  return "Normal";
+}
+
+MockKey parse_mock_key(std::string_view column_a) {
+  MockKey key;
+  const std::string text = trimmed(column_a);
+  const size_t sep = text.find(kKeySeparator);
+  if (sep == std::string::npos) {
+    key.passage_id = text;
+    key.type = 실모rows().front();
+    key.level = "Normal";
+    return key;
+  }
+  key.has_separator = true;
+  key.passage_id = text.substr(0, sep);
+  key.right = text.substr(sep + std::string_view(kKeySeparator).size());
+  const size_t us = key.right.find('_');
+  std::string level = "Normal";
+  if (us == std::string::npos) {
+    key.type = key.right;
+  } else {
+    key.type = key.right.substr(0, us);
+    level = key.right.substr(us + 1);
+  }
+  key.level = level_for_type(key.type, level);
+  key.round_trips = us != std::string::npos && key.level == level;
+  return key;
+}
+
+std::string rebuild_mock_key(std::string_view original, std::string_view entry, std::string_view type,
+                             std::string_view level, bool menu_changed) {
+  const std::string id = trimmed(entry);
+  if (menu_changed) return id + kKeySeparator + type_level_key(type, level);
+  const MockKey was = parse_mock_key(original);
+  if (!was.has_separator) return id;
+  return id + kKeySeparator + was.right;
+}
+
+MockRequestName mock_request_name(std::string_view entry, std::string_view type, std::string_view level) {
+  const std::string joined = std::string(entry) + kKeySeparator + type_level_key(type, level);
+  const size_t first = joined.find(kKeySeparator);
+  MockRequestName name;
+  name.title = joined.substr(0, first);
+  std::string rest = joined.substr(first + std::string_view(kKeySeparator).size());
+  name.sheet_type = rest.substr(0, rest.find(kKeySeparator));
+  return name;
+}
+
+}  // namespace kestrin::editor

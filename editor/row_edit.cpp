@@ -1,0 +1,94 @@
+#include "editor/row_edit.hpp"
+
+#include <QString>
+#include <algorithm>
+
+namespace kestrin::editor {
+
+std::string stripped(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
+}
+
+std::string content_snapshot(const std::vector<std::string>& fields) {
+  std::string joined;
+  for (const auto& f : fields) joined += f + " ";
+  return stripped(joined);
+}
+
+bool CellChanges::any() const {
+  return std::any_of(cells.begin(), cells.end(), [](const auto& c) { return c.has_value(); });
+}
+
+RowTexts CellChanges::applied_to(RowTexts row) const {
+  for (size_t i = 0; i < 5; ++i)
+    if (cells[i]) row[i] = *cells[i];
+  return row;
+}
+
+CellChanges changed_cells(const RowTexts& loaded, const RowTexts& now) {
+  CellChanges ch;
+  for (size_t i = 0; i < 5; ++i)
+    if (stripped(loaded[i]) != stripped(now[i])) ch.cells[i] = stripped(now[i]);
+  return ch;
+}
+
+RowTarget row_target(RowMove move, int selected, int row_count) {
+  RowTarget t;
+  const char* first = "첫 번째 지문입니다.";
+  const char* last = "마지막 지문입니다.";
+  switch (move) {
+    case RowMove::First:
+      if (row_count == 0) t.info = first;
+      else t.row = 0;
+      break;
+    case RowMove::Last:
+      if (row_count == 0) t.info = last;
+      else t.row = row_count - 1;
+      break;
+    case RowMove::Previous:
+      if (selected < 0 || selected >= row_count) t.error = "No row selected.";
+      else if (selected == 0) t.info = first;
+      else t.row = selected - 1;
+      break;
+    case RowMove::Next:
+      if (selected < 0 || selected >= row_count) t.error = "No row selected.";
+      else if (selected == row_count - 1) t.info = last;
+      else t.row = selected + 1;
+      break;
+  }
+  return t;
+}
+
+TypeWalk walk_types(const std::vector<std::string>& sheets, const std::string& start, TypeMove move,
+                    const std::function<bool(const std::string&)>& try_sheet) {
+  TypeWalk walk;
+  const auto at = std::find(sheets.begin(), sheets.end(), start);
+  std::vector<std::string> order;
+  if (move == TypeMove::First || move == TypeMove::Last) {
+    order = sheets;
+    if (move == TypeMove::Last) std::reverse(order.begin(), order.end());
+  } else if (at == sheets.end()) {
+    walk.missing_start = true;
+    return walk;
+  } else if (move == TypeMove::Next) {
+    order.assign(at + 1, sheets.end());
+  } else {
+    order.assign(std::make_reverse_iterator(at), sheets.rend());
+  }
+  for (const auto& sheet : order) {
+    if (try_sheet(sheet)) {
+      walk.found = sheet;
+      return walk;
+    }
+  }
+  walk.end_message = move == TypeMove::Previous || move == TypeMove::Next;
+  return walk;
+}
+
+std::string type_end_message(TypeMove move, std::string_view entry_text) {
+  const std::string id(entry_text);
+  if (move == TypeMove::Previous) return "지문번호 '" + id + "'가 존재하는 첫 번째 유형입니다.";
+  return "지문번호 '" + id + "'가 존재하는 마지막 유형입니다.";
+}
+
+}  // namespace kestrin::editor

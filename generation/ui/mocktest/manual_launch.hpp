@@ -1,0 +1,72 @@
+#pragma once
+// The manual mock-test launch: "수동출제" on the 실전모의 tab asks for a number of items in the
+// popup "출제 문항 수 설정", closes the make-questions window and opens the composer with that
+// count; the composer hands its rows back and a run makes that mock test alone.
+//
+// Wiring (install_generation): ManualMockTestLaunch::install(frame) puts two openers into
+// frame.openers:
+//   "open_question_count_popup" (opener::kManualMockTest), no arguments: the popup.
+//   "process_excel_실모_wrapper" (kProcessExcelMockWrapper), arguments
+//       {"titles", QStringList}: passage ids, row by row;
+//       {"types", QStringList}: the type-level key of each row (same length):
+//     records them in collected_data (entered_titles, entered_types) and starts the manual run.
+// The composer is reached through opener::kManualMockTestComposer ("open_manual_mocktest") with
+// {"count", int}, the confirmed count (0 or below: a composer without rows). It finds the
+// workbook path, the type lists and the option openers through the main frame.
+#include <QDialog>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+namespace kestrin {
+
+class MainFrame;
+
+inline constexpr const char* kProcessExcelMockWrapper = "process_excel_실모_wrapper";
+// The largest count the popup takes: each item is a row of the composer.
+inline constexpr int kMaxManualItems = 1000;
+
+// The number of queue rows whose column A, as text trimmed, is not empty; or the error box text.
+struct QueueCount {
+  int count = 0;
+  std::string error;  // "" when counted
+};
+QueueCount count_queue_passages(const std::string& workbook_path);
+
+// The popup's entry read as a whole number (blanks around it and a sign allowed) within
+// -kMaxManualItems..kMaxManualItems; nullopt for anything else.
+std::optional<int> parse_question_count(const QString& text);
+
+class ManualMockTestLaunch : public QObject {
+ public:
+  static ManualMockTestLaunch& install(MainFrame& frame);
+  static ManualMockTestLaunch* of(const MainFrame& frame);
+
+  // "수동출제".
+  void open_question_count_popup();
+  // "확인" and Return in the popup.
+  void on_confirm_question_count(const QString& count_str);
+  // Escape and the close box.
+  void on_popup_close();
+  // The composer's start: ids and type-level keys, row by row. False when no run started.
+  bool process_excel_실모_wrapper(const QStringList& selected_waiting, const QStringList& selected_types);
+
+  QDialog* popup() const { return popup_.data(); }
+  QLineEdit* question_count_entry() const { return question_count_entry_.data(); }
+  int question_count() const { return question_count_; }
+
+ private:
+  explicit ManualMockTestLaunch(MainFrame& frame);
+  void take_focus_back();
+
+  MainFrame& frame_;
+  QPointer<QDialog> popup_;  // 수동실모popup
+  QPointer<QLineEdit> question_count_entry_;
+  int question_count_ = 0;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,581 @@
+#include "intake/answer_fill.hpp"
+
+#include <QRegularExpression>
+#include <map>
+#include <optional>
+
+#include "intake/text_util.hpp"
+
+namespace kestrin::intake {
+
+namespace {
+
+const QChar kMarker(0x25BA);  // "►", in front of a section while it is worked on
+const QString kCircled = QStringLiteral("①②③④⑤");
+
+QString several_warning(const QString& kind) {
+  return kind + QStringLiteral(" 문제가 2개 이상 인식되었습니다. 문제가 구분될 수 있도록 각 문제마다 위에 \"[문제]\"(따옴표 제외)라고 "
+                               "적어주세요.");
+}
+
+const QString kUntitledWarning = QStringLiteral(
+    "제목이 없는 채로 2개 이상의 문제가 인식되었습니다. 문제들이 구분될 수 있도록 각 문제마다 위에 \"[문제]\"(따옴표 제외)라고 "
+    "적어주세요.");
+const QString kMissingAnswer = QStringLiteral(
+    "\n\n정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요\n정답: 3");
+const QString kMissingCorrection = QStringLiteral(
+    "\n\n수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.\ninclude -> exclude");
+
+struct Warned {
+  QString text;
+};
+
+QStringList title_triggers(const QString& user) {
+  QStringList out = read_list_box(user);
+  for (int n = 18; n <= 40; ++n) out << QString::number(n) << QString::number(n) + QLatin1Char('.');
+  out << QStringLiteral("41-42") << QStringLiteral("41~42") << QStringLiteral("41-42.") << QStringLiteral("41~42.")
+      << QStringLiteral("[41 ~ 42]") << QStringLiteral("43-45") << QStringLiteral("43-45.") << QStringLiteral("43~45")
+      << QStringLiteral("43~45.") << QStringLiteral("[43 ~ 45]") << QStringLiteral("[문제]");
+  return out;
+}
+
+// The trigger that opens `line` (the first of the order that matches), or nothing.
+std::optional<QString> opening_trigger(const QString& line, const QStringList& triggers) {
+  for (const QString& t : triggers)
+    if (line.startsWith(t)) return t;
+  return std::nullopt;
+}
+
+QChar map_digit(QChar c) {
+  if (c >= QLatin1Char('1') && c <= QLatin1Char('5')) return kCircled[c.unicode() - '1'];
+  return c;
+}
+
+bool has_paren_circle(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("\\( ?①"));
+  return s.contains(re);
+}
+bool has_arrow(const QString& s) { return s.contains(QStringLiteral("→")) || s.contains(QLatin1Char('>')); }
+bool has(const QString& s, const char* what) { return s.contains(QString::fromUtf8(what)); }
+bool three_parts(const QString& s) { return has(s, "(A)") && has(s, "(B)") && has(s, "(C)") && !has(s, "(D)"); }
+bool four_parts(const QString& s) { return has(s, "(A)") && has(s, "(B)") && has(s, "(C)") && has(s, "(D)"); }
+
+const QRegularExpression& option_line_re() {
+  static const QRegularExpression re = unicode_re(
+      QStringLiteral("^\\n?(①|②|③|④|⑤|1|2|3|4|5)\\s*(.*?)(ㅁ?)\\s*(?=\\n|$)"), QRegularExpression::MultilineOption);
+  return re;
+}
+
+// The answer search: the first answer character after the first "정답".
+std::optional<QChar> search_answer(const QString& section) {
+  static const QRegularExpression re(QStringLiteral("정답[\\s\\S]*?([①②③④⑤1-5])"));
+  const auto m = re.match(section);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1)[0];
+}
+
+QString remove_answer_lines(QString section) {
+  static const QRegularExpression re(QStringLiteral("[^\\n]*정답(?:[^\\n]*?|[^\\n]*\\n+)[①②③④⑤1-5][^\\n]*"));
+  return section.remove(re);
+}
+
+QString remove_option_lines(QString section) { return section.remove(option_line_re()); }
+
+QString remove_marker(QString s) { return s.remove(kMarker); }
+
+QString collapse_white(QString s) {
+  static const QRegularExpression re = unicode_re(QStringLiteral("\\s{2,}"));
+  return s.replace(re, QStringLiteral(" "));
+}
+
+QString remove_circled_and_mark(QString s) {
+  for (QChar c : kCircled) s.remove(c);
+  return s.remove(QStringLiteral("ㅁ"));
+}
+
+// The first circled number followed by optional white space and "ㅁ".
+std::optional<QChar> marked_answer(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("([①②③④⑤])\\s*ㅁ"));
+  const auto m = re.match(s);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1)[0];
+}
+
+struct TitleSplit {
+  QString title, body;
+};
+TitleSplit set_title_aside(const QString& section) {
+  const QString t = section.trimmed();
+  const int nl = t.indexOf(QLatin1Char('\n'));
+  if (nl < 0) return {t, {}};
+  return {t.left(nl), t.mid(nl + 1)};
+}
+
+QString finish(const QString& body, const std::optional<QString>& title) {
+  QString out = remove_marker(body.trimmed() + QLatin1Char('\n'));
+  if (title) out = remove_marker(*title) + QLatin1Char('\n') + out;
+  return out;
+}
+
+QString remove_blank_lines_before_footnotes(QString s) {
+  static const QRegularExpression re(QStringLiteral("\\n[ \\t]*\\n(?=[ \\t]*\\*)"));
+  while (s.contains(re)) s.replace(re, QStringLiteral("\n"));
+  return s;
+}
+
+// The first line that starts with "*", taken out of the section.
+QString take_footnote(QString& section) {
+  static const QRegularExpression re(QStringLiteral("(?m)^\\*[^\\n]*\\n?"));
+  const auto m = re.match(section);
+  if (!m.hasMatch()) return {};
+  section.remove(m.capturedStart(), m.capturedLength());
+  QString line = m.captured(0);
+  if (line.endsWith(QLatin1Char('\n'))) line.chop(1);
+  return line;
+}
+
+QString order_letters(QChar answer, bool four) {
+  static const QStringList three{QStringLiteral("ACB"), QStringLiteral("BAC"), QStringLiteral("BCA"), QStringLiteral("CAB"),
+                                 QStringLiteral("CBA")};
+  static const QStringList four_after{QStringLiteral("BDC"), QStringLiteral("CBD"), QStringLiteral("CDB"),
+                                      QStringLiteral("DBC"), QStringLiteral("DCB")};
+  const int i = kCircled.indexOf(map_digit(answer));
+  if (i < 0) return {};
+  return four ? four_after[i] : three[i];
+}
+
+std::optional<QChar> order_answer(const QString& section) {
+  static const QRegularExpression re(QStringLiteral("([①②③④⑤])[^\\n]*ㅁ"));
+  const auto m = re.match(section);
+  if (m.hasMatch()) return m.captured(1)[0];
+  return search_answer(section);
+}
+
+QString normalise_order(QString section) {
+  for (QChar c : kCircled) section.replace(c, QStringLiteral("\n") + c);
+  section = collapse_blank_lines(section);
+  section = remove_answer_lines(section);
+  return remove_option_lines(section);
+}
+
+class Filler {
+ public:
+  Filler(const AnswerFillSettings& s) : settings_(s), triggers_(title_triggers(s.title_triggers)) {
+    QStringList escaped;
+    for (const QString& t : triggers_) escaped << QRegularExpression::escape(t);
+    title_re_ = QRegularExpression(QStringLiteral("(?:%1)(?=[\\s\\S]*\\n)").arg(escaped.join(QLatin1Char('|'))));
+  }
+
+  std::optional<QString> title_line(const QString& section) const {
+    const auto m = title_re_.match(section);
+    if (!m.hasMatch()) return std::nullopt;
+    const int end = section.indexOf(QLatin1Char('\n'), m.capturedStart());
+    return section.mid(m.capturedStart(), end - m.capturedStart());
+  }
+
+  QString prepare(const QString& input) const {
+    QString text = input;
+    if (settings_.double_space) text = halve_double_spaces(text);
+    if (settings_.blank_lines) text = collapse_blank_lines(text);
+    const QStringList exceptions = read_list_box(settings_.exception_text);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+      bool excepted = false;
+      for (const QString& e : exceptions)
+        if (line.startsWith(e)) excepted = true;
+      if (!excepted) line = line.trimmed();
+    }
+    text = lines.join(QLatin1Char('\n'));
+    text.replace(QChar(0x00AD), QLatin1Char('-'));
+    text.remove(QStringLiteral("[3점]"));
+    if (!has_paren_circle(text) && !has_arrow(text))
+      for (QChar c : kCircled) text.replace(c, QStringLiteral("\n") + c);
+    return collapse_blank_lines(text);
+  }
+
+  QStringList sections(const QString& text) const {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList pieces;
+    QStringList current;
+    for (const QString& line : lines) {
+      if (auto t = opening_trigger(line, triggers_)) {
+        pieces << current.join(QLatin1Char('\n'));
+        pieces << *t;
+        current.clear();
+      }
+      current << line;
+    }
+    pieces << current.join(QLatin1Char('\n'));
+    for (QString& p : pieces) p = QString(kMarker) + p.trimmed();
+    return pieces;
+  }
+
+  int untitled_kinds(const QString& whole) const {
+    int n = 0;
+    if (has(whole, "___")) ++n;
+    if (has_paren_circle(whole)) ++n;
+    if (has_arrow(whole)) ++n;
+    if (three_parts(whole)) ++n;
+    if (four_parts(whole)) ++n;
+    return n;
+  }
+
+  // One section's result; a warning stops the run.
+  std::optional<QString> work(QString section, bool last, const QString& whole, QString& warning) const {
+    std::optional<QString> title = title_line(section);
+    if (!title && section.size() > 20 && untitled_kinds(whole) >= 2) {
+      warning = kUntitledWarning;
+      return std::nullopt;
+    }
+    const QString reading = QStringLiteral("다음 글을 읽고, 물음에 답하시오.");
+    if (section.contains(reading + QStringLiteral("\n(A)"))) {
+      const int cut = section.indexOf(QStringLiteral("문제2)"));
+      if (cut >= 0) section.truncate(cut);
+      section.remove(QStringLiteral("문제1) "));
+      section.remove(QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?\n"));
+      section.remove(reading + QLatin1Char('\n'));
+    } else if (section.contains(reading)) {
+      const int a = section.indexOf(QStringLiteral("문제1)"));
+      const int b = section.indexOf(QStringLiteral("문제2)"));
+      if (a >= 0 && b >= 0 && a < b) section.remove(a, b - a);
+      section.remove(QStringLiteral("문제2) "));
+      section.remove(reading + QLatin1Char('\n'));
+    }
+    if (has(section, "요약")) return summary(section, title);
+    if (has(section, "___") || section.trimmed().contains(QStringLiteral("      "))) return blank(section, title, last, warning);
+    if (has_paren_circle(section)) return insertion(section, title, warning);
+    if (has_arrow(section)) return grammar(section, title, warning);
+    if (has(section, "관계 없는 문장")) return irrelevant(section, title);
+    if (three_parts(section)) return three_part_order(section, title, warning);
+    if (four_parts(section)) return four_part_order(section, title);
+    if (title && section.size() > 20) return remove_marker(section) + QLatin1Char('\n');
+    return QString();
+  }
+
+  QString summary(const QString& section, const std::optional<QString>& title) const {
+    QString body = section;
+    std::optional<QString> aside;
+    if (title) {
+      auto split = set_title_aside(section);
+      aside = split.title;
+      body = split.body;
+    }
+    QStringList kept;
+    for (const QString& line : body.split(QLatin1Char('\n')))
+      if (!line.contains(QStringLiteral("(A)"))) kept << line;
+    return finish(kept.join(QLatin1Char('\n')), aside);
+  }
+
+  std::optional<QString> blank(QString section, const std::optional<QString>& title, bool last, QString& warning) const {
+    const int circles = section.count(QStringLiteral("①"));
+    if (!title && ((section.count(QStringLiteral(" ___")) > 1 && circles > 1) ||
+                   (section.count(QStringLiteral("    ")) > 1 && circles > 1))) {
+      warning = several_warning(QStringLiteral("빈칸추론"));
+      return std::nullopt;
+    }
+    struct Option {
+      QChar number;
+      QString text;
+      bool marked;
+    };
+    std::vector<Option> options;
+    auto it = option_line_re().globalMatch(section);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      options.push_back({m.captured(1)[0], m.captured(2).trimmed(), !m.captured(3).isEmpty()});
+    }
+    std::optional<QString> chosen;
+    bool answered = false;
+    for (const Option& o : options)
+      if (o.marked) {
+        chosen = o.text;
+        answered = true;
+        break;
+      }
+    if (!answered) {
+      if (auto a = search_answer(section)) {
+        answered = true;
+        const QChar want = map_digit(*a);
+        section = remove_answer_lines(section);
+        for (const Option& o : options)
+          if (map_digit(o.number) == want) {
+            chosen = o.text;
+            break;
+          }
+      }
+    }
+    if (chosen) {
+      section = remove_option_lines(section);
+      static const QRegularExpression underscores(QStringLiteral("_{3,}"));
+      static const QRegularExpression spaces(QStringLiteral(" {4,}"));
+      if (has(section, "___")) {
+        const auto m = underscores.match(section);
+        section.replace(m.capturedStart(), m.capturedLength(), *chosen);
+      } else if (section.contains(QStringLiteral("    "))) {
+        const auto m = spaces.match(section);
+        // The run of spaces stood between two words: the option keeps a space on each side.
+        section.replace(m.capturedStart(), m.capturedLength(), QLatin1Char(' ') + *chosen + QLatin1Char(' '));
+      }
+    }
+    if (!answered && last) section += kMissingAnswer;
+    return remove_marker(section.trimmed() + QLatin1Char('\n'));
+  }
+
+  std::optional<QString> insertion(QString section, const std::optional<QString>& title, QString& warning) const {
+    if (!title && (section.count(QStringLiteral("(①)")) > 1 || section.count(QStringLiteral("( ① )")) > 1)) {
+      warning = several_warning(QStringLiteral("삽입"));
+      return std::nullopt;
+    }
+    section.remove(QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.\n"));
+    section.remove(QStringLiteral("[[")).remove(QStringLiteral("]]"));
+    QStringList lines = section.trimmed().split(QLatin1Char('\n'));
+    std::optional<QString> head;
+    if (title && !lines.isEmpty()) head = lines.takeFirst();
+    const QString given = lines.isEmpty() ? QString() : lines.takeFirst();
+    QString passage = lines.join(QLatin1Char('\n'));
+    static const QRegularExpression slot_marks(QStringLiteral(
+        "\\( ?① ?\\) |\\( ?② ?\\) |\\( ?③ ?\\) |\\( ?④ ?\\) |\\( ?⑤ ?\\)"));
+    static const QRegularExpression marked_slot(QStringLiteral("\\(\\s*[①②③④⑤]\\s*ㅁ\\s*\\)"));
+    auto place = [&](const QRegularExpression& slot) {
+      const auto m = slot.match(passage);
+      if (!m.hasMatch()) return false;
+      const QString before = passage.left(m.capturedStart()), after = passage.mid(m.capturedEnd());
+      passage = QString(before).remove(slot_marks) + given + QString(after).remove(slot_marks);
+      return true;
+    };
+    if (!place(marked_slot)) {
+      if (auto a = search_answer(passage)) {
+        passage = remove_answer_lines(passage);
+        const QRegularExpression slot(QStringLiteral("\\(\\s*%1\\s*\\)").arg(map_digit(*a)));
+        place(slot);
+      } else {
+        passage += kMissingAnswer;
+      }
+    }
+    QString out = halve_double_spaces(passage.trimmed() + QLatin1Char('\n'));
+    out = remove_marker(out);
+    if (head) out = remove_marker(*head) + QLatin1Char('\n') + out;
+    return out;
+  }
+
+  std::optional<QString> grammar(QString section, const std::optional<QString>& title, QString& warning) const {
+    if (!title && section.count(QLatin1Char('>')) > 1) {
+      warning = several_warning(QStringLiteral("어법/어휘"));
+      return std::nullopt;
+    }
+    const QString letters = QStringLiteral("abcde");
+    for (int i = 0; i < 5; ++i) {
+      section.replace(QStringLiteral("(%1)").arg(letters[i]), QString(kCircled[i]));
+      section.replace(QChar(0x249C + i), kCircled[i]);
+    }
+    section.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    std::optional<QString> aside;
+    if (title) {
+      auto split = set_title_aside(section);
+      aside = split.title;
+      section = split.body;
+    }
+    std::optional<QChar> answer = marked_answer(section);
+    const bool with_mark = answer.has_value();
+    if (!answer) {
+      answer = search_answer(section);
+      if (answer) {
+        answer = map_digit(*answer);
+        section = remove_answer_lines(section);
+      }
+    }
+    if (!answer) {
+      section += kMissingAnswer;
+    } else {
+      const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
+      const QRegularExpression target_re = unicode_re(QStringLiteral("%1%2(%3)\\s+(%3)\\s+(%3)")
+                                                          .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token));
+      const auto m = target_re.match(section);
+      if (m.hasMatch()) {
+        const QString target = m.captured(0);
+        QString replacement = QString(*answer) + (with_mark ? QStringLiteral("ㅁ ") : QStringLiteral(" ")) +
+                              QStringList{m.captured(1), m.captured(2), m.captured(3)}.join(QLatin1Char(' '));
+        static const QRegularExpression arrow(QStringLiteral("->|→|>"));
+        bool corrected = false;
+        for (const QString& line : section.split(QLatin1Char('\n'))) {
+          const auto am = arrow.match(line);
+          if (!am.hasMatch()) continue;
+          const QString before = line.left(am.capturedStart()).trimmed();
+          const QString after = line.mid(am.capturedEnd()).trimmed();
+          if (!before.isEmpty() && !after.isEmpty()) {
+            replacement.replace(unicode_re(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(before))), after);
+            corrected = true;
+          }
+          break;
+        }
+        if (!corrected) section += kMissingCorrection;
+        section.replace(target, replacement);
+      }
+    }
+    QStringList kept;
+    for (const QString& line : section.split(QLatin1Char('\n')))
+      if (!has_arrow(line)) kept << line;
+    section = collapse_white(remove_circled_and_mark(kept.join(QLatin1Char('\n'))));
+    return finish(section, aside);
+  }
+
+  QString irrelevant(QString section, const std::optional<QString>& title) const {
+    std::optional<QString> aside;
+    if (title) {
+      auto split = set_title_aside(section);
+      aside = split.title;
+      section = split.body;
+    }
+    std::optional<QChar> answer = marked_answer(section);
+    if (!answer) {
+      answer = search_answer(section);
+      if (answer) {
+        answer = map_digit(*answer);
+        section = remove_answer_lines(section);
+      } else {
+        section += kMissingAnswer;
+      }
+    }
+    if (answer) {
+      const int i = kCircled.indexOf(*answer);
+      if (i == 4) {
+        const int at = section.indexOf(*answer);
+        if (at >= 0) section.truncate(at);
+      } else if (i >= 0) {
+        const QRegularExpression stretch(QStringLiteral("%1[\\s\\S]*?(?=%2)").arg(QString(kCircled[i]), QString(kCircled[i + 1])));
+        section.remove(stretch);
+      }
+    }
+    return finish(collapse_white(remove_circled_and_mark(section)), aside);
+  }
+
+  std::optional<QString> three_part_order(QString section, const std::optional<QString>& title, QString& warning) const {
+    if (!title && section.count(QStringLiteral("(A)")) > 6) {
+      warning = several_warning(QStringLiteral("순서"));
+      return std::nullopt;
+    }
+    const std::optional<QChar> answer = order_answer(section);
+    const QString order = answer ? order_letters(*answer, false) : QString();
+    const QString footnote = take_footnote(section);
+    section = normalise_order(section);
+    static const QRegularExpression part_re(QStringLiteral("\\((A|B|C)\\) [^\\n]*"));
+    QStringList parts;
+    auto it = part_re.globalMatch(section);
+    while (it.hasNext()) parts << it.next().captured(0);
+    const int first_a = section.indexOf(QStringLiteral("(A)"));
+    QString lead = remove_marker(first_a >= 0 ? section.left(first_a) : section).trimmed();
+    const std::optional<QString> found_title = title_line(section);
+    if (found_title) {
+      const int at = lead.indexOf(remove_marker(*found_title));
+      if (at >= 0) lead.remove(at, remove_marker(*found_title).size());
+      lead = lead.trimmed();
+    }
+    QString built = lead + QLatin1Char(' ');
+    for (QChar letter : order)
+      for (const QString& p : parts)
+        if (p.startsWith(QStringLiteral("(%1)").arg(letter))) built += p + QLatin1Char(' ');
+    for (const char* label : {"(A) ", "(B) ", "(C) "}) built.remove(QString::fromUtf8(label));
+    built = collapse_white(built).trimmed();
+    QString out = (found_title ? remove_marker(*found_title) + QLatin1Char('\n') : QString()) + built + QLatin1Char('\n');
+    if (!footnote.isEmpty()) out += footnote + QLatin1Char('\n');
+    return remove_blank_lines_before_footnotes(remove_marker(out));
+  }
+
+  QString four_part_order(QString section, const std::optional<QString>& title) const {
+    const std::optional<QChar> answer = order_answer(section);
+    const QString order = answer ? order_letters(*answer, true) : QString();
+    const QString footnote = take_footnote(section);
+    section = normalise_order(section);
+    static const QRegularExpression part_re(QStringLiteral("\\(([A-D])\\)([\\s\\S]*?)(?=\\([A-D]\\)|$(?![\\s\\S]))"));
+    std::map<QChar, QString> parts;
+    auto it = part_re.globalMatch(section);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      parts.try_emplace(m.captured(1)[0], m.captured(2).trimmed());
+    }
+    const std::optional<QString> found_title = title_line(section);
+    const int first_a = section.indexOf(QStringLiteral("(A)"));
+    QString lead;
+    if (found_title) {
+      const int start = section.indexOf(*found_title) + found_title->size();
+      lead = section.mid(start, first_a >= start ? first_a - start : -1).trimmed();
+    }
+    QStringList lines;
+    if (found_title) lines << remove_marker(*found_title) << lead;
+    lines << QStringLiteral("(A) ") + parts[QLatin1Char('A')];
+    for (QChar letter : order) lines << QStringLiteral("(%1) ").arg(letter) + parts[letter];
+    QString out = lines.join(QLatin1Char('\n'));
+    for (const QString& l : QStringList{QStringLiteral("(a)"), QStringLiteral("(b)"), QStringLiteral("(c)"),
+                                         QStringLiteral("(d)"), QStringLiteral("(e)")})
+      out.remove(l);
+    for (const char* label : {"(A) ", "(B) ", "(C) ", "(D) "}) out.remove(QString::fromUtf8(label));
+    out = collapse_blank_lines(out);
+    static const QRegularExpression spaces(QStringLiteral(" {2,}"));
+    out.replace(spaces, QStringLiteral(" "));
+    out += QStringLiteral("\n\n") + footnote;
+    (void)title;
+    return remove_blank_lines_before_footnotes(remove_marker(out)) + QLatin1Char('\n');
+  }
+
+ private:
+  AnswerFillSettings settings_;
+  QStringList triggers_;
+  QRegularExpression title_re_;
+};
+
+QString final_cleanup(const QString& joined, const AnswerFillSettings& settings) {
+  QStringList lines = joined.split(QLatin1Char('\n'));
+  for (QString& l : lines) l = l.trimmed();
+  QString text = lines.join(QLatin1Char('\n'));
+  text.replace(QStringLiteral("*"), QStringLiteral("\n*"));
+  text.replace(QStringLiteral("*\n*"), QStringLiteral("**"));
+  text.replace(QStringLiteral("**\n*"), QStringLiteral("***"));
+  text.replace(QStringLiteral("\n\n*"), QStringLiteral("\n*"));
+  text.replace(QStringLiteral("\n**"), QStringLiteral(" **"));
+  QStringList stems = settings.unwanted_prefixes;
+  stems << settings.unwanted_phrases;
+  static const QStringList dropped_starts{QStringLiteral("정답"), QStringLiteral("*"), QStringLiteral("①"),
+                                          QStringLiteral("②"), QStringLiteral("③"), QStringLiteral("④"), QStringLiteral("⑤")};
+  QStringList kept;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (starts_with_any_ci_after_space(line, stems)) continue;
+    if (line.contains(QLatin1Char('>'))) continue;
+    const QString t = line.trimmed();
+    // The notice of a missing answer starts with "정답" too, but it is ours and must reach the user.
+    if (t == kMissingAnswer.section(QLatin1Char('\n'), 2, 2)) {
+      kept << line;
+      continue;
+    }
+    if (std::any_of(dropped_starts.begin(), dropped_starts.end(), [&](const QString& s) { return t.startsWith(s); })) continue;
+    kept << line;
+  }
+  return kept.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString answer_fill_usage_text() {
+  return QStringLiteral(
+      "[사용방법] \n현재 지원되는 유형: 빈칸추론, 순서, 삽입, 어법, 어휘 \n사용법: 문제 하단에 정답을 아래와 같은 형식으로 적어주세요.\n"
+      "ex) 정답 3\n\n\"어법/어휘\" 유형의 경우 정답 아래에 \"기존단어 > 바꿀단어\" 형태로 적어주세요.\nex) 정답 3\ncold > hot\n\n"
+      "주의사항 : 빈칸추론의 경우 지문에 \"___\" (언더바 3개 이상) 혹은\n \"    \" (공백 4칸 이상)이 있어야 빈칸으로 인식합니다. "
+      "(따옴표는 제외)\n");
+}
+
+EditOutcome fill_answers(const QString& text, const AnswerFillSettings& settings) {
+  Filler filler(settings);
+  const QString whole = filler.prepare(text);
+  const QStringList sections = filler.sections(whole);
+  QString result;
+  for (int i = 0; i < sections.size(); ++i) {
+    QString warning;
+    const auto part = filler.work(sections[i], i == sections.size() - 1, whole, warning);
+    if (!part) return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
+    result += *part;
+  }
+  result = final_cleanup(result.trimmed(), settings);
+  if (result.isEmpty()) return {};
+  return EditOutcome::replace(result);
+}
+
+}  // namespace kestrin::intake

@@ -1,0 +1,329 @@
+#include "options/ui/mocktest_composer_window.hpp"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "generation/selection/manual_marks.hpp"
+#include "options/option_files.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/look.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/message_boxes.hpp"
+
+namespace kestrin {
+
+using namespace options;
+
+namespace {
+
+constexpr const char* kChoosePreset = "불러올 프리셋 선택";
+std::filesystem::path presets_path() { return app_env().app_data_dir / kManualMocktestPresetsFileName; }
+
+QComboBox* menu(QWidget* parent, int width) {
+  auto* c = new QComboBox(parent);
+  c->setFixedSize(width, 30);
+  c->setFont(ui_font(11));
+  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
+                                  " QComboBox:disabled { color: %3; background: %4; }"
+                                  " QComboBox QAbstractItemView { selection-background-color: %2; }")
+                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
+                            QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)));
+  return c;
+}
+
+QString white_label_style() { return QStringLiteral("color: white;"); }
+
+}  // namespace
+
+ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame, std::string excel_file, int count,
+                                         const QString& default_font)
+    : OptionPopup(parent, QStringLiteral("실전모의고사 수동출제"), QSize(690, 500)),
+      frame_(main_frame),
+      excel_file_(std::move(excel_file)),
+      font_(default_font),
+      model_(load_waiting_list_items(excel_file_)) {
+  setObjectName(QStringLiteral("ManualMocktestPopup"));
+  if (!default_font.isEmpty()) setFont(QFont(default_font));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+
+  static const int kWidths[] = {40, 196, 126, 96, 56, 46, 46};
+  const char* headers[] = {"번호", "대기열에서 지문 선택", "문제유형 선택", "난이도 선택", "출제방식", "옵션", "삭제"};
+  auto* header = new QGridLayout;
+  for (int c = 0; c < 7; ++c) {
+    auto* h = make_label(QString::fromUtf8(headers[c]), this, 11);
+    h->setAlignment(Qt::AlignCenter);
+    h->setFixedHeight(18);
+    header->addWidget(h, 0, c);
+    header->setColumnMinimumWidth(c, c == 0 ? kWidths[c] : kWidths[c] - 10);
+  }
+  layout->addLayout(header);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_area_ = new QWidget(scroll);
+  grid_ = new QGridLayout(rows_area_);
+  for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
+  scroll->setWidget(rows_area_);
+  layout->addWidget(scroll, 1);
+
+  auto* bottom = new QWidget(this);
+  bottom->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(palette::kForest)));
+  auto* bottom_layout = new QVBoxLayout(bottom);
+  auto* line1 = new QHBoxLayout;
+  auto* load_label = make_label(QStringLiteral("문제유형 불러오기:"), bottom, 12);
+  load_label->setStyleSheet(white_label_style());
+  line1->addWidget(load_label);
+  preset_list_ = new QComboBox(bottom);
+  preset_list_->setFixedWidth(180);
+  preset_list_->setFont(ui_font(12));
+  preset_list_->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"));
+  line1->addWidget(preset_list_);
+  auto* remove_preset = make_button(QStringLiteral("삭제"), bottom, 40, 25, 12, "#FFFFFF");
+  line1->addWidget(remove_preset);
+  line1->addStretch(1);
+  name_field_ = make_entry(bottom, 12, 180);
+  name_field_->setPlaceholderText(QStringLiteral("저장할 프리셋 이름"));
+  name_field_->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
+  line1->addWidget(name_field_);
+  auto* save_preset_button = make_button(QStringLiteral("저장"), bottom, 40, 25, 12, "#FFFFFF");
+  line1->addWidget(save_preset_button);
+  bottom_layout->addLayout(line1);
+  auto* line2 = new QHBoxLayout;
+  auto* random = make_button(QStringLiteral("유형 랜덤 선택"), bottom, 120, 25, 13);
+  auto* all_hard = make_button(QStringLiteral("전부 Hard 선택"), bottom, 120, 25, 13);
+  auto* cancel_button = make_button(QStringLiteral("취소"), bottom, 70, 25, 13);
+  auto* start_button = make_button(QStringLiteral("출제시작"), bottom, 70, 25, 13);
+  start_button->setObjectName(QStringLiteral("start"));
+  line2->addWidget(random);
+  line2->addWidget(all_hard);
+  line2->addStretch(1);
+  line2->addWidget(cancel_button);
+  line2->addWidget(start_button);
+  bottom_layout->addLayout(line2);
+  layout->addWidget(bottom);
+
+  connect(remove_preset, &QPushButton::clicked, this, [this] { delete_preset(); });
+  connect(save_preset_button, &QPushButton::clicked, this, [this] { save_preset(); });
+  connect(random, &QPushButton::clicked, this, [this] { randomize_problem_types(); });
+  connect(all_hard, &QPushButton::clicked, this, [this] { set_all_hard(); });
+  connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
+  connect(start_button, &QPushButton::clicked, this, [this] { start(); });
+  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, presets_path(), kept_indented_form(),
+                                          PresetList::Manner::Asking, QString::fromUtf8(kChoosePreset));
+  presets_->on_selected = [this](const ojson& record) {
+    model_.apply_preset(record);
+    refresh_all_status_labels();
+  };
+
+  for (int i = 0; i < count; ++i) model_.add_row();
+  rebuild_rows();
+  presets_->load();
+}
+
+void ManualMocktestPopup::rebuild_rows() {
+  for (RowWidgets& r : rows_) {
+    for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
+      grid_->removeWidget(w);
+      w->hide();
+      w->deleteLater();
+    }
+  }
+  rows_.clear();
+  if (plus_) {
+    grid_->removeWidget(plus_);
+    plus_->hide();
+    plus_->deleteLater();
+  }
+  for (int i = 0; i < model_.row_count(); ++i) {
+    RowWidgets r;
+    r.number = make_label(QString(), rows_area_, 10, true);
+    r.number->setAlignment(Qt::AlignCenter);
+    r.number->setFixedHeight(19);
+    r.number->setStyleSheet(QStringLiteral("QLabel { background: #B6C2B7; border-radius: 5px; }"));
+    r.passage = menu(rows_area_, 190);
+    if (model_.queue_ids().empty()) r.passage->addItem(QString());
+    for (const std::string& id : model_.queue_ids()) r.passage->addItem(q(id));
+    r.type = menu(rows_area_, 120);
+    for (const std::string& t : model_.types()) r.type->addItem(q(t));
+    r.level = menu(rows_area_, 90);
+    r.status = make_label(QString(), rows_area_, 11);
+    r.status->setFixedWidth(50);
+    r.status->setAlignment(Qt::AlignCenter);
+    r.option = make_button(QStringLiteral("옵션"), rows_area_, 40, 22, 11, "#FFFFFF", false);
+    r.remove = make_button(QStringLiteral("-"), rows_area_, 40, 25, 13);
+    grid_->addWidget(r.number, i, 0);
+    grid_->addWidget(r.passage, i, 1);
+    grid_->addWidget(r.type, i, 2);
+    grid_->addWidget(r.level, i, 3);
+    grid_->addWidget(r.status, i, 4);
+    grid_->addWidget(r.option, i, 5);
+    grid_->addWidget(r.remove, i, 6);
+    rows_.push_back(r);
+    // Handlers find their row by widget, so they stay right after rows above are deleted.
+    QComboBox* passage = r.passage;
+    QComboBox* type = r.type;
+    QComboBox* level = r.level;
+    QPushButton* option = r.option;
+    QPushButton* remove = r.remove;
+    auto index_of = [this](QWidget* w) {
+      for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+        if (rows_[k].passage == w || rows_[k].type == w || rows_[k].level == w || rows_[k].option == w ||
+            rows_[k].remove == w)
+          return k;
+      return -1;
+    };
+    connect(passage, &QComboBox::textActivated, this, [this, passage, index_of](const QString& v) { on_waiting_type_change(index_of(passage), v); });
+    connect(type, &QComboBox::textActivated, this, [this, type, index_of](const QString& v) { on_problem_type_change(index_of(type), v); });
+    connect(level, &QComboBox::textActivated, this, [this, level, index_of](const QString& v) { on_hardness_change(index_of(level), v); });
+    connect(option, &QPushButton::clicked, this, [this, option, index_of] { press_option(index_of(option)); });
+    connect(remove, &QPushButton::clicked, this, [this, remove, index_of] { delete_row(index_of(remove)); });
+    sync_row(i);
+  }
+  plus_ = make_button(QStringLiteral("+"), rows_area_, 40, 25, 13);
+  plus_->setObjectName(QStringLiteral("plus"));
+  grid_->addWidget(plus_, model_.row_count(), 0, 1, 7, Qt::AlignLeft);
+  connect(plus_, &QPushButton::clicked, this, [this] { add_row(); });
+  grid_->setRowStretch(model_.row_count() + 1, 1);
+}
+
+void ManualMocktestPopup::sync_row(int index) {
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+  const ComposerRow& row = model_.rows()[index];
+  RowWidgets& w = rows_[index];
+  w.number->setText(QString::number(index + 1));
+  {
+    const QSignalBlocker b1(w.passage), b2(w.type), b3(w.level);
+    const int p = w.passage->findText(q(row.passage));
+    if (p >= 0) w.passage->setCurrentIndex(p);
+    else {
+      w.passage->setCurrentIndex(-1);
+      w.passage->setPlaceholderText(q(row.passage));
+    }
+    w.type->setCurrentIndex(w.type->findText(q(row.type)));
+    w.level->clear();
+    w.level->addItem(QStringLiteral("Normal"));
+    if (row.hard_offered()) w.level->addItem(QStringLiteral("Hard"));
+    w.level->setCurrentIndex(w.level->findText(q(row.level)));
+    w.level->setEnabled(row.hard_offered());
+  }
+  w.option->setEnabled(row_option_for(row.type) != RowOption::None);
+  const bool manual = manual_edited_texts().contains(row.key());
+  w.status->setText(manual ? QStringLiteral("수동") : QStringLiteral("자동"));
+  w.status->setStyleSheet(manual ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+}
+
+void ManualMocktestPopup::add_row() {
+  model_.add_row();
+  rebuild_rows();
+}
+
+void ManualMocktestPopup::delete_row(int index) {
+  if (index < 0) return;
+  model_.delete_row(index);
+  rebuild_rows();
+}
+
+void ManualMocktestPopup::refresh_all_status_labels() {
+  for (int i = 0; i < model_.row_count(); ++i) sync_row(i);
+}
+
+void ManualMocktestPopup::on_waiting_type_change(int index, const QString& value) {
+  model_.set_passage(index, s(value));
+  sync_row(index);
+}
+
+void ManualMocktestPopup::on_problem_type_change(int index, const QString& value) {
+  model_.set_type(index, s(value));
+  sync_row(index);
+}
+
+void ManualMocktestPopup::on_hardness_change(int index, const QString& value) {
+  model_.set_level(index, s(value));
+  sync_row(index);
+}
+
+void ManualMocktestPopup::press_option(int index) {
+  if (index < 0 || index >= model_.row_count()) return;
+  const ComposerRow row = model_.rows()[index];
+  const std::string opener = option_opener_for(row.type);
+  switch (row_option_for(row.type)) {
+    case RowOption::Marking:
+      frame_.openers.open(opener, OpenerArgs{{"실모flag", true},
+                                             {"수동출제할지문번호", q(row.passage)},
+                                             {"row_idx", index + 1},
+                                             {"난이도", q(row.level)},
+                                             {"manual_mocktest_popup", QVariant::fromValue<QObject*>(this)}});
+      break;
+    case RowOption::Plain:
+    case RowOption::Sample: frame_.openers.open(opener); break;
+    case RowOption::None: break;
+  }
+}
+
+void ManualMocktestPopup::start() {
+  if (auto warning = model_.start_warning()) {
+    show_warning(this, QStringLiteral("경고"), q(*warning));
+    return;
+  }
+  QStringList titles, types;
+  for (const std::string& t : model_.selected_waiting()) titles << q(t);
+  for (const std::string& t : model_.selected_types()) types << q(t);
+  frame_.openers.open(kProcessManualMocktestOpener, OpenerArgs{{"titles", titles}, {"types", types}});
+  finish();
+}
+
+void ManualMocktestPopup::randomize_problem_types() {
+  if (!model_.randomize_types(rng_)) {
+    show_warning(this, QStringLiteral("Warning"), QStringLiteral("실모 문제유형 목록이 비어있습니다."));
+    return;
+  }
+  refresh_all_status_labels();
+}
+
+void ManualMocktestPopup::set_all_hard() {
+  model_.set_all_hard();
+  refresh_all_status_labels();
+}
+
+// ---- presets ------------------------------------------------------------------------------------
+
+void ManualMocktestPopup::save_preset() {
+  presets_->save([this] { return model_.preset_record(); });
+}
+
+void ManualMocktestPopup::delete_preset() { presets_->remove(); }
+
+void ManualMocktestPopup::on_preset_selected(const QString& name) {
+  auto it = presets_->presets().find(s(name));
+  if (it == presets_->presets().end()) return;
+  model_.apply_preset(*it);
+  refresh_all_status_labels();
+}
+
+// ---- for tests and the window's readers ---------------------------------------------------------
+
+QString ManualMocktestPopup::status_text(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].status->text() : QString();
+}
+
+QString ManualMocktestPopup::number_text(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].number->text() : QString();
+}
+
+QPushButton* ManualMocktestPopup::option_button(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].option : nullptr;
+}
+
+QComboBox* ManualMocktestPopup::level_menu(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].level : nullptr;
+}
+
+}  // namespace kestrin

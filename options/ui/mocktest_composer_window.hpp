@@ -1,0 +1,85 @@
+#pragma once
+// The manual mock-test composer "실전모의고사 수동출제": one row per item (passage, type,
+// difficulty, status, 옵션, -), "+", type presets in manual_mocktest_presets.json, 유형 랜덤 선택,
+// 전부 Hard 선택, and 출제시작, which hands the rows to the opener "process_excel_실모_wrapper"
+// (OpenerArgs "titles" and "types", QStringLists, row by row) and closes.
+#include <random>
+#include <vector>
+
+#include "options/mocktest_composer.hpp"
+#include "options/ui/marking_windows.hpp"
+#include "options/ui/popup.hpp"
+#include "options/ui/preset_list.hpp"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrin {
+
+class MainFrame;
+
+inline constexpr const char* kProcessManualMocktestOpener = "process_excel_실모_wrapper";
+
+class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
+ public:
+  ManualMocktestPopup(QWidget* parent, MainFrame& main_frame, std::string excel_file, int count,
+                      const QString& default_font);
+
+  void add_row();
+  void delete_row(int index);  // 0-based
+  // update_current_status_label수동실모 without a row: every row from its current key.
+  void refresh_all_status_labels() override;
+  void on_waiting_type_change(int index, const QString& value);
+  void on_problem_type_change(int index, const QString& value);
+  void on_hardness_change(int index, const QString& value);
+  void press_option(int index);  // the row's "옵션"
+  void cancel() { finish(); }
+  void start();
+  void save_preset();
+  void delete_preset();
+  void on_preset_selected(const QString& name);
+  void randomize_problem_types();
+  void set_all_hard();
+  void on_escape() override { cancel(); }
+
+  const options::ComposerModel& model() const { return model_; }
+  int row_count() const { return model_.row_count(); }
+  QString status_text(int index) const;
+  QString number_text(int index) const;
+  QPushButton* option_button(int index) const;
+  QComboBox* level_menu(int index) const;
+  QComboBox* preset_list() const { return preset_list_; }
+  QLineEdit* name_field() const { return name_field_; }
+  std::mt19937& rng() { return rng_; }
+
+ private:
+  struct RowWidgets {
+    QLabel* number = nullptr;
+    QComboBox* passage = nullptr;
+    QComboBox* type = nullptr;
+    QComboBox* level = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* option = nullptr;
+    QPushButton* remove = nullptr;
+  };
+  void rebuild_rows();
+  void sync_row(int index);
+
+  MainFrame& frame_;
+  std::string excel_file_;
+  QString font_;
+  options::ComposerModel model_;
+  std::vector<RowWidgets> rows_;
+  QWidget* rows_area_ = nullptr;
+  QGridLayout* grid_ = nullptr;
+  QPushButton* plus_ = nullptr;
+  QComboBox* preset_list_ = nullptr;
+  QLineEdit* name_field_ = nullptr;
+  std::unique_ptr<PresetList> presets_;
+  std::mt19937 rng_{std::random_device{}()};
+};
+
+}  // namespace kestrin

@@ -1,0 +1,119 @@
+#include "options/voice_preview.hpp"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/atomic_file.hpp"
+
+namespace kestrin::options {
+
+namespace fs = std::filesystem;
+
+std::string voice_sample_url(std::string_view base_url, std::string_view voice_id) {
+  std::string base(base_url);
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/API/docs/audio/" + std::string(voice_id) + ".wav";
+}
+
+fs::path make_unique_temp_folder(const std::string& prefix) {
+  QTemporaryDir dir(QDir::tempPath() + "/" + QString::fromStdString(prefix) + "-XXXXXX");
+  if (!dir.isValid()) return {};
+  dir.setAutoRemove(false);
+  return fs::path(dir.path().toStdString());
+}
+
+VoicePreview::VoicePreview(std::string base_url, std::unique_ptr<VoicePlayer> player,
+                           std::unique_ptr<SampleDownloader> downloader, fs::path folder)
+    : base_url_(std::move(base_url)), player_(std::move(player)), downloader_(std::move(downloader)),
+      folder_(std::move(folder)) {}
+
+VoicePreview::~VoicePreview() { close(); }
+
+std::string VoicePreview::label(const std::string& voice_id) const {
+  auto it = labels_.find(voice_id);
+  return it == labels_.end() ? kPlayLabel : it->second;
+}
+
+void VoicePreview::set_label(const std::string& voice_id, const char* text) {
+  labels_[voice_id] = text;
+  if (on_labels_changed) on_labels_changed();
+}
+
+void VoicePreview::toggle(const std::string& voice_id) {
+  if (closed_) return;
+  if (started_ && *started_ == voice_id && player_ && player_->playing()) {
+    player_->pause();
+    set_label(voice_id, kPlayLabel);
+    started_.reset();
+    return;
+  }
+  if (started_) {
+    if (player_) player_->stop();
+    set_label(*started_, kPlayLabel);
+    started_.reset();
+  }
+  const std::string url = voice_sample_url(base_url_, voice_id);
+  if (auto it = samples_.find(url); it != samples_.end()) {
+    waiting_.reset();
+    start(voice_id, it->second);
+    return;
+  }
+  // Only the voice pressed last plays when its download ends.
+  waiting_ = voice_id;
+  if (in_flight_[url] || !downloader_) return;
+  in_flight_[url] = true;
+  downloader_->fetch(url, [this, voice_id, url](SampleDownload result) { downloaded(voice_id, url, std::move(result)); });
+}
+
+void VoicePreview::downloaded(const std::string& voice_id, const std::string& url, SampleDownload result) {
+  in_flight_[url] = false;
+  if (closed_) return;
+  if (!result.ok) {
+    if (waiting_ == voice_id) waiting_.reset();
+    if (on_failure) on_failure("음성 샘플을 내려받지 못했습니다: " + result.error);
+    return;
+  }
+  const fs::path file = folder_ / (voice_id + ".wav");
+  if (auto st = write_file_atomic(file, result.bytes); !st) {
+    if (waiting_ == voice_id) waiting_.reset();
+    if (on_failure) on_failure("음성 샘플을 저장하지 못했습니다: " + st.error);
+    return;
+  }
+  samples_[url] = file;
+  if (waiting_ == voice_id) {
+    waiting_.reset();
+    start(voice_id, file);
+  }
+}
+
+void VoicePreview::start(const std::string& voice_id, const fs::path& file) {
+  if (!player_ || !player_->play(file)) {
+    if (on_failure) on_failure("음성 샘플을 재생할 수 없습니다.");
+    return;
+  }
+  set_label(voice_id, kPauseLabel);
+  started_ = voice_id;
+}
+
+void VoicePreview::stop_playback() {
+  if (player_) player_->stop();
+  if (started_) set_label(*started_, kPlayLabel);
+  started_.reset();
+  waiting_.reset();
+}
+
+void VoicePreview::close() {
+  if (closed_) return;
+  closed_ = true;
+  if (player_) player_->stop();
+  if (downloader_) downloader_->cancel_all();
+  waiting_.reset();
+  started_.reset();
+  samples_.clear();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+}
+
+}  // namespace kestrin::options

@@ -1,0 +1,205 @@
+#include "shell/core/whole_rows.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "shell/core/question_types.hpp"
+
+namespace kestrin {
+namespace {
+
+DocResult from(const xlsx::Status& st) {
+  if (st.ok()) return {};
+  return DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx || st.code == xlsx::ErrorCode::TooLarge);
+}
+
+std::string trimmed(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+bool blank_cell(const xlsx::Cell& c) { return c.empty() && c.formula.empty(); }
+
+bool same_cell(const xlsx::Cell& a, const xlsx::Cell& b) {
+  if (blank_cell(a) || blank_cell(b)) return blank_cell(a) && blank_cell(b);
+  if (a.kind != b.kind || a.formula != b.formula) return false;
+  switch (a.kind) {
+    case xlsx::CellKind::Number:
+    case xlsx::CellKind::Date:
+    case xlsx::CellKind::Boolean: return a.number == b.number;
+    default: return a.text == b.text;
+  }
+}
+
+}  // namespace
+
+QuestionRow question_texts(const WholeRow& row) {
+  QuestionRow out;
+  for (size_t c = 0; c < out.size() && c < row.size(); ++c) out[c] = row[c].text;
+  return out;
+}
+
+QuestionRows question_texts(const WholeRows& rows) {
+  QuestionRows out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(question_texts(r));
+  return out;
+}
+
+WholeRow text_row(const std::vector<std::string>& texts) {
+  WholeRow row;
+  row.reserve(texts.size());
+  for (const auto& t : texts) row.push_back(t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t));
+  return row;
+}
+
+void set_question_texts(WholeRow& row, const QuestionRow& texts) {
+  for (size_t c = 0; c < texts.size(); ++c) {
+    const std::string& now = c < row.size() ? row[c].text : std::string();
+    if (texts[c] == now) continue;
+    if (row.size() <= c) row.resize(c + 1);
+    const std::string t = trimmed(texts[c]);
+    row[c] = t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t);
+  }
+}
+
+bool same_row(const WholeRow& a, const WholeRow& b) {
+  static const xlsx::Cell kEmpty;
+  const size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (!same_cell(i < a.size() ? a[i] : kEmpty, i < b.size() ? b[i] : kEmpty)) return false;
+  return true;
+}
+
+bool same_rows(const WholeRows& a, const WholeRows& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_row(a[i], b[i])) return false;
+  return true;
+}
+
+bool blank_row(const WholeRow& row) { return std::all_of(row.begin(), row.end(), blank_cell); }
+
+WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts) {
+  const QuestionRows old = question_texts(before);
+  const size_t n = old.size(), m = texts.size();
+  WholeRows out(m);
+  std::vector<bool> done(m, false), used(n, false);
+  // Rows in place first (the common case: one row edited), then the same texts anywhere.
+  for (size_t i = 0; i < m && i < n; ++i)
+    if (texts[i] == old[i]) out[i] = before[i], done[i] = used[i] = true;
+  std::map<QuestionRow, std::vector<size_t>> free_rows;
+  for (size_t j = n; j-- > 0;)
+    if (!used[j]) free_rows[old[j]].push_back(j);
+  for (size_t i = 0; i < m; ++i) {
+    if (done[i]) continue;
+    auto it = free_rows.find(texts[i]);
+    if (it == free_rows.end() || it->second.empty()) continue;
+    const size_t j = it->second.back();
+    it->second.pop_back();
+    out[i] = before[j], done[i] = used[j] = true;
+  }
+  // An edited row keeps what lies beyond E of the row that stood in its place.
+  for (size_t i = 0; i < m; ++i) {
+    if (done[i]) continue;
+    if (i < n && !used[i]) {
+      out[i] = before[i];
+      used[i] = true;
+    }
+    set_question_texts(out[i], texts[i]);
+  }
+  return out;
+}
+
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel) {
+  const int last_selected = sel.back();
+  if (sel.size() == rows.size()) {
+    rows.assign(1, WholeRow{});
+    return 0;
+  }
+  for (auto it = sel.rbegin(); it != sel.rend(); ++it) rows.erase(rows.begin() + *it);
+  if (rows.empty()) rows.push_back(WholeRow{});
+  return std::min(last_selected, static_cast<int>(rows.size()) - 1);
+}
+
+void pad_queue_rows(WholeRows& rows) {
+  if (rows.size() < static_cast<size_t>(kQueueMinimumRows)) rows.resize(static_cast<size_t>(kQueueMinimumRows));
+}
+
+DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows) {
+  names.clear();
+  rows.clear();
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  names = wb.sheet_names();
+  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (auto st = wb.read_sheet(names.front(), rows); !st) return from(st);
+  if (names.front() == kQueueSheetName) return {};
+  wb = xlsx::Workbook();  // read through: now the rename may write the file
+  if (DocResult r = rename_first_sheet_to_queue(workbook); !r) return r;
+  return read_sheet_names(workbook, names);
+}
+
+DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out) {
+  out.clear();
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  return from(wb.read_sheet(sheet, out));
+}
+
+DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
+                           bool* wrote) {
+  if (wrote) *wrote = false;
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  WholeRows stored;
+  if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
+  size_t width = 0;
+  for (const auto& r : stored) width = std::max(width, r.size());
+  for (const auto& r : rows) width = std::max(width, r.size());
+  static const WholeRow kNone;
+  auto differs = [&](size_t i) {
+    const WholeRow& now = i < stored.size() ? stored[i] : kNone;
+    return !same_row(rows[i], now);
+  };
+  bool changed = false;
+  // Runs of differing rows, each written in one step; every cell of the width is written, so a
+  // row's old cells beyond its own end go.
+  for (size_t i = 0; i < rows.size();) {
+    if (!differs(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < rows.size() && differs(end)) ++end;
+    xlsx::WriteArea area;
+    area.first_row = static_cast<int>(i) + 1;
+    area.width = static_cast<int>(width);
+    area.style = xlsx::CellStyle::Keep;
+    const WholeRows run(rows.begin() + static_cast<long>(i), rows.begin() + static_cast<long>(end));
+    if (auto st = wb.write_rows(sheet, run, area); !st) return from(st);
+    changed = true;
+    i = end;
+  }
+  bool below = false;
+  for (size_t i = rows.size(); i < stored.size(); ++i) below = below || !blank_row(stored[i]);
+  if (below && width > 0) {
+    xlsx::WriteArea area;
+    area.first_row = static_cast<int>(rows.size()) + 1;
+    area.width = static_cast<int>(width);
+    area.clear_below = true;
+    if (auto st = wb.write_rows(sheet, {}, area); !st) return from(st);
+    changed = true;
+  }
+  if (!changed) return {};
+  if (auto st = wb.save(); !st) return from(st);
+  if (wrote) *wrote = true;
+  return {};
+}
+
+}  // namespace kestrin

@@ -1,0 +1,59 @@
+#pragma once
+// Whole sheet rows: every cell of a row with its kind, as the main table holds them. The table
+// shows columns A-E; a row carries the rest with it through every move, cut, paste and undo, and
+// the table save writes rows whole.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/xlsx/workbook.hpp"
+#include "shell/core/workbook_document.hpp"
+
+namespace kestrin {
+
+using WholeRow = xlsx::Row;  // cells from column A on; a row may be shorter than five cells
+using WholeRows = std::vector<WholeRow>;
+
+// The texts of columns A-E ("" where the row has no cell).
+QuestionRow question_texts(const WholeRow& row);
+QuestionRows question_texts(const WholeRows& rows);
+// A row of text cells (the row of a system clipboard paste or a new row typed in).
+WholeRow text_row(const std::vector<std::string>& texts);
+// Sets columns A-E to these texts. A cell whose text is unchanged is left exactly as it is (kind,
+// formula, value); a changed one becomes a text cell with the text trimmed at both ends (empty:
+// an empty cell). Cells beyond E stay.
+void set_question_texts(WholeRow& row, const QuestionRow& texts);
+// The same value in every cell (kind, text, number, formula); missing cells count as empty.
+bool same_row(const WholeRow& a, const WholeRow& b);
+bool same_rows(const WholeRows& a, const WholeRows& b);
+// A row without any value.
+bool blank_row(const WholeRow& row);
+
+// Gives `texts` (A-E of a table after an edit somewhere else) their whole rows from `before`:
+// a row whose A-E equal a row of `before` takes that row whole (moved rows too); a changed row
+// keeps the cells beyond E of the row that stood in its place; a new row is text cells only.
+WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts);
+
+// Removes the rows at the sorted positions `sel` (not empty); when every row goes, one blank row
+// stays, so a table never ends up empty. Returns the row that becomes current: the one now at the
+// last removed row's position, or the last row.
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel);
+
+// Pads the queue sheet's rows with blank rows to 30.
+void pad_queue_rows(WholeRows& rows);
+
+// Opens a workbook as the document: reads its sheet names and its first sheet whole, and only
+// then, when the first sheet is not "대기열" yet, renames it so (a later sheet of that name steps
+// aside) and saves. A file that cannot be read through is never written.
+DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows);
+
+// The sheet's rows from row 1 to its last row, every column.
+DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out);
+// Writes the rows into the sheet from row 1: only rows that differ from what the file holds are
+// written (whole, every column), and rows of the sheet below the table are cleared. Cells that
+// are not written keep their value, formula and style; a written cell keeps the style of its place.
+// When no row differs the file is not touched; `wrote` tells which happened.
+DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
+                           bool* wrote = nullptr);
+
+}  // namespace kestrin

@@ -1,0 +1,77 @@
+#include "shell/ui/question_row_model.hpp"
+
+#include <QBrush>
+#include <QColor>
+#include <algorithm>
+
+namespace kestrin {
+namespace {
+const QColor kStripeEven(QStringLiteral("#F5F5F5"));
+const QColor kStripeOdd(QStringLiteral("#FAFAFA"));
+const char* const kHeadings[QuestionRowModel::kColumns] = {"지문번호", "지문", "문제", "정답", "해설"};
+}  // namespace
+
+QuestionRowModel::QuestionRowModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int QuestionRowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int QuestionRowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant QuestionRowModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+  const WholeRow& row = rows_[static_cast<size_t>(index.row())];
+  const size_t c = static_cast<size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole: {
+      if (c >= row.size()) return QString();
+      // One line per row: line breaks show as spaces, the whole text stays in UserRole.
+      QString shown = QString::fromStdString(row[c].text).left(400);
+      shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      return shown;
+    }
+    case Qt::UserRole:
+      return c < row.size() ? QString::fromStdString(row[c].text) : QString();
+    case Qt::BackgroundRole:
+      return QBrush(index.row() % 2 == 0 ? kStripeEven : kStripeOdd);
+    default:
+      return {};
+  }
+}
+
+QVariant QuestionRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns) return {};
+  return QString::fromUtf8(kHeadings[section]);
+}
+
+Qt::ItemFlags QuestionRowModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row, int count,
+                                const QModelIndex& destination_parent, int destination_child) {
+  const int n = rowCount();
+  if (source_parent.isValid() || destination_parent.isValid() || count <= 0 || source_row < 0 ||
+      source_row + count > n || destination_child < 0 || destination_child > n)
+    return false;
+  if (destination_child >= source_row && destination_child <= source_row + count) return false;  // no move
+  if (!beginMoveRows({}, source_row, source_row + count - 1, {}, destination_child)) return false;
+  auto first = rows_.begin() + source_row, last = first + count;
+  if (destination_child < source_row) std::rotate(rows_.begin() + destination_child, first, last);
+  else std::rotate(first, last, rows_.begin() + destination_child);
+  endMoveRows();
+  // The stripes follow positions, so every row between the two places changes its background.
+  const int top = std::min(source_row, destination_child), bottom = std::max(source_row + count, destination_child) - 1;
+  emit dataChanged(index(top, 0), index(bottom, kColumns - 1), {Qt::BackgroundRole});
+  return true;
+}
+
+void QuestionRowModel::reset_rows(WholeRows rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+}  // namespace kestrin

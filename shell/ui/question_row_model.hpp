@@ -1,0 +1,36 @@
+#pragma once
+// The item model of question rows behind the main table: whole sheet rows (every cell with its
+// kind, see shell/core/whole_rows.hpp), shown five columns wide (지문번호, 지문, 문제, 정답, 해설).
+//
+// Roles: DisplayRole is the shown text (one line, at most 400 characters), Qt::UserRole the whole
+// text of the cell, BackgroundRole the row stripe. Rows move with moveRows (the drag), and are
+// replaced together with reset_rows (every other table change, undo included).
+#include <QAbstractTableModel>
+
+#include "shell/core/whole_rows.hpp"
+
+namespace kestrin {
+
+class QuestionRowModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumns = 5;
+  explicit QuestionRowModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool moveRows(const QModelIndex& source_parent, int source_row, int count, const QModelIndex& destination_parent,
+                int destination_child) override;
+
+  const WholeRows& rows() const { return rows_; }
+  const WholeRow& row(int r) const { return rows_[static_cast<size_t>(r)]; }
+  void reset_rows(WholeRows rows);
+
+ private:
+  WholeRows rows_;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,391 @@
+// The "Edit Cell" window in the main window: opening, states, saves, moves, keys, view settings.
+#include "editor_fixture.hpp"
+
+#include <QPushButton>
+
+#include "editor/sheet_rules.hpp"
+#include "editor/view_settings.hpp"
+#include "shell/ui/main_app.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+using editor::Choice;
+using nlohmann::ordered_json;
+
+namespace {
+
+const bool kInstalled = [] {
+  MainApp::frame_installers() = {install_editor};
+  return true;
+}();
+
+const ordered_json kTwoTypes = {
+    {"대기열", {{"1", "passage one"}, {"2", "passage two"}, {"3", "passage three"}}},
+    {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+    {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}, {"1", "passage one", "T1", "B1", "F1"}}},
+};
+
+class EditorWindowTest : public EditorFixture {};
+
+std::string as_text(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+TEST_F(EditorWindowTest, OpensOnTheSelectedRowWithItsSheetStates) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit Cell"));
+  EXPECT_EQ(w->type_entry()->text(), QStringLiteral("빈칸추론_Normal"));
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("2"));
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q2"));
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E2"));
+  EXPECT_TRUE(w->button(QStringLiteral("해설 재시도"))->isEnabled());
+  EXPECT_TRUE(w->button(QStringLiteral("옵션"))->isEnabled());
+  EXPECT_FALSE(w->question_box()->isReadOnly());
+  EXPECT_TRUE(w->help_label()->text().startsWith(QStringLiteral("[유형설명] 단어 1~4개")));
+  EXPECT_EQ(w->mock_type_menu(), nullptr);
+  EXPECT_GE(w->width(), 1250);
+  EXPECT_GE(w->height(), 680);
+}
+
+TEST_F(EditorWindowTest, ABlankQueueRowOpensLockedButReachableByTab) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("대기열"), 20);  // one of the blank rows that pad the queue to 30
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QString());
+  for (QPlainTextEdit* box : {w->question_box(), w->answer_box(), w->explanation_box(), w->memo_box()}) {
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_TRUE(box->isEnabled());
+  }
+  for (const char* b : {"문제 재출제", "해설 재시도", "추가선지 제작", "AI 추가선지 제작", "옵션"})
+    EXPECT_FALSE(w->button(QString::fromUtf8(b))->isEnabled()) << b;
+  EXPECT_EQ(w->help_label()->text(), QStringLiteral("[주의사항] 반드시 \"지문번호\"와 \"지문\"이 입력되어 있어야 합니다.)"));
+  // Tab walks 지문 -> 문제 -> 정답 -> 해설 -> 지문, through the locked boxes, inserting nothing.
+  activate(w);
+  QWidget* current = w->passage_box();
+  current->setFocus();
+  QPlainTextEdit* order[] = {w->question_box(), w->answer_box(), w->explanation_box(), w->passage_box()};
+  for (QPlainTextEdit* next : order) {
+    QTest::keyClick(current, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    current = next;
+  }
+  QTest::keyClick(current, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), w->explanation_box());
+  EXPECT_EQ(w->passage_box()->toPlainText(), QString());
+}
+
+TEST_F(EditorWindowTest, NoSelectionARunOrAQuickSecondClickOpenNothing) {
+  open_workbook(kTwoTypes);
+  frame->treeview()->clearSelection();
+  frame->openers.open(opener::kEditCell);
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_TRUE(boxes.empty());
+
+  app_state().processing_flag = true;
+  frame->select_rows({0}, 0);
+  editor::QuestionEditorWindow::reset_click_guard(*frame);
+  frame->openers.open(opener::kEditCell);
+  EXPECT_EQ(editor(), nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("출제중엔 내용을 수정할 수 없습니다."));
+  app_state().processing_flag = false;
+
+  auto* w = open_row(QStringLiteral("대기열"), 0);
+  ASSERT_NE(w, nullptr);
+  w->close();
+  QCoreApplication::processEvents();
+  frame->openers.open(opener::kEditCell);  // within 0.3 s of the click that opened it
+  EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(EditorWindowTest, AMoveWithoutChangeWritesNothingButTakesOneSnapshot) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string before = file_bytes(workbook);
+  const size_t backups = backup_count();
+  const size_t snapshots = frame->undo_manager().undo_stack().size();
+  w->next_row();
+  EXPECT_EQ(w->row(), 1);
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q2"));
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{1});
+  EXPECT_EQ(file_bytes(workbook), before);
+  EXPECT_EQ(backup_count(), backups);
+  EXPECT_EQ(frame->undo_manager().undo_stack().size(), snapshots + 1);
+  w->next_row();  // on the last row
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, QStringLiteral("마지막 지문입니다."));
+  EXPECT_EQ(w->row(), 1);
+  EXPECT_EQ(frame->undo_manager().undo_stack().size(), snapshots + 2);
+}
+
+TEST_F(EditorWindowTest, AnEditIsWrittenAtTheMoveAndTheMainUndoTakesItBack) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  set_text(w->explanation_box(), QStringLiteral("  better explanation \n"));
+  w->next_row();
+  auto cells = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  EXPECT_EQ(cells[0][4], "better explanation");
+  EXPECT_EQ(cells[0][2], "Q1");
+  EXPECT_GE(backup_count(), 1u);
+  w->previous_row();
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("better explanation"));
+  w->close();
+  QCoreApplication::processEvents();
+  frame->undo_manager().undo();  // the previous_row snapshot (no change)
+  frame->undo_manager().undo();  // the next_row snapshot, before the edit
+  EXPECT_EQ(read_workbook(workbook)["cells"]["빈칸추론_Normal"][0][4], "E1");
+}
+
+TEST_F(EditorWindowTest, TheCautionAnswersDecideWindowTableAndFile) {
+  struct Case {
+    Choice answer;
+    bool window_open;
+    const char* table_a;
+    const char* file_a;
+  } cases[] = {
+      {Choice::Yes, true, "7 // 빈칸추론_Hard", "7 // 빈칸추론_Hard"},
+      {Choice::Cancel, true, "7 // 빈칸추론_Hard", "7 // 빈칸추론_Hard"},
+      {Choice::No, false, "7 // 주제_Normal", "7 // 주제_Normal"},
+  };
+  for (const auto& c : cases) {
+    open_workbook({{"대기열", {{"7", "passage seven"}}},
+                   {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
+    auto* w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->mock_type_menu(), nullptr);
+    w->mock_type_menu()->setCurrentText(QStringLiteral("주제"));
+    emit w->mock_type_menu()->activated(w->mock_type_menu()->currentIndex());
+    EXPECT_FALSE(w->mock_level_menu()->isEnabled());
+    choices = {c.answer};
+    questions.clear();
+    w->save_edit();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("주의: 문제유형이나 난이도를 변경한 후에는")));
+    EXPECT_EQ(editor() != nullptr, c.window_open) << int(c.answer);
+    EXPECT_EQ(table_row(0)[0], c.table_a) << int(c.answer);
+    EXPECT_EQ(read_workbook(workbook)["cells"]["실전모의고사 1회"][0][0], c.file_a) << int(c.answer);
+    if (auto* open = editor()) {
+      open->setAttribute(Qt::WA_DeleteOnClose, false);
+      delete open;
+    }
+  }
+}
+
+TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowTheEditAndTheTableRow) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  // A workbook that can no longer be written: its path now names a folder.
+  std::filesystem::remove(workbook);
+  std::filesystem::create_directory(workbook);
+  set_text(w->question_box(), QStringLiteral("edited question"));
+  w->save_edit();
+  ASSERT_EQ(editor(), w);
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("edited question"));
+  EXPECT_EQ(table_row(0)[2], "Q1");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("저장하지 못했습니다")));
+  w->next_row();  // never moves over the unsaved edit
+  EXPECT_EQ(w->row(), 0);
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("edited question"));
+}
+
+TEST_F(EditorWindowTest, ACancelledFirstSaveAtSaveAndCloseIsAFailedSave) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  frame->newfile_clicked();  // the main window's document was replaced meanwhile
+  set_text(w->question_box(), QStringLiteral("edited"));
+  boxes.clear();
+  w->save_edit();  // the unanswered save dialog counts as cancelled
+  EXPECT_EQ(editor(), w);
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes.front().text, QStringLiteral("현재 파일을 먼저 저장해야 합니다."));
+  EXPECT_EQ(boxes.back().text, QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
+  EXPECT_EQ(read_workbook(workbook)["cells"]["빈칸추론_Normal"][0][2], "Q1");
+}
+
+TEST_F(EditorWindowTest, EscapeAsksOnlyWhenTheContentChanged) {
+  open_workbook({{"대기열", {{"7", "passage seven"}}},
+                 {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
+  auto* w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string before = file_bytes(workbook);
+  w->mock_level_menu()->setCurrentText(QStringLiteral("Normal"));
+  emit w->mock_level_menu()->activated(0);
+  press(w->passage_box(), Qt::Key_Escape);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(file_bytes(workbook), before);
+
+  w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  set_text(w->answer_box(), QStringLiteral("changed"));
+  choices = {Choice::Cancel, Choice::No};
+  press(w->answer_box(), Qt::Key_Escape);
+  EXPECT_EQ(editor(), w);  // Cancel: nothing happens
+  press(w->answer_box(), Qt::Key_Escape);
+  EXPECT_EQ(editor(), nullptr);  // No: closed without saving
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], QStringLiteral("Save Changes: 변경된 내용이 있습니다. 저장하시겠습니까?"));
+  EXPECT_EQ(file_bytes(workbook), before);
+}
+
+TEST_F(EditorWindowTest, APastExamSetRowKeepsEveryCellButTheEditedOne) {
+  open_workbook({{"대기열", {{"1", "p"}}},
+                 {"기출문제세트1",
+                  {{12, "passage", "question", "3", "old", "=1+2", "", "x", "", "", "", "", "", "n"},
+                   {13, "passage 2", "question 2", "4", "old 2", 5, "", "", "", "", "", "", "", "=F2*2"}}}});
+  // A real date in G1, as openpyxl writes one.
+  const auto dated = run_python(
+      "import sys, datetime, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb['기출문제세트1']['G1'] = datetime.date(2024, 3, 1)\nwb.save(sys.argv[1])\n",
+      {workbook.string()});
+  ASSERT_EQ(dated.exit_code, 0) << dated.err;
+  frame->load_file(QString::fromStdString(workbook.string()));
+  const auto before_cells = read_workbook(workbook)["cells"]["기출문제세트1"];
+  auto* w = open_row(QStringLiteral("기출문제세트1"), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("12"));
+  EXPECT_EQ(w->mock_type_menu(), nullptr);
+  EXPECT_EQ(w->help_label()->text(), QString());
+  EXPECT_FALSE(w->button(QStringLiteral("해설 재시도"))->isEnabled());
+  set_text(w->explanation_box(), QStringLiteral("new explanation"));
+  w->next_row();
+  auto after_cells = read_workbook(workbook)["cells"]["기출문제세트1"];
+  ASSERT_EQ(after_cells.size(), before_cells.size());
+  for (size_t r = 0; r < before_cells.size(); ++r) {
+    for (size_t c = 0; c < before_cells[r].size(); ++c) {
+      if (r == 0 && c == 4) continue;
+      // Column A: the value must survive; its kind (a number) follows once the main table keeps
+      // whole rows with their cell kinds.
+      if (c == 0) {
+        EXPECT_EQ(as_text(after_cells[r][c]), as_text(before_cells[r][c])) << r;
+        continue;
+      }
+      EXPECT_EQ(after_cells[r][c], before_cells[r][c]) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(after_cells[0][4], "new explanation");
+  // Save and close without a change leaves the file as it is, byte for byte.
+  const std::string bytes = file_bytes(workbook);
+  w->save_edit();
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(file_bytes(workbook), bytes);
+}
+
+TEST_F(EditorWindowTest, TypeMovesWalkTheSamePassageAcrossSheets) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  press(w->question_box(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("주제_Normal"));
+  EXPECT_EQ(w->type_entry()->text(), QStringLiteral("주제_Normal"));
+  EXPECT_EQ(w->row(), 1);  // passage 1 stands second on that sheet
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("T1"));
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{1});
+  EXPECT_EQ(w->help_label()->text().left(22), QString::fromStdString(editor::help_line("주제_Normal")).left(22));
+  boxes.clear();
+  w->next_유형();  // the last sheet: the end message, back on the same row
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("지문번호 '1'가 존재하는 마지막 유형입니다."));
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("주제_Normal"));
+  EXPECT_EQ(w->row(), 1);
+  press(w->answer_box(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);  // first type
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+  EXPECT_EQ(w->row(), 0);
+  EXPECT_EQ(w->passage_box()->toPlainText(), QStringLiteral("passage one"));
+}
+
+TEST_F(EditorWindowTest, AnEmptyIdTypeMoveLeavesTheStartingRowSelected) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("대기열"), 10);
+  ASSERT_NE(w, nullptr);
+  w->next_유형();
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{10});
+  EXPECT_EQ(w->row(), 10);
+  w->끝유형();
+  EXPECT_EQ(frame->selected_rows(), std::vector<int>{10});
+  w->next_row();
+  EXPECT_EQ(w->row(), 11);
+}
+
+TEST_F(EditorWindowTest, AMockRowTypeMoveFallsBackWithMenusFromTheFullKey) {
+  open_workbook({{"대기열", {{"7", "passage seven"}}},
+                 {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
+  auto* w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("7"));
+  EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("빈칸추론"));
+  EXPECT_EQ(w->mock_level_menu()->currentText(), QStringLiteral("Hard"));
+  EXPECT_TRUE(w->mock_level_menu()->isEnabled());
+  w->previous_유형();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, QStringLiteral("지문번호 '7'가 존재하는 첫 번째 유형입니다."));
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("실전모의고사 1회"));
+  ASSERT_NE(w->mock_type_menu(), nullptr);
+  EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("빈칸추론"));
+  EXPECT_EQ(w->mock_level_menu()->currentText(), QStringLiteral("Hard"));
+  EXPECT_TRUE(w->help_label()->text().startsWith(QStringLiteral("[수동 재출제 가능] '지문번호'")));
+}
+
+TEST_F(EditorWindowTest, ReturnKeys) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string before = file_bytes(workbook);
+  press(w->id_entry(), Qt::Key_Return);  // no button takes Return from the id entry
+  EXPECT_EQ(editor(), w);
+  EXPECT_EQ(w->row(), 0);
+  EXPECT_EQ(file_bytes(workbook), before);
+  set_text(w->answer_box(), QStringLiteral("A1 fixed"));
+  press(w->answer_box(), Qt::Key_Return, Qt::ControlModifier);  // save and close
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(read_workbook(workbook)["cells"]["빈칸추론_Normal"][0][3], "A1 fixed");
+}
+
+TEST_F(EditorWindowTest, TextAndWindowSizesAreRememberedWithinTheirBounds) {
+  open_workbook(kTwoTypes);
+  std::ofstream(app_env().app_data_dir / "window_size.json") << "{\"width\": 800, \"height\": 400}";
+  std::ofstream(app_env().app_data_dir / "font_size.json") << "{\"font_size\": 2}";
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->size(), QSize(1250, 680));
+  EXPECT_EQ(w->font_size(), 2);
+  w->decrease_font_size();
+  w->decrease_font_size();
+  w->decrease_font_size();
+  EXPECT_EQ(w->font_size(), 1);
+  press(w->question_box(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(w->font_size(), 2);
+  EXPECT_EQ(w->question_box()->font().pointSize(), 2);
+  EXPECT_EQ(w->id_entry()->font().pointSize(), 13);
+  EXPECT_EQ(w->type_entry()->font().pointSize(), 13);
+  EXPECT_EQ(editor::load_font_size(app_env().app_data_dir), 2);
+  w->resize(1400, 760);
+  w->close();  // the close box: no question, the size stored
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(editor::load_window_size(app_env().app_data_dir), (editor::WindowSize{1400, 760}));
+  w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  EXPECT_EQ(w->size(), QSize(1400, 760));
+}
+
+TEST_F(EditorWindowTest, OptionButtonPassesTheEditorState) {
+  OpenerArgs got;
+  frame->openers[opener::kEditorOptions] = [&](const OpenerArgs& a) { got = a; };
+  open_workbook({{"대기열", {{"7", "passage seven"}}},
+                 {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
+  auto* w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->button(QStringLiteral("옵션"))->isEnabled());
+  w->button(QStringLiteral("옵션"))->click();
+  EXPECT_EQ(got.value(QStringLiteral("sheet_name")).toString(), QStringLiteral("실전모의고사 1회"));
+  EXPECT_EQ(got.value(QStringLiteral("passage_id")).toString(), QStringLiteral("7"));
+  EXPECT_EQ(got.value(QStringLiteral("type")).toString(), QStringLiteral("빈칸추론_Hard"));
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+// Readable test failures for Qt texts.
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,0 +1,158 @@
+// "정답 채우기": exam items pasted from a test paper turned back into passages, per item type.
+#include <gtest/gtest.h>
+
+#include "intake/answer_fill.hpp"
+#include "intake/text_util.hpp"
+
+namespace kestrin::intake {
+namespace {
+
+AnswerFillSettings defaults() {
+  AnswerFillSettings s;
+  s.unwanted_prefixes = default_unwanted_prefixes();
+  s.unwanted_phrases = default_unwanted_phrases();
+  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
+  return s;
+}
+
+QString lines(std::initializer_list<const char*> ls) {
+  QStringList out;
+  for (const char* l : ls) out << QString::fromUtf8(l);
+  return out.join(QLatin1Char('\n'));
+}
+
+std::string fill(const QString& text, const AnswerFillSettings& s = defaults()) {
+  const EditOutcome o = fill_answers(text, s);
+  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
+  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
+  return o.text.toStdString();
+}
+
+const char* kBlankTitle = "18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?";
+
+TEST(AnswerFill, ItemTypesGiveTheirPassages) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"blank with an answer line",
+       lines({kBlankTitle, "People think that ___ is important.", "*important: 중요한", "① money", "② luck", "③ effort",
+              "④ talent", "⑤ time", "정답 ③"}),
+       "18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople think that effort is important."},
+      {"blank with the answer mark",
+       lines({kBlankTitle, "People think that ___ is important.", "*important: 중요한", "① money", "② luck",
+              "③ effort ㅁ", "④ talent", "⑤ time"}),
+       "18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople think that effort is important."},
+      {"blank of four spaces, options side by side",
+       lines({"31.", "Success needs      and patience.", "① luck ② money ③ effort ④ fame ⑤ time", "정답: 3"}),
+       "31.\nSuccess needs effort and patience."},
+      {"three-part order",
+       lines({"19. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.", "Lead.", "(A) Part A.", "(B) Part B.",
+              "(C) Part C.", "① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)", "정답 ②"}),
+       "19. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.\nLead. Part B. Part A. Part C."},
+      {"insertion",
+       lines({"[문제]", "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.", "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       "[문제]\nOne. Two. Three. Given. Four. Five. Six."},
+      {"insertion with the marked slot",
+       lines({"38.", "Given.", "One. ( ① ) Two. ( ②ㅁ ) Three. ( ③ ) Four."}), "38.\nOne. Two. Given. Three. Four."},
+      {"grammar with a correction",
+       lines({"29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?", "The boy ① was happy because he ② had found ③ a cold weather day.",
+              "정답 ③", "cold > hot"}),
+       "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\nThe boy was happy because he had found a hot weather day."},
+      {"vocabulary with lettered marks",
+       lines({"30.", "We (a) saw it, and (b) gave a big cheer to them.", "정답 2", "big -> small"}),
+       "30.\nWe saw it, and gave a small cheer to them."},
+      {"irrelevant sentence",
+       lines({"35. 다음 글에서 전체 흐름과 관계 없는 문장은?", "Intro. ① One. ② Two. ③ Off topic. ④ Four. ⑤ Five.",
+              "정답 ③"}),
+       "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. One. Two. Four. Five."},
+      {"irrelevant sentence, the fifth",
+       lines({"35. 다음 글에서 전체 흐름과 관계 없는 문장은?", "Intro. ① One. ② Two. ③ Three. ④ Four. ⑤ Off.", "정답 5"}),
+       "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. One. Two. Three. Four."},
+      {"summary drops the summary sentence",
+       lines({"40. 다음 글의 내용을 한 문장으로 요약하고자 한다.", "Body text of the summary item.",
+              "Thus, (A) leads to (B).", "정답 ①"}),
+       "40. 다음 글의 내용을 한 문장으로 요약하고자 한다.\nBody text of the summary item."},
+      {"41-42 set keeps the passage and the vocabulary item",
+       lines({"41-42", "다음 글을 읽고, 물음에 답하시오.", "We (a) saw it and (b) gave a big cheer to (c) them all.",
+              "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
+              "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"}),
+       "41-42\nWe saw it and gave a small cheer to them all."},
+      {"43-45 set puts the parts in the answer's order",
+       lines({"43-45", "다음 글을 읽고, 물음에 답하시오.", "(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)", "Dee.",
+              "문제1) 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?", "① (B)-(D)-(C) ② (C)-(B)-(D)",
+              "정답 ②", "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"}),
+       "43-45\nStart.\nCee.\nBee.\nDee."},
+      {"a plain titled section passes unchanged",
+       lines({"20", "A passage with nothing to fill in at all."}), "20\nA passage with nothing to fill in at all."},
+      {"no title and no marks: nothing", QStringLiteral("just some words"), "<unchanged>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fill(c.text), c.expected) << c.name;
+}
+
+TEST(AnswerFill, SeveralItemsThatCannotBeToldApartWarn) {
+  struct Case {
+    const char* name;
+    QString text;
+    const char* kind;
+  };
+  const std::vector<Case> cases{
+      {"untitled kinds", lines({"A passage with ___ and more words.", "① a", "Another ( ① ) passage here.", "정답 1"}),
+       "제목이 없는 채로 2개 이상의 문제가 인식되었습니다."},
+      {"blanks", lines({"First ___ passage goes here.", "① a", "② b", "Second ___ passage here.", "① c", "② d"}),
+       "빈칸추론 문제가 2개 이상"},
+      {"insertions", lines({"Given one.", "One (①) two (②).", "More (①) text."}), "삽입 문제가 2개 이상"},
+      {"grammar", lines({"The ① cat sat ② on the mat.", "정답 1", "cat > dog", "mat > rug"}), "어법/어휘 문제가 2개 이상"},
+      {"orders", lines({"(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c",
+                        "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c"}),
+       "순서 문제가 2개 이상"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = fill(c.text);
+    EXPECT_EQ(got.rfind("<warning> ", 0), 0u) << c.name << ": " << got;
+    EXPECT_NE(got.find(c.kind), std::string::npos) << c.name << ": " << got;
+  }
+}
+
+TEST(AnswerFill, MissingAnswerNoticeOnlyInTheLastSection) {
+  const QString no_answer_first =
+      lines({"18.", "Fill ___ here please.", "① x", "② y", "19.", "Other ___ text.", "① p", "② q", "정답 2"});
+  const std::string first = fill(no_answer_first);
+  EXPECT_EQ(first.find("정답이 발견되지 않았습니다"), std::string::npos) << first;
+  EXPECT_NE(first.find("Other q text."), std::string::npos) << first;
+
+  const QString no_answer_last = lines({"18.", "Fill ___ here please.", "① x", "② y"});
+  EXPECT_NE(fill(no_answer_last).find("정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요"),
+            std::string::npos);
+}
+
+TEST(AnswerFill, MissingCorrectionJoinsTheNotice) {
+  const std::string out =
+      fill(lines({"29.", "The boy ① was happy because he ② had found ③ a cold weather day.", "정답 ③", "cold >"}));
+  EXPECT_NE(out.find("a cold weather day. 수정할 표현이 발견되지 않았습니다."), std::string::npos) << out;
+}
+
+TEST(AnswerFill, OptionLikePassageLineAndEmptyStemLists) {
+  // A passage line starting with a digit 1-5 is taken for an option line.
+  const std::string out = fill(lines({"18.", "3 people said ___ matters.", "① luck", "② time", "정답 ②"}));
+  EXPECT_EQ(out.find("3 people"), std::string::npos) << out;
+  // Both stem lists emptied: the stem filter drops nothing.
+  AnswerFillSettings s = defaults();
+  s.unwanted_prefixes.clear();
+  s.unwanted_phrases.clear();
+  EXPECT_EQ(fill(lines({"20", "다음 글의 요지로 가장 적절한 것은 무엇일까요 그것은"}), s),
+            "20\n다음 글의 요지로 가장 적절한 것은 무엇일까요 그것은");
+}
+
+TEST(AnswerFill, UserTitleTriggersOpenItems) {
+  AnswerFillSettings s = defaults();
+  s.title_triggers = QStringLiteral("Q1\n");
+  EXPECT_EQ(fill(lines({"Q1 Title", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②"}), s),
+            "Q1 Title\nA text with a gap to fill.");
+}
+
+}  // namespace
+}  // namespace kestrin::intake

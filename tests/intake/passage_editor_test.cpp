@@ -1,0 +1,364 @@
+// The passage editor window over a real main frame: tools through the edit box's undo, the
+// preview table's undo, and the import into the queue sheet (checked with openpyxl).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTest>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "intake/ui/option_popups.hpp"
+#include "intake/ui/passage_editor.hpp"
+#include "log_capture.hpp"
+#include "platform/atomic_file.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell_fixture.hpp"
+#include "workbook_fixture.hpp"
+
+namespace kestrin::test {
+namespace {
+
+using intake::PassageEditor;
+
+class PassageEditorTest : public MainWindowFixture {
+ protected:
+  PassageEditor* open_editor() {
+    frame->button_1_clicked();
+    QCoreApplication::processEvents();
+    PassageEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* e = qobject_cast<PassageEditor*>(w); e && e->isVisible()) editor = e;
+    EXPECT_NE(editor, nullptr);
+    if (editor) {
+      QApplication::setActiveWindow(editor);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+    }
+    return editor;
+  }
+  static void type_into(QPlainTextEdit* box, const QString& text) {
+    box->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(box, text);
+  }
+  static void set_text(PassageEditor* e, const QString& text) {
+    e->edit_box()->setFocus();
+    QCoreApplication::processEvents();
+    e->edit_box()->setPlainText(text);
+  }
+  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  QPushButton* button(PassageEditor* e, const char* name) { return e->findChild<QPushButton*>(QString::fromUtf8(name)); }
+  std::vector<MessageBoxRequest> boxes_titled(const QString& title) const {
+    std::vector<MessageBoxRequest> out;
+    for (const auto& b : boxes)
+      if (b.title == title) out.push_back(b);
+    return out;
+  }
+};
+
+TEST_F(PassageEditorTest, OpensWithItsDefaultsAndHints) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->windowTitle(), QStringLiteral("지문 편집기"));
+  EXPECT_GE(e->width(), 1100);
+  EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("Write here."));
+  EXPECT_EQ(e->manual_number_box()->toPlainText(), QStringLiteral("대소문자 구분, 여러개 입력시 엔터로 구분"));
+  EXPECT_FALSE(e->manual_number_box()->isEnabled());
+  EXPECT_TRUE(e->word_limit_entry()->isEnabled());
+  click(e->rule_radio(2));
+  EXPECT_TRUE(e->manual_number_box()->isEnabled());
+  EXPECT_FALSE(e->word_limit_entry()->isEnabled());
+  EXPECT_FALSE(e->ending_box(0)->isEnabled());
+  EXPECT_TRUE(e->ending_box(0)->isChecked()) << "a disabled box keeps its tick";
+  // Focusing the edit box removes its hint.
+  e->edit_box()->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(e->edit_box()->toPlainText().isEmpty());
+}
+
+TEST_F(PassageEditorTest, ToolResultIsUndoneByControlZInTheTextBox) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  set_text(e, QStringLiteral("18\n한국어 문장\nAn English line."));
+  e->rule_box(3)->setChecked(true);  // "한글 문장"
+  click(button(e, "delete_button"));
+  EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("18\nAn English line."));
+  // The preview has a snapshot to undo too: Control-Z in the text box must not reach it.
+  e->preview().replace_rows({{QStringLiteral("1"), QStringLiteral("x")}});
+  e->undo_manager().save_state(e->preview());
+  e->preview().replace_rows({{QStringLiteral("2"), QStringLiteral("y")}});
+  e->edit_box()->setFocus();
+  QTest::keyClick(e->edit_box(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("18\n한국어 문장\nAn English line."));
+  EXPECT_EQ(e->preview().rows()[0].id, QStringLiteral("2")) << "the preview keeps its rows";
+  // In the preview table Control-Z undoes the preview.
+  e->tree_view()->setFocus();
+  QTest::keyClick(e->tree_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e->preview().rows()[0].id, QStringLiteral("1"));
+  QTest::keyClick(e->tree_view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(e->preview().rows()[0].id, QStringLiteral("2"));
+}
+
+TEST_F(PassageEditorTest, ToolChecksAndModeSevenWithoutMatch) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  click(button(e, "delete_button"));
+  click(button(e, "edit_button"));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("삭제할 유형을 선택하세요."));
+  EXPECT_EQ(boxes[1].text, QStringLiteral("편집할 유형을 선택하세요."));
+  e->rule_box(0)->setChecked(true);
+  click(button(e, "delete_button"));
+  EXPECT_EQ(boxes.back().text, QStringLiteral("지문을 입력하세요")) << "the hint counts as empty";
+  set_text(e, QStringLiteral("no meanings here"));
+  e->set_edit_mode(intake::EditMode::WordMeaning);
+  click(button(e, "edit_button"));
+  EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("no meanings here"));
+  EXPECT_EQ(boxes.back().title, QStringLiteral("알림"));
+}
+
+TEST_F(PassageEditorTest, FindBoxKeysChooseAndClearTheReplaceMode) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  type_into(e->find_box(), QStringLiteral("ab"));
+  EXPECT_EQ(e->edit_mode(), intake::EditMode::FindReplace);
+  QTest::keyClick(e->find_box(), Qt::Key_Backspace);
+  QTest::keyClick(e->find_box(), Qt::Key_Backspace);
+  EXPECT_EQ(e->edit_mode(), intake::EditMode::None);
+  QTest::keyClick(e->find_box(), Qt::Key_Tab);
+  EXPECT_EQ(e->edit_mode(), intake::EditMode::FindReplace);
+  EXPECT_TRUE(e->replace_box()->hasFocus());
+  EXPECT_FALSE(e->find_box()->toPlainText().contains(QLatin1Char('\t')));
+  // The specific-string box ticks its rule while it holds text.
+  type_into(e->specific_box(), QStringLiteral("x"));
+  EXPECT_TRUE(e->rule_box(6)->isChecked());
+  QTest::keyClick(e->specific_box(), Qt::Key_Backspace);
+  EXPECT_FALSE(e->rule_box(6)->isChecked());
+}
+
+TEST_F(PassageEditorTest, RowEditsSnapshotAndUndoRestoresIds) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  set_text(e, QStringLiteral("1\nA b c.\n2\nD e f.\n3\nG h i."));
+  click(button(e, "split_button"));
+  ASSERT_EQ(e->preview().size(), 3);
+  EXPECT_TRUE(e->undo_manager().undo_stack().empty()) << "the split records no snapshot";
+  const auto before = e->preview().items();
+  e->delete_row();  // nothing selected: no change, but a snapshot
+  EXPECT_EQ(e->undo_manager().undo_stack().size(), 1u);
+  e->tree_view()->selectAll();
+  e->delete_row();
+  ASSERT_EQ(e->preview().size(), 1);
+  EXPECT_TRUE(e->preview().rows()[0].id.isEmpty());
+  e->undo_preview();
+  EXPECT_EQ(e->preview().items(), before);
+  EXPECT_EQ(e->tree_view()->topLevelItem(1)->background(0).color(), QColor(QStringLiteral("#FAFAFA")));
+}
+
+TEST_F(PassageEditorTest, CellPopupSavesOnlyChangedTextWithGuard) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  e->preview().replace_rows({{QStringLiteral("1"), QStringLiteral("old")}});
+  e->on_treeview_change();
+  e->select_rows({0});
+  e->edit_cell(0, 1);
+  auto* popup = e->findChild<QDialog*>(QStringLiteral("edit_cell_popup"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("Edit Cell"));
+  e->edit_cell(0, 1);  // within 0.3 s: ignored
+  EXPECT_EQ(e->findChildren<QDialog*>(QStringLiteral("edit_cell_popup")).size(), 1);
+  auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("cell_text"));
+  text->setPlainText(QStringLiteral("new\n"));
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e->preview().rows()[0].passage, QStringLiteral("new")) << "saved without the final line break";
+  EXPECT_EQ(e->undo_manager().undo_stack().size(), 1u);
+  QTest::qWait(320);
+  e->select_rows({0});
+  e->edit_cell(0, 1);
+  popup = e->findChild<QDialog*>(QStringLiteral("edit_cell_popup"));
+  ASSERT_NE(popup, nullptr);
+  popup->findChild<QPushButton*>(QStringLiteral("cell_save"))->click();
+  EXPECT_EQ(e->undo_manager().undo_stack().size(), 1u) << "unchanged text records no step";
+}
+
+TEST_F(PassageEditorTest, TextMenuPasteCleansAndCopyWithoutSelectionEmpties) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  set_text(e, QString());
+  QApplication::clipboard()->setText(QStringLiteral("a\u2028b\fc"));
+  e->paste_text();
+  EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("a\nbc"));
+  e->copy_text();
+  EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(PassageEditorTest, StemPopupDefaultsStayAfterEscape) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  e->delete_settings().unwanted_prefixes = {QStringLiteral("x")};
+  e->open_rule_popup(8);
+  auto* popup = e->findChild<intake::OptionPopup*>();
+  ASSERT_NE(popup, nullptr);
+  for (auto* b : popup->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("기본값")) b->click();
+  QTest::keyClick(popup, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e->delete_settings().unwanted_prefixes.size(), 8);
+  EXPECT_FALSE(e->rule_box(8)->isChecked()) << "Escape ticks no rule";
+  // The answer-filling popup shows its usage text and stores the triggers on 확인.
+  e->open_answer_fill_popup();
+  popup = e->findChild<intake::OptionPopup*>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->findChild<QLabel*>(QStringLiteral("usage_label"))->text().startsWith(QStringLiteral("[사용방법]")));
+  popup->findChild<QPlainTextEdit*>(QStringLiteral("title_triggers"))->setPlainText(QStringLiteral("Q1"));
+  popup->ok_button()->click();
+  EXPECT_EQ(e->title_triggers(), QStringLiteral("Q1"));
+  EXPECT_EQ(e->edit_mode(), intake::EditMode::FillAnswers);
+}
+
+// --- import --------------------------------------------------------------------------------
+
+class PassageImportTest : public PassageEditorTest {};
+
+TEST_F(PassageImportTest, EmptyPreviewSaysSoAndStaysOpen) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QPointer<PassageEditor> alive(e);
+  click(button(e, "save_button"));
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, QStringLiteral("'대기열 미리보기'가 비어 있습니다."));
+  EXPECT_TRUE(alive);
+}
+
+TEST_F(PassageImportTest, NewDocumentCancelKeepsRowsThenSaveImports) {
+  LogCapture log;
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QPointer<PassageEditor> alive(e);
+  set_text(e, QStringLiteral("18\nFirst passage text.\n19\nSecond passage text."));
+  click(button(e, "split_button"));
+  FileDialog::set_next_cancel();
+  QTest::keyClick(e, Qt::Key_Return, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(alive) << "a cancelled first save keeps the editor";
+  EXPECT_EQ(e->preview().size(), 2);
+  EXPECT_FALSE(app_state().excel_file());
+
+  const auto file = home / "새 문서.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(file.string()));
+  click(button(e, "save_button"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(alive) << "the import closes the editor";
+  const auto wb = read_workbook(file);
+  ASSERT_EQ(wb["sheets"][0], "대기열");
+  const auto rows = wb["cells"]["대기열"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "18");
+  EXPECT_EQ(rows[0][1], "First passage text.");
+  EXPECT_EQ(rows[1][0], "19");
+  EXPECT_TRUE(log.has(LogLevel::Info, "저장 성공"));
+}
+
+TEST_F(PassageImportTest, OpenWorkbookKeepsCellsAndDropsBlankRows) {
+  const auto file = home / "queue.xlsx";
+  make_workbook(file, {{"대기열",
+                        {{"1", "one", nullptr, nullptr, nullptr, "keep F"},
+                         {nullptr},
+                         {"2", 42},
+                         {nullptr},
+                         {"3", "three"}}},
+                       {"빈칸추론_Normal", {{"1", "p", "q", "a", "e"}}}});
+  frame->load_file(QString::fromStdString(file.string()));
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  e->preview().replace_rows({{QStringLiteral(" 4 "), QStringLiteral(" four ")}});
+  click(button(e, "save_button"));
+  const auto wb = read_workbook(file);
+  const auto rows = wb["cells"]["대기열"];
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "1");
+  EXPECT_EQ(rows[0][5], "keep F");
+  EXPECT_EQ(rows[1][0], "2");
+  EXPECT_EQ(rows[2][0], "3");
+  EXPECT_EQ(rows[3][0], "4") << "the appended values are trimmed";
+  EXPECT_EQ(rows[3][1], "four");
+  EXPECT_EQ(wb["cells"]["빈칸추론_Normal"][0][2], "q");
+  EXPECT_EQ(app_state().excel_file(), file.string()) << "the path is kept as it is";
+}
+
+// The save cannot put its file in place (as for a workbook another program holds read-only; the
+// tests run as root, so file permissions cannot stand in): the temp file becomes a folder.
+void fail_rename(const std::filesystem::path& temp) {
+  std::error_code ec;
+  std::filesystem::remove(temp, ec);
+  std::filesystem::create_directory(temp, ec);
+}
+
+TEST_F(PassageImportTest, UnwritableWorkbookGivesAnErrorAndNoSuccessLine) {
+  LogCapture log;
+  const auto file = home / "locked.xlsx";
+  make_workbook(file, {{"대기열", {{"1", "one"}}}});
+  frame->load_file(QString::fromStdString(file.string()));
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QPointer<PassageEditor> alive(e);
+  e->preview().replace_rows({{QStringLiteral("2"), QStringLiteral("two")}});
+  set_atomic_write_hook_for_tests(&fail_rename);
+  click(button(e, "save_button"));
+  set_atomic_write_hook_for_tests(nullptr);
+  EXPECT_TRUE(alive);
+  EXPECT_EQ(e->preview().size(), 1);
+  EXPECT_FALSE(boxes_titled(QStringLiteral("Error")).empty());
+  EXPECT_FALSE(log.has(LogLevel::Info, "저장 성공"));
+  for (const auto& r : frame->table_rows()) EXPECT_NE(r[0], "2") << "the main table holds what the file holds";
+  EXPECT_EQ(read_workbook(file)["cells"]["대기열"].size(), 1u);
+}
+
+TEST_F(PassageImportTest, RefusesWhileARunHoldsTheWorkbook) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  e->preview().replace_rows({{QStringLiteral("2"), QStringLiteral("two")}});
+  app_state().processing_flag = true;
+  FileDialog::set_next_file_name(QString::fromStdString((home / "x.xlsx").string()));
+  click(button(e, "save_button"));
+  app_state().processing_flag = false;
+  EXPECT_FALSE(std::filesystem::exists(home / "x.xlsx"));
+  EXPECT_FALSE(boxes_titled(QStringLiteral("Error")).empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// A pasted page cleaned, split and shown; with KESTRIN_SCREENSHOT_DIR set the window is saved
+// there as a PNG for a look by eye.
+TEST_F(PassageEditorTest, PastedPageSplitsIntoTheWindowsPreview) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  set_text(e, QStringLiteral("18. 다음 글의 목적으로 가장 적절한 것은?\n18\nDear Ms. Carter, I am writing about the summer program.\n"
+                             "정답 ③\n19\nThe crowd roared as the runner crossed the line.\n정답 ②\n"));
+  e->rule_box(3)->setChecked(true);
+  click(button(e, "delete_button"));
+  click(button(e, "split_button"));
+  ASSERT_EQ(e->preview().size(), 2);
+  EXPECT_EQ(e->tree_view()->topLevelItem(1)->text(0), QStringLiteral("19"));
+  if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    e->side_tabs()->setCurrentIndex(1);
+    e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor.png"));
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::test

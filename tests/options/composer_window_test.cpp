@@ -1,0 +1,167 @@
+// The composer as the manual launch opens it: rows from the queue sheet, the hand-over to the run,
+// status labels, the row "옵션" and the presets.
+#include <QComboBox>
+#include <fstream>
+
+#include "options/ui/mocktest_composer_window.hpp"
+#include "options/ui/option_windows.hpp"
+#include "options_fixture.hpp"
+#include "platform/atomic_file.hpp"
+
+namespace kestrin {
+namespace {
+
+class ComposerWindow : public test::OptionsFixture {
+ protected:
+  void SetUp() override {
+    OptionsFixture::SetUp();
+    open_workbook({{"1", "One."}, {"2", "Two."}, {"3", "Three."}, {"4", "Four."}, {"5", "Five."}});
+    frame->openers["process_excel_실모_wrapper"] = [this](const OpenerArgs& args) {
+      handed_titles = args.value("titles").toStringList();
+      handed_types = args.value("types").toStringList();
+      ++hand_overs;
+    };
+  }
+  ManualMocktestPopup* open(int count) {
+    frame->openers.open(opener::kManualMockTestComposer, {{"count", count}});
+    return find_window<ManualMocktestPopup>();
+  }
+  QStringList handed_titles, handed_types;
+  int hand_overs = 0;
+};
+
+TEST_F(ComposerWindow, HandsExactlyTheComposedRowsToTheRun) {
+  auto* w = open(3);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "실전모의고사 수동출제");
+  w->on_problem_type_change(0, "빈칸추론");
+  w->on_hardness_change(0, "Hard");
+  w->on_problem_type_change(1, "순서");
+  w->on_waiting_type_change(2, "5");
+  w->on_problem_type_change(2, "요지");
+  click(w, "start");
+  EXPECT_EQ(hand_overs, 1);
+  EXPECT_EQ(handed_titles, (QStringList{"1", "2", "5"}));
+  EXPECT_EQ(handed_types, (QStringList{"빈칸추론_Hard", "순서_Normal", "요지_Normal"}));
+  EXPECT_EQ(find_window<ManualMocktestPopup>(), nullptr);
+}
+
+TEST_F(ComposerWindow, RefusesWithItsThreeWarningsAndStaysOpen) {
+  auto* w = open(7);
+  ASSERT_EQ(w->row_count(), 7);
+  w->start();
+  w->delete_row(6);
+  w->delete_row(5);
+  w->on_waiting_type_change(4, "2");  // rows 2 and 5: same passage, type and difficulty
+  w->start();
+  for (int i = 0; i < 5; ++i) w->delete_row(0);
+  w->start();
+  EXPECT_EQ(warnings(),
+            (std::vector<std::string>{
+                "경고/6, 7번 문제의 지문이 선택되지 않았습니다.",
+                "경고/2번과 5번의 지문, 유형, 난이도가 동일합니다. 같은 지문에 같은 유형과 난이도로 중복 출제할 수 없습니다.",
+                "경고/지문이 없습니다. '+' 버튼을 클릭하여 지문을 1개 이상 추가하세요"}));
+  EXPECT_EQ(hand_overs, 0);
+  EXPECT_EQ(find_window<ManualMocktestPopup>(), w);
+}
+
+TEST_F(ComposerWindow, StatusLabelsFollowTheCurrentKey) {
+  auto* w = open(4);
+  for (int i = 0; i < 4; ++i) w->on_problem_type_change(i, "빈칸추론");
+  manual_edited_texts().store("2 // 빈칸추론_Normal", "[[x]]");
+  manual_edited_texts().store("3 // 빈칸추론_Normal", "[[y]]");
+  w->refresh_all_status_labels();
+  EXPECT_EQ(w->status_text(1), "수동");
+  // 전부 Hard: the keys now end in _Hard.
+  w->set_all_hard();
+  EXPECT_EQ(w->status_text(1), "자동");
+  w->on_hardness_change(2, "Normal");
+  EXPECT_EQ(w->status_text(2), "수동");
+  // Deleting row 2 renumbers the rows below; their labels stay with their keys.
+  w->delete_row(1);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->row_count(), 3);
+  EXPECT_EQ(w->number_text(1), "2");
+  EXPECT_EQ(w->status_text(1), "수동");
+  EXPECT_EQ(w->model().rows()[1].passage, "3");
+  // The "옵션" of the new row 2 marks that row's passage, with its new number.
+  w->option_button(1)->click();
+  QCoreApplication::processEvents();
+  auto* launcher = find_window<QuestionOptions빈칸추론>();
+  ASSERT_NE(launcher, nullptr);
+  launcher->launcher_button()->click();
+  QCoreApplication::processEvents();
+  auto* marking = find_window<ManualPlacementPopup>();
+  ASSERT_NE(marking, nullptr);
+  EXPECT_EQ(marking->key(), "3 // 빈칸추론_Normal");
+  EXPECT_EQ(marking->passage_box()->toPlainText(), "[[y]]");
+  marking->on_restore_default();
+  marking->on_cancel();
+  EXPECT_EQ(w->status_text(1), "자동");
+}
+
+TEST_F(ComposerWindow, OptionButtonEnableTableAndTheHardMenu) {
+  auto* w = open(1);
+  for (const std::string& type : 실모rows()) {
+    w->on_problem_type_change(0, QString::fromStdString(type));
+    const bool enabled = options::row_option_for(type) != options::RowOption::None;
+    EXPECT_EQ(w->option_button(0)->isEnabled(), enabled) << type;
+    EXPECT_EQ(w->level_menu(0)->isEnabled(), list_contains(실모rows_with_hard_level(), type)) << type;
+  }
+  w->on_problem_type_change(0, "추론불가");
+  w->on_hardness_change(0, "Hard");
+  w->on_problem_type_change(0, "삽입");
+  EXPECT_EQ(w->level_menu(0)->currentText(), "Normal");
+  EXPECT_EQ(w->level_menu(0)->count(), 1);
+  w->on_problem_type_change(0, "추론불가");
+  EXPECT_EQ(w->level_menu(0)->currentText(), "Normal");
+  EXPECT_EQ(w->level_menu(0)->count(), 2);
+  // A plain type's "옵션" opens its window for all items.
+  w->option_button(0)->click();
+  QCoreApplication::processEvents();
+  EXPECT_NE(find_window<QuestionOptions추론불가>(), nullptr);
+}
+
+TEST_F(ComposerWindow, PresetsOfThreeRowsAppliedToFiveAndToTwo) {
+  auto* w = open(3);
+  w->on_problem_type_change(0, "빈칸추론");
+  w->on_hardness_change(0, "Hard");
+  w->on_problem_type_change(1, "순서");
+  w->on_problem_type_change(2, "요약");
+  w->name_field()->setText("셋");
+  w->save_preset();
+  EXPECT_EQ(read_whole_file(app_env().app_data_dir / "manual_mocktest_presets.json").value_or(""),
+            "{\n    \"셋\": {\n        \"types\": [\n            \"빈칸추론\",\n            \"순서\",\n            \"요약\"\n"
+            "        ],\n        \"hardness\": [\n            \"Hard\",\n            \"Normal\",\n            \"Normal\"\n"
+            "        ]\n    }\n}");
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"Success/프리셋 '셋'이(가) 저장되었습니다."}));
+  // Overwrite answered No keeps the stored record.
+  w->on_problem_type_change(0, "주제");
+  w->name_field()->setText("셋");
+  answer_questions = false;
+  w->save_preset();
+  w->cancel();
+  QCoreApplication::processEvents();
+
+  answer_questions = true;
+  w = open(5);
+  w->on_preset_selected("셋");
+  EXPECT_EQ(w->model().selected_types(),
+            (std::vector<std::string>{"빈칸추론_Hard", "순서_Normal", "요약_Normal", "어휘3단계_Normal", "어휘3단계_Normal"}));
+  w->cancel();
+  QCoreApplication::processEvents();
+  w = open(2);
+  w->on_preset_selected("셋");
+  EXPECT_EQ(w->model().selected_types(), (std::vector<std::string>{"빈칸추론_Hard", "순서_Normal"}));
+  // An unknown type in a preset becomes 어휘3단계.
+  std::ofstream(app_env().app_data_dir / "manual_mocktest_presets.json")
+      << R"({"old": {"types": ["사라진유형", "순서"], "hardness": ["Hard", "Normal"]}})";
+  w->cancel();
+  QCoreApplication::processEvents();
+  w = open(2);
+  w->on_preset_selected("old");
+  EXPECT_EQ(w->model().selected_types(), (std::vector<std::string>{"어휘3단계_Normal", "순서_Normal"}));
+}
+
+}  // namespace
+}  // namespace kestrin
