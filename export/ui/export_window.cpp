@@ -444,9 +444,11 @@ void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
 
 void ExportQuestionsWindow::delect_extract_window() {
   const bool had_focus = box_->hasFocus();
+  set_placeholder(false);
   box_->clear();
   setFocus();
-  if (had_focus || !shows_placeholder_) set_placeholder(true);
+  // Leaving the box empty puts the hint back (the focus-out does it too, where there is one).
+  if (had_focus) set_placeholder(true);
 }
 
 // ---- rows --------------------------------------------------------------------------------------

@@ -94,7 +94,8 @@ TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
   w->fetch_and_write_data_from_excel();
   EXPECT_EQ(w->passage_box()->toPlainText(), "A1\n7\nA1\n7\n");
   w->delect_extract_window();
-  EXPECT_TRUE(w->shows_placeholder());
+  EXPECT_TRUE(w->passage_box()->toPlainText().isEmpty());
+  EXPECT_FALSE(w->shows_placeholder()) << "the hint comes back only to a box that had the focus";
   w->passage_box()->setFocus();
   w->activateWindow();
   w->remember_box()->click();
