@@ -403,6 +403,14 @@ std::string ExportQuestionsWindow::box_text() const { return s(box_->toPlainText
 
 bool ExportQuestionsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == box_) {
+    if (event->type() == QEvent::KeyPress) {
+      // The text box would take Control-Return as a line break: it submits, as everywhere else.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+        submit();
+        return true;
+      }
+    }
     if (event->type() == QEvent::FocusIn && shows_placeholder_) {
       box_->clear();
       set_placeholder(false);
@@ -436,9 +444,11 @@ void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
 
 void ExportQuestionsWindow::delect_extract_window() {
   const bool had_focus = box_->hasFocus();
+  set_placeholder(false);
   box_->clear();
   setFocus();
-  if (had_focus || !shows_placeholder_) set_placeholder(true);
+  // Leaving the box empty puts the hint back (the focus-out does it too, where there is one).
+  if (had_focus) set_placeholder(true);
 }
 
 // ---- rows --------------------------------------------------------------------------------------

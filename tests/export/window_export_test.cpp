@@ -94,7 +94,8 @@ TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
   w->fetch_and_write_data_from_excel();
   EXPECT_EQ(w->passage_box()->toPlainText(), "A1\n7\nA1\n7\n");
   w->delect_extract_window();
-  EXPECT_TRUE(w->shows_placeholder());
+  EXPECT_TRUE(w->passage_box()->toPlainText().isEmpty());
+  EXPECT_FALSE(w->shows_placeholder()) << "the hint comes back only to a box that had the focus";
   w->passage_box()->setFocus();
   w->activateWindow();
   w->remember_box()->click();
@@ -217,6 +218,55 @@ TEST_F(ExportWindowTest, WithoutApplyTheExportGetsDefaultsAndTheStoredChoiceSurv
   EXPECT_EQ(requests[0].style.size_heading, 12) << "the converter gets the defaults";
   EXPECT_EQ(session->style_record().size_heading, 20) << "the teacher's choice stays in the record";
   EXPECT_NE(read(data(kPresetsLastStateFile)).find("\"size_heading\": 20"), std::string::npos);
+  w->on_popup_close();
+}
+
+}  // namespace
+}  // namespace kestrin::word_export
+
+namespace kestrin::word_export {
+namespace {
+
+TEST_F(ExportWindowTest, CoverWindowCancelWritesNothingAndPresetsBringTheirTemplateBack) {
+  open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}});
+  app_state().is_logged_in = true;
+  frame->open_extract_checkbox();
+  auto* w = session->export_popup();
+  ASSERT_NE(w, nullptr);
+  // Control-Return in the passage box submits (here: the nothing-ticked box).
+  QTest::keyClick(w->passage_box(), Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "추출할 유형을 1개 이상 선택하세요.");
+  boxes.clear();
+
+  auto* cover = session->create_edit_popup(w);
+  ASSERT_GE(cover->thumbnails().size(), 3u);
+  EXPECT_EQ(cover->chosen_thumbnail(), cover->thumbnails()[0].first) << "no stored state: the first template";
+  cover->thumbnails()[2].first->click();
+  cover->size_entry(0)->setText("14");
+  cover->preset_name_entry()->setText(" 3번 표지 ");
+  cover->save_current_ui_as_preset();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Success");
+  EXPECT_EQ(boxes[0].text, "Preset '3번 표지' has been saved.");
+  EXPECT_TRUE(cover->preset_name_entry()->text().isEmpty());
+  cover->default_edit();
+  EXPECT_EQ(cover->chosen_thumbnail(), cover->thumbnails()[0].first);
+  EXPECT_EQ(cover->size_entry(0)->text(), "12");
+  cover->load_ui_from_preset("3번 표지");
+  EXPECT_EQ(cover->chosen_thumbnail(), cover->thumbnails()[2].first) << "the preset's template comes back";
+  EXPECT_EQ(cover->size_entry(0)->text(), "14");
+  cover->size_entry(1)->setText("열");
+  boxes.clear();
+  cover->submit_edit();
+  ASSERT_EQ(boxes.size(), 1u) << "a size that is no number refuses the choice";
+  EXPECT_EQ(session->applyoption_var, "0");
+  cover->on_popup_close_edit();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(session->edit_popup(), nullptr);
+  EXPECT_EQ(session->applyoption_var, "0");
+  EXPECT_EQ(read(data(kPresetsLastStateFile)), "<missing>") << "취소 writes nothing";
+  EXPECT_EQ(session->style_record().size_heading, 12);
   w->on_popup_close();
 }
 
