@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "shell/core/doc_detail.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin {
 namespace {
 
-DocResult from(const xlsx::Status& st) {
-  if (st.ok()) return {};
-  return DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx || st.code == xlsx::ErrorCode::TooLarge);
-}
-
-std::string trimmed(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
+using doc_detail::from;
+using doc_detail::trimmed;
 
 bool blank_cell(const xlsx::Cell& c) { return c.empty() && c.formula.empty(); }
 

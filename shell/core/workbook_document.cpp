@@ -1,10 +1,11 @@
 #include "shell/core/workbook_document.hpp"
 
 #include "platform/xlsx/workbook.hpp"
+#include "shell/core/doc_detail.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin {
-namespace {
+namespace doc_detail {
 
 DocResult from(const xlsx::Status& st) {
   if (st.ok()) return {};
@@ -18,6 +19,12 @@ std::string trimmed(const std::string& s) {
   auto e = s.find_last_not_of(ws);
   return s.substr(b, e - b + 1);
 }
+
+}  // namespace doc_detail
+
+namespace {
+using doc_detail::from;
+using doc_detail::trimmed;
 
 }  // namespace
 

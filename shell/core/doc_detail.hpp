@@ -1,0 +1,15 @@
+#pragma once
+// Small helpers the workbook document's files share.
+#include <string>
+
+#include "platform/xlsx/workbook.hpp"
+#include "shell/core/workbook_document.hpp"
+
+namespace kestrin::doc_detail {
+
+// The document's result of an xlsx status: a damaged or oversized file counts as "not a workbook".
+DocResult from(const xlsx::Status& st);
+// `s` without leading and trailing white space.
+std::string trimmed(const std::string& s);
+
+}  // namespace kestrin::doc_detail
