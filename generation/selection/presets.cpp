@@ -4,21 +4,6 @@
 #include "platform/json_state.hpp"
 
 namespace kestrin {
-namespace {
-
-bool as_tick(const ojson& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0;
-  return false;
-}
-
-ojson tick_object(const TickMap& ticks) {
-  ojson o = ojson::object();
-  for (const auto& [k, v] : ticks) o[k] = v;
-  return o;
-}
-
-}  // namespace
 
 MocktestPresetMap load_실모presets_from_file(const std::filesystem::path& file) {
   MocktestPresetMap out;
@@ -29,7 +14,7 @@ MocktestPresetMap load_실모presets_from_file(const std::filesystem::path& file
     if (!v.is_object()) continue;
     MocktestPreset preset;
     if (auto c = v.find("checkbox_vars"); c != v.end() && c->is_object())
-      for (auto m = c->begin(); m != c->end(); ++m) preset.checkbox_vars.set(m.key(), as_tick(m.value()));
+      for (auto m = c->begin(); m != c->end(); ++m) preset.checkbox_vars.set(m.key(), json_tick(m.value()));
     if (auto e = v.find("entry_vars"); e != v.end() && e->is_object())
       for (auto m = e->begin(); m != e->end(); ++m)
         if (m.value().is_string()) preset.entry_vars.set(m.key(), m.value().get<std::string>());
@@ -43,7 +28,7 @@ std::string mocktest_presets_json(const MocktestPresetMap& presets) {
   ojson o = ojson::object();
   for (const auto& [name, preset] : presets) {
     ojson p = ojson::object();
-    p["checkbox_vars"] = tick_object(preset.checkbox_vars);
+    p["checkbox_vars"] = tick_map_json(preset.checkbox_vars);
     ojson entries = ojson::object();
     for (const auto& [type, text] : preset.entry_vars) entries[type] = text;
     p["entry_vars"] = entries;

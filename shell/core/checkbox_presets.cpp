@@ -5,15 +5,18 @@
 #include "platform/json_state.hpp"
 
 namespace kestrin {
-namespace {
 
-bool as_tick(const ojson& v) {
+bool json_tick(const ojson& v) {
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return v.get<double>() != 0;
   return false;
 }
 
-}  // namespace
+ojson tick_map_json(const TickMap& ticks) {
+  ojson o = ojson::object();
+  for (const auto& [k, v] : ticks) o[k] = v;
+  return o;
+}
 
 CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& file) {
   CheckboxPresetMap out;
@@ -22,7 +25,7 @@ CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& 
   for (auto it = j->begin(); it != j->end(); ++it) {
     if (!it.value().is_object()) continue;
     CheckboxPreset preset;
-    for (auto m = it.value().begin(); m != it.value().end(); ++m) preset.set(m.key(), as_tick(m.value()));
+    for (auto m = it.value().begin(); m != it.value().end(); ++m) preset.set(m.key(), json_tick(m.value()));
     out.set(it.key(), std::move(preset));
   }
   return out;
@@ -31,9 +34,7 @@ CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& 
 std::string checkbox_presets_json(const CheckboxPresetMap& presets) {
   ojson o = ojson::object();
   for (const auto& [name, preset] : presets) {
-    ojson p = ojson::object();
-    for (const auto& [k, v] : preset) p[k] = v;
-    o[name] = p;
+    o[name] = tick_map_json(preset);
   }
   return dump_json(o, JsonForm::compact_escaped());
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/atomic_file.hpp"
+#include "platform/json_state.hpp"
 #include "shell/core/ordered_map.hpp"
 
 namespace kestrin {
@@ -22,6 +23,11 @@ inline constexpr const char* kCheckboxPresetsFileName = "checkbox_presets.json";
 
 using CheckboxPreset = TickMap;  // check-box key -> tick
 using CheckboxPresetMap = OrderedMap<CheckboxPreset>;
+
+// A stored tick: true/false as written, numbers non-zero as true, anything else false.
+bool json_tick(const ojson& value);
+// A tick map as a JSON object, in its order.
+ojson tick_map_json(const TickMap& ticks);
 
 // The map in checkbox_presets.json; empty when the file is missing or cannot be read. Values that
 // are not true/false count as false (numbers: non-zero is true); members that are not objects are
