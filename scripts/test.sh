@@ -7,10 +7,18 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRIN_BUILD_DIR:-$root/build}"
+stage_start=$SECONDS
+stage() {  # prints how long the stage that just ended took, so slow steps show in the log
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
 "$root/scripts/install-deps.sh"
+stage "installing"
 "$root/scripts/build.sh"
+stage "building"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+stage "testing"
 
 if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
   asan="${KESTRIN_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -20,10 +28,12 @@ if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
   fi
   cmake --build "$asan" --parallel "$(nproc)"
+  stage "building with sanitizers"
   cd "$asan"
   # Leak reports from Qt's and fontconfig's process-lifetime caches are not ours; memory errors are.
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # Benchmarks measure the normal build only.
   ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE bench "$@"
+  stage "testing with sanitizers"
 fi

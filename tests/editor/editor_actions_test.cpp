@@ -4,6 +4,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <string_view>
 
 #include "generation/core/backend_client.hpp"
 #include "generation/core/result_split.hpp"
@@ -26,11 +27,7 @@ class EditorActionsTest : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     app_state().set_user_token(standin->login_token());
-    QuestionEditorWindow::set_client_config_hook([](BackendClientConfig& c) {
-      c.sleeper = [](std::chrono::milliseconds) {};
-      c.generation_timeout = std::chrono::milliseconds(700);
-      c.action_timeout = std::chrono::milliseconds(700);
-    });
+    set_time_limit(std::chrono::milliseconds(5000));
     open_workbook({{"대기열", {{"7", kPassage}}},
                    {"빈칸추론_Normal", {{"7", kPassage, "Q", "A", "E"}, {"8", kPassage, "Q8", "A8", "E8"}}},
                    {"주제_Normal", {{"7", kPassage, "TQ", "TA", "TE"}}},
@@ -48,6 +45,15 @@ class EditorActionsTest : public EditorFixture {
            });
   }
   size_t calls(const char* route) { return standin->requests(route).size(); }
+  // Generous by default: a loaded machine running sanitised builds answers slowly. Only the cases
+  // that want a time-out shorten it, and their answers come far later than the limit.
+  static void set_time_limit(std::chrono::milliseconds limit) {
+    QuestionEditorWindow::set_client_config_hook([limit](BackendClientConfig& c) {
+      c.sleeper = [](std::chrono::milliseconds) {};
+      c.generation_timeout = limit;
+      c.action_timeout = limit;
+    });
+  }
 };
 
 TEST_F(EditorActionsTest, RegenerationFillsTheBoxesFromTheSplitter) {
@@ -89,13 +95,14 @@ TEST_F(EditorActionsTest, AFailedActionGivesTheBoxesBack) {
   } cases[] = {
       {"no result", {{{"status", 200}, {"json", ordered_json::object()}}}, false, 1},
       {"refusal", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, false, 1},
-      {"timeout", {{{"delay_ms", 1200}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
+      {"timeout", {{{"delay_ms", 2500}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
       {"server error", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     standin->clear();
     standin->script("/process_passage", c.answers, c.sticky);
+    set_time_limit(std::chrono::milliseconds(std::string_view(c.name) == "timeout" ? 700 : 5000));
     app_state().unsaved_changes_edit = false;
     auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
     ASSERT_NE(w, nullptr);
