@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
   if (!tagger.tagger) return fail_start(QString::fromStdString(tagger.error));
   env.nlp = std::move(tagger.tagger);
   if (!env.settings.extra_ca_file.empty()) {
-    if (fs::exists(env.settings.extra_ca_file)) set_http_extra_ca_file(env.settings.extra_ca_file);
-    else Logger::get("startup").warning("extra CA file not found: " + env.settings.extra_ca_file);
+    if (fs::exists(env.settings.extra_ca_file))
+      set_http_extra_ca_file(env.settings.extra_ca_file);
+    else
+      Logger::get("startup").warning("extra CA file not found: " + env.settings.extra_ca_file);
   }
 
   AppDataSetup data = prepare_app_data(QDir::homePath().toStdString());

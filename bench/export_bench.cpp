@@ -26,8 +26,9 @@ namespace {
 using namespace kestrin;
 
 std::string words(std::uint32_t seed, std::size_t length) {
-  static const char* vocabulary[] = {"the", "students", "reading", "passage", "teacher", "question", "answer", "글의",
-                                     "요지로", "가장", "적절한", "것은?", "however", "therefore", "because", "which"};
+  static const char* vocabulary[] = {"the",     "students",  "reading", "passage", "teacher", "question",
+                                     "answer",  "글의",      "요지로",  "가장",    "적절한",  "것은?",
+                                     "however", "therefore", "because", "which"};
   std::string out;
   while (out.size() < length) {
     seed = seed * 1103515245u + 12345u;
@@ -141,8 +142,9 @@ int main(int argc, char** argv) {
   const Measure small = measure(dir.path(), quick ? 20 : 200, rounds);
   const Measure large = measure(dir.path(), quick ? 200 : 2000, rounds);
   for (const Measure* m : {&small, &large})
-    std::printf("export of %d items: %.1f ms (document.xml %.1f MiB, deflate floor %.1f ms, %.1fx the floor)\n", m->items,
-                m->seconds * 1e3, double(m->xml_bytes) / (1 << 20), m->deflate * 1e3, m->seconds / m->deflate);
+    std::printf("export of %d items: %.1f ms (document.xml %.1f MiB, deflate floor %.1f ms, %.1fx the floor)\n",
+                m->items, m->seconds * 1e3, double(m->xml_bytes) / (1 << 20), m->deflate * 1e3,
+                m->seconds / m->deflate);
   std::printf("growth %d -> %d items: %.1fx the time for %.0fx the items\n", small.items, large.items,
               large.seconds / small.seconds, double(large.items) / small.items);
   if (!quick) {

@@ -78,8 +78,7 @@ Book make_book(const std::filesystem::path& path, int sheets, int rows) {
     const int count = s == sheets - 1 ? rows - made : per_sheet;
     for (int r = 0; r < count; ++r) {
       int n = made + r;
-      table.push_back({"3-" + std::to_string(n), passage(n, 1200), passage(n + 1, 400), "②",
-                       passage(n + 2, 500)});
+      table.push_back({"3-" + std::to_string(n), passage(n, 1200), passage(n + 1, 400), "②", passage(n + 2, 500)});
     }
     made += count;
     xlsx::WriteArea area;
@@ -171,8 +170,10 @@ Times floor_of(const std::filesystem::path& file, const std::string& sheet_part,
     std::string data(std::size_t(changed ? st.size : st.comp_size), '\0');
     if (f && !data.empty()) zip_fread(f, data.data(), data.size());
     if (f) zip_fclose(f);
-    if (changed) xml = std::move(data);
-    else others.push_back(std::move(data));
+    if (changed)
+      xml = std::move(data);
+    else
+      others.push_back(std::move(data));
   }
   zip_discard(z);
   std::string out;
@@ -216,7 +217,9 @@ bool compare_at(int rows, int rounds, int openpyxl_rounds) {
     bool ok = true;
     const double w = wall_now(), c = cpu_now();
     ok = ok && wb.open(file).ok();
-    ok = ok && wb.write_text_rows("대기열", {{"바뀐 지문 " + std::to_string(r)}}, {10, 2, 1, false, xlsx::CellStyle::Keep}).ok();
+    ok = ok &&
+         wb.write_text_rows("대기열", {{"바뀐 지문 " + std::to_string(r)}}, {10, 2, 1, false, xlsx::CellStyle::Keep})
+             .ok();
     const double w_save = wall_now(), c_save = cpu_now();
     ok = ok && wb.save().ok();
     save.keep_best(wall_now() - w_save, cpu_now() - c_save);
@@ -237,11 +240,12 @@ bool compare_at(int rows, int rounds, int openpyxl_rounds) {
   }
   auto j = nlohmann::json::parse(anchor.out);
   const double py_wall = j["wall"], py_cpu = j["cpu"];
-  std::printf("%6d rows %7.1f MiB | floor %7.1f ms cpu | save %7.1f ms cpu %7.1f ms wall = %4.2fx floor | "
-              "open+set+save %7.1f ms cpu %7.1f ms wall | openpyxl %7.0f ms cpu %7.0f ms wall = %5.0fx (cpu) %5.0fx (wall)\n",
-              rows, double(std::filesystem::file_size(file)) / (1 << 20), floor.cpu * 1e3, save.cpu * 1e3, save.wall * 1e3,
-              save.cpu / floor.cpu, cycle.cpu * 1e3, cycle.wall * 1e3, py_cpu * 1e3, py_wall * 1e3, py_cpu / cycle.cpu,
-              py_wall / cycle.wall);
+  std::printf(
+      "%6d rows %7.1f MiB | floor %7.1f ms cpu | save %7.1f ms cpu %7.1f ms wall = %4.2fx floor | "
+      "open+set+save %7.1f ms cpu %7.1f ms wall | openpyxl %7.0f ms cpu %7.0f ms wall = %5.0fx (cpu) %5.0fx (wall)\n",
+      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor.cpu * 1e3, save.cpu * 1e3, save.wall * 1e3,
+      save.cpu / floor.cpu, cycle.cpu * 1e3, cycle.wall * 1e3, py_cpu * 1e3, py_wall * 1e3, py_cpu / cycle.cpu,
+      py_wall / cycle.wall);
   std::fflush(stdout);
   return true;
 }
@@ -264,8 +268,9 @@ int main(int argc, char** argv) {
 
   test::TempDir dir;
   g_dir = &dir;
-  std::printf("A save against its floor (deflate of the changed sheet + copy of the rest) and the layer's "
-              "open+set+save against openpyxl's, on openpyxl's workbook:\n");
+  std::printf(
+      "A save against its floor (deflate of the changed sheet + copy of the rest) and the layer's "
+      "open+set+save against openpyxl's, on openpyxl's workbook:\n");
   bool ok = true;
   for (int rows : quick ? std::vector<int>{2000} : std::vector<int>{2000, 8000, 32000})
     ok = compare_at(rows, quick ? 3 : 7, quick ? 1 : 2) && ok;

@@ -46,12 +46,16 @@ ActionOutcome regenerate(const ActionInput& in, const ActionBackend& backend) {
   app_logger().info("●" + in.sheet_type + " - " + in.title + " 출제중");
   std::mt19937& rng = thread_random();
   std::optional<SplitResult> split;
-  if (has(in.sheet_type, "동반의어문제1") || has(in.sheet_type, "동반의어문제2") || has(in.sheet_type, "영영정의문제")) {
+  if (has(in.sheet_type, "동반의어문제1") || has(in.sheet_type, "동반의어문제2") ||
+      has(in.sheet_type, "영영정의문제")) {
     // Built here from the word list in the passage box: no request.
     std::optional<std::string> quiz;
-    if (has(in.sheet_type, "동반의어문제1")) quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseSynonym, rng);
-    else if (has(in.sheet_type, "동반의어문제2")) quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseNonSynonym, rng);
-    else quiz = 영영정의문제출제(in.passage, rng);
+    if (has(in.sheet_type, "동반의어문제1"))
+      quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseSynonym, rng);
+    else if (has(in.sheet_type, "동반의어문제2"))
+      quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseNonSynonym, rng);
+    else
+      quiz = 영영정의문제출제(in.passage, rng);
     if (!quiz) {
       app_logger().info("Failed to process " + in.title);
       return out;
@@ -71,8 +75,7 @@ ActionOutcome regenerate(const ActionInput& in, const ActionBackend& backend) {
       }
       request.passage = parallel_passage(*in.sample, in.passage);
     }
-    const std::optional<std::string> text =
-        ask_until_not_error(in.title, [&] { return backend.generate(request); });
+    const std::optional<std::string> text = ask_until_not_error(in.title, [&] { return backend.generate(request); });
     if (!text || is_policy_refusal(*text)) {
       if (text) app_logger().info("Failed to process " + in.title + ": " + *text);
       return out;
@@ -149,9 +152,12 @@ ActionBackend ActionBackend::from(std::shared_ptr<const BackendClient> client, R
 ActionOutcome run_item_action(const ActionInput& in, const ActionBackend& backend) {
   if (in.passage.empty()) return {};  // nothing to send: the boxes go back as they were
   switch (in.action) {
-    case ItemAction::Regenerate: return regenerate(in, backend);
-    case ItemAction::Reexplain: return reexplain(in, backend);
-    case ItemAction::MoreChoices: return more_choices(in, backend);
+    case ItemAction::Regenerate:
+      return regenerate(in, backend);
+    case ItemAction::Reexplain:
+      return reexplain(in, backend);
+    case ItemAction::MoreChoices:
+      return more_choices(in, backend);
   }
   return {};
 }
@@ -180,9 +186,7 @@ std::string collapse_line_break_runs(std::string_view text) {
   return out;
 }
 
-bool is_policy_refusal(std::string_view text) {
-  return text.rfind("Error - ", 0) == 0 && has(text, "정책위반");
-}
+bool is_policy_refusal(std::string_view text) { return text.rfind("Error - ", 0) == 0 && has(text, "정책위반"); }
 
 std::string parallel_passage(std::string_view sample, std::string_view passage) {
   static constexpr std::string_view kMarker = "\n\n#Your Passage\n";
@@ -235,7 +239,8 @@ std::optional<std::string> reexplained(std::string_view text, std::string_view t
 
 std::string summary_passage_without_marks(std::string_view passage) {
   QStringList keep;
-  for (const QString& line : QString::fromUtf8(passage.data(), static_cast<qsizetype>(passage.size())).split(QLatin1Char('\n')))
+  for (const QString& line :
+       QString::fromUtf8(passage.data(), static_cast<qsizetype>(passage.size())).split(QLatin1Char('\n')))
     if (!line.contains(QStringLiteral("[["))) keep.push_back(line);
   return keep.join(QLatin1Char('\n')).toStdString();
 }

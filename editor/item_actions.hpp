@@ -26,9 +26,9 @@ struct ActionInput {
   std::string title;       // the passage id (bare on a mock-test row)
   bool mock_row = false;
   std::string passage, question, answer, explanation;
-  std::string custom_prompt;              // load_custom_prompt at the press (문제 재출제)
-  std::string ai = "gpt-4o";              // selected_ai
-  std::optional<std::string> sample;      // the stored parallel-question sample (동형문제_Normal)
+  std::string custom_prompt;          // load_custom_prompt at the press (문제 재출제)
+  std::string ai = "gpt-4o";          // selected_ai
+  std::optional<std::string> sample;  // the stored parallel-question sample (동형문제_Normal)
 };
 
 // What the window does with the boxes when the worker is done.

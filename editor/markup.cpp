@@ -135,8 +135,8 @@ MarkupResult word_list_delete(const MarkupText& in) {
   int line_end = static_cast<int>(t.indexOf(QLatin1Char('\n'), p));
   line_end = line_end < 0 ? static_cast<int>(t.size()) : line_end + 1;
   const QString line = t.mid(line_start, line_end - line_start).trimmed();
-  static const QRegularExpression header =
-      re(QStringLiteral("\\A\\|\\s*English Word\\s*\\|\\s*Korean Translation\\s*\\|\\s*Synonyms\\s*\\|\\s*Antonyms\\s*\\|"));
+  static const QRegularExpression header = re(QStringLiteral(
+      "\\A\\|\\s*English Word\\s*\\|\\s*Korean Translation\\s*\\|\\s*Synonyms\\s*\\|\\s*Antonyms\\s*\\|"));
   static const QRegularExpression separator = re(QStringLiteral("\\A\\|\\-+\\|\\-+\\|\\-+\\|\\-+\\|"));
   if (header.match(line).hasMatch() || separator.match(line).hasMatch())
     return refuse(in, MarkupNotice::Warning, QStringLiteral("Warning"), QStringLiteral("헤더는 삭제할 수 없습니다"));
@@ -247,7 +247,8 @@ MarkupResult numbered_f1(const MarkupText& in, MarkupState& state) {
 
 MarkupResult numbered_f2(const MarkupContext& ctx, const MarkupText& in, MarkupState& state) {
   if (state.clipboard_A.isEmpty())
-    return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), QStringLiteral("특정 어구를 선택한 뒤 F1을 먼저 누르세요."));
+    return refuse(in, MarkupNotice::Info, QStringLiteral("Info"),
+                  QStringLiteral("특정 어구를 선택한 뒤 F1을 먼저 누르세요."));
   const QString& t = in.question;
   const int p = std::clamp(in.cursor, 0, static_cast<int>(t.size()));
   const int L = p > 0 ? static_cast<int>(t.lastIndexOf(QLatin1Char('['), p - 1)) : -1;
@@ -275,15 +276,18 @@ MarkupResult numbered_f2(const MarkupContext& ctx, const MarkupText& in, MarkupS
   if ((before && after == before + 1) || (!before && after == 1)) {
     n = after;
     if (holds_forty(question) || holds_forty(answer) || holds_forty(explanation))
-      return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("더 이상 사용할 수 있는 번호가 없습니다."));
+      return refuse(in, MarkupNotice::Error, QStringLiteral("Error"),
+                    QStringLiteral("더 이상 사용할 수 있는 번호가 없습니다."));
     question = renumber_up(question, n);
     answer = renumber_up(answer, n);
     explanation = renumber_up(explanation, n);
   } else {
     n = smallest_unused(t);
     if (!n) {
-      MarkupResult r = refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("모든 circled numbers가 사용되었습니다."));
-      r.notices.push_back({MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("더 이상 사용할 수 있는 번호가 없습니다.")});
+      MarkupResult r = refuse(in, MarkupNotice::Error, QStringLiteral("Error"),
+                              QStringLiteral("모든 circled numbers가 사용되었습니다."));
+      r.notices.push_back(
+          {MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("더 이상 사용할 수 있는 번호가 없습니다.")});
       return r;
     }
   }
@@ -370,10 +374,12 @@ MarkupResult numbered_f4(const MarkupContext& ctx, const MarkupText& in) {
   const int p = std::clamp(in.cursor, 0, static_cast<int>(in.question.size()));
   const Option o = option_at(in.question, p);
   if (o.start < 0) return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), kNotInside);
-  const QString not_answer = QString(o.number) + QStringLiteral("는 정답 선지가 아니므로 원래 형태로 되돌릴 수 없습니다.");
+  const QString not_answer =
+      QString(o.number) + QStringLiteral("는 정답 선지가 아니므로 원래 형태로 되돌릴 수 없습니다.");
   if (!in.answer.contains(o.number)) return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), not_answer);
   if (!numbered_sheet(ctx.shown_sheet))
-    return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("해당 조건에 맞는 sheet_name이 아닙니다."));
+    return refuse(in, MarkupNotice::Error, QStringLiteral("Error"),
+                  QStringLiteral("해당 조건에 맞는 sheet_name이 아닙니다."));
   QString remaining = in.explanation;
   QString correct;
   if (ctx.shown_sheet == QStringLiteral("어법2단계_Hard")) {
@@ -386,8 +392,9 @@ MarkupResult numbered_f4(const MarkupContext& ctx, const MarkupText& in) {
   MarkupResult r = unchanged(in);
   r.changed = true;
   r.text.answer = QString(in.answer).remove(o.number);
-  r.text.question = QString(in.question).replace(o.start, o.end - o.start,
-                                                 QString(o.number) + QLatin1Char('[') + correct + QLatin1Char(']'));
+  r.text.question =
+      QString(in.question)
+          .replace(o.start, o.end - o.start, QString(o.number) + QLatin1Char('[') + correct + QLatin1Char(']'));
   r.text.explanation = remaining;
   r.text.cursor = std::min(p, static_cast<int>(r.text.question.size()));
   r.text.anchor = -1;
@@ -398,14 +405,16 @@ MarkupResult numbered_f5(const MarkupContext& ctx, const MarkupText& in) {
   const QString& t = in.question;
   const int p = std::clamp(in.cursor, 0, static_cast<int>(t.size()));
   const int L = p > 0 ? static_cast<int>(t.lastIndexOf(QLatin1Char('['), p - 1)) : -1;
-  if (L < 0) return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), QStringLiteral("커서 위치에 '[' 가 없습니다."));
+  if (L < 0)
+    return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), QStringLiteral("커서 위치에 '[' 가 없습니다."));
   if (t.indexOf(QLatin1Char(']'), p) < 0)
     return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), QStringLiteral("커서 위치에 ']' 가 없습니다."));
   const Option o = option_at(t, p);
   if (o.start < 0) return refuse(in, MarkupNotice::Info, QStringLiteral("Info"), kNotInside);
   // The edited wrong phrase is the found option's own.
   const QString S = o.phrase.trimmed();
-  if (S.isEmpty()) return refuse(in, MarkupNotice::Warning, QStringLiteral("Warning"), QStringLiteral("선택된 어구가 비어 있습니다."));
+  if (S.isEmpty())
+    return refuse(in, MarkupNotice::Warning, QStringLiteral("Warning"), QStringLiteral("선택된 어구가 비어 있습니다."));
   if (!in.answer.contains(o.number))
     return refuse(in, MarkupNotice::Error, QStringLiteral("Error"),
                   QString(o.number) + QStringLiteral("는 정답 선지가 아니므로 해설지를 수정할 수 없습니다."));
@@ -421,14 +430,16 @@ MarkupResult numbered_f5(const MarkupContext& ctx, const MarkupText& in) {
     explanation = lines.join(QLatin1Char('\n'));
   } else if (ctx.shown_sheet == QStringLiteral("어법2단계_Normal")) {
     const QString whole = in.explanation.trimmed();
-    if (whole.isEmpty()) return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("수정할 내용이 없습니다."));
+    if (whole.isEmpty())
+      return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("수정할 내용이 없습니다."));
     static const QRegularExpression form = re(QStringLiteral("\\A([^\\n]*?)\\s*>\\s*([^\\n]*)\\z"));
     const auto m = form.match(whole);
     if (!m.hasMatch())
       return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("수정 형식이 올바르지 않습니다."));
     explanation = S + QStringLiteral(" > ") + m.captured(2).trimmed();
   } else {
-    return refuse(in, MarkupNotice::Error, QStringLiteral("Error"), QStringLiteral("해당 조건에 맞는 sheet_name이 아닙니다."));
+    return refuse(in, MarkupNotice::Error, QStringLiteral("Error"),
+                  QStringLiteral("해당 조건에 맞는 sheet_name이 아닙니다."));
   }
   MarkupResult r = unchanged(in);
   r.changed = true;
@@ -497,8 +508,10 @@ MarkupResult apply_markup(MarkupKey key, const MarkupContext& ctx, const MarkupT
       if (mode == MarkupMode::Numbered) return numbered_f3(ctx, text);
       if (mode == MarkupMode::WordList) return word_list_delete(text);
       return unchanged(text);
-    case MarkupKey::F4: return numbered_f4(ctx, text);
-    case MarkupKey::F5: return numbered_f5(ctx, text);
+    case MarkupKey::F4:
+      return numbered_f4(ctx, text);
+    case MarkupKey::F5:
+      return numbered_f5(ctx, text);
   }
   return unchanged(text);
 }

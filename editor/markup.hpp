@@ -58,8 +58,8 @@ struct MarkupNotice {
 };
 
 struct MarkupResult {
-  bool changed = false;  // `text` holds new box texts
-  MarkupText text;       // the boxes, cursor and selection afterwards
+  bool changed = false;               // `text` holds new box texts
+  MarkupText text;                    // the boxes, cursor and selection afterwards
   std::vector<MarkupNotice> notices;  // shown in order; after them the focus goes back to 문제
 };
 

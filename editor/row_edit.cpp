@@ -38,22 +38,32 @@ RowTarget row_target(RowMove move, int selected, int row_count) {
   const char* last = "마지막 지문입니다.";
   switch (move) {
     case RowMove::First:
-      if (row_count == 0) t.info = first;
-      else t.row = 0;
+      if (row_count == 0)
+        t.info = first;
+      else
+        t.row = 0;
       break;
     case RowMove::Last:
-      if (row_count == 0) t.info = last;
-      else t.row = row_count - 1;
+      if (row_count == 0)
+        t.info = last;
+      else
+        t.row = row_count - 1;
       break;
     case RowMove::Previous:
-      if (selected < 0 || selected >= row_count) t.error = "No row selected.";
-      else if (selected == 0) t.info = first;
-      else t.row = selected - 1;
+      if (selected < 0 || selected >= row_count)
+        t.error = "No row selected.";
+      else if (selected == 0)
+        t.info = first;
+      else
+        t.row = selected - 1;
       break;
     case RowMove::Next:
-      if (selected < 0 || selected >= row_count) t.error = "No row selected.";
-      else if (selected == row_count - 1) t.info = last;
-      else t.row = selected + 1;
+      if (selected < 0 || selected >= row_count)
+        t.error = "No row selected.";
+      else if (selected == row_count - 1)
+        t.info = last;
+      else
+        t.row = selected + 1;
       break;
   }
   return t;

@@ -36,9 +36,9 @@ CellChanges changed_cells(const RowTexts& loaded, const RowTexts& now);
 // Row moves. The target row (0-based) or the Info text when there is none.
 enum class RowMove { First, Previous, Next, Last };
 struct RowTarget {
-  int row = -1;         // >= 0: select and load this row
-  std::string info;     // "첫 번째 지문입니다." / "마지막 지문입니다." (an Info box)
-  std::string error;    // "No row selected." (an Error box)
+  int row = -1;       // >= 0: select and load this row
+  std::string info;   // "첫 번째 지문입니다." / "마지막 지문입니다." (an Info box)
+  std::string error;  // "No row selected." (an Error box)
 };
 RowTarget row_target(RowMove move, int selected, int row_count);
 

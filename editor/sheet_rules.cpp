@@ -15,7 +15,6 @@ bool has_any(std::string_view text, const std::vector<std::string>& parts) {
   return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return has(text, p); });
 }
 
-
 // Recurring sentences of the help texts.
 const std::string kHardMore = " 'Normal' 보다 문장이 길고 어휘 수준이 높습니다.";
 const std::string kManualBrackets =
@@ -51,7 +50,8 @@ const std::map<std::string, std::string, std::less<>>& help_texts() {
       {"어휘1단계_Hard", kVocab1Intro + kVocabHarder + kVocabCaution + "\n[어휘1단계 매크로 사용법] " + kChoiceMacros},
       {"어휘2단계_Normal", kVocab2Intro + kVocabCaution},
       {"어휘2단계_Hard", kVocab2Intro + kVocabHarder + kVocabCaution},
-      {"어휘3단계_Normal", "[유형설명] 수능과 동일한 5지선다 유형으로, 문맥상 낱말의 쓰임이 적절하지 않은 것 1개를 고르는 문제입니다."},
+      {"어휘3단계_Normal",
+       "[유형설명] 수능과 동일한 5지선다 유형으로, 문맥상 낱말의 쓰임이 적절하지 않은 것 1개를 고르는 문제입니다."},
       {"어휘3단계_Hard", "[유형설명] 문맥상 낱말의 쓰임이 적절하지 않은 것을 모두 고르는 문제입니다."},
       {"밑줄의미_Normal", "[유형설명] 밑줄 친 부분에 대한 설명으로 적절하지 않은 것 1개를 고르는 문제입니다."},
       {"함축의미_Normal", "[유형설명] 수능과 동일한 5지선다 함축의미 유형입니다." + kManualBrackets},
@@ -80,15 +80,18 @@ const std::map<std::string, std::string, std::less<>>& help_texts() {
       {"제목_Normal", "[유형설명] 수능과 동일한 5지선다 제목 유형입니다."},
       {"요지_Normal", "[유형설명] 수능과 동일한 5지선다 요지 유형으로, 선지는 한글로 출제됩니다."},
       {"연결어_Normal", "[유형설명] 지문에 쓰인 연결어를 정답으로 하는 문제입니다." + kNoConnective},
-      {"연결어_Hard", "[유형설명] 지문의 연결어와 같은 기능을 하는 다른 연결어를 정답으로 하는 문제입니다." + kNoConnective},
+      {"연결어_Hard",
+       "[유형설명] 지문의 연결어와 같은 기능을 하는 다른 연결어를 정답으로 하는 문제입니다." + kNoConnective},
       {"요약_Normal",
        "[유형설명] 수능과 동일한 요약문 완성 유형입니다.\n[수동 재출제 가능] '지문' 아래에 요약문을 직접 적고, 빈칸으로 낼 단어 "
        "2개를 각각 [[    ]] 로 묶은 후 \"문제 재출제\"를 클릭하면 해당 요약문으로 재출제합니다."},
       {"어법1단계_Normal",
        "[주의사항] 반드시 모든 문제를 검토하세요. 정답은 반드시 왼쪽에 있어야 합니다. (추출본에서 좌/우 랜덤으로 섞입니다.)\n"
-       "[어법1단계 매크로 사용법] " + kChoiceMacros},
+       "[어법1단계 매크로 사용법] " +
+           kChoiceMacros},
       {"어법2단계_Normal",
-       "[유형설명] 수능 어법 문제와 동일한 5지선다 유형으로, 어법상 적절하지 않은 것 1개를 고르는 문제입니다." + kGrammar2Rest},
+       "[유형설명] 수능 어법 문제와 동일한 5지선다 유형으로, 어법상 적절하지 않은 것 1개를 고르는 문제입니다." +
+           kGrammar2Rest},
       {"어법2단계_Hard", "[유형설명] 어법상 적절하지 않은 것을 모두 고르는 문제입니다." + kGrammar2Rest},
       {"빈칸암기_Normal",
        "[유형설명] 중요한 단어를 중심으로 지문 단어의 약 30%를 빈칸으로 만듭니다. 추출본에서는 각 빈칸의 첫 글자가 힌트로 "
@@ -119,7 +122,8 @@ const std::map<std::string, std::string, std::less<>>& help_texts() {
       {"동반의어문제2_Normal",
        "[유형설명] '동반의어'에서 만든 단어로, 동의어가 아닌 것을 고르는 4지선다 문제입니다." + kTwoStepSynonym},
       {"영영정의_Normal",
-       "[유형설명] 중요한 단어의 한글 뜻과 영영정의를 제시합니다. 추출본에선 표 안에 담겨 편집됩니다." + kWordListManual},
+       "[유형설명] 중요한 단어의 한글 뜻과 영영정의를 제시합니다. 추출본에선 표 안에 담겨 편집됩니다." +
+           kWordListManual},
       {"영영정의문제_Normal",
        "[유형설명] 영영정의가 설명하는 단어를 [보기]에서 찾아 쓰는 문제입니다." + kTwoStepDefinition},
       {"요약문_Normal", "[유형설명] 지문의 영어 주제, 한글 주제, 영어 요약문, 한글 요약문을 제시합니다."},

@@ -18,7 +18,8 @@ int load_font_size(const std::filesystem::path& dir) {
 }
 
 bool save_font_size(const std::filesystem::path& dir, int size) {
-  return static_cast<bool>(write_json_file(dir / "font_size.json", ojson{{"font_size", size}}, JsonForm::compact_escaped()));
+  return static_cast<bool>(
+      write_json_file(dir / "font_size.json", ojson{{"font_size", size}}, JsonForm::compact_escaped()));
 }
 
 WindowSize load_window_size(const std::filesystem::path& dir) {
@@ -27,8 +28,8 @@ WindowSize load_window_size(const std::filesystem::path& dir) {
 }
 
 bool save_window_size(const std::filesystem::path& dir, WindowSize size) {
-  return static_cast<bool>(write_json_file(dir / "window_size.json", ojson{{"width", size.width}, {"height", size.height}},
-                                           JsonForm::compact_escaped()));
+  return static_cast<bool>(write_json_file(
+      dir / "window_size.json", ojson{{"width", size.width}, {"height", size.height}}, JsonForm::compact_escaped()));
 }
 
 }  // namespace kestrin::editor

@@ -23,8 +23,8 @@ const Columns& column_configuration(const std::string& type) {
     for (const char* t : {"어휘1단계", "어휘2단계", "어법1단계"}) m[t] = kTwoNarrow;
     for (const char* t : {"순서", "삽입"}) m[t] = {{"번호", "정답"}, {1, 1}};
     for (const char* t : {"영작1", "영작2"}) m[t] = {{"번호", "정답"}, {1, 6}};
-    for (const char* t : {"어휘3단계", "밑줄의미", "함축의미", "빈칸추론", "추론", "추론불가", "주제", "제목", "요지", "요약",
-                          "어법2단계", "동형문제", "실전모의고사"})
+    for (const char* t : {"어휘3단계", "밑줄의미", "함축의미", "빈칸추론", "추론", "추론불가", "주제", "제목", "요지",
+                          "요약", "어법2단계", "동형문제", "실전모의고사"})
       m[t] = kThreeWide;
     for (const char* t : {"내용일치", "내용일치(한)"}) m[t] = {{"번호", "정답", "해설"}, {1, 0.5, 5.5}};
     m["연결어"] = {{"번호", "정답", "해설"}, {1, 2, 2}};
@@ -89,8 +89,8 @@ void regular_section(ExportRun& run, const std::string& title, const std::vector
   if (contains(cleaned, "빈칸암기")) {
     for (const AnswerEntry& e : entries) {
       run.doc.add_paragraph("Heading_num", e.title);
-      process_question_part(run.doc, "빈칸암기_정답_편집", {e.title, e.answer, e.answer, e.answer, e.explanation}, run.log,
-                            run.random);
+      process_question_part(run.doc, "빈칸암기_정답_편집", {e.title, e.answer, e.answer, e.answer, e.explanation},
+                            run.log, run.random);
     }
     return;
   }
@@ -111,10 +111,11 @@ void regular_section(ExportRun& run, const std::string& title, const std::vector
     }
     if (table.columns() == 3 && e.explanation.empty()) {
       table.add({e.title, e.answer});
-      run.show_error_and_log("오류: '" + cleaned + "' 유형의 '" + e.title +
-                             "' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '해설'칸이 비어 있음)\n해당 문제를 삭제하거나 "
-                             "재출제하세요.\n\n(재출제 방법: 해당 유형, 해당 지문번호의 '문제' 칸을 더블클릭하여 내용을 지운 후 "
-                             "다시 'Make Questions' → '출제 시작'을 클릭하세요.)");
+      run.show_error_and_log(
+          "오류: '" + cleaned + "' 유형의 '" + e.title +
+          "' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '해설'칸이 비어 있음)\n해당 문제를 삭제하거나 "
+          "재출제하세요.\n\n(재출제 방법: 해당 유형, 해당 지문번호의 '문제' 칸을 더블클릭하여 내용을 지운 후 "
+          "다시 'Make Questions' → '출제 시작'을 클릭하세요.)");
       return;
     }
     table.add({e.title, e.answer, e.explanation});

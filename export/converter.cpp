@@ -51,9 +51,10 @@ ItemOutcome export_item(ExportRun& run, const std::string& sheet, const std::str
     return ItemOutcome::Next;
   }
   if (starts_with(result, "Error")) {
-    run.log.info(sheet + " " + title +
-                 ": 출제된 문제에 에러가 있어서 추출하지 않습니다. 해당 유형/해당 지문번호의 '문제' 부분에 Error라고 써 "
-                 "있는 부분을 문제를 더블클릭 후 '문제 재출제'를 클릭하여 다시 출제하세요.");
+    run.log.info(
+        sheet + " " + title +
+        ": 출제된 문제에 에러가 있어서 추출하지 않습니다. 해당 유형/해당 지문번호의 '문제' 부분에 Error라고 써 "
+        "있는 부분을 문제를 더블클릭 후 '문제 재출제'를 클릭하여 다시 출제하세요.");
     return ItemOutcome::Next;
   }
   const std::string fn = function_name_for(sheet);
@@ -66,9 +67,10 @@ ItemOutcome export_item(ExportRun& run, const std::string& sheet, const std::str
   draw_problem_layout(run, fn, r.passage, r.question, r.answer, r.explanation);
   run.doc.add_paragraph("Normal_modified");
   if (r.answer.empty() && !contains(sheet, "영작")) {
-    run.show_error_and_log("오류: '" + sheet + "' 유형의 '" + r.title +
-                           "' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '정답'칸이 비어 있음)\n해당 문제를 삭제하거나 "
-                           "재출제하세요.★");
+    run.show_error_and_log(
+        "오류: '" + sheet + "' 유형의 '" + r.title +
+        "' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '정답'칸이 비어 있음)\n해당 문제를 삭제하거나 "
+        "재출제하세요.★");
     return ItemOutcome::Stop;
   }
   run.sections.add(section_title, {r.title, r.answer, r.explanation});
@@ -98,7 +100,9 @@ ItemOutcome export_regular_section(ExportRun& run, xlsx::Workbook& wb, const std
   return ItemOutcome::Next;
 }
 
-std::string nfc(const std::string& s) { return QString::fromStdString(s).normalized(QString::NormalizationForm_C).toStdString(); }
+std::string nfc(const std::string& s) {
+  return QString::fromStdString(s).normalized(QString::NormalizationForm_C).toStdString();
+}
 
 }  // namespace
 
@@ -130,8 +134,10 @@ Status read_row_map(xlsx::Workbook& wb, const std::string& sheet, RowMapKind kin
     std::string key = trim(cells[0]);
     if (key.empty()) continue;
     auto [it, inserted] = out.rows.emplace(key, cells);
-    if (inserted) out.order.push_back(key);
-    else it->second = std::move(cells);
+    if (inserted)
+      out.order.push_back(key);
+    else
+      it->second = std::move(cells);
   }
   return Status::ok();
 }
@@ -172,8 +178,10 @@ Status convert_to_word(const ExportRequest& request, ConverterHooks& hooks) {
     }
     const bool mock = contains(key, "실전모의고사"), past = !mock && contains(key, "기출문제세트");
     if ((mock || past) && ticked(request, key)) {
-      if (mock) handle_mock_test_pages(run, wb, key, number);
-      else handle_past_test_pages(run, wb, key, number);
+      if (mock)
+        handle_mock_test_pages(run, wb, key, number);
+      else
+        handle_past_test_pages(run, wb, key, number);
       ++number;
       add_page_break(run.doc);
     }
@@ -204,7 +212,8 @@ Status convert_to_word(const ExportRequest& request, ConverterHooks& hooks) {
                                       : Status::error(StatusCode::Internal, "no cover merge available");
     if (!merged) log.error("Failed to merge documents: " + merged.message());
   }
-  log.info("-------------------\n편집본 추출 완료\n-------------------\n편집본 경로: " + nfc(request.output_path.string()));
+  log.info("-------------------\n편집본 추출 완료\n-------------------\n편집본 경로: " +
+           nfc(request.output_path.string()));
   return Status::ok();
 }
 

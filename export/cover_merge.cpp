@@ -69,10 +69,9 @@ Status merge_cover(const std::filesystem::path& document, const CoverMergeInput&
 
   if (auto st = cover->set_first_section_margins({1.5, 1.6, 1.9, 1.9}); !st) return st;
   for (const auto& spec : input.styles) {
-    const bool added = std::find(kExportAddedStyles.begin(), kExportAddedStyles.end(), spec.name) !=
-                       kExportAddedStyles.end();
-    if (auto st = cover->set_paragraph_style(spec, added ? docx::StyleMode::AddOnly : docx::StyleMode::EditOrAdd);
-        !st)
+    const bool added =
+        std::find(kExportAddedStyles.begin(), kExportAddedStyles.end(), spec.name) != kExportAddedStyles.end();
+    if (auto st = cover->set_paragraph_style(spec, added ? docx::StyleMode::AddOnly : docx::StyleMode::EditOrAdd); !st)
       return st;
   }
   if (auto st = cover->set_paragraph_style(blank_style()); !st) return st;
@@ -84,8 +83,10 @@ Status merge_cover(const std::filesystem::path& document, const CoverMergeInput&
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const std::string& text = merged[i].text;
     const char* style = nullptr;
-    if (is_answer_heading(text)) style = "Heading_ans";
-    else if (is_section_title(text) || is_answer_and_explanation(text) || fast_answer(text)) style = "Heading 1";
+    if (is_answer_heading(text))
+      style = "Heading_ans";
+    else if (is_section_title(text) || is_answer_and_explanation(text) || fast_answer(text))
+      style = "Heading 1";
     if (style)
       if (auto st = cover->set_paragraph_style_of(i, style); !st) return st;
   }
@@ -121,8 +122,8 @@ std::vector<docx::ParagraphStyleSpec> export_style_specs(const ExportStyleOption
            "both"),
       spec("Normal_left", "Normal", o.selected_font_for_text, o.size_text, o.color_text, std::nullopt, o.line_text,
            "left"),
-      spec("Normal_right", "Normal", o.selected_font_for_text, o.size_text - 1, o.color_text, std::nullopt,
-           o.line_text, "right"),
+      spec("Normal_right", "Normal", o.selected_font_for_text, o.size_text - 1, o.color_text, std::nullopt, o.line_text,
+           "right"),
       spec("Normal_exp", "Normal", o.selected_font_for_exp, o.size_exp, o.color_exp, std::nullopt, o.line_exp, "left"),
   };
 }

@@ -32,8 +32,8 @@ inline constexpr const char* kSchoolPlaceholder = "2024 학교이름 ㅇ학년 �
 inline constexpr const char* kExamPlaceholder = "ㅇㅇ고사 내신대비";
 inline constexpr const char* kWeekPlaceholder = "ㅇ주차 숙제";
 // The six paragraph styles the export adds; a cover must not define them already.
-inline const std::vector<std::string> kExportAddedStyles = {"Heading_ans",    "Heading_num",  "Normal_modified",
-                                                            "Normal_left",    "Normal_right", "Normal_exp"};
+inline const std::vector<std::string> kExportAddedStyles = {"Heading_ans", "Heading_num",  "Normal_modified",
+                                                            "Normal_left", "Normal_right", "Normal_exp"};
 
 struct CoverTexts {
   std::string school_grade;

@@ -67,7 +67,8 @@ bool run_converter(const fs::path& docx, const fs::path& out_dir, const Thumbnai
 
 Status render_first_page(const fs::path& pdf, const fs::path& png, int dpi) {
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));
-  if (!doc || doc->is_locked() || doc->pages() < 1) return Status::error(StatusCode::Invalid, "cannot read " + pdf.string());
+  if (!doc || doc->is_locked() || doc->pages() < 1)
+    return Status::error(StatusCode::Invalid, "cannot read " + pdf.string());
   std::unique_ptr<poppler::page> page(doc->create_page(0));
   if (!page) return Status::error(StatusCode::Invalid, "no first page in " + pdf.string());
   poppler::page_renderer renderer;

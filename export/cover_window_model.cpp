@@ -82,8 +82,10 @@ std::vector<std::string> list_system_fonts(const std::vector<std::string>& famil
     const unsigned char c = static_cast<unsigned char>(name[0]);
     const bool ascii_start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || c == '\t';
     const bool korean = has_hangul_syllable(name);
-    if (korean) hangul.push_back(name);
-    else if (ascii_start) other.push_back(name);
+    if (korean)
+      hangul.push_back(name);
+    else if (ascii_start)
+      other.push_back(name);
   }
   std::sort(hangul.begin(), hangul.end());
   std::sort(other.begin(), other.end());
@@ -119,8 +121,10 @@ void apply_state_to_form(CoverForm& form, const ojson& state, const std::string&
   form.line_text = number_of(state, "line_text", start.line_text);
   form.line_exp = number_of(state, "line_exp", start.line_exp);
   if (auto it = state.find("tagremoval_flag"); it != state.end()) {
-    if (it->is_boolean()) form.tagremoval = it->get<bool>();
-    else if (it->is_number() && (it->get<double>() == 0 || it->get<double>() == 1)) form.tagremoval = it->get<double>() == 1;
+    if (it->is_boolean())
+      form.tagremoval = it->get<bool>();
+    else if (it->is_number() && (it->get<double>() == 0 || it->get<double>() == 1))
+      form.tagremoval = it->get<double>() == 1;
   }
   form.school_grade = text_of(state, "school_grade", start.school_grade);
   form.exam_type = text_of(state, "exam_type", start.exam_type);
@@ -137,9 +141,12 @@ SelectionsResult form_selections(const CoverForm& f) {
     const char* label;
   };
   const Field numbers[] = {
-      {"size_heading", &f.size_heading, true, "유형 제목 폰트 크기"}, {"size_num", &f.size_num, true, "지문 번호 폰트 크기"},
-      {"size_text", &f.size_text, true, "지문 폰트 크기"},         {"size_exp", &f.size_exp, true, "해설지 폰트 크기"},
-      {"line_text", &f.line_text, false, "지문 줄간격"},            {"line_exp", &f.line_exp, false, "해설지 줄간격"},
+      {"size_heading", &f.size_heading, true, "유형 제목 폰트 크기"},
+      {"size_num", &f.size_num, true, "지문 번호 폰트 크기"},
+      {"size_text", &f.size_text, true, "지문 폰트 크기"},
+      {"size_exp", &f.size_exp, true, "해설지 폰트 크기"},
+      {"line_text", &f.line_text, false, "지문 줄간격"},
+      {"line_exp", &f.line_exp, false, "해설지 줄간격"},
   };
   ojson parsed = ojson::object();
   for (const auto& n : numbers) {

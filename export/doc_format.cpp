@@ -109,25 +109,26 @@ void define_styles(docx::Document& doc, const ExportStyleOptions& o, Logger& log
     normal->space_after_pt = 0;
     normal->align = docx::Align::Justify;
   }
-  docx::ParagraphStyle ans = text_style("Heading_ans", o.selected_font_for_title, o.size_heading, heading_colour,
-                                        1.2, docx::Align::Justify);
+  docx::ParagraphStyle ans =
+      text_style("Heading_ans", o.selected_font_for_title, o.size_heading, heading_colour, 1.2, docx::Align::Justify);
   ans.based_on = "Heading 2";
   ans.bold = true;
-  docx::ParagraphStyle num = text_style("Heading_num", o.selected_font_for_num, o.size_num, num_colour, 1.2,
-                                        docx::Align::Inherit);
+  docx::ParagraphStyle num =
+      text_style("Heading_num", o.selected_font_for_num, o.size_num, num_colour, 1.2, docx::Align::Inherit);
   num.based_on = "Heading 2";
   num.bold = true;
   for (docx::ParagraphStyle s :
        {ans, num,
         text_style("Normal_modified", o.selected_font_for_text, o.size_text, text_colour, o.line_text,
                    docx::Align::Justify),
-        text_style("Normal_left", o.selected_font_for_text, o.size_text, text_colour, o.line_text,
-                   docx::Align::Left),
+        text_style("Normal_left", o.selected_font_for_text, o.size_text, text_colour, o.line_text, docx::Align::Left),
         text_style("Normal_right", o.selected_font_for_text, o.size_text - 1, text_colour, o.line_text,
                    docx::Align::Right),
         text_style("Normal_exp", o.selected_font_for_exp, o.size_exp, exp_colour, o.line_exp, docx::Align::Left)}) {
-    if (docx::ParagraphStyle* existing = doc.style(s.name)) *existing = s;
-    else (void)doc.add_style(s);
+    if (docx::ParagraphStyle* existing = doc.style(s.name))
+      *existing = s;
+    else
+      (void)doc.add_style(s);
   }
 }
 
@@ -224,7 +225,8 @@ void write_box(docx::Cell& cell, std::string_view text, BoxWriter writer) {
     };
     switch (writer) {
       case BoxWriter::BoldNumberedBrackets:
-        write_matches(p, line, numbered, [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold(); });
+        write_matches(p, line, numbered,
+                      [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold(); });
         break;
       case BoxWriter::BoldUnderlineMarks:
         if (line.startsWith('*')) p.style = "Normal_right";
@@ -234,7 +236,8 @@ void write_box(docx::Cell& cell, std::string_view text, BoxWriter writer) {
         });
         break;
       case BoxWriter::BoldMarks:
-        write_matches(p, line, two_kept, [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold(); });
+        write_matches(p, line, two_kept,
+                      [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold(); });
         break;
       case BoxWriter::RemoveMarks:
         write_matches(p, line, two, [&](const QRegularExpressionMatch& m) {
@@ -279,7 +282,8 @@ void add_double_bracket_emphasis(docx::Paragraph& p, std::string_view text) {
 
 void add_word_count_emphasis(docx::Paragraph& p, std::string_view text) {
   static const QRegularExpression re(QStringLiteral("\\d{1,2}단어"));
-  write_matches(p, qs(text), re, [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold().underline(); });
+  write_matches(p, qs(text), re,
+                [&](const QRegularExpressionMatch& m) { p.add_run(ss(m.captured(0))).bold().underline(); });
 }
 
 std::vector<std::string> words_present(std::string_view text, const std::vector<std::string>& candidates) {
@@ -323,8 +327,8 @@ void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::s
   const auto& headers = definitions ? def_headers : word_headers;
   std::vector<double> inches;
   for (std::size_t c = 0; c < columns; ++c) inches.push_back(c < all_widths.size() ? all_widths[c] : all_widths.back());
-  docx::Table& table = **doc.add_table(static_cast<int>(rows.size()) + 1, static_cast<int>(columns),
-                                      column_widths(doc, inches));
+  docx::Table& table =
+      **doc.add_table(static_cast<int>(rows.size()) + 1, static_cast<int>(columns), column_widths(doc, inches));
   const docx::Border edge = border(5);
   auto put = [&](docx::Cell& cell, const std::string& text) {
     cell.first_paragraph().add_run(text);
@@ -332,7 +336,8 @@ void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::s
   };
   for (std::size_t c = 0; c < columns && c < headers.size(); ++c) put(table.cell(0, static_cast<int>(c)), headers[c]);
   for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t c = 0; c < rows[r].size(); ++c) put(table.cell(static_cast<int>(r) + 1, static_cast<int>(c)), rows[r][c]);
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      put(table.cell(static_cast<int>(r) + 1, static_cast<int>(c)), rows[r][c]);
   set_table_cell_margins(table, 3, 3, 5, 5);
 }
 

@@ -40,10 +40,10 @@ docx::Table& add_box(docx::Document& doc);
 
 // Box writers: fill a cell from lines (the first into its existing first paragraph).
 enum class BoxWriter {
-  BoldNumberedBrackets,   // "(n)❮…❯" bold, marks kept
-  BoldUnderlineMarks,     // <…>, [[…]], […] as bold underlined inner text; "*" lines right
-  BoldMarks,              // <…>, […] bold, marks kept
-  RemoveMarks,            // <…>, […] inner text, explicitly plain
+  BoldNumberedBrackets,  // "(n)❮…❯" bold, marks kept
+  BoldUnderlineMarks,    // <…>, [[…]], […] as bold underlined inner text; "*" lines right
+  BoldMarks,             // <…>, […] bold, marks kept
+  RemoveMarks,           // <…>, […] inner text, explicitly plain
 };
 void write_box(docx::Cell& cell, std::string_view text, BoxWriter writer);
 // Splits at line ends ("\n", "\r\n"), keeping blank lines.
@@ -60,8 +60,8 @@ std::vector<std::string> words_present(std::string_view text, const std::vector<
 std::vector<std::vector<std::string>> parse_data(std::string_view text);
 // Appends the word table (four columns: 영어, 뜻, 동의어, 반의어) or the definition table (three:
 // 영어, 뜻, 영영정의). No table is written without data rows or cells; the log says so.
-void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::string>>& rows,
-                       bool definitions, Logger& log);
+void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::string>>& rows, bool definitions,
+                       Logger& log);
 
 // Heading tests of the cover merge.
 bool is_section_title(std::string_view text);

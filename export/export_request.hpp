@@ -21,8 +21,7 @@
 namespace kestrin::word_export {
 
 // The grey hint text of the window's passage-id box. A box showing it holds no passage ids.
-inline constexpr const char* kPassageIdPlaceholder =
-    "추출할 지문번호를 이곳에 입력하세요 (여러 항목은 엔터로 구분).";
+inline constexpr const char* kPassageIdPlaceholder = "추출할 지문번호를 이곳에 입력하세요 (여러 항목은 엔터로 구분).";
 
 struct ExportRequest {
   std::filesystem::path workbook_path;  // the open question workbook (read only)
@@ -51,8 +50,7 @@ struct ConverterHooks {
   std::function<void()> show_nothing_to_export;
   // Puts the cover in front of the saved document at `document` (apply_option only). A failure
   // is logged ("Failed to merge documents: …") and the saved document stays as it is.
-  std::function<Status(const std::filesystem::path& document, const ExportStyleOptions& style)>
-      merge_cover;
+  std::function<Status(const std::filesystem::path& document, const ExportStyleOptions& style)> merge_cover;
   // A uniform number in [0, 1) for the choice lettering; empty: the process generator.
   std::function<double()> random;
   // The run's log ("app" when null).

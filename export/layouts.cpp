@@ -23,8 +23,10 @@ void stem_split(docx::Document& doc, const std::string& passage, const std::stri
   std::string stem = trim(at == std::string::npos ? question : question.substr(0, at));
   std::string choices = at == std::string::npos ? std::string() : trim(question.substr(at));
   docx::Paragraph& p = doc.add_paragraph("Normal_modified");
-  if (implied) add_double_bracket_emphasis(p, stem);
-  else add_formatted_text(p, stem, {"않은"});
+  if (implied)
+    add_double_bracket_emphasis(p, stem);
+  else
+    add_formatted_text(p, stem, {"않은"});
   passage_box(doc, passage, BoxWriter::BoldUnderlineMarks);
   if (!choices.empty()) add_question_lines(doc, choices);
 }
@@ -75,13 +77,16 @@ std::string draw_composition_block(docx::Document& doc, const std::string& quest
 
 void add_title_line(docx::Document& doc, const std::string& line, const std::string& type_key) {
   docx::Paragraph& p = doc.add_paragraph("Normal_left");
-  if (contains(type_key, "함축의미")) add_double_bracket_emphasis(p, line);
-  else if (contains(type_key, "영작2")) add_word_count_emphasis(p, line);
-  else add_formatted_text(p, line, words_present(line, {"없는", "않는", "않은", "틀린", "2개", "3개"}));
+  if (contains(type_key, "함축의미"))
+    add_double_bracket_emphasis(p, line);
+  else if (contains(type_key, "영작2"))
+    add_word_count_emphasis(p, line);
+  else
+    add_formatted_text(p, line, words_present(line, {"없는", "않는", "않은", "틀린", "2개", "3개"}));
 }
 
-void draw_problem_layout(ExportRun& run, const std::string& fn, const std::string& passage,
-                         const std::string& question, std::string& answer, std::string& explanation) {
+void draw_problem_layout(ExportRun& run, const std::string& fn, const std::string& passage, const std::string& question,
+                         std::string& answer, std::string& explanation) {
   docx::Document& doc = run.doc;
   auto any = [&](std::initializer_list<const char*> parts) {
     for (const char* part : parts)

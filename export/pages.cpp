@@ -89,8 +89,8 @@ void handle_mock_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     if (!item || !printable(run, cells[0], cells[2])) continue;
     const std::string fn = function_name_for(item->type_key + "_실모");
     if (!has_function(run, fn)) continue;
-    EditResult r = process_question_part(run.doc, fn, {std::to_string(qn) + ".", cells[1], cells[2], cells[3], cells[4]},
-                                         run.log, run.random);
+    EditResult r = process_question_part(
+        run.doc, fn, {std::to_string(qn) + ".", cells[1], cells[2], cells[3], cells[4]}, run.log, run.random);
     const std::string title_line = trim(r.title + " " + r.stem);
     // Checked before the item's first paragraph, so no question stays without its answer entry.
     if (r.answer.empty() && !contains(item->type_key, "영작")) {
@@ -98,9 +98,12 @@ void handle_mock_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
       return;
     }
     add_title_line(run.doc, title_line, item->type_key);
-    if (contains(item->type_key, "영작1")) draw_composition_block(run.doc, r.question, false, false);
-    else if (contains(item->type_key, "영작2")) draw_composition_block(run.doc, r.question, true, false);
-    else if (contains(item->type_key, "요약")) draw_summary_block(run.doc, r.passage, r.question, false);
+    if (contains(item->type_key, "영작1"))
+      draw_composition_block(run.doc, r.question, false, false);
+    else if (contains(item->type_key, "영작2"))
+      draw_composition_block(run.doc, r.question, true, false);
+    else if (contains(item->type_key, "요약"))
+      draw_summary_block(run.doc, r.passage, r.question, false);
     else {
       boxed_passage(run.doc, r.passage);
       add_question_lines(run.doc, r.question);
@@ -124,8 +127,8 @@ void handle_past_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     const std::string type_key = normalise_exam_type(item->type_key);
     const std::string fn = function_name_for(type_key + "_기출");
     if (!has_function(run, fn)) continue;
-    EditResult r =
-        process_question_part(doc, fn, {std::to_string(n) + ".", cells[1], cells[2], cells[3], cells[4]}, run.log, run.random);
+    EditResult r = process_question_part(doc, fn, {std::to_string(n) + ".", cells[1], cells[2], cells[3], cells[4]},
+                                         run.log, run.random);
     const bool set_of_two = contains(type_key, "장문독해1"), set_of_three = contains(type_key, "장문독해2");
     if (!set_of_two && !set_of_three) {
       const std::string title_line = trim(r.title + " " + r.stem);
@@ -152,8 +155,8 @@ void handle_past_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     const int expected = set_of_two ? 2 : 3;
     const int count = static_cast<int>(subs.size());
     if (count != expected)
-      run.log.error(row_key + " " + cells[0] + ": 장문독해 세트의 하위 문제가 " + std::to_string(expected) + "개가 아니라 " +
-                    std::to_string(count) + "개입니다.");
+      run.log.error(row_key + " " + cells[0] + ": 장문독해 세트의 하위 문제가 " + std::to_string(expected) +
+                    "개가 아니라 " + std::to_string(count) + "개입니다.");
     std::string head = count > 0 ? "[" + std::to_string(n) + "~" + std::to_string(n + count - 1) + "] " : std::string();
     doc.add_paragraph("Normal_modified").add_run(trim(head + r.stem)).bold();
     if (set_of_two) {

@@ -250,8 +250,9 @@ Result<EditResult> underlined_meaning(const EditItem& in, EditEnv&) {
 
 Result<EditResult> implied_meaning(const EditItem& in, EditEnv&) {
   Cut c = cut_at(in.question, kWhichOfThe);
-  std::string q = replace_all(c.from, "Which of the following is the most appropriate meaning of the bracketed expression?",
-                              implied_stem(first_double_bracket(c.before)));
+  std::string q =
+      replace_all(c.from, "Which of the following is the most appropriate meaning of the bracketed expression?",
+                  implied_stem(first_double_bracket(c.before)));
   return EditResult{in.title, c.before, "", q, in.answer, in.explanation};
 }
 
@@ -411,9 +412,11 @@ Result<EditResult> word_quiz(const EditItem& in, EditEnv& env) {
 Result<EditResult> definition_quiz(const EditItem& in, EditEnv&) {
   const std::string marker = "아래 주어진";
   std::size_t at = in.question.find(marker);
-  if (at == std::string::npos) return EditResult{in.title, in.passage, "", trim(in.question), in.answer, in.explanation};
-  return EditResult{in.title, trim(in.question.substr(0, at)), "",
-                    "아래 주어진 " + trim(in.question.substr(at + marker.size())), in.answer, in.explanation};
+  if (at == std::string::npos)
+    return EditResult{in.title, in.passage, "", trim(in.question), in.answer, in.explanation};
+  return EditResult{in.title,  trim(in.question.substr(0, at)),
+                    "",        "아래 주어진 " + trim(in.question.substr(at + marker.size())),
+                    in.answer, in.explanation};
 }
 
 // ---- mock-test functions ----------------------------------------------------------------
@@ -445,7 +448,10 @@ Result<EditResult> mock_true_false(const EditItem& in, EditEnv&) {
   std::string question = replace_all(circle_numbers(in.question), "❮ T / F ❯", "");
   int t_count = 0;
   for (char c : in.answer) t_count += c == 'T';
-  struct Choice { const char* stem; char mark; };
+  struct Choice {
+    const char* stem;
+    char mark;
+  };
   static const Choice choices[] = {{"다음 글의 내용과 일치하는 것을 고르시오.", 'T'},
                                    {"다음 글의 내용과 일치하는 것을 2개 고르시오.", 'T'},
                                    {"다음 글의 내용과 일치하지 않는 것을 2개 고르시오.", 'F'},
@@ -522,7 +528,8 @@ constexpr char kTitleStem[] = "다음 글의 제목으로 가장 적절한 것�
 constexpr char kGistStem[] = "다음 글의 요지로 가장 적절한 것은?";
 constexpr char kWhatIsTheMost[] = "What is the most";
 constexpr char kGistDrop[] = "윗글의 요지로";
-constexpr char kSummaryStem[] = "다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
+constexpr char kSummaryStem[] =
+    "다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
 
 Result<EditResult> mock_summary(const EditItem& in, EditEnv&) { return six(in, in.passage, kSummaryStem, in.question); }
 
@@ -631,9 +638,9 @@ const std::map<std::string, EditEntry, std::less<>>& function_map() {
     with_doc("어휘1단계_편집", vocab1);
     with_doc("어휘2단계_편집", vocab2);
     plain("어휘3단계_편집", cut_function<kUnderlinedPart>);
-    for (const char* k : {"내용일치_편집", "내용일치한_편집", "추론_편집", "추론불가_편집", "주제_편집", "제목_편집",
-                          "요지_편집", "요약_편집", "영작1_편집", "영작2_편집", "동반의어_편집", "영영정의_편집",
-                          "요약문_편집", "커스텀_편집"})
+    for (const char* k :
+         {"내용일치_편집", "내용일치한_편집", "추론_편집", "추론불가_편집", "주제_편집", "제목_편집", "요지_편집",
+          "요약_편집", "영작1_편집", "영작2_편집", "동반의어_편집", "영영정의_편집", "요약문_편집", "커스텀_편집"})
       plain(k, unchanged);
     plain("밑줄의미_편집", underlined_meaning);
     plain("함축의미_편집", implied_meaning);
@@ -671,8 +678,8 @@ const std::map<std::string, EditEntry, std::less<>>& function_map() {
     plain("영작2_편집_실모", mock_composition2);
     plain("동형문제_편집_실모", parallel);
 
-    for (const char* k : {"목적_편집_기출", "심경_편집_기출", "주장_편집_기출", "요지_편집_기출", "주제_편집_기출",
-                          "제목_편집_기출"})
+    for (const char* k :
+         {"목적_편집_기출", "심경_편집_기출", "주장_편집_기출", "요지_편집_기출", "주제_편집_기출", "제목_편집_기출"})
       plain(k, past_reading);
     plain("함축의미_편집_기출", past_implied);
     plain("어법_편집_기출", past_grammar_vocab);

@@ -102,9 +102,11 @@ bool ExportStateFiles::load_extract_window_remember_state() const {
 }
 
 bool ExportStateFiles::save_extract_window_remember_state(bool remember) const {
-  WriteResult r = merge_json_file(file(kExtractWindowRememberFile), ojson{{"extract_remember", remember}},
-                                  JsonForm::indented(4));
-  if (!r) app_logger().error("설정 파일을 저장하지 못했습니다: " + std::string(kExtractWindowRememberFile) + " (" + r.error + ")");
+  WriteResult r =
+      merge_json_file(file(kExtractWindowRememberFile), ojson{{"extract_remember", remember}}, JsonForm::indented(4));
+  if (!r)
+    app_logger().error("설정 파일을 저장하지 못했습니다: " + std::string(kExtractWindowRememberFile) + " (" + r.error +
+                       ")");
   return static_cast<bool>(r);
 }
 
@@ -189,8 +191,7 @@ void apply_style_json(ExportStyleOptions& r, const ojson& j, const char* cover_k
   text("week", r.text_week);
 }
 
-bool save_preset_last_state_for_save_document_as(const std::filesystem::path& file, const ojson& record,
-                                                 Logger& log) {
+bool save_preset_last_state_for_save_document_as(const std::filesystem::path& file, const ojson& record, Logger& log) {
   WriteResult r = write_json_file(file, record, JsonForm::indented(4));
   if (!r) log.error("Could not save to file: " + r.error);
   return static_cast<bool>(r);

@@ -17,7 +17,7 @@ struct ExportStyleOptions {
   std::string selected_font_for_num = "나눔고딕";    // passage numbers (item headings)
   std::string selected_font_for_text = "나눔고딕";   // passages and questions
   std::string selected_font_for_exp = "나눔고딕";    // answer key and grid
-  double size_heading = 12;  // points
+  double size_heading = 12;                          // points
   double size_num = 10;
   double size_text = 8;
   double size_exp = 7;

@@ -16,7 +16,8 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }
 
 bool is_blank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; });
 }
 
 std::string trim(std::string_view s) {
@@ -55,17 +56,21 @@ void append_unique(RowList& out, const std::string& name) {
 RowKind row_kind(const std::string& name) {
   if (starts_with(name, kMockTestPrefix)) return RowKind::MockTest;
   if (starts_with(name, kPastExamPrefix)) return RowKind::PastExamSet;
-  static const std::set<std::string> materials = {"커스텀", "동반의어", "영영정의", "요약문",
+  static const std::set<std::string> materials = {"커스텀",        "동반의어",      "영영정의",    "요약문",
                                                   "동반의어문제1", "동반의어문제2", "영영정의문제"};
   return materials.count(name) ? RowKind::MaterialType : RowKind::QuestionType;
 }
 
 const char* row_colour(RowKind kind) {
   switch (kind) {
-    case RowKind::QuestionType: return "#B6C2B7";
-    case RowKind::MaterialType: return "#CBCBCB";
-    case RowKind::MockTest: return "#9AB09F";
-    case RowKind::PastExamSet: return "#A8C1AC";
+    case RowKind::QuestionType:
+      return "#B6C2B7";
+    case RowKind::MaterialType:
+      return "#CBCBCB";
+    case RowKind::MockTest:
+      return "#9AB09F";
+    case RowKind::PastExamSet:
+      return "#A8C1AC";
   }
   return "#B6C2B7";
 }
@@ -129,8 +134,7 @@ std::string append_queue_ids(const std::string& box_text, const std::vector<std:
   std::size_t start = 0;
   while (start <= box_text.size()) {
     auto end = box_text.find('\n', start);
-    const std::string_view line(box_text.data() + start,
-                                (end == std::string::npos ? box_text.size() : end) - start);
+    const std::string_view line(box_text.data() + start, (end == std::string::npos ? box_text.size() : end) - start);
     if (!is_blank(line)) {
       if (!kept.empty()) kept += '\n';
       kept += line;

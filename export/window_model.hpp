@@ -29,10 +29,10 @@ inline constexpr const char* kMockTestPrefix = "실전모의고사";
 inline constexpr const char* kPastExamPrefix = "기출문제세트";
 
 struct DynamicRows {
-  RowList type_rows;             // DEFAULT_ROWS_ORDER names that have a sheet, in that order
-  OrderedMap<RowList> levels;    // type -> levels in sheet order
-  RowList mock_rows;             // the bare "실전모의고사" first, others by code point
-  RowList past_rows;             // likewise with "기출문제세트"
+  RowList type_rows;           // DEFAULT_ROWS_ORDER names that have a sheet, in that order
+  OrderedMap<RowList> levels;  // type -> levels in sheet order
+  RowList mock_rows;           // the bare "실전모의고사" first, others by code point
+  RowList past_rows;           // likewise with "기출문제세트"
 };
 DynamicRows get_dynamic_rows_and_levels(const std::vector<std::string>& sheetnames);
 // The order "순서 초기화" gives the mock-test and past-exam rows: by the first run of decimal

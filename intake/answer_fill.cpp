@@ -14,15 +14,17 @@ const QChar kMarker(0x25BA);  // "►", in front of a section while it is worked
 const QString kCircled = QStringLiteral("①②③④⑤");
 
 QString several_warning(const QString& kind) {
-  return kind + QStringLiteral(" 문제가 2개 이상 인식되었습니다. 문제가 구분될 수 있도록 각 문제마다 위에 \"[문제]\"(따옴표 제외)라고 "
-                               "적어주세요.");
+  return kind +
+         QStringLiteral(
+             " 문제가 2개 이상 인식되었습니다. 문제가 구분될 수 있도록 각 문제마다 위에 \"[문제]\"(따옴표 제외)라고 "
+             "적어주세요.");
 }
 
 const QString kUntitledWarning = QStringLiteral(
     "제목이 없는 채로 2개 이상의 문제가 인식되었습니다. 문제들이 구분될 수 있도록 각 문제마다 위에 \"[문제]\"(따옴표 제외)라고 "
     "적어주세요.");
-const QString kMissingAnswer = QStringLiteral(
-    "\n\n정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요\n정답: 3");
+const QString kMissingAnswer =
+    QStringLiteral("\n\n정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요\n정답: 3");
 const QString kMissingCorrection = QStringLiteral(
     "\n\n수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.\ninclude -> exclude");
 
@@ -135,8 +137,8 @@ QString take_footnote(QString& section) {
 }
 
 QString order_letters(QChar answer, bool four) {
-  static const QStringList three{QStringLiteral("ACB"), QStringLiteral("BAC"), QStringLiteral("BCA"), QStringLiteral("CAB"),
-                                 QStringLiteral("CBA")};
+  static const QStringList three{QStringLiteral("ACB"), QStringLiteral("BAC"), QStringLiteral("BCA"),
+                                 QStringLiteral("CAB"), QStringLiteral("CBA")};
   static const QStringList four_after{QStringLiteral("BDC"), QStringLiteral("CBD"), QStringLiteral("CDB"),
                                       QStringLiteral("DBC"), QStringLiteral("DCB")};
   const int i = kCircled.indexOf(map_digit(answer));
@@ -242,7 +244,8 @@ class Filler {
       section.remove(reading + QLatin1Char('\n'));
     }
     if (has(section, "요약")) return summary(section, title);
-    if (has(section, "___") || section.trimmed().contains(QStringLiteral("      "))) return blank(section, title, last, warning);
+    if (has(section, "___") || section.trimmed().contains(QStringLiteral("      ")))
+      return blank(section, title, last, warning);
     if (has_paren_circle(section)) return insertion(section, title, warning);
     if (has_arrow(section)) return grammar(section, title, warning);
     if (has(section, "관계 없는 문장")) return irrelevant(section, title);
@@ -266,7 +269,8 @@ class Filler {
     return finish(kept.join(QLatin1Char('\n')), aside);
   }
 
-  std::optional<QString> blank(QString section, const std::optional<QString>& title, bool last, QString& warning) const {
+  std::optional<QString> blank(QString section, const std::optional<QString>& title, bool last,
+                               QString& warning) const {
     const int circles = section.count(QStringLiteral("①"));
     if (!title && ((section.count(QStringLiteral(" ___")) > 1 && circles > 1) ||
                    (section.count(QStringLiteral("    ")) > 1 && circles > 1))) {
@@ -333,8 +337,8 @@ class Filler {
     if (title && !lines.isEmpty()) head = lines.takeFirst();
     const QString given = lines.isEmpty() ? QString() : lines.takeFirst();
     QString passage = lines.join(QLatin1Char('\n'));
-    static const QRegularExpression slot_marks(QStringLiteral(
-        "\\( ?① ?\\) |\\( ?② ?\\) |\\( ?③ ?\\) |\\( ?④ ?\\) |\\( ?⑤ ?\\)"));
+    static const QRegularExpression slot_marks(
+        QStringLiteral("\\( ?① ?\\) |\\( ?② ?\\) |\\( ?③ ?\\) |\\( ?④ ?\\) |\\( ?⑤ ?\\)"));
     static const QRegularExpression marked_slot(QStringLiteral("\\(\\s*[①②③④⑤]\\s*ㅁ\\s*\\)"));
     auto place = [&](const QRegularExpression& slot) {
       const auto m = slot.match(passage);
@@ -388,8 +392,9 @@ class Filler {
       section += kMissingAnswer;
     } else {
       const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
-      const QRegularExpression target_re = unicode_re(QStringLiteral("%1%2(%3)\\s+(%3)\\s+(%3)")
-                                                          .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token));
+      const QRegularExpression target_re =
+          unicode_re(QStringLiteral("%1%2(%3)\\s+(%3)\\s+(%3)")
+                         .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token));
       const auto m = target_re.match(section);
       if (m.hasMatch()) {
         const QString target = m.captured(0);
@@ -442,14 +447,16 @@ class Filler {
         const int at = section.indexOf(*answer);
         if (at >= 0) section.truncate(at);
       } else if (i >= 0) {
-        const QRegularExpression stretch(QStringLiteral("%1[\\s\\S]*?(?=%2)").arg(QString(kCircled[i]), QString(kCircled[i + 1])));
+        const QRegularExpression stretch(
+            QStringLiteral("%1[\\s\\S]*?(?=%2)").arg(QString(kCircled[i]), QString(kCircled[i + 1])));
         section.remove(stretch);
       }
     }
     return finish(collapse_white(remove_circled_and_mark(section)), aside);
   }
 
-  std::optional<QString> three_part_order(QString section, const std::optional<QString>& title, QString& warning) const {
+  std::optional<QString> three_part_order(QString section, const std::optional<QString>& title,
+                                          QString& warning) const {
     if (!title && section.count(QStringLiteral("(A)")) > 6) {
       warning = several_warning(QStringLiteral("순서"));
       return std::nullopt;
@@ -476,7 +483,8 @@ class Filler {
         if (p.startsWith(QStringLiteral("(%1)").arg(letter))) built += p + QLatin1Char(' ');
     for (const char* label : {"(A) ", "(B) ", "(C) "}) built.remove(QString::fromUtf8(label));
     built = collapse_white(built).trimmed();
-    QString out = (found_title ? remove_marker(*found_title) + QLatin1Char('\n') : QString()) + built + QLatin1Char('\n');
+    QString out =
+        (found_title ? remove_marker(*found_title) + QLatin1Char('\n') : QString()) + built + QLatin1Char('\n');
     if (!footnote.isEmpty()) out += footnote + QLatin1Char('\n');
     return remove_blank_lines_before_footnotes(remove_marker(out));
   }
@@ -506,7 +514,7 @@ class Filler {
     for (QChar letter : order) lines << QStringLiteral("(%1) ").arg(letter) + parts[letter];
     QString out = lines.join(QLatin1Char('\n'));
     for (const QString& l : QStringList{QStringLiteral("(a)"), QStringLiteral("(b)"), QStringLiteral("(c)"),
-                                         QStringLiteral("(d)"), QStringLiteral("(e)")})
+                                        QStringLiteral("(d)"), QStringLiteral("(e)")})
       out.remove(l);
     for (const char* label : {"(A) ", "(B) ", "(C) ", "(D) "}) out.remove(QString::fromUtf8(label));
     out = collapse_blank_lines(out);
@@ -535,7 +543,8 @@ QString final_cleanup(const QString& joined, const AnswerFillSettings& settings)
   QStringList stems = settings.unwanted_prefixes;
   stems << settings.unwanted_phrases;
   static const QStringList dropped_starts{QStringLiteral("정답"), QStringLiteral("*"), QStringLiteral("①"),
-                                          QStringLiteral("②"), QStringLiteral("③"), QStringLiteral("④"), QStringLiteral("⑤")};
+                                          QStringLiteral("②"),    QStringLiteral("③"), QStringLiteral("④"),
+                                          QStringLiteral("⑤")};
   QStringList kept;
   for (const QString& line : text.split(QLatin1Char('\n'))) {
     if (starts_with_any_ci_after_space(line, stems)) continue;
@@ -546,7 +555,8 @@ QString final_cleanup(const QString& joined, const AnswerFillSettings& settings)
       kept << line;
       continue;
     }
-    if (std::any_of(dropped_starts.begin(), dropped_starts.end(), [&](const QString& s) { return t.startsWith(s); })) continue;
+    if (std::any_of(dropped_starts.begin(), dropped_starts.end(), [&](const QString& s) { return t.startsWith(s); }))
+      continue;
     kept << line;
   }
   return kept.join(QLatin1Char('\n'));

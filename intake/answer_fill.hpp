@@ -16,7 +16,7 @@ struct AnswerFillSettings {
   bool blank_lines = false;   // its "빈 줄(enter)"
   QString exception_text;     // its exception box as it stands
   QStringList unwanted_prefixes, unwanted_phrases;
-  QString title_triggers;     // 제목인식
+  QString title_triggers;  // 제목인식
 };
 
 // The usage text of the mode's option popup.

@@ -38,8 +38,8 @@ const std::array<QString, kMarkKinds>& mark_kind_labels() {
 namespace {
 
 struct MarkKind {
-  QString singles;         // single-character marks
-  QStringList bracketed;   // X of "(X)" and "( X )"
+  QString singles;        // single-character marks
+  QStringList bracketed;  // X of "(X)" and "( X )"
 };
 
 QString char_range(char16_t from, char16_t to) {

@@ -13,20 +13,20 @@ inline constexpr int kMarkKinds = 13;
 
 struct DeleteSettings {
   // The nine rule boxes, in the order the rules run.
-  bool double_space = false;   // "공백 2칸"
-  bool blank_lines = false;    // "빈 줄(enter)"
-  bool trim = false;           // "단락 앞/뒤 공백"
-  bool hangul = false;         // "한글 문장"
-  bool english = false;        // "영어 문장"
-  bool marks = false;          // "숫자/문자"
-  bool specific = false;       // "특정 문자열"
-  bool word_count = false;     // "단어 n개 이상/이하"
-  bool stems = false;          // "수능 독해 발문"
+  bool double_space = false;  // "공백 2칸"
+  bool blank_lines = false;   // "빈 줄(enter)"
+  bool trim = false;          // "단락 앞/뒤 공백"
+  bool hangul = false;        // "한글 문장"
+  bool english = false;       // "영어 문장"
+  bool marks = false;         // "숫자/문자"
+  bool specific = false;      // "특정 문자열"
+  bool word_count = false;    // "단어 n개 이상/이하"
+  bool stems = false;         // "수능 독해 발문"
 
   int hangul_mode = 0;  // 0 starts with Hangul, 1 contains Hangul
   bool upper = true, lower = true;
   std::array<bool, kMarkKinds> kinds{true};  // kind 1 on, 2-13 off
-  int mark_method = 0;  // 0 empty the line, 1 remove the marks only
+  int mark_method = 0;                       // 0 empty the line, 1 remove the marks only
   bool specific_start = true, specific_contain = false;
   std::optional<int> remembered_number = 10;
   int whatnumber = 2;  // 1 at least N words, 2 fewer than N words

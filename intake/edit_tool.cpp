@@ -14,10 +14,12 @@ namespace {
 const QChar kGuard(0xE000);
 
 const QStringList& abbreviations() {
-  static const QStringList list = QStringLiteral(
-      "Mr Mrs Ms Mt Dr Prof St Ave Blvd Capt Col Gen Lt Pvt Jr Sr Rev Etc Inc Ltd Co esp Fig Op No Vol Rd Tel Gov Esq "
-      "Maj Sgt Cpl Adm Mdm Fr Bros Dept Assn Univ Inst Corp Rep Sen Ed Fwd Mfg Jan Feb Mar Apr Aug Sept Oct Nov Dec "
-      "CEO CFO CIO ct oz lb ft in yr wk mo vs").split(QLatin1Char(' '));
+  static const QStringList list =
+      QStringLiteral(
+          "Mr Mrs Ms Mt Dr Prof St Ave Blvd Capt Col Gen Lt Pvt Jr Sr Rev Etc Inc Ltd Co esp Fig Op No Vol Rd Tel Gov Esq "
+          "Maj Sgt Cpl Adm Mdm Fr Bros Dept Assn Univ Inst Corp Rep Sen Ed Fwd Mfg Jan Feb Mar Apr Aug Sept Oct Nov Dec "
+          "CEO CFO CIO ct oz lb ft in yr wk mo vs")
+          .split(QLatin1Char(' '));
   return list;
 }
 
@@ -46,10 +48,10 @@ QString guard_abbreviations(const QString& text) {
 QString split_sentences(const QString& text) {
   static const QStringList trailing_space{QStringLiteral(". "),  QStringLiteral(".) "), QStringLiteral("? "),
                                           QStringLiteral("?) "), QStringLiteral("! "),  QStringLiteral("!) ")};
-  static const QStringList kept_after{
-      QStringLiteral(".\""), QStringLiteral(".'"), QStringLiteral(".)"), QStringLiteral("?\""),
-      QStringLiteral("?'"),  QStringLiteral("?)"), QStringLiteral("!'"), QStringLiteral("!\""),
-      QStringLiteral("!)"),  QStringLiteral(".\u201D"), QStringLiteral("?\u201D"), QStringLiteral("!\u201D")};
+  static const QStringList kept_after{QStringLiteral(".\""),     QStringLiteral(".'"),      QStringLiteral(".)"),
+                                      QStringLiteral("?\""),     QStringLiteral("?'"),      QStringLiteral("?)"),
+                                      QStringLiteral("!'"),      QStringLiteral("!\""),     QStringLiteral("!)"),
+                                      QStringLiteral(".\u201D"), QStringLiteral("?\u201D"), QStringLiteral("!\u201D")};
   QString out = guard(text);
   for (const QString& mark : trailing_space) out.replace(mark, mark.chopped(1) + QLatin1Char('\n'));
   for (const QString& mark : kept_after) out.replace(mark, mark + QLatin1Char('\n'));
@@ -82,7 +84,8 @@ EditOutcome find_replace(const QString& text, const QString& find, const QString
   };
   const QString f = unescape(find), r = unescape(replace);
   if (!text.contains(f))
-    return EditOutcome::box(EditOutcome::Kind::Info, QStringLiteral("알림"), QStringLiteral("일치하는 텍스트를 찾지 못했습니다."));
+    return EditOutcome::box(EditOutcome::Kind::Info, QStringLiteral("알림"),
+                            QStringLiteral("일치하는 텍스트를 찾지 못했습니다."));
   QString out = text;
   out.replace(f, r);
   return EditOutcome::replace(out);
@@ -139,8 +142,8 @@ QString process_bilingual_text(const QString& text) {
 }
 
 QString split_word_meanings(const QString& text) {
-  static const QRegularExpression pair = unicode_re(QStringLiteral(
-      "([\\w\\s-]+?)\\s+([가-힣~\\[\\],.;\\(\\)·을로～\\s-]+)(?=\\s[\\w\\s-]+?\\s|$)"));
+  static const QRegularExpression pair =
+      unicode_re(QStringLiteral("([\\w\\s-]+?)\\s+([가-힣~\\[\\],.;\\(\\)·을로～\\s-]+)(?=\\s[\\w\\s-]+?\\s|$)"));
   QString out;
   auto it = pair.globalMatch(text);
   while (it.hasNext()) {
@@ -159,7 +162,8 @@ QString prepare_bilingual(const QString& text) {
 EditOutcome run_edit(const QString& text, const EditSettings& settings, const PosTagger* tagger, std::mt19937& rng,
                      const std::function<EditOutcome(const QString&)>& answer_fill) {
   if (settings.mode == EditMode::None)
-    return EditOutcome::box(EditOutcome::Kind::Error, QStringLiteral("오류"), QStringLiteral("편집할 유형을 선택하세요."));
+    return EditOutcome::box(EditOutcome::Kind::Error, QStringLiteral("오류"),
+                            QStringLiteral("편집할 유형을 선택하세요."));
   if (text.trimmed().isEmpty() || text.trimmed() == kEditBoxHint)
     return EditOutcome::box(EditOutcome::Kind::Error, QStringLiteral("오류"), QStringLiteral("지문을 입력하세요"));
   auto unless_empty = [](const QString& result) {

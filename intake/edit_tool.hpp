@@ -13,18 +13,28 @@ class PosTagger;
 
 namespace kestrin::intake {
 
-enum class EditMode { None = 0, SplitSentences = 1, JoinSentences = 2, FillAnswers = 3, FindReplace = 4,
-                      Scramble = 5, Bilingual = 6, WordMeaning = 7 };
+enum class EditMode {
+  None = 0,
+  SplitSentences = 1,
+  JoinSentences = 2,
+  FillAnswers = 3,
+  FindReplace = 4,
+  Scramble = 5,
+  Bilingual = 6,
+  WordMeaning = 7
+};
 
 // What a run asks of the window: write `text` into the box (an ordinary edit), or leave the box
 // and show a box of the given kind.
 struct EditOutcome {
   enum class Kind { Replace, Unchanged, Error, Warning, Info } kind = Kind::Unchanged;
-  QString text;     // the new content (Replace)
-  QString title;    // the box (Error / Warning / Info)
+  QString text;   // the new content (Replace)
+  QString title;  // the box (Error / Warning / Info)
   QString message;
   static EditOutcome replace(QString t) { return {Kind::Replace, std::move(t), {}, {}}; }
-  static EditOutcome box(Kind k, QString title, QString message) { return {k, {}, std::move(title), std::move(message)}; }
+  static EditOutcome box(Kind k, QString title, QString message) {
+    return {k, {}, std::move(title), std::move(message)};
+  }
 };
 
 struct EditSettings {
@@ -38,12 +48,12 @@ inline const QString kEditBoxHint = QStringLiteral("Write here.");
 // Periods after the listed abbreviations and the second period of initials become "• ".
 QString guard_abbreviations(const QString& text);
 
-QString split_sentences(const QString& text);                         // mode 1
+QString split_sentences(const QString& text);                          // mode 1
 QString join_sentences(const QString& text, const QString& triggers);  // mode 2
 // Mode 4; Unchanged with the "알림" box when nothing matched.
 EditOutcome find_replace(const QString& text, const QString& find, const QString& replace);
 QString scramble_sentences(const QString& text, const PosTagger* tagger, std::mt19937& rng);  // mode 5
-QString process_bilingual_text(const QString& text);                  // mode 6
+QString process_bilingual_text(const QString& text);                                          // mode 6
 // Mode 7: "word\tmeaning" lines; empty when nothing matched.
 QString split_word_meanings(const QString& text);
 

@@ -13,7 +13,8 @@ QString split_error_text(SplitError error) {
     case SplitError::NotFound:
       return QStringLiteral("'지문 번호'가 인식되지 않았습니다. 데이터의 포맷과 지문 번호 규칙을 확인하세요.");
     case SplitError::FirstPassage:
-      return QStringLiteral("첫 번째 글의 '지문 번호'가 인식되지 않았습니다. 데이터의 포맷과 지문 번호 규칙을 확인하세요.");
+      return QStringLiteral(
+          "첫 번째 글의 '지문 번호'가 인식되지 않았습니다. 데이터의 포맷과 지문 번호 규칙을 확인하세요.");
     case SplitError::None:
       break;
   }
@@ -140,7 +141,8 @@ SplitResult split_passages(const QString& text, const SplitSettings& settings) {
         continue;
       }
       if (!current) return {SplitError::FirstPassage, {}};
-      const QString id = counts[*current] > 1 ? QStringLiteral("%1 (%2)").arg(*current, QString::number(counter)) : *current;
+      const QString id =
+          counts[*current] > 1 ? QStringLiteral("%1 (%2)").arg(*current, QString::number(counter)) : *current;
       result.rows.push_back({id, line.trimmed()});
       ++counter;
     }
@@ -185,7 +187,8 @@ SplitResult split_passages(const QString& text, const SplitSettings& settings) {
       words += word_count(lines[i]);
       ++counter;
     }
-    group.label = start == counter ? QStringLiteral("(%1)").arg(start) : QStringLiteral("(%1-%2)").arg(start).arg(counter);
+    group.label =
+        start == counter ? QStringLiteral("(%1)").arg(start) : QStringLiteral("(%1-%2)").arg(start).arg(counter);
     entries.push_back(std::move(group));
     ++i;
   }

@@ -26,10 +26,10 @@ struct SplitSettings {
   NumberRule rule = NumberRule::Automatic;
   QString word_limit = QStringLiteral("10");  // N; not a whole number: 10
   bool not_period = true, not_exclamation = true, not_question = true;
-  QString manual_prefixes;     // 지문번호수동지정_entry
-  bool drop_hangul = false;    // 한글삭제checkbox
-  QString hangul_exceptions;   // 삭제예외_entry
-  QString extra_unwanted;      // 추가삭제옵션_entry (each start used as typed)
+  QString manual_prefixes;    // 지문번호수동지정_entry
+  bool drop_hangul = false;   // 한글삭제checkbox
+  QString hangul_exceptions;  // 삭제예외_entry
+  QString extra_unwanted;     // 추가삭제옵션_entry (each start used as typed)
 };
 
 enum class SplitError { None, NotFound, FirstPassage };

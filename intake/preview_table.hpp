@@ -44,7 +44,8 @@ class PreviewTable {
 
 class UndoManager1 {
  public:
-  explicit UndoManager1(std::function<void()> on_change_callback = {}) : on_change_callback_(std::move(on_change_callback)) {}
+  explicit UndoManager1(std::function<void()> on_change_callback = {})
+      : on_change_callback_(std::move(on_change_callback)) {}
   void save_state(const PreviewTable& table);
   void undo(PreviewTable& table);
   void redo(PreviewTable& table);

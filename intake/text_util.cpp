@@ -62,8 +62,8 @@ bool starts_with_any_ci_after_space(const QString& line, const QStringList& entr
 }
 
 QStringList default_unwanted_prefixes() {
-  return {QStringLiteral("다음 글"), QStringLiteral("주어진 글"), QStringLiteral("밑줄"), QStringLiteral("다음 빈칸"),
-          QStringLiteral("글의 흐름"), QStringLiteral("윗 글"), QStringLiteral("윗글"), QStringLiteral("→")};
+  return {QStringLiteral("다음 글"),   QStringLiteral("주어진 글"), QStringLiteral("밑줄"), QStringLiteral("다음 빈칸"),
+          QStringLiteral("글의 흐름"), QStringLiteral("윗 글"),     QStringLiteral("윗글"), QStringLiteral("→")};
 }
 
 QStringList default_unwanted_phrases() {

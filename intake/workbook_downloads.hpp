@@ -22,14 +22,14 @@ namespace kestrin::intake {
 struct BackendRoutes {
   std::string base_url;
   std::chrono::milliseconds timeout{30000};
-  std::size_t max_list_bytes = 1u << 20;      // a list answer
+  std::size_t max_list_bytes = 1u << 20;       // a list answer
   std::size_t max_workbook_bytes = 32u << 20;  // a workbook
 };
 
 // The routes of the app's settings (base_url).
 BackendRoutes backend_routes();
 
-bool valid_year(const QString& year);   // ^\d{4}$
+bool valid_year(const QString& year);    // ^\d{4}$
 bool valid_month(const QString& month);  // ^\d{1,2}$
 // "1학년" -> "고1" and so on; nothing for any other text.
 std::optional<QString> grade_code(const QString& grade);

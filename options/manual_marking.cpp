@@ -25,14 +25,18 @@ const std::vector<MarkRule>& rules() {
        "Normal를 선택하세요."},
       {"함축의미", "함축의미 문제를 출제할 어구를 [[   ]]로 표시하세요. (대괄호 2개씩)",
        "함축의미 문제를 출제할 어구를 [[  ]]로 표시하세요."},
-      {"빈칸추론", "빈칸으로 출제할 부분을 [[   ]]로 표시하세요. (대괄호 2개씩)", "빈칸으로 출제할 부분을 [[  ]]로 표시하세요."},
+      {"빈칸추론", "빈칸으로 출제할 부분을 [[   ]]로 표시하세요. (대괄호 2개씩)",
+       "빈칸으로 출제할 부분을 [[  ]]로 표시하세요."},
       {"순서",
-       "Normal 유형으로 출제할 경우 3군데, Hard 유형으로 출제할 경우 4군데에 // 를 표시하세요. (한 군데에 슬래시 2개씩)", ""},
+       "Normal 유형으로 출제할 경우 3군데, Hard 유형으로 출제할 경우 4군데에 // 를 표시하세요. (한 군데에 슬래시 2개씩)",
+       ""},
       {"삽입", "주어진 문장으로 사용할 문장을 [[   ]]로 표시하세요. (대괄호 2개씩)", ""},
       {"요약", "아래 창에 요약문을 입력하고, 빈칸으로 출제할 단어 2개를 [[   ]]로 표시하세요. (대괄호 2개씩)",
        "아래 창에 요약문을 입력하고, 빈칸으로 출제할 단어 2개를 [[  ]]로 표시하세요."},
       {"영작1", "영작 문제로 출제할 부분을 [[   ]]로 표시하세요. (대괄호 2개씩)\n(영작1은 단어 배열식입니다.)", ""},
-      {"영작2", "영작 문제로 출제할 부분을 [[   ]]로 표시하세요. (대괄호 2개씩)\n(영작2는 어형변화, 단어추가 가능 유형입니다.)", ""},
+      {"영작2",
+       "영작 문제로 출제할 부분을 [[   ]]로 표시하세요. (대괄호 2개씩)\n(영작2는 어형변화, 단어추가 가능 유형입니다.)",
+       ""},
   };
   return r;
 }
@@ -80,10 +84,14 @@ MarkCheck check_marks(std::string_view type, std::string_view passage_box, std::
   if (summary == trim(kSummaryHint)) summary.clear();
   bool ok = !passage.empty();
   if (ok) {
-    if (type == "어휘3단계") ok = count_of(passage, "[") == 4 && count_of(passage, "<") == 1;
-    else if (type == "함축의미" || type == "빈칸추론" || type == "삽입") ok = holds_double_brackets(passage);
-    else if (type == "순서") ok = count_of(passage, "//") == 3 || count_of(passage, "//") == 4;
-    else if (type == "요약") ok = !summary.empty() && count_of(summary, "[[") == 2 && count_of(summary, "]]") == 2;
+    if (type == "어휘3단계")
+      ok = count_of(passage, "[") == 4 && count_of(passage, "<") == 1;
+    else if (type == "함축의미" || type == "빈칸추론" || type == "삽입")
+      ok = holds_double_brackets(passage);
+    else if (type == "순서")
+      ok = count_of(passage, "//") == 3 || count_of(passage, "//") == 4;
+    else if (type == "요약")
+      ok = !summary.empty() && count_of(summary, "[[") == 2 && count_of(summary, "]]") == 2;
   }
   if (!ok) {
     c.warning = warning.empty() ? std::string("지문이 비어 있습니다.") : warning;
@@ -97,7 +105,8 @@ MarkCheck check_marks(std::string_view type, std::string_view passage_box, std::
 SummarySplit split_summary_text(std::string_view text) {
   // A stored copy is passage + "\n\n" + summary, the summary holding exactly two "[[" and two
   // "]]": the split is the last paragraph break after which exactly those marks remain.
-  for (size_t at = text.rfind("\n\n"); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : text.rfind("\n\n", at - 1)) {
+  for (size_t at = text.rfind("\n\n"); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : text.rfind("\n\n", at - 1)) {
     const std::string_view tail = text.substr(at + 2);
     if (count_of(tail, "[[") == 2 && count_of(tail, "]]") == 2) return {trim(text.substr(0, at)), trim(tail)};
   }

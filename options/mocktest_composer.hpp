@@ -22,10 +22,10 @@ std::vector<std::string> load_waiting_list_items(const std::filesystem::path& wo
 
 // What the row's "옵션" does for a type.
 enum class RowOption {
-  None,       // disabled: 어휘3단계, 내용일치(한), and types without an option window
-  Marking,    // the type's launcher in mock-test mode, for this row
-  Plain,      // the type's opener without arguments (options for all items)
-  Sample,     // 동형문제: the sample editor
+  None,     // disabled: 어휘3단계, 내용일치(한), and types without an option window
+  Marking,  // the type's launcher in mock-test mode, for this row
+  Plain,    // the type's opener without arguments (options for all items)
+  Sample,   // 동형문제: the sample editor
 };
 RowOption row_option_for(std::string_view type);
 // The opener name of a type ("내용일치(한)" -> "내용일치한_option").

@@ -41,8 +41,10 @@ int compare_integers(const std::string& a, const std::string& b) {
   if (na != nb) return na ? -1 : 1;
   const std::string da = na ? a.substr(1) : a, db = nb ? b.substr(1) : b;
   int c = 0;
-  if (da.size() != db.size()) c = da.size() < db.size() ? -1 : 1;
-  else c = da < db ? -1 : (da > db ? 1 : 0);
+  if (da.size() != db.size())
+    c = da.size() < db.size() ? -1 : 1;
+  else
+    c = da < db ? -1 : (da > db ? 1 : 0);
   return na ? -c : c;
 }
 
@@ -132,9 +134,12 @@ RangeCheck check_range(std::string_view min_text, std::string_view max_text) {
 
 std::string RangeCheck::message() const {
   switch (result) {
-    case Result::NotNumber: return "숫자를 입력해주세요.";
-    case Result::MaxBelowMin: return "우측 값이 좌측 값보다 작습니다. 우측 값을 " + corrected_max + "으로 설정합니다.";
-    case Result::Pass: break;
+    case Result::NotNumber:
+      return "숫자를 입력해주세요.";
+    case Result::MaxBelowMin:
+      return "우측 값이 좌측 값보다 작습니다. 우측 값을 " + corrected_max + "으로 설정합니다.";
+    case Result::Pass:
+      break;
   }
   return {};
 }
@@ -177,9 +182,7 @@ std::string voice_display_to_id(std::string_view display_name) {
 
 // ---- custom prompt ----------------------------------------------------------------------------
 
-std::string load_custom_prompt_trimmed(const fs::path& app_data_dir) {
-  return trim(load_custom_prompt(app_data_dir));
-}
+std::string load_custom_prompt_trimmed(const fs::path& app_data_dir) { return trim(load_custom_prompt(app_data_dir)); }
 
 WriteResult save_custom_prompt(const fs::path& app_data_dir, std::string_view text) {
   if (auto st = ensure_folder(app_data_dir); !st) return st;

@@ -24,15 +24,15 @@ namespace fs = std::filesystem;
 
 // One window of the options file: its key prefix and defaults. mode_label empty: no mode row.
 struct RangeWindowSpec {
-  const char* type;          // the window's type ("내용일치(한)")
-  const char* key_prefix;    // the file's key prefix ("내용일치")
-  const char* title;         // "내용일치(한) 옵션"
-  const char* normal_min;    // defaults as texts; nullptr for the mode-only window
+  const char* type;        // the window's type ("내용일치(한)")
+  const char* key_prefix;  // the file's key prefix ("내용일치")
+  const char* title;       // "내용일치(한) 옵션"
+  const char* normal_min;  // defaults as texts; nullptr for the mode-only window
   const char* normal_max;
   const char* hard_min;
   const char* hard_max;
-  const char* mode_label;    // "정답 갯수:"; "" for none
-  const char* mode1;         // the radio texts of mode 1 and 2
+  const char* mode_label;  // "정답 갯수:"; "" for none
+  const char* mode1;       // the radio texts of mode 1 and 2
   const char* mode2;
   bool has_range() const { return normal_min != nullptr; }
 };
@@ -54,7 +54,7 @@ WriteResult save_range_values(const fs::path& app_data_dir, const RangeWindowSpe
 struct RangeCheck {
   enum class Result { Pass, NotNumber, MaxBelowMin };
   Result result = Result::Pass;
-  std::string corrected_max;  // MaxBelowMin: the minimum's normalised digits ({left_num})
+  std::string corrected_max;    // MaxBelowMin: the minimum's normalised digits ({left_num})
   std::string message() const;  // the warning text ("" for Pass)
 };
 // Whole numbers in decimal digits with an optional sign, of any length; texts trimmed first.
@@ -114,8 +114,8 @@ inline constexpr const char* kCustomPromptPresetsFileName = "customprompt_preset
 inline constexpr const char* kCopyQuestionPresetsFileName = "copyquestion_presets.json";
 inline constexpr const char* kManualMocktestPresetsFileName = "manual_mocktest_presets.json";
 // The two forms of preset files.
-JsonForm escaped_compact_form();   // the prompt presets
-JsonForm kept_indented_form();     // the sample and mock-test presets (indent 4)
+JsonForm escaped_compact_form();  // the prompt presets
+JsonForm kept_indented_form();    // the sample and mock-test presets (indent 4)
 
 // The text with leading and trailing white space removed (Unicode white space included).
 std::string trim(std::string_view text);

@@ -24,7 +24,9 @@ fs::path make_unique_temp_folder(const std::string& prefix) {
 
 VoicePreview::VoicePreview(std::string base_url, std::unique_ptr<VoicePlayer> player,
                            std::unique_ptr<SampleDownloader> downloader, fs::path folder)
-    : base_url_(std::move(base_url)), player_(std::move(player)), downloader_(std::move(downloader)),
+    : base_url_(std::move(base_url)),
+      player_(std::move(player)),
+      downloader_(std::move(downloader)),
       folder_(std::move(folder)) {}
 
 VoicePreview::~VoicePreview() { close(); }
@@ -62,7 +64,8 @@ void VoicePreview::toggle(const std::string& voice_id) {
   waiting_ = voice_id;
   if (in_flight_[url] || !downloader_) return;
   in_flight_[url] = true;
-  downloader_->fetch(url, [this, voice_id, url](SampleDownload result) { downloaded(voice_id, url, std::move(result)); });
+  downloader_->fetch(url,
+                     [this, voice_id, url](SampleDownload result) { downloaded(voice_id, url, std::move(result)); });
 }
 
 void VoicePreview::downloaded(const std::string& voice_id, const std::string& url, SampleDownload result) {

@@ -87,7 +87,7 @@ class VoicePreview {
   std::unique_ptr<SampleDownloader> downloader_;
   std::filesystem::path folder_;
   std::map<std::string, std::filesystem::path> samples_;  // sample address -> file
-  std::map<std::string, bool> in_flight_;                  // sample address -> downloading
+  std::map<std::string, bool> in_flight_;                 // sample address -> downloading
   std::map<std::string, std::string> labels_;
   std::optional<std::string> started_;
   std::optional<std::string> waiting_;

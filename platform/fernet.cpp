@@ -114,7 +114,8 @@ std::string Fernet::encrypt_with(std::string_view plaintext, uint64_t timestamp,
   int len1 = 0, len2 = 0;
   if (!ctx.p || EVP_EncryptInit_ex(ctx.p, EVP_aes_128_cbc(), nullptr, encryption_key_, iv) != 1 ||
       EVP_EncryptUpdate(ctx.p, reinterpret_cast<unsigned char*>(cipher.data()), &len1,
-                        reinterpret_cast<const unsigned char*>(plaintext.data()), static_cast<int>(plaintext.size())) != 1 ||
+                        reinterpret_cast<const unsigned char*>(plaintext.data()),
+                        static_cast<int>(plaintext.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.p, reinterpret_cast<unsigned char*>(cipher.data()) + len1, &len2) != 1)
     throw std::runtime_error("AES encryption failed");
   cipher.resize(static_cast<size_t>(len1 + len2));

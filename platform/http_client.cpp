@@ -49,9 +49,12 @@ void append_pct(std::string& out, unsigned char c) {
 std::string form_component(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {
-    if (unreserved(c)) out += static_cast<char>(c);
-    else if (c == ' ') out += '+';
-    else append_pct(out, c);
+    if (unreserved(c))
+      out += static_cast<char>(c);
+    else if (c == ' ')
+      out += '+';
+    else
+      append_pct(out, c);
   }
   return out;
 }
@@ -122,8 +125,10 @@ std::string form_encode(const FormFields& fields) {
 std::string percent_encode_path(std::string_view path) {
   std::string out;
   for (unsigned char c : path) {
-    if (unreserved(c) || c == '/') out += static_cast<char>(c);
-    else append_pct(out, c);
+    if (unreserved(c) || c == '/')
+      out += static_cast<char>(c);
+    else
+      append_pct(out, c);
   }
   return out;
 }
@@ -186,15 +191,23 @@ HttpResponse http_send(const HttpRequest& request) {
     response.body.clear();
     response.error = curl_easy_strerror(rc);
     switch (rc) {
-      case CURLE_OPERATION_TIMEDOUT: response.failure = HttpFailure::Timeout; break;
+      case CURLE_OPERATION_TIMEDOUT:
+        response.failure = HttpFailure::Timeout;
+        break;
       case CURLE_COULDNT_CONNECT:
       case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY: response.failure = HttpFailure::Connect; break;
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        response.failure = HttpFailure::Connect;
+        break;
       case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_SSL_CONNECT_ERROR:
       case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_CERTPROBLEM: response.failure = HttpFailure::Tls; break;
-      default: response.failure = HttpFailure::Other; break;
+      case CURLE_SSL_CERTPROBLEM:
+        response.failure = HttpFailure::Tls;
+        break;
+      default:
+        response.failure = HttpFailure::Other;
+        break;
     }
   }
   curl_slist_free_all(headers);

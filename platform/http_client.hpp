@@ -14,16 +14,16 @@
 namespace kestrin {
 
 // Answer body limits. Pick the one that fits the route; a body over its limit ends the transfer.
-inline constexpr std::size_t kHttpJsonLimit = 16u << 20;       // the default: JSON answers, generation
-inline constexpr std::size_t kHttpSmallJsonLimit = 1u << 20;   // version check, login, notices
-inline constexpr std::size_t kHttpDownloadLimit = 64u << 20;   // workbook downloads (~50 MB at most)
-inline constexpr std::size_t kHttpAudioLimit = 32u << 20;      // a voice sample or speech part
+inline constexpr std::size_t kHttpJsonLimit = 16u << 20;      // the default: JSON answers, generation
+inline constexpr std::size_t kHttpSmallJsonLimit = 1u << 20;  // version check, login, notices
+inline constexpr std::size_t kHttpDownloadLimit = 64u << 20;  // workbook downloads (~50 MB at most)
+inline constexpr std::size_t kHttpAudioLimit = 32u << 20;     // a voice sample or speech part
 
 enum class HttpFailure {
-  None,        // an HTTP answer arrived (any status)
-  Connect,     // refused, unreachable, DNS
-  Timeout,     // connect or total time limit passed
-  Tls,         // certificate not trusted, handshake failed
+  None,     // an HTTP answer arrived (any status)
+  Connect,  // refused, unreachable, DNS
+  Timeout,  // connect or total time limit passed
+  Tls,      // certificate not trusted, handshake failed
   Other,
 };
 

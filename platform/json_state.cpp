@@ -15,16 +15,42 @@ void append_escaped_string(std::string& out, const std::string& s, bool ensure_a
       out += buf;
     };
     switch (c) {
-      case '"': out += "\\\""; ++i; continue;
-      case '\\': out += "\\\\"; ++i; continue;
-      case '\n': out += "\\n"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
-      case '\b': out += "\\b"; ++i; continue;
-      case '\f': out += "\\f"; ++i; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        ++i;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++i;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
+      case '\b':
+        out += "\\b";
+        ++i;
+        continue;
+      case '\f':
+        out += "\\f";
+        ++i;
+        continue;
+      default:
+        break;
     }
-    if (c < 0x20) { hex4(c); ++i; continue; }
+    if (c < 0x20) {
+      hex4(c);
+      ++i;
+      continue;
+    }
     if (c < 0x80 || !ensure_ascii) {
       // Copy one UTF-8 sequence unchanged.
       size_t len = c < 0x80 ? 1 : (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
@@ -35,10 +61,19 @@ void append_escaped_string(std::string& out, const std::string& s, bool ensure_a
     // Decode one UTF-8 code point.
     unsigned cp = 0;
     size_t len = 1;
-    if (c >= 0xF0) { cp = c & 0x07; len = 4; }
-    else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
-    else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
-    else { cp = 0xFFFD; len = 1; }
+    if (c >= 0xF0) {
+      cp = c & 0x07;
+      len = 4;
+    } else if (c >= 0xE0) {
+      cp = c & 0x0F;
+      len = 3;
+    } else if (c >= 0xC0) {
+      cp = c & 0x1F;
+      len = 2;
+    } else {
+      cp = 0xFFFD;
+      len = 1;
+    }
     for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += len;
     if (cp >= 0x10000) {
@@ -62,7 +97,10 @@ void dump_into(std::string& out, const ojson& v, const JsonForm& form, int depth
   const std::string item_sep = form.indent >= 0 ? std::string(",") : form.item_separator;
   switch (v.type()) {
     case ojson::value_t::object: {
-      if (v.empty()) { out += "{}"; return; }
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
       out.push_back('{');
       bool first = true;
       for (auto it = v.begin(); it != v.end(); ++it) {
@@ -78,7 +116,10 @@ void dump_into(std::string& out, const ojson& v, const JsonForm& form, int depth
       return;
     }
     case ojson::value_t::array: {
-      if (v.empty()) { out += "[]"; return; }
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
       out.push_back('[');
       bool first = true;
       for (const auto& e : v) {

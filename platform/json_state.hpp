@@ -17,8 +17,8 @@ namespace kestrin {
 using ojson = nlohmann::ordered_json;
 
 struct JsonForm {
-  int indent = -1;             // < 0: one line
-  bool ensure_ascii = true;    // escape every non-ASCII character as \uXXXX (UTF-16 pairs)
+  int indent = -1;           // < 0: one line
+  bool ensure_ascii = true;  // escape every non-ASCII character as \uXXXX (UTF-16 pairs)
   std::string item_separator = ", ";
   std::string key_separator = ": ";
 

@@ -42,8 +42,7 @@ bool whole_number(const ojson& j) { return j.is_number_integer() || j.is_number_
 }  // namespace
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string encode_hs256(const ojson& claims, std::string_view key) {
@@ -66,13 +65,20 @@ std::string make_speech_key_token(std::string_view subject, std::string_view key
 
 const char* verify_error_name(VerifyError error) {
   switch (error) {
-    case VerifyError::None: return "ok";
-    case VerifyError::Malformed: return "malformed token";
-    case VerifyError::Algorithm: return "algorithm not allowed";
-    case VerifyError::Signature: return "signature mismatch";
-    case VerifyError::Expired: return "token expired";
-    case VerifyError::MissingClaim: return "exp or iat missing";
-    case VerifyError::NotYetValid: return "token issued in the future";
+    case VerifyError::None:
+      return "ok";
+    case VerifyError::Malformed:
+      return "malformed token";
+    case VerifyError::Algorithm:
+      return "algorithm not allowed";
+    case VerifyError::Signature:
+      return "signature mismatch";
+    case VerifyError::Expired:
+      return "token expired";
+    case VerifyError::MissingClaim:
+      return "exp or iat missing";
+    case VerifyError::NotYetValid:
+      return "token issued in the future";
   }
   return "unknown";
 }
@@ -98,8 +104,7 @@ Verified verify_hs256(std::string_view token, std::string_view key, const Verify
     return v;
   }
   const std::string expected = hmac_sha256(key, token.substr(0, d2));
-  if (signature->size() != expected.size() ||
-      CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+  if (signature->size() != expected.size() || CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
     v.error = VerifyError::Signature;
     return v;
   }

@@ -45,8 +45,8 @@ struct Verified {
 };
 
 struct VerifyOptions {
-  std::int64_t now = 0;       // 0: the current time
-  std::int64_t leeway = 60;   // seconds of clock difference tolerated for iat
+  std::int64_t now = 0;      // 0: the current time
+  std::int64_t leeway = 60;  // seconds of clock difference tolerated for iat
   bool require_exp_iat = true;
 };
 

@@ -93,8 +93,8 @@ std::unique_ptr<KeepAwake> prevent_sleep() {
   return spawn({"caffeinate"});
 #else
   if (!on_path("systemd-inhibit")) return nullptr;
-  return spawn({"systemd-inhibit", "--what=idle:sleep", "--who=Kestrin", "--why=문제 출제 중", "--mode=block",
-                "sleep", "infinity"});
+  return spawn({"systemd-inhibit", "--what=idle:sleep", "--who=Kestrin", "--why=문제 출제 중", "--mode=block", "sleep",
+                "infinity"});
 #endif
 }
 #endif

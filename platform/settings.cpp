@@ -17,7 +17,11 @@ SettingsLoad load_deployment_settings(const std::filesystem::path& file) {
     return out;
   }
   DeploymentSettings s;
-  struct Field { const char* key; std::string* target; bool required; };
+  struct Field {
+    const char* key;
+    std::string* target;
+    bool required;
+  };
   const Field fields[] = {
       {"base_url", &s.base_url, true},
       {"shop_base_url", &s.shop_base_url, true},

@@ -10,16 +10,16 @@ namespace kestrin {
 inline constexpr const char* kDefaultTaggerLexiconDir = "/usr/share/perl5/Lingua/EN/Tagger";
 
 struct DeploymentSettings {
-  std::string base_url;           // generation backend
-  std::string shop_base_url;      // web shop home page; token route and pages lie under it
-  std::string speech_base_url;    // speech service
+  std::string base_url;               // generation backend
+  std::string shop_base_url;          // web shop home page; token route and pages lie under it
+  std::string speech_base_url;        // speech service
   std::string voice_sample_base_url;  // public voice samples: {base}/API/docs/audio/{voice}.wav
   std::string download_page_url;
   std::string manual_page_url;
   std::string help_page_url;
   std::string contact_email;
-  std::string extra_ca_file;      // optional extra trusted CA (PEM)
-  std::string speech_signing_key; // secret: never logged or shown
+  std::string extra_ca_file;       // optional extra trusted CA (PEM)
+  std::string speech_signing_key;  // secret: never logged or shown
   // Folder of the part-of-speech tagger's lexicon (words.yml, tags.yml, unknown.yml); empty in
   // the file means the Debian package's folder.
   std::string tagger_lexicon_dir = kDefaultTaggerLexiconDir;

@@ -11,14 +11,14 @@ namespace kestrin {
 
 enum class StatusCode {
   Ok,
-  Io,            // a file or folder could not be read or written
-  Invalid,       // the input is damaged or not of the expected kind
-  TooLarge,      // the input or the result would pass a size limit
-  NotFound,      // a named thing (sheet, file, style, route) does not exist
-  Refused,       // the operation is not allowed now (a run holds the workbook, a read-only file)
-  Network,       // no answer, a timeout, or an answer that could not be read
-  Cancelled,     // the user cancelled
-  Internal,      // a fault of our own
+  Io,         // a file or folder could not be read or written
+  Invalid,    // the input is damaged or not of the expected kind
+  TooLarge,   // the input or the result would pass a size limit
+  NotFound,   // a named thing (sheet, file, style, route) does not exist
+  Refused,    // the operation is not allowed now (a run holds the workbook, a read-only file)
+  Network,    // no answer, a timeout, or an answer that could not be read
+  Cancelled,  // the user cancelled
+  Internal,   // a fault of our own
 };
 
 class [[nodiscard]] Status {
@@ -42,7 +42,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {  // NOLINT
     if (status_.is_ok()) status_ = Status::error(StatusCode::Internal, "empty result");
   }

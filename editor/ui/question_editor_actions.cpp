@@ -109,17 +109,23 @@ void QuestionEditorWindow::run_markup(MarkupKey key) {
     replace_text(explanation_, r.text.explanation);
     QTextCursor after(question_->document());
     const int size = static_cast<int>(r.text.question.size());
-    if (r.text.has_selection()) after.setPosition(std::clamp(r.text.anchor, 0, size));
-    else after.setPosition(std::clamp(r.text.cursor, 0, size));
-    after.setPosition(std::clamp(r.text.cursor, 0, size), r.text.has_selection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    if (r.text.has_selection())
+      after.setPosition(std::clamp(r.text.anchor, 0, size));
+    else
+      after.setPosition(std::clamp(r.text.cursor, 0, size));
+    after.setPosition(std::clamp(r.text.cursor, 0, size),
+                      r.text.has_selection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     question_->setTextCursor(after);
     question_->verticalScrollBar()->setValue(scroll);
     question_->ensureCursorVisible();
   }
   for (const MarkupNotice& n : r.notices) {
-    if (n.kind == MarkupNotice::Info) show_info(this, n.title, n.text);
-    else if (n.kind == MarkupNotice::Warning) show_warning(this, n.title, n.text);
-    else show_error(this, n.title, n.text);
+    if (n.kind == MarkupNotice::Info)
+      show_info(this, n.title, n.text);
+    else if (n.kind == MarkupNotice::Warning)
+      show_warning(this, n.title, n.text);
+    else
+      show_error(this, n.title, n.text);
   }
   question_->setFocus();
 }
@@ -205,9 +211,7 @@ void QuestionEditorWindow::start_action(ItemAction action) {
   config.app_data_dir = data_dir;
   // A request that failed for good: the busy sign and STOP go back at once; the editor itself
   // stays busy until the worker has ended.
-  config.on_final_failure = [frame](const FailureNotice&) {
-    post_to_ui(frame, [frame] { reset_progress(*frame); });
-  };
+  config.on_final_failure = [frame](const FailureNotice&) { post_to_ui(frame, [frame] { reset_progress(*frame); }); };
   if (client_config_hook()) client_config_hook()(config);
   auto client = std::make_shared<const BackendClient>(config);
   RequestContext context;
@@ -234,9 +238,9 @@ void QuestionEditorWindow::start_action(ItemAction action) {
       },
       [self, frame, snapshot, token, action](ActionOutcome out) {
         app_state().processing_flag = false;
-        const char* done = action == ItemAction::Regenerate ? "재출제 작업 완료."
+        const char* done = action == ItemAction::Regenerate  ? "재출제 작업 완료."
                            : action == ItemAction::Reexplain ? "해설 재시도 작업 완료."
-                                                              : "추가선지 제작 완료.";
+                                                             : "추가선지 제작 완료.";
         app_logger().info(done);
         reset_progress(*frame);
         if (!self) return;  // the editor closed: its boxes are gone, nothing reaches the workbook
@@ -246,7 +250,8 @@ void QuestionEditorWindow::start_action(ItemAction action) {
       });
 }
 
-void QuestionEditorWindow::finish_action(ItemAction action, const ActionOutcome& out, const std::array<QString, 6>& snap) {
+void QuestionEditorWindow::finish_action(ItemAction action, const ActionOutcome& out,
+                                         const std::array<QString, 6>& snap) {
   id_entry_->setEnabled(true);
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_, memo_};
   for (int i = 0; i < 5; ++i) {

@@ -50,9 +50,10 @@ constexpr int kHelpFont = 10;
 #endif
 
 QString action_style() {
-  return QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
-                        " QPushButton:hover { background: %2; }"
-                        " QPushButton:disabled { color: %3; background: %4; }")
+  return QStringLiteral(
+             "QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
+             " QPushButton:hover { background: %2; }"
+             " QPushButton:disabled { color: %3; background: %4; }")
       .arg(QLatin1String(kActionFace), QLatin1String(kActionHover), QLatin1String(palette::kDisabledText),
            QLatin1String(palette::kDisabledFace));
 }
@@ -80,11 +81,12 @@ QPlainTextEdit* text_box(QWidget* parent) {
 }
 
 QString menu_style() {
-  return QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; padding: 2px 6px; }"
-                        " QComboBox::drop-down { background: %1; width: 18px; }"
-                        " QComboBox:hover { border-color: %2; }"
-                        " QComboBox::drop-down:hover { background: %2; }"
-                        " QComboBox:disabled { color: %3; }")
+  return QStringLiteral(
+             "QComboBox { background: white; color: black; border: 1px solid %1; padding: 2px 6px; }"
+             " QComboBox::drop-down { background: %1; width: 18px; }"
+             " QComboBox:hover { border-color: %2; }"
+             " QComboBox::drop-down:hover { background: %2; }"
+             " QComboBox:disabled { color: %3; }")
       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent), QLatin1String(palette::kDisabledText));
 }
 
@@ -177,8 +179,9 @@ void QuestionEditorWindow::build_layout() {
   top_bar_->addWidget(make_label(QStringLiteral("유형: "), top, 13, true));
   type_entry_ = make_entry(top, 13, 150);
   type_entry_->setReadOnly(true);
-  type_entry_->setStyleSheet(QStringLiteral("QLineEdit { background: #d7d7d7; color: black; border: 1px solid #9E9E9E;"
-                                            " padding: 2px 4px; }"));
+  type_entry_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: #d7d7d7; color: black; border: 1px solid #9E9E9E;"
+                     " padding: 2px 4px; }"));
   top_bar_->addWidget(type_entry_);
   top_bar_->addWidget(make_label(QStringLiteral("지문번호:"), top, 13, true));
   id_entry_ = make_entry(top, 13);
@@ -250,7 +253,8 @@ void QuestionEditorWindow::build_button_bar(QWidget* bar) {
   lower->setSpacing(4);
   auto bar_label = [&](const QString& text) {
     QLabel* l = make_label(text, bar, kBarFont, true);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(QLatin1String(palette::kCream)));
+    l->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(QLatin1String(palette::kCream)));
     return l;
   };
   auto connect_to = [this](QPushButton* b, void (QuestionEditorWindow::*fn)()) {
@@ -345,8 +349,10 @@ bool QuestionEditorWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     // Failures inside these two only reach the console, as the keys must never leave a half state.
     try {
-      if (key->modifiers() & Qt::ShiftModifier) on_ctrl_shift_return();
-      else save_edit();
+      if (key->modifiers() & Qt::ShiftModifier)
+        on_ctrl_shift_return();
+      else
+        save_edit();
     } catch (const std::exception& e) {
       qWarning("Return key: %s", e.what());
     }
@@ -553,9 +559,7 @@ void QuestionEditorWindow::take_focus_back() {
   activateWindow();
 }
 
-void QuestionEditorWindow::store_window_size() {
-  save_window_size(app_env().app_data_dir, {width(), height()});
-}
+void QuestionEditorWindow::store_window_size() { save_window_size(app_env().app_data_dir, {width(), height()}); }
 
 void QuestionEditorWindow::select_table_row(int row) {
   frame_.select_rows({row}, row);
@@ -571,7 +575,8 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
   }
   QuestionRows rows = frame_.table_rows();
   if (row_ < 0 || row_ >= static_cast<int>(rows.size())) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("저장할 행이 표에 없습니다. 표를 다시 불러온 뒤 시도하세요."));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("저장할 행이 표에 없습니다. 표를 다시 불러온 뒤 시도하세요."));
     return false;
   }
   const QuestionRows before = rows;
@@ -635,8 +640,8 @@ void QuestionEditorWindow::save_edit() {
 
 void QuestionEditorWindow::cancel_edit() {
   if (current_content() != baseline_ || app_state().unsaved_changes_edit) {
-    const Choice answer =
-        ask_yes_no_cancel(this, QStringLiteral("Save Changes"), QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"));
+    const Choice answer = ask_yes_no_cancel(this, QStringLiteral("Save Changes"),
+                                            QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"));
     if (answer == Choice::Yes) {
       store_window_size();
       save_edit();
@@ -735,9 +740,9 @@ void QuestionEditorWindow::type_move(TypeMove move) {
   const auto open = app_state().excel_file();
   const int start_row = row_;
   const QuestionRows before_walk = frame_.table_rows();
-  const std::string passage_id =
-      start_row >= 0 && start_row < static_cast<int>(before_walk.size()) ? before_walk[static_cast<size_t>(start_row)][0]
-                                                                          : loaded_[0];
+  const std::string passage_id = start_row >= 0 && start_row < static_cast<int>(before_walk.size())
+                                     ? before_walk[static_cast<size_t>(start_row)][0]
+                                     : loaded_[0];
   const QString entry_text = id_entry_->text();
   std::vector<std::string> sheets;
   if (open) {

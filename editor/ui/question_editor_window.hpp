@@ -37,7 +37,7 @@ class QKeyEvent;
 namespace kestrin {
 class MainFrame;
 struct BackendClientConfig;
-}
+}  // namespace kestrin
 
 namespace kestrin::editor {
 
@@ -155,7 +155,6 @@ class QuestionEditorWindow : public QDialog {
   void on_ctrl_shift_return();
   void start_action(ItemAction action);
   void finish_action(ItemAction action, const ActionOutcome& out, const std::array<QString, 6>& snapshot);
-
 
   MainFrame& frame_;
   RowTexts loaded_;

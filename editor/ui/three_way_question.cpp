@@ -18,8 +18,8 @@ ChoiceHandler set_choice_handler(ChoiceHandler h) {
 
 Choice ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) {
   if (handler()) return handler()(parent, title, text);
-  const auto answer = QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                            QMessageBox::Cancel);
+  const auto answer = QMessageBox::question(
+      parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) return Choice::Yes;
   if (answer == QMessageBox::No) return Choice::No;
   return Choice::Cancel;

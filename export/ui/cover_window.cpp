@@ -76,8 +76,9 @@ void choose(QComboBox* combo, const std::string& value) {
 }
 
 QString thumb_style(bool chosen) {
-  return QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; }"
-                        "QPushButton:hover { background: %2; }")
+  return QStringLiteral(
+             "QPushButton { background: %1; border: none; border-radius: 10px; }"
+             "QPushButton:hover { background: %2; }")
       .arg(chosen ? QLatin1String(palette::kChosen) : QLatin1String("transparent"), QLatin1String(palette::kHover));
 }
 
@@ -168,7 +169,8 @@ QWidget* ThumbnailPopupWindow::build_image_frame() {
   auto* scroll = new QScrollArea(this);
   scroll->setFixedSize(880, 210);
   scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; border-radius: 10px; }").arg(QLatin1String(kPanel)));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea { background: %1; border: none; border-radius: 10px; }").arg(QLatin1String(kPanel)));
   image_frame_ = new QWidget(scroll);
   image_frame_->setObjectName(QStringLiteral("thumbs"));
   image_frame_->setStyleSheet(QStringLiteral("QWidget#thumbs { background: %1; }").arg(QLatin1String(kPanel)));
@@ -252,7 +254,8 @@ QWidget* ThumbnailPopupWindow::build_font_selection_frame() {
     auto* box = new QFrame(col);
     box->setObjectName(QStringLiteral("role"));
     box->setFixedSize(200, 150);
-    box->setStyleSheet(QStringLiteral("QFrame#role { background: %1; border-radius: 8px; }").arg(QLatin1String(kPanel)));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#role { background: %1; border-radius: 8px; }").arg(QLatin1String(kPanel)));
     auto* g = new QGridLayout(box);
     g->setContentsMargins(8, 6, 8, 6);
     g->setHorizontalSpacing(4);
@@ -277,7 +280,8 @@ QWidget* ThumbnailPopupWindow::build_font_selection_frame() {
       th->setContentsMargins(0, 0, 0, 0);
       th->addWidget(make_label(QStringLiteral("난이도 태그 제거:"), tag_row, 10));
       tag_ = new QCheckBox(tag_row);
-      tag_->setStyleSheet(QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(QLatin1String(palette::kHover)));
+      tag_->setStyleSheet(
+          QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(QLatin1String(palette::kHover)));
       th->addWidget(tag_);
       th->addStretch(1);
       g->addWidget(tag_row, 3, 0, 1, 2);
@@ -338,7 +342,8 @@ QPushButton* ThumbnailPopupWindow::button(const QString& text) const {
 
 void ThumbnailPopupWindow::set_color(int role, const QString& colour) {
   colors_[role]->setProperty("colour", colour);
-  colors_[role]->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid #C8C8C8; }").arg(colour));
+  colors_[role]->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid #C8C8C8; }").arg(colour));
 }
 
 CoverForm ThumbnailPopupWindow::read_form() const {
@@ -430,8 +435,10 @@ void ThumbnailPopupWindow::save_current_ui_as_preset() {
   }
   r.selections.erase("book_cover_path");
   const UiMessage m = presets_.save(s(name), r.selections);
-  if (m.title == "Success") show_info(this, q(m.title), q(m.text));
-  else show_error(this, q(m.title), q(m.text));
+  if (m.title == "Success")
+    show_info(this, q(m.title), q(m.text));
+  else
+    show_error(this, q(m.title), q(m.text));
   if (m.title != "Success") return;
   preset_name_->clear();
   submit_->setFocus();
@@ -439,10 +446,13 @@ void ThumbnailPopupWindow::save_current_ui_as_preset() {
 }
 
 void ThumbnailPopupWindow::delete_current_edit_preset() {
-  const QString shown = preset_list_->currentIndex() < 0 ? preset_list_->placeholderText() : preset_list_->currentText();
+  const QString shown =
+      preset_list_->currentIndex() < 0 ? preset_list_->placeholderText() : preset_list_->currentText();
   const UiMessage m = presets_.remove(s(shown));
-  if (m.title == "Success") show_info(this, q(m.title), q(m.text));
-  else show_error(this, q(m.title), q(m.text));
+  if (m.title == "Success")
+    show_info(this, q(m.title), q(m.text));
+  else
+    show_error(this, q(m.title), q(m.text));
   update_presets_combobox();
 }
 
@@ -464,7 +474,8 @@ void ThumbnailPopupWindow::submit_edit() {
   applyoption_var_ = "1";
   ojson stored = r.selections;
   stored.erase("book_cover_path");
-  if (auto error = save_preset_last_state_to_file(last_state_file_, stored)) show_error(this, q(error->title), q(error->text));
+  if (auto error = save_preset_last_state_to_file(last_state_file_, stored))
+    show_error(this, q(error->title), q(error->text));
   close_window();
 }
 

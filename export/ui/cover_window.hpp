@@ -35,11 +35,11 @@ class ThumbnailPopupWindow : public QDialog {
                        QWidget* parent);
 
   // ---- actions -------------------------------------------------------------------------------
-  void submit_edit();                        // "선택", Control-Return
-  void on_popup_close_edit();                // "취소", Escape, the close box
-  void default_edit();                       // "서식 초기화"
-  void save_current_ui_as_preset();          // "저장"
-  void delete_current_edit_preset();         // "삭제"
+  void submit_edit();                 // "선택", Control-Return
+  void on_popup_close_edit();         // "취소", Escape, the close box
+  void default_edit();                // "서식 초기화"
+  void save_current_ui_as_preset();   // "저장"
+  void delete_current_edit_preset();  // "삭제"
   void load_ui_from_preset(const QString& name);
   void button_clicked_callback(const std::string& docx_path);
   void highlight_last_clicked_button(const std::string& path);

@@ -41,7 +41,9 @@ ExportSession* ExportSession::of(const MainFrame& frame) {
 }
 
 // A window that was closed but not yet deleted counts as gone.
-ExportQuestionsWindow* ExportSession::export_popup() const { return popup_ && popup_->isVisible() ? popup_.data() : nullptr; }
+ExportQuestionsWindow* ExportSession::export_popup() const {
+  return popup_ && popup_->isVisible() ? popup_.data() : nullptr;
+}
 ThumbnailPopupWindow* ExportSession::edit_popup() const {
   return edit_popup_ && edit_popup_->isVisible() ? edit_popup_.data() : nullptr;
 }
@@ -59,9 +61,10 @@ void ExportSession::open_extract_checkbox() {
   xlsx::Workbook wb;
   if (!wb.open(*path, xlsx::OpenMode::ReadOnly) || !wb.has_sheet(kQueueSheetName)) return;
   if (!app_state().is_logged_in) {
-    show_error(&frame_, QStringLiteral("오류"),
-               QStringLiteral("데이터가 없습니다. 메인화면에 '지문번호' 및 '지문'을 입력한 후 'Make Questions'를 클릭하여 "
-                              "문제를 먼저 출제하세요."));
+    show_error(
+        &frame_, QStringLiteral("오류"),
+        QStringLiteral("데이터가 없습니다. 메인화면에 '지문번호' 및 '지문'을 입력한 후 'Make Questions'를 클릭하여 "
+                       "문제를 먼저 출제하세요."));
     return;
   }
   if (export_popup()) {
@@ -83,8 +86,9 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
     return false;
   }
   const auto [folder, file] = frame_.get_most_recent_folder_and_file();
-  QString output = FileDialog::get_save_file_name(parent, QStringLiteral("Save As"), folder + QStringLiteral("/") + file,
-                                                  QStringLiteral("Word Documents (*.docx)"));
+  QString output =
+      FileDialog::get_save_file_name(parent, QStringLiteral("Save As"), folder + QStringLiteral("/") + file,
+                                     QStringLiteral("Word Documents (*.docx)"));
   if (output.isEmpty()) return false;
   if (!output.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) output += QStringLiteral(".docx");
 
@@ -97,8 +101,8 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
   request.apply_option = applyoption_var == "1";
   request.program_dir = app_env().base_path;
   if (request.apply_option) {
-    load_preset_last_state_for_save_document_as(state_files().file(kPresetsLastStateFile), record_,
-                                                 app_env().base_path, app_logger());
+    load_preset_last_state_for_save_document_as(state_files().file(kPresetsLastStateFile), record_, app_env().base_path,
+                                                app_logger());
     request.style = record_;
   } else {
     // The defaults go to the converter; the teacher's stored choice stays in the record.
@@ -111,9 +115,10 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
     show_error(over, q(title), q(message));
   };
   hooks.show_nothing_to_export = [over] {
-    show_error(over, QStringLiteral("오류"),
-               QStringLiteral("-추출할 지문이 없습니다.\n'추출할 지문번호 입력'창에 추출할 지문번호가 올바르게 입력되어 "
-                              "있는지 확인하세요."));
+    show_error(
+        over, QStringLiteral("오류"),
+        QStringLiteral("-추출할 지문이 없습니다.\n'추출할 지문번호 입력'창에 추출할 지문번호가 올바르게 입력되어 "
+                       "있는지 확인하세요."));
   };
   const std::filesystem::path program_dir = app_env().base_path;
   hooks.merge_cover = [program_dir](const std::filesystem::path& document, const ExportStyleOptions& style) {

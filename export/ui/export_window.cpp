@@ -35,8 +35,9 @@ constexpr const char* kPresetListText = "조합 불러오기";
 constexpr const char* kRowPresetListText = "순서 불러오기";
 
 QString white_button_style() {
-  return QStringLiteral("QPushButton { background: white; color: black; border: 1px solid #C8C8C8; border-radius: 5px; }"
-                        "QPushButton:hover { background: %1; }")
+  return QStringLiteral(
+             "QPushButton { background: white; color: black; border: 1px solid #C8C8C8; border-radius: 5px; }"
+             "QPushButton:hover { background: %1; }")
       .arg(QLatin1String(palette::kHover));
 }
 
@@ -51,8 +52,9 @@ QPushButton* white_button(const QString& text, QWidget* parent, int w, int h, in
 }
 
 QString tick_style(const char* text_colour, int box) {
-  return QStringLiteral("QCheckBox { color: %1; } QCheckBox::indicator { width: %2px; height: %2px; }"
-                        "QCheckBox::indicator:hover { border: 1px solid %3; }")
+  return QStringLiteral(
+             "QCheckBox { color: %1; } QCheckBox::indicator { width: %2px; height: %2px; }"
+             "QCheckBox::indicator:hover { border: 1px solid %3; }")
       .arg(QLatin1String(text_colour))
       .arg(box)
       .arg(QLatin1String(palette::kHover));
@@ -170,8 +172,10 @@ QWidget* ExportQuestionsWindow::build_upper() {
     auto* b = white_button(QString::fromUtf8(t.text), toggles, 70, 25, 11);
     const std::string level = t.level ? t.level : "";
     connect(b, &QPushButton::clicked, this, [this, level] {
-      if (level.empty()) model_.toggle_all();
-      else model_.toggle_level(level);
+      if (level.empty())
+        model_.toggle_all();
+      else
+        model_.toggle_level(level);
       refresh_ticks();
     });
     th->addWidget(b);
@@ -185,7 +189,8 @@ QWidget* ExportQuestionsWindow::build_upper() {
   box_->setFont(ui_font(14));
   box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   box_->setUndoRedoEnabled(true);
-  box_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FFFFF8; border: 1px solid #C8C8C8; border-radius: 10px; }"));
+  box_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: #FFFFF8; border: 1px solid #C8C8C8; border-radius: 10px; }"));
   box_->installEventFilter(this);
   lv->addWidget(box_, 1);
   remember_ = make_check(QStringLiteral("추출할 지문번호 기억(추출용)"), left, 11);
@@ -424,7 +429,8 @@ bool ExportQuestionsWindow::eventFilter(QObject* watched, QEvent* event) {
 void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
   const auto path = app_state().excel_file();
   if (!path) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
     return;
   }
   xlsx::Workbook wb;
@@ -473,7 +479,8 @@ void ExportQuestionsWindow::submit() {
   using C = ExportWindowModel::SubmitCheck;
   switch (model_.submit(text, shows_placeholder_)) {
     case C::NoPassageIds:
-      show_error(this, QStringLiteral("오류"), QStringLiteral("왼쪽 창에 추출할 지문번호를 입력하세요. (여러 항목은 엔터로 구분)"));
+      show_error(this, QStringLiteral("오류"),
+                 QStringLiteral("왼쪽 창에 추출할 지문번호를 입력하세요. (여러 항목은 엔터로 구분)"));
       return;
     case C::NothingTicked:
       show_error(this, QStringLiteral("오류"), QStringLiteral("추출할 유형을 1개 이상 선택하세요."));

@@ -33,8 +33,8 @@ class ExportQuestionsWindow : public QDialog {
   void delect_extract_window();            // "지우기"
   void reset_order();                      // "순서 초기화"
   void move_row(std::size_t index, int direction);
-  void submit();                           // "편집본 추출", Control-Return
-  void on_popup_close();                   // "취소", Escape, the close box
+  void submit();          // "편집본 추출", Control-Return
+  void on_popup_close();  // "취소", Escape, the close box
   // Closes without storing anything (after a finished export).
   void finish();
   // Shows the session's apply flag in "옵션 적용" (after the cover window's "선택").

@@ -29,11 +29,16 @@ constexpr std::size_t kLoggedBodyLimit = 500;
 
 const char* failure_kind(HttpFailure f) {
   switch (f) {
-    case HttpFailure::None: return "HTTP error";
-    case HttpFailure::Connect: return "connection failed";
-    case HttpFailure::Timeout: return "time limit passed";
-    case HttpFailure::Tls: return "TLS failure";
-    case HttpFailure::Other: return "transfer failed";
+    case HttpFailure::None:
+      return "HTTP error";
+    case HttpFailure::Connect:
+      return "connection failed";
+    case HttpFailure::Timeout:
+      return "time limit passed";
+    case HttpFailure::Tls:
+      return "TLS failure";
+    case HttpFailure::Other:
+      return "transfer failed";
   }
   return "transfer failed";
 }
@@ -42,8 +47,8 @@ void default_sleep(std::chrono::milliseconds total) {
   const auto end = std::chrono::steady_clock::now() + total;
   while (std::chrono::steady_clock::now() < end) {
     if (app_state().abort_flag.load()) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        std::chrono::milliseconds(100), end - std::chrono::steady_clock::now()));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(100),
+                                                                              end - std::chrono::steady_clock::now()));
   }
 }
 
@@ -174,9 +179,7 @@ HttpResponse PassageAudioMaker::send(const HttpRequest& request) const {
   return config_.send ? config_.send(request) : http_send(request);
 }
 
-bool PassageAudioMaker::aborted() const {
-  return config_.aborted ? config_.aborted() : app_state().abort_flag.load();
-}
+bool PassageAudioMaker::aborted() const { return config_.aborted ? config_.aborted() : app_state().abort_flag.load(); }
 
 std::string PassageAudioMaker::redact(std::string text) const {
   auto hide = [&](const std::string& secret) {
@@ -285,8 +288,10 @@ AudioFileResult PassageAudioMaker::make_file(std::string_view passage, const fs:
     for (int attempt = 1; attempt <= config_.batch_attempts && !audio; ++attempt) {
       if (attempt > 1) {
         app_logger().warning("음성 변환 재시도: " + who + " (batch " + std::to_string(i) + ")");
-        if (config_.sleeper) config_.sleeper(config_.retry_delay);
-        else default_sleep(config_.retry_delay);
+        if (config_.sleeper)
+          config_.sleeper(config_.retry_delay);
+        else
+          default_sleep(config_.retry_delay);
         if (aborted()) {
           result.outcome = AudioFileOutcome::Stopped;
           result.error = "stopped";
@@ -332,7 +337,8 @@ std::optional<fs::path> handle_existing_tts_file(const fs::path& target, ApplyTo
     if (answer.apply_to_all) state = {answer.choice, true};
   }
   switch (choice) {
-    case ExistingFileChoice::Overwrite: return target;
+    case ExistingFileChoice::Overwrite:
+      return target;
     case ExistingFileChoice::NewName: {
       const std::string stem = target.stem().string();
       for (int i = 1;; ++i) {
@@ -340,7 +346,8 @@ std::optional<fs::path> handle_existing_tts_file(const fs::path& target, ApplyTo
         if (!fs::exists(candidate, ec)) return candidate;
       }
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -114,7 +114,8 @@ class PassageAudioMaker {
 
   // One speech request (with the key fetched first when none is held). The MP3 bytes, checked
   // to decode; nullopt after a logged failure.
-  std::optional<std::string> request_speech(std::string_view batch, std::size_t index, const SpeechContext& context) const;
+  std::optional<std::string> request_speech(std::string_view batch, std::size_t index,
+                                            const SpeechContext& context) const;
 
   const SpeechServiceConfig& config() const { return config_; }
 
@@ -144,7 +145,7 @@ using ExistingFileAsker = std::function<ExistingFileAnswer(const std::string& fi
 // The path to write, or nullopt to skip this passage. An existing target is asked about unless
 // a held choice applies; "new_name" picks "{stem}_{i}.mp3" with the smallest free i from 1.
 std::optional<std::filesystem::path> handle_existing_tts_file(const std::filesystem::path& target,
-                                                               ApplyToAllState& state, const ExistingFileAsker& ask);
+                                                              ApplyToAllState& state, const ExistingFileAsker& ask);
 
 enum class PassageAudioStatus {
   Made,

@@ -23,9 +23,12 @@ char32_t next_code_point(std::string_view s, size_t& i) {
   }
   int len = 0;
   char32_t cp = 0, min = 0;
-  if ((b0 & 0xE0) == 0xC0) len = 2, cp = b0 & 0x1F, min = 0x80;
-  else if ((b0 & 0xF0) == 0xE0) len = 3, cp = b0 & 0x0F, min = 0x800;
-  else if ((b0 & 0xF8) == 0xF0) len = 4, cp = b0 & 0x07, min = 0x10000;
+  if ((b0 & 0xE0) == 0xC0)
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  else if ((b0 & 0xF0) == 0xE0)
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  else if ((b0 & 0xF8) == 0xF0)
+    len = 4, cp = b0 & 0x07, min = 0x10000;
   if (len == 0) {
     ++i;
     return kInvalid;
@@ -99,15 +102,15 @@ std::string_view trim_ascii(std::string_view s) {
 
 // Sentence ends a long paragraph is cut after.
 const std::array<std::u32string_view, 14>& sentence_marks() {
-  static const std::array<std::u32string_view, 14> marks = {
-      U". ", U"? ", U"! ", U".\"", U"?\"", U"!\"", U".\n", U"?\n", U"!\n", U".\" ", U"?\" ", U"!\" ", U".) ", U"... "};
+  static const std::array<std::u32string_view, 14> marks = {U". ",  U"? ",  U"! ",   U".\"",  U"?\"",  U"!\"", U".\n",
+                                                            U"?\n", U"!\n", U".\" ", U"?\" ", U"!\" ", U".) ", U"... "};
   return marks;
 }
 
 // Where to cut the front of `text` (longer than `limit`), and how much of it the piece keeps.
 struct Cut {
-  size_t piece_end;  // the piece is text[0, piece_end)
-  size_t rest_begin; // the rest starts here (before the white-space trim)
+  size_t piece_end;   // the piece is text[0, piece_end)
+  size_t rest_begin;  // the rest starts here (before the white-space trim)
 };
 
 Cut find_cut(std::u32string_view text, size_t limit) {
@@ -142,7 +145,8 @@ std::vector<std::string> split_paragraphs(std::string_view passage) {
   size_t start = 0;
   for (;;) {
     const size_t at = passage.find("\n\n", start);
-    const std::string_view part = passage.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    const std::string_view part =
+        passage.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
     if (!part.empty()) out.emplace_back(part);
     if (at == std::string_view::npos) break;
     start = at + 2;
@@ -188,8 +192,10 @@ std::string audio_file_name(std::string_view passage_id) {
     const char32_t c = next_code_point(passage_id, i);
     const bool keep = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
                       (c >= 0xAC00 && c <= 0xD7A3) || is_space(c);
-    if (keep) out.append(passage_id.substr(start, i - start));
-    else out += '_';
+    if (keep)
+      out.append(passage_id.substr(start, i - start));
+    else
+      out += '_';
   }
   return out + ".mp3";
 }

@@ -37,10 +37,14 @@ std::string retries_text(const ojson& answer) {
 // Why a request has no readable answer, for the "Unexpected error" line.
 std::string transport_failure_text(const HttpResponse& r) {
   switch (r.failure) {
-    case HttpFailure::Connect: return "connection failed: " + r.error;
-    case HttpFailure::Timeout: return "no answer within the time limit: " + r.error;
-    case HttpFailure::Tls: return "secure connection failed: " + r.error;
-    default: return r.error.empty() ? std::string("request failed") : r.error;
+    case HttpFailure::Connect:
+      return "connection failed: " + r.error;
+    case HttpFailure::Timeout:
+      return "no answer within the time limit: " + r.error;
+    case HttpFailure::Tls:
+      return "secure connection failed: " + r.error;
+    default:
+      return r.error.empty() ? std::string("request failed") : r.error;
   }
 }
 
@@ -66,13 +70,20 @@ std::string current_os_name() {
 
 const char* fetch_outcome_name(FetchOutcome outcome) {
   switch (outcome) {
-    case FetchOutcome::Result: return "Result";
-    case FetchOutcome::NoResult: return "NoResult";
-    case FetchOutcome::PolicyRefusal: return "PolicyRefusal";
-    case FetchOutcome::FailedItem: return "FailedItem";
-    case FetchOutcome::Rejected: return "Rejected";
-    case FetchOutcome::Refused: return "Refused";
-    case FetchOutcome::Unavailable: return "Unavailable";
+    case FetchOutcome::Result:
+      return "Result";
+    case FetchOutcome::NoResult:
+      return "NoResult";
+    case FetchOutcome::PolicyRefusal:
+      return "PolicyRefusal";
+    case FetchOutcome::FailedItem:
+      return "FailedItem";
+    case FetchOutcome::Rejected:
+      return "Rejected";
+    case FetchOutcome::Refused:
+      return "Refused";
+    case FetchOutcome::Unavailable:
+      return "Unavailable";
   }
   return "?";
 }
@@ -119,8 +130,8 @@ void BackendClient::wait(std::chrono::milliseconds duration) const {
   std::this_thread::sleep_for(duration);
 }
 
-void BackendClient::final_failure(const std::string& route, const RequestContext& context,
-                                  std::string_view sheet_type, std::string_view title, FetchOutcome outcome) const {
+void BackendClient::final_failure(const std::string& route, const RequestContext& context, std::string_view sheet_type,
+                                  std::string_view title, FetchOutcome outcome) const {
   // A run keeps processing_flag until its own end and goes on with its next item; only a
   // single-item action gives the flag back here.
   if (!context.inside_run) app_state().processing_flag = false;
@@ -191,7 +202,8 @@ FetchReport BackendClient::fetch_result(const RequestContext& context, const Gen
                   std::to_string(attempt + 1) + " of " + std::to_string(kGenerationAttempts) +
                   "\nServer error message: " + error_text(*answer));
       } else if (status == 888) {
-        log_error("지문에 openAI 정책을 위반하는 내용이 있어 출제가 거부되었습니다. 자세한 사항은 관리자에게 문의해주세요.");
+        log_error(
+            "지문에 openAI 정책을 위반하는 내용이 있어 출제가 거부되었습니다. 자세한 사항은 관리자에게 문의해주세요.");
         report.outcome = FetchOutcome::PolicyRefusal;
         auto it = answer->find("error");
         if (it != answer->end() && it->is_string()) report.text = it->get<std::string>();

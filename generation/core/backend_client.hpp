@@ -89,8 +89,8 @@ struct FailureNotice {
 };
 
 struct BackendClientConfig {
-  std::string base_url;                  // generation backend, e.g. "https://host"
-  std::filesystem::path app_data_dir;    // make_questions_options.json lies here
+  std::string base_url;                // generation backend, e.g. "https://host"
+  std::filesystem::path app_data_dir;  // make_questions_options.json lies here
   std::string os_name = current_os_name();
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds generation_timeout{300000};  // one /process_passage attempt

@@ -24,7 +24,7 @@ std::string ai_model_id(std::string_view name_or_id) {
 
 const std::vector<VoiceName>& voice_mapping() {
   static const std::vector<VoiceName> m{
-      {"Alloy (여성)", "alloy"},  {"Echo (남성)", "echo"},   {"Fable (영국식)", "fable"},
+      {"Alloy (여성)", "alloy"},    {"Echo (남성)", "echo"},  {"Fable (영국식)", "fable"},
       {"Onyx (남성 저음)", "onyx"}, {"Nova (여성2)", "nova"}, {"Shimmer (여성3)", "shimmer"},
   };
   return m;
@@ -55,11 +55,8 @@ StartOptions load_start_options(const fs::path& app_data_dir) {
 const std::vector<OptionGroup>& option_groups() {
   // Order matters: "빈칸추론" before "추론", "추론불가" before "추론".
   static const std::vector<OptionGroup> g{
-      {"내용일치", "10", "15", "15", "20"},
-      {"빈칸추론", "1", "4", "5", "10"},
-      {"추론불가", "10", "15", "17", "22"},
-      {"추론", "10", "15", "17", "22"},
-      {"요지", "10", "15", "17", "22"},
+      {"내용일치", "10", "15", "15", "20"}, {"빈칸추론", "1", "4", "5", "10"}, {"추론불가", "10", "15", "17", "22"},
+      {"추론", "10", "15", "17", "22"},     {"요지", "10", "15", "17", "22"},
   };
   return g;
 }
@@ -103,9 +100,12 @@ std::string load_custom_prompt(const fs::path& app_data_dir) {
 
 std::string CopyQuestionLoad::message_title() const {
   switch (status) {
-    case Status::Missing: return "Info";
-    case Status::Failed: return "Error";
-    case Status::Loaded: break;
+    case Status::Missing:
+      return "Info";
+    case Status::Failed:
+      return "Error";
+    case Status::Loaded:
+      break;
   }
   return {};
 }
@@ -115,8 +115,10 @@ std::string CopyQuestionLoad::message_text() const {
     case Status::Missing:
       return "동형문제 샘플이 제작되지 않았습니다. 'Make Questions' 버튼을 누른 뒤 '동형문제'의 '옵션'버튼을 클릭하여 "
              "샘플을 만들어 주세요.";
-    case Status::Failed: return "Failed to load last copy question content: " + error;
-    case Status::Loaded: break;
+    case Status::Failed:
+      return "Failed to load last copy question content: " + error;
+    case Status::Loaded:
+      break;
   }
   return {};
 }

@@ -54,8 +54,8 @@ std::string load_last_option(const std::filesystem::path& app_data_dir, std::str
                              std::string_view default_value);
 
 struct StartOptions {
-  std::string selected_ai = kDefaultAiModel;    // a model id
-  std::string selected_voice = kDefaultVoice;   // one of the six voice ids
+  std::string selected_ai = kDefaultAiModel;   // a model id
+  std::string selected_voice = kDefaultVoice;  // one of the six voice ids
 };
 // The main frame's start values: `last_ai` mapped to its model id (unknown names: "gpt-4o"), and
 // `last_voice` when it is one of the six voice ids (else "alloy").

@@ -157,8 +157,8 @@ SplitResult quiz_cells(std::string_view text, std::string_view type) {
 
 // 영작1/영작2: the passage with the span to compose in "[[" "]]" and the "해석: " line.
 struct Composition {
-  std::string text;         // the passage, spans replaced by the translation, 해석 lines removed
-  std::string answer;       // the English span
+  std::string text;    // the passage, spans replaced by the translation, 해석 lines removed
+  std::string answer;  // the English span
 };
 Composition read_composition(std::string_view result) {
   Composition out;
@@ -208,8 +208,8 @@ QRegularExpression phrase_pattern(const QString& phrase) {
       pattern += QRegularExpression::escape(QString(ch));
   }
   pattern += QStringLiteral("(?!\\w)");
-  return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                         QRegularExpression::UseUnicodePropertiesOption);
+  return QRegularExpression(pattern,
+                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 }  // namespace
@@ -290,7 +290,8 @@ std::string original_expression_note(std::string_view text) {
   std::string note = inside.open == std::string_view::npos ? std::string() : std::string(inside.inner);
   for (std::size_t start = 0; start < text.size() && start < best;) {
     const std::size_t nl = text.find('\n', start);
-    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    const std::string_view line =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     const std::size_t lead = skip_space(line, 0);
     if (line.substr(lead, kLabel.size()) == kLabel) {
       const Span angle = find_on_one_line(line, "<", ">", lead + kLabel.size());
@@ -471,11 +472,8 @@ SplitResult result가공_내용일치_실모(std::string_view text) {
 std::string result가공_어법1단계(std::string_view text) {
   std::string out(text);
   static const std::pair<const char*, const char*> kNoChoice[] = {
-      {"❮ To / For ❯", "To"},
-      {"❮ to / for ❯", "to"},
-      {"❮ to the / to be the ❯", "to the"},
-      {"❮ to / toing ❯", "to"},
-      {"❮ to an / aning ❯", "to an"},
+      {"❮ To / For ❯", "To"},   {"❮ to / for ❯", "to"},         {"❮ to the / to be the ❯", "to the"},
+      {"❮ to / toing ❯", "to"}, {"❮ to an / aning ❯", "to an"},
   };
   for (const auto& [bracket, left] : kNoChoice) replace_all(out, bracket, left);
   return out;
@@ -584,10 +582,9 @@ SplitResult result가공_어휘종합(std::string_view passage, std::string_view
     }
     QRegularExpressionMatch found = phrase_pattern(longer).match(marked);
     if (!found.hasMatch() && two) {
-      const QRegularExpression narrow(QStringLiteral("(?:\\S+\\s+)?") + QRegularExpression::escape(shorter) +
-                                          QStringLiteral("(?:\\s+\\S+)?"),
-                                      QRegularExpression::CaseInsensitiveOption |
-                                          QRegularExpression::UseUnicodePropertiesOption);
+      const QRegularExpression narrow(
+          QStringLiteral("(?:\\S+\\s+)?") + QRegularExpression::escape(shorter) + QStringLiteral("(?:\\s+\\S+)?"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
       const QRegularExpressionMatch n = narrow.match(longer);
       if (n.hasMatch()) found = phrase_pattern(n.captured(0)).match(marked);
     }

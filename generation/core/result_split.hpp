@@ -48,7 +48,7 @@ SplitResult process_result_based_on_sheet_type(std::string_view result_text, std
                                                const PosTagger& tagger, std::mt19937& rng);
 
 // The splitters. Those marked "can fail" give SplitResult::failed for a text without their markers.
-std::string result가공_어법1단계(std::string_view text);                                  // C only
+std::string result가공_어법1단계(std::string_view text);                                   // C only
 SplitResult result가공_어법2단계(std::string_view text, std::string_view type_level_key);  // can fail
 SplitResult result가공_어휘3단계(std::string_view text);
 SplitResult result가공_내용일치(std::string_view text);       // can fail

@@ -13,10 +13,10 @@ std::size_t space_at(std::string_view s, std::size_t pos) {
   if (c == 0xC2 && (c1 == 0x85 || c1 == 0xA0)) return 2;
   if (pos + 2 >= s.size()) return 0;
   const auto c2 = static_cast<unsigned char>(s[pos + 2]);
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;                                // U+1680
+  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;                                              // U+1680
   if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;  // U+2000..
-  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;                                // U+205F
-  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;                                // U+3000
+  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;                                              // U+205F
+  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;                                              // U+3000
   return 0;
 }
 

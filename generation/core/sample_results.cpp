@@ -185,8 +185,10 @@ std::string definition_table(std::string_view passage, Picker& pick) {
 std::string option_analysis(const std::vector<std::string>& words, std::size_t answer) {
   std::string out = "1. Option Analysis:\n";
   for (std::size_t k = 1; k <= 5; ++k)
-    out += circled_number(static_cast<int>(k)) + (k == answer ? " 정답: 지문의 내용과 일치합니다.\n" : " 오답: 지문에서 근거를 찾을 수 없습니다.\n");
-  out += "2. Conclusion: 정답은 " + circled_number(static_cast<int>(answer)) + "입니다. (" + words[answer % words.size()] + ")";
+    out += circled_number(static_cast<int>(k)) +
+           (k == answer ? " 정답: 지문의 내용과 일치합니다.\n" : " 오답: 지문에서 근거를 찾을 수 없습니다.\n");
+  out += "2. Conclusion: 정답은 " + circled_number(static_cast<int>(answer)) + "입니다. (" +
+         words[answer % words.size()] + ")";
   return out;
 }
 
@@ -262,7 +264,9 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       text = replace_word(text, w, circled_number(k) + "[" + (is_wrong ? wrong_form(w) : w) + "]");
     }
     std::string out = "다음 글의 밑줄 친 부분 중, 어법상 틀린 것을 모두 고르시오.\n" + text + "\nAnswer: ";
-    if (!hard) return out + answer_mark + "\nOriginal form: " + word(answer) + "\nExplanation: 어법상 " + word(answer) + "가 맞습니다.";
+    if (!hard)
+      return out + answer_mark + "\nOriginal form: " + word(answer) + "\nExplanation: 어법상 " + word(answer) +
+             "가 맞습니다.";
     for (std::size_t i = 0; i < wrong.size(); ++i) out += (i ? " " : "") + circled_number(wrong[i]);
     out += "\nOriginal form:";
     for (int k : wrong) out += "\n" + circled_number(k) + " " + word(static_cast<std::size_t>(k));
@@ -272,11 +276,12 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
     std::string text = body;
     for (int k = 1; k <= 5; ++k) {
       const std::string w = word(static_cast<std::size_t>(k));
-      text = replace_word(text, w, circled_number(k) + "(" + (static_cast<std::size_t>(k) == answer ? word(k + 6) : w) + ")");
+      text = replace_word(text, w,
+                          circled_number(k) + "(" + (static_cast<std::size_t>(k) == answer ? word(k + 6) : w) + ")");
     }
     return "Step 1:\n다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임이 적절하지 않은 것은?\n" + text +
-           "\nStep 2:\n각 선택지를 문맥과 비교합니다.\nAnswer: " + answer_mark + " (" + word(answer + 6) + " → " + word(answer) +
-           ")\nExplanation:\n문맥상 " + word(answer) + "가 알맞습니다.";
+           "\nStep 2:\n각 선택지를 문맥과 비교합니다.\nAnswer: " + answer_mark + " (" + word(answer + 6) + " → " +
+           word(answer) + ")\nExplanation:\n문맥상 " + word(answer) + "가 알맞습니다.";
   }
   if (has("내용일치")) {
     const bool korean = has("(한)");
@@ -286,7 +291,8 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       const bool truth = pick.below(2) == 0;
       const std::string s = sentences[k % sentences.size()];
       questions += "(" + std::to_string(k + 1) + ") " +
-                   (korean ? "지문에 따르면 다음 내용이 언급되어 있다: " + s : (truth ? s : "It is not true that " + lower_first(s))) +
+                   (korean ? "지문에 따르면 다음 내용이 언급되어 있다: " + s
+                           : (truth ? s : "It is not true that " + lower_first(s))) +
                    " ❮ T / F ❯\n";
       // The backend writes its verdicts in several ways: bare, in bold, or after a few words.
       const bool is_true = truth || korean;
@@ -301,9 +307,10 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
   }
   if (has("밑줄의미") || has("요지")) {
     const bool gist = has("요지");
-    return std::string(gist ? "다음 글의 요지로 가장 적절한 것은?\n" : "밑줄 친 부분이 다음 글에서 의미하는 바로 가장 적절한 것은?\n") +
-           replace_word(body, word(0), "<u>" + word(0) + "</u>") + "\n" + five_options(words, base) + "Answer: " +
-           answer_mark + "\nExplanation: 글의 흐름상 " + answer_mark + "이 가장 적절합니다. (" + id + ")";
+    return std::string(gist ? "다음 글의 요지로 가장 적절한 것은?\n"
+                            : "밑줄 친 부분이 다음 글에서 의미하는 바로 가장 적절한 것은?\n") +
+           replace_word(body, word(0), "<u>" + word(0) + "</u>") + "\n" + five_options(words, base) +
+           "Answer: " + answer_mark + "\nExplanation: 글의 흐름상 " + answer_mark + "이 가장 적절합니다. (" + id + ")";
   }
   if (has("함축의미") || has("삽입")) {
     const bool insertion = has("삽입");
@@ -322,17 +329,18 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
     std::string text = replace_word(body, word(0), "__________");
     // The note comes in two forms: "<Original expression: …>" or a labelled line with the text in
     // angle brackets.
-    const std::string note = pick.below(2) == 0 ? "<Original expression: " + phrase + ">"
-                                                : "Original expression: <" + phrase + ">";
-    return "다음 빈칸에 들어갈 말로 가장 적절한 것은?\n" + text + "\n" + five_options(words, base) + "Answer: " + answer_mark +
-           "\n" + note + "\n" + option_analysis(words, answer);
+    const std::string note =
+        pick.below(2) == 0 ? "<Original expression: " + phrase + ">" : "Original expression: <" + phrase + ">";
+    return "다음 빈칸에 들어갈 말로 가장 적절한 것은?\n" + text + "\n" + five_options(words, base) +
+           "Answer: " + answer_mark + "\n" + note + "\n" + option_analysis(words, answer);
   }
   if (has("추론") || has("주제") || has("제목") || (has("요약") && !has("요약문"))) {
-    const char* question = has("추론불가") ? "다음 글의 내용으로부터 추론할 수 없는 것은?"
-                           : has("추론") ? "다음 글의 내용으로부터 추론할 수 있는 것은?"
-                           : has("주제") ? "다음 글의 주제로 가장 적절한 것은?"
-                           : has("제목") ? "다음 글의 제목으로 가장 적절한 것은?"
-                                          : "다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
+    const char* question =
+        has("추론불가") ? "다음 글의 내용으로부터 추론할 수 없는 것은?"
+        : has("추론")   ? "다음 글의 내용으로부터 추론할 수 있는 것은?"
+        : has("주제")   ? "다음 글의 주제로 가장 적절한 것은?"
+        : has("제목")   ? "다음 글의 제목으로 가장 적절한 것은?"
+                        : "다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
     std::string d = answer_mark;
     if (has("추론") && hard) d += circled_number(static_cast<int>(answer % 5 + 1));
     return std::string(question) + "\n" + body + "\n" + five_options(words, base) + "Answer: " + d + "\n" +
@@ -347,15 +355,16 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       const std::string orders[] = {"(B) - (D) - (A) - (C)", "(C) - (A) - (D) - (B)", "(D) - (B) - (C) - (A)",
                                     "(A) - (C) - (B) - (D)", "(B) - (A) - (D) - (C)"};
       return "주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 쓰시오.\n" + sentences[0] + "\n(A) " + sentences[1] +
-             "\n(B) " + sentences[2] + "\n(C) " + sentences[3] + "\n(D) " + sentences[4] + "\nAnswer: " +
-             orders[answer - 1] + "\n" + option_analysis(words, answer);
+             "\n(B) " + sentences[2] + "\n(C) " + sentences[3] + "\n(D) " + sentences[4] +
+             "\nAnswer: " + orders[answer - 1] + "\n" + option_analysis(words, answer);
     }
     // Three parts and five choices of their order, answered by the choice's number.
-    const std::string orders[] = {"(A) - (C) - (B)", "(B) - (A) - (C)", "(B) - (C) - (A)", "(C) - (A) - (B)", "(C) - (B) - (A)"};
+    const std::string orders[] = {"(A) - (C) - (B)", "(B) - (A) - (C)", "(B) - (C) - (A)", "(C) - (A) - (B)",
+                                  "(C) - (B) - (A)"};
     std::string choices;
     for (int k = 1; k <= 5; ++k) choices += circled_number(k) + " " + orders[k - 1] + "\n";
-    return "주어진 글 다음에 이어질 글의 순서로 가장 적절한 것은?\n" + sentences[0] + "\n(A) " + sentences[1] + "\n(B) " +
-           sentences[2] + "\n(C) " + sentences[3] + "\n" + choices + "Answer: " + answer_mark + "\n" +
+    return "주어진 글 다음에 이어질 글의 순서로 가장 적절한 것은?\n" + sentences[0] + "\n(A) " + sentences[1] +
+           "\n(B) " + sentences[2] + "\n(C) " + sentences[3] + "\n" + choices + "Answer: " + answer_mark + "\n" +
            option_analysis(words, answer);
   }
   if (has("연결어")) {
@@ -368,8 +377,8 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
            "\nExplanation: 앞뒤 문장의 관계로 보아 " + pairs[answer - 1] + "가 알맞습니다.";
   }
   if (has("요약문")) {
-    return "Summary: " + sentences[0] + " The passage, " + id + ", stresses " + word(0) + " and " + word(1) + ".\n요약: " +
-           word(0) + "와 " + word(1) + "의 중요성을 다룬 글이다.";
+    return "Summary: " + sentences[0] + " The passage, " + id + ", stresses " + word(0) + " and " + word(1) +
+           ".\n요약: " + word(0) + "와 " + word(1) + "의 중요성을 다룬 글이다.";
   }
   if (has("빈칸암기")) {
     std::string text = body;
@@ -395,11 +404,13 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
       if (k) text += " ";
       text += k == which ? "[[" + span + "]]" + (rest_words.empty() ? "." : " " + join(rest_words, " ")) : sentences[k];
     }
-    return text + "\n해석: 지문 " + id + "의 밑줄 친 부분(" + std::to_string(split_words(span).size()) + "단어)의 우리말 해석";
+    return text + "\n해석: 지문 " + id + "의 밑줄 친 부분(" + std::to_string(split_words(span).size()) +
+           "단어)의 우리말 해석";
   }
   if (has("동형문제")) {
     return "[Passage]\n" + body + "\n[Question]\n다음 글의 주제로 가장 적절한 것은?\n" + five_options(words, base) +
-           "[Answer]\n" + answer_mark + "\n[Explanation]\n" + word(answer) + "에 관한 글이므로 " + answer_mark + "이 정답입니다.";
+           "[Answer]\n" + answer_mark + "\n[Explanation]\n" + word(answer) + "에 관한 글이므로 " + answer_mark +
+           "이 정답입니다.";
   }
   if (has("어휘종합") || has("내용종합")) {
     const bool vocabulary = has("어휘종합");
@@ -419,18 +430,19 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
     return items + "Answers:\n" + answers;
   }
   if (has("동반의어문제1_Normal") || has("동반의어문제2_Normal")) {
-    const auto quiz = 동반의어문제출제(synonym_table(passage, pick),
-                                      has("문제1") ? SynonymQuizKind::ChooseSynonym : SynonymQuizKind::ChooseNonSynonym,
-                                      pick.engine());
+    const auto quiz = 동반의어문제출제(
+        synonym_table(passage, pick), has("문제1") ? SynonymQuizKind::ChooseSynonym : SynonymQuizKind::ChooseNonSynonym,
+        pick.engine());
     return quiz.value_or("Error");
   }
   if (has("동반의어")) return synonym_table(passage, pick);
-  if (has("영영정의문제_Normal")) return 영영정의문제출제(definition_table(passage, pick), pick.engine()).value_or("Error");
+  if (has("영영정의문제_Normal"))
+    return 영영정의문제출제(definition_table(passage, pick), pick.engine()).value_or("Error");
   if (has("영영정의")) return definition_table(passage, pick);
   if (has("커스텀")) {
     return "지문 " + id + "에 대한 커스텀 문항입니다.\n" + sentences[0] + "\n다음 중 " + word(0) +
-           "의 의미로 가장 알맞은 것은?\n" + five_options(words, base) + "Answer: " + answer_mark + "\nExplanation: " + word(0) +
-           "는 문맥상 " + answer_mark + "의 의미로 쓰였습니다.";
+           "의 의미로 가장 알맞은 것은?\n" + five_options(words, base) + "Answer: " + answer_mark +
+           "\nExplanation: " + word(0) + "는 문맥상 " + answer_mark + "의 의미로 쓰였습니다.";
   }
   return "Sample result for " + std::string(key) + " (" + id + "): " + sentences[0];
 }

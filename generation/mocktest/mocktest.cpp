@@ -168,12 +168,14 @@ std::optional<std::vector<std::string>> type_keys_from_counts(const std::map<std
 
 Plan plan_automatic(const AutomaticInput& input, const QueueRows& queue, const RandomIndex& random) {
   auto total = whole_number(input.total_text);
-  if (!total || *total < 0) return failed(PlanError::BadNumber, "An error occurred: 총문항수 '" + input.total_text + "' is not a whole number");
+  if (!total || *total < 0)
+    return failed(PlanError::BadNumber, "An error occurred: 총문항수 '" + input.total_text + "' is not a whole number");
 
   std::vector<std::string> candidates;
   for (const std::string& t : input.entered_titles)
     if (!trim(t).empty()) candidates.push_back(trim(t));
-  if (candidates.size() < static_cast<size_t>(*total)) return failed(PlanError::NotEnoughTitles, "Not enough titles entered.");
+  if (candidates.size() < static_cast<size_t>(*total))
+    return failed(PlanError::NotEnoughTitles, "Not enough titles entered.");
 
   // Partial Fisher-Yates: every subset equally likely, in random order.
   std::vector<std::string> drawn;
@@ -187,7 +189,8 @@ Plan plan_automatic(const AutomaticInput& input, const QueueRows& queue, const R
   for (const std::string& id : drawn) {
     auto p = queue_passage(queue, id);
     if (!p)
-      return missing(id, "지문번호 '" + id + "'로 실전모의고사를 출제하려고 시도했으나 해당 지문이 '대기열'에 없습니다.");
+      return missing(id,
+                     "지문번호 '" + id + "'로 실전모의고사를 출제하려고 시도했으나 해당 지문이 '대기열'에 없습니다.");
     passages.push_back(*p);
   }
 

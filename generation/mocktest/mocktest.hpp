@@ -122,9 +122,8 @@ std::string collapse_line_break_pairs(std::string_view text);
 bool is_refusal_text(std::string_view text);
 
 // fetch_result: the text, or nullopt when the request failed for good.
-using ResultFetcher = std::function<std::optional<std::string>(const std::string& type_level_key,
-                                                               const std::string& passage_id,
-                                                               const std::string& passage)>;
+using ResultFetcher = std::function<std::optional<std::string>(
+    const std::string& type_level_key, const std::string& passage_id, const std::string& passage)>;
 // load_last_copy_question: the stored 동형문제 sample, or nullopt when there is none.
 using SampleLoader = std::function<std::optional<std::string>()>;
 
@@ -140,10 +139,10 @@ struct RowContext {
 };
 
 enum class RowStatus {
-  Written,  // write A = key, B = passage_sent, C.. = cells
-  Skipped,  // empty passage: nothing written, no message
-  Failed,   // no result ("Failed to process row {i}" logged); C stays empty
-  NoSample, // 동형문제 without a stored sample: the mock test ends with its error box
+  Written,   // write A = key, B = passage_sent, C.. = cells
+  Skipped,   // empty passage: nothing written, no message
+  Failed,    // no result ("Failed to process row {i}" logged); C stays empty
+  NoSample,  // 동형문제 without a stored sample: the mock test ends with its error box
 };
 
 struct RowResult {

@@ -113,9 +113,10 @@ class Pass {
     if (key == "영영정의문제_Normal") list_key = "영영정의_Normal";
     if (!list_key.empty()) {
       if (in_.pass_counter == 0)
-        app_logger().info(list_key == "동반의어_Normal"
-                              ? "'동반의어문제'를 출제하기 위해 '동반의어'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)"
-                              : "'영영정의문제'를 출제하기 위해 '영영정의'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)");
+        app_logger().info(
+            list_key == "동반의어_Normal"
+                ? "'동반의어문제'를 출제하기 위해 '동반의어'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)"
+                : "'영영정의문제'를 출제하기 위해 '영영정의'를 먼저 제작합니다. (이미 있는 경우 자동 스킵)");
       get_or_create_sheet(list_key);
       const std::set<std::string> list_present = get_existing_passage_ids(rows_of(list_key));
       for (const auto& id : ids) {
@@ -136,7 +137,8 @@ class Pass {
     const size_t source_column = list_key.empty() ? 1 : 2;
     const std::string type = key.substr(0, key.find('_'));
     // The source sheet does not change while this key's items are written: read it once.
-    const auto source_rows = wb_.has_sheet(source_sheet) ? rows_of(source_sheet) : std::vector<std::vector<std::string>>{};
+    const auto source_rows =
+        wb_.has_sheet(source_sheet) ? rows_of(source_sheet) : std::vector<std::vector<std::string>>{};
     for (const auto& id : ids) {
       if (stop()) return;
       std::optional<std::string> passage;
@@ -144,8 +146,7 @@ class Pass {
         passage = in_.manual_marks->find(id + " // " + type);
       else if (auto it = in_.manual_edited_texts.find(id + " // " + type); it != in_.manual_edited_texts.end())
         passage = it->second;
-      if (!passage)
-        passage = find_passage_in(source_rows, id, source_column);
+      if (!passage) passage = find_passage_in(source_rows, id, source_column);
       if (!passage) {
         if (in_.pass_counter == 1) app_logger().error("●지문번호 '" + id + "'가 '" + source_sheet + "'에 없습니다.");
         continue;
@@ -163,9 +164,9 @@ class Pass {
 
   std::optional<std::string> item_result(const std::string& id, const std::string& passage, const std::string& key) {
     if (key == "동반의어문제1_Normal" || key == "동반의어문제2_Normal")
-      return 동반의어문제출제(passage, key == "동반의어문제1_Normal" ? SynonymQuizKind::ChooseSynonym
-                                                                     : SynonymQuizKind::ChooseNonSynonym,
-                              rng_);
+      return 동반의어문제출제(
+          passage, key == "동반의어문제1_Normal" ? SynonymQuizKind::ChooseSynonym : SynonymQuizKind::ChooseNonSynonym,
+          rng_);
     if (key == "영영정의문제_Normal") return 영영정의문제출제(passage, rng_);
     if (!in_.fetch) return std::nullopt;
     GenerationRequest request;

@@ -44,9 +44,9 @@ std::vector<std::pair<std::string, bool>> get_combined_state(const RunSelection&
 bool uses_material_ids(const std::string& key);
 
 struct TargetRow {
-  bool make = false;   // false: already done
-  int row = 0;         // 1-based
-  bool redo = false;   // the item redoes a row holding nothing or "Error"
+  bool make = false;  // false: already done
+  int row = 0;        // 1-based
+  bool redo = false;  // the item redoes a row holding nothing or "Error"
 };
 // Where an item goes. `rows` are the type sheet's rows as text (columns A-C at least).
 TargetRow should_insert_result(const std::string& passage_id, const std::vector<std::vector<std::string>>& rows,
@@ -72,7 +72,7 @@ struct PassHooks {
 struct PassInput {
   std::filesystem::path workbook;
   RunSelection selection;
-  int pass_counter = 0;  // 0: first pass, 1: second
+  int pass_counter = 0;                                    // 0: first pass, 1: second
   std::map<std::string, std::string> manual_edited_texts;  // "id // type" -> marked passage
   // When set, marked copies are looked up here, live, for each item (instead of the map above).
   const ManualMarks* manual_marks = nullptr;
@@ -88,9 +88,9 @@ struct PassInput {
 };
 
 struct PassOutcome {
-  bool stopped = false;       // STOP was seen
-  bool failed = false;        // the pass could not run (workbook unreadable, save failed, no sample)
-  std::string error;          // why, for the run's error end
+  bool stopped = false;  // STOP was seen
+  bool failed = false;   // the pass could not run (workbook unreadable, save failed, no sample)
+  std::string error;     // why, for the run's error end
   int items_written = 0;
   int items_failed = 0;
 };

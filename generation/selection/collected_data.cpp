@@ -1,6 +1,5 @@
 #include "generation/selection/collected_data.hpp"
 
-
 namespace kestrin {
 
 TickMap SubmittedSelection::combined_state() const {

@@ -31,11 +31,11 @@ struct CollectedData {
 // is closed by then; the run must not reach back into it.
 struct SubmittedSelection {
   CollectedData collected_data;
-  TickMap 문제checkbox_vars;   // 39 question keys with their ticks, in run order
-  TickMap 자료checkbox_vars;   // 8 material keys
-  SelectionGroups groups;      // 문제checked_var, 자료checked_var, 실모checked_var
-  std::string existing_prompt;                 // the custom prompt, sent with every request
-  std::optional<std::string> tts_file_path;    // folder for passage audio, when 음성파일 is run
+  TickMap 문제checkbox_vars;                 // 39 question keys with their ticks, in run order
+  TickMap 자료checkbox_vars;                 // 8 material keys
+  SelectionGroups groups;                    // 문제checked_var, 자료checked_var, 실모checked_var
+  std::string existing_prompt;               // the custom prompt, sent with every request
+  std::optional<std::string> tts_file_path;  // folder for passage audio, when 음성파일 is run
 
   // The run's key walk (get_combined_state): the question keys with their ticks when the 문제 group
   // is on, then the material keys when the 자료 group is on.

@@ -53,8 +53,10 @@ ManualMarks::RunStamp ManualMarks::begin_run() const {
 void ManualMarks::end_run(RunStamp stamp) {
   std::lock_guard lock(mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.revision <= stamp) it = entries_.erase(it);
-    else ++it;
+    if (it->second.revision <= stamp)
+      it = entries_.erase(it);
+    else
+      ++it;
   }
 }
 

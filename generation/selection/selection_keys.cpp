@@ -79,7 +79,8 @@ const std::vector<std::pair<std::string, std::string>>& tooltip_descriptions() {
       {"빈칸추론",
        "[Normal] 단어 1~4개 길이의 어구로 출제되는 빈칸추론 문제입니다.\n[Hard] 단어 5개 이상 길이의 긴 어구로 출제되는 "
        "빈칸추론 문제입니다."},
-      {"추론", "[Normal] 추론 가능한 것 1개를 고르는 유형입니다.\n[Hard] 'Normal'보다 문장이 길고 어휘 수준이 높습니다."},
+      {"추론",
+       "[Normal] 추론 가능한 것 1개를 고르는 유형입니다.\n[Hard] 'Normal'보다 문장이 길고 어휘 수준이 높습니다."},
       {"추론불가",
        "[Normal] 추론할 수 '없는' 것 1개를 고르는 유형입니다.\n[Hard] 'Normal'보다 문장이 길고 어휘 수준이 높습니다."},
       {"순서",

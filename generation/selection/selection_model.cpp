@@ -13,7 +13,9 @@ constexpr const char* kNoQueueFileMessage = "새 파일이 저장되지 않았�
 constexpr const char* kCapMessage = "'출제할 총 문제 수'는 '입력된 총 지문 수'를 초과할 수 없습니다.";
 constexpr const char* kRandomNoTotalMessage = "좌측 상단의 '총 문제 수'를 입력하세요.";
 
-Notice error_notice(std::string title, std::string text) { return {NoticeKind::Error, std::move(title), std::move(text)}; }
+Notice error_notice(std::string title, std::string text) {
+  return {NoticeKind::Error, std::move(title), std::move(text)};
+}
 
 // The characters after the first `marker`, at most `count` of them, stripped; "" without the marker.
 std::string preview_after(const std::string& text, std::string_view marker, size_t count) {
@@ -35,7 +37,10 @@ std::string join_words(const std::vector<std::string>& words, size_t count) {
 
 MakeQuestionsModel::MakeQuestionsModel(std::filesystem::path app_data_dir, CheckboxPresetStore& presets,
                                        MocktestPresetStore& mocktest_presets)
-    : app_data_dir_(std::move(app_data_dir)), files_(app_data_dir_), presets_(presets), mocktest_presets_(mocktest_presets) {
+    : app_data_dir_(std::move(app_data_dir)),
+      files_(app_data_dir_),
+      presets_(presets),
+      mocktest_presets_(mocktest_presets) {
   문제checkbox_vars = make_tick_map(question_tick_keys());
   자료checkbox_vars = make_tick_map(material_tick_keys());
   실모checkbox_vars = make_tick_map(mocktest_hard_keys());
@@ -110,7 +115,7 @@ void MakeQuestionsModel::on_tab_clicked(SelectionTab tab) {
 }
 
 void MakeQuestionsModel::toggle_all(SelectionTab tab, std::string_view level) {
-  TickMap& map = tab == SelectionTab::Questions ? 문제checkbox_vars
+  TickMap& map = tab == SelectionTab::Questions   ? 문제checkbox_vars
                  : tab == SelectionTab::Materials ? 자료checkbox_vars
                                                   : 실모checkbox_vars;
   std::vector<std::string> keys;
@@ -189,14 +194,16 @@ void MakeQuestionsModel::random_select_clear() {
 
 bool MakeQuestionsModel::write_presets() {
   WriteResult r = save_presets_to_file_추출창(presets_.file, presets_.map);
-  if (!r) app_logger().error("선택조합을 저장하지 못했습니다: " + presets_.file.filename().string() + " (" + r.error + ")");
+  if (!r)
+    app_logger().error("선택조합을 저장하지 못했습니다: " + presets_.file.filename().string() + " (" + r.error + ")");
   return r.ok;
 }
 
 bool MakeQuestionsModel::write_실모presets() {
   WriteResult r = save_실모presets_to_file(mocktest_presets_.file, mocktest_presets_.map);
   if (!r)
-    app_logger().error("선택조합을 저장하지 못했습니다: " + mocktest_presets_.file.filename().string() + " (" + r.error + ")");
+    app_logger().error("선택조합을 저장하지 못했습니다: " + mocktest_presets_.file.filename().string() + " (" +
+                       r.error + ")");
   return r.ok;
 }
 
@@ -221,8 +228,10 @@ bool MakeQuestionsModel::load_preset(const std::string& name) {
   const std::string_view q = kQuestionPresetPrefix, m = kMaterialPresetPrefix;
   for (const auto& [key, ticked] : *preset) {
     const std::string_view k = key;
-    if (k.substr(0, q.size()) == q) 문제checkbox_vars.assign(k.substr(q.size()), ticked);
-    else if (k.substr(0, m.size()) == m) 자료checkbox_vars.assign(k.substr(m.size()), ticked);
+    if (k.substr(0, q.size()) == q)
+      문제checkbox_vars.assign(k.substr(q.size()), ticked);
+    else if (k.substr(0, m.size()) == m)
+      자료checkbox_vars.assign(k.substr(m.size()), ticked);
   }
   preset_shown = name;
   return true;
@@ -307,7 +316,8 @@ void MakeQuestionsModel::cancel_select() {
 std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(SelectionUi& ui) {
   // 1. Passages must be entered on the question tab, whatever tabs are in use.
   if (is_blank(box(SelectionTab::Questions).value())) {
-    ui.show({NoticeKind::Warning, "Warning", "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다."});
+    ui.show({NoticeKind::Warning, "Warning",
+             "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다."});
     return std::nullopt;
   }
   // 2. The ticks that ask questions, and the prompt as stored now.
@@ -320,7 +330,8 @@ std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(Selectio
   // 3. Question group.
   bool drop_parallel = false;
   if (groups.문제) {
-    if (grammar1) ui.show({NoticeKind::Info, "Info", "'어법1단계'는 반드시 결과물을 검토하세요 (괄호 좌측이 정답, 우측이 오답)"});
+    if (grammar1)
+      ui.show({NoticeKind::Info, "Info", "'어법1단계'는 반드시 결과물을 검토하세요 (괄호 좌측이 정답, 우측이 오답)"});
     if (parallel) {
       std::error_code ec;
       const bool stored = std::filesystem::exists(app_data_dir_ / kLastCopyQuestionFileName, ec);
@@ -345,9 +356,10 @@ std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(Selectio
             break;
         }
       } else {
-        const std::string preview = "[Passage]\n" + preview_after(sample.text, "[Passage]", 50) + "...\n\n[Question]\n" +
-                                    preview_after(sample.text, "[Question]", 50) + "...";
-        switch (ui.ask("확인", "현재 입력된 동형문제 샘플:\n\n" + preview + "\n\n위 샘플을 바탕으로 동형문제를 출제하시겠습니까?")) {
+        const std::string preview = "[Passage]\n" + preview_after(sample.text, "[Passage]", 50) +
+                                    "...\n\n[Question]\n" + preview_after(sample.text, "[Question]", 50) + "...";
+        switch (ui.ask("확인", "현재 입력된 동형문제 샘플:\n\n" + preview +
+                                   "\n\n위 샘플을 바탕으로 동형문제를 출제하시겠습니까?")) {
           case Answer::Yes:
             break;
           case Answer::No:

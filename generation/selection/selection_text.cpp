@@ -27,7 +27,14 @@ char32_t decode_at(std::string_view s, size_t i, size_t& len) {
 bool is_space_cp(char32_t cp) {
   if (cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F)) return true;
   switch (cp) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return cp >= 0x2000 && cp <= 0x200A;
@@ -78,9 +85,7 @@ int count_nonblank_lines(std::string_view text) {
   return n;
 }
 
-std::vector<std::string> passage_id_list(std::string_view box_text) {
-  return split_at_newlines(strip_text(box_text));
-}
+std::vector<std::string> passage_id_list(std::string_view box_text) { return split_at_newlines(strip_text(box_text)); }
 
 bool is_digits_or_empty(std::string_view text) {
   for (char c : text)
@@ -137,10 +142,17 @@ bool is_valid_utf8(std::string_view s) {
     }
     size_t n;
     char32_t min;
-    if ((c & 0xE0) == 0xC0) { n = 2; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; min = 0x10000; }
-    else return false;
+    if ((c & 0xE0) == 0xC0) {
+      n = 2;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 3;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 4;
+      min = 0x10000;
+    } else
+      return false;
     if (i + n > s.size()) return false;
     char32_t cp = c & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) {

@@ -39,18 +39,24 @@ SelectionStateFiles::SelectionStateFiles(std::filesystem::path app_data_dir) : d
 
 const char* SelectionStateFiles::remember_key(SelectionTab tab) {
   switch (tab) {
-    case SelectionTab::Questions: return "create_questions";
-    case SelectionTab::Materials: return "create_data";
-    case SelectionTab::MockTest: return "create_mocktest";
+    case SelectionTab::Questions:
+      return "create_questions";
+    case SelectionTab::Materials:
+      return "create_data";
+    case SelectionTab::MockTest:
+      return "create_mocktest";
   }
   return "";
 }
 
 const char* SelectionStateFiles::box_text_key(SelectionTab tab) {
   switch (tab) {
-    case SelectionTab::Questions: return "입력된지문번호_문제제작";
-    case SelectionTab::Materials: return "입력된지문번호_자료제작";
-    case SelectionTab::MockTest: return "입력된지문번호_실모";
+    case SelectionTab::Questions:
+      return "입력된지문번호_문제제작";
+    case SelectionTab::Materials:
+      return "입력된지문번호_자료제작";
+    case SelectionTab::MockTest:
+      return "입력된지문번호_실모";
   }
   return "";
 }

@@ -30,10 +30,10 @@ inline constexpr const char* kDefaultMocktestTotal = "15";
 
 // The mock-test tab as last_state_mocktest.json holds it.
 struct MocktestState {
-  TickMap checkbox_vars;             // "<type>_Hard" -> 고난도 tick
-  CountMap entry_vars;               // type -> count text
+  TickMap checkbox_vars;  // "<type>_Hard" -> 고난도 tick
+  CountMap entry_vars;    // type -> count text
   std::string 총문항수 = kDefaultMocktestTotal;
-  std::string 지문번호입력창;        // the mock-test passage-id box, stripped
+  std::string 지문번호입력창;  // the mock-test passage-id box, stripped
 
   bool operator==(const MocktestState&) const = default;
 };

@@ -36,9 +36,7 @@ struct RunController::PassSnapshot {
 
 RunController::RunController(MainFrame& frame) : RunService(&frame), frame_(frame) {}
 
-RunController* RunController::of(const MainFrame& frame) {
-  return dynamic_cast<RunController*>(frame.run_service());
-}
+RunController* RunController::of(const MainFrame& frame) { return dynamic_cast<RunController*>(frame.run_service()); }
 
 RunController::~RunController() { shutdown(std::chrono::milliseconds(5000)); }
 
@@ -116,8 +114,10 @@ std::optional<std::string> RunController::load_sample(const std::filesystem::pat
     const bool failed = load.status == CopyQuestionLoad::Status::Failed;
     post([frame, failed, title = load.message_title(), text = load.message_text()] {
       if (!frame) return;
-      if (failed) show_error(frame, q(title), q(text));
-      else show_info(frame, q(title), q(text));
+      if (failed)
+        show_error(frame, q(title), q(text));
+      else
+        show_info(frame, q(title), q(text));
     });
   }
   return copy_sample_.current();
@@ -127,8 +127,9 @@ std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunControl
     const PassSnapshot& snap, const PassHooks& hooks) {
   const std::optional<std::string> folder = snap.input.selection.tts_folder;
   const SpeechContext speech{snap.context.token, snap.voice};
-  ExistingFileAsker ask_existing =
-      ask_existing_override ? ask_existing_override : [this](const std::string& name) { return ask_existing_file(name); };
+  ExistingFileAsker ask_existing = ask_existing_override ? ask_existing_override : [this](const std::string& name) {
+    return ask_existing_file(name);
+  };
   const bool first_pass = snap.input.pass_counter == 0;
   return [folder, speech, ask_existing, first_pass](xlsx::Workbook& wb, const std::vector<std::string>& ids) {
     if (!folder) return;
@@ -159,9 +160,10 @@ ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name
                                          .arg(QString::fromStdString(file_name)),
                                      &dialog));
         auto* row = new QHBoxLayout;
-        const std::pair<const char*, ExistingFileChoice> choices[] = {{"덮어쓰기", ExistingFileChoice::Overwrite},
-                                                                      {"다른 이름으로 저장", ExistingFileChoice::NewName},
-                                                                      {"건너뛰기", ExistingFileChoice::Skip}};
+        const std::pair<const char*, ExistingFileChoice> choices[] = {
+            {"덮어쓰기", ExistingFileChoice::Overwrite},
+            {"다른 이름으로 저장", ExistingFileChoice::NewName},
+            {"건너뛰기", ExistingFileChoice::Skip}};
         for (const auto& [label, choice] : choices) {
           auto* b = new QPushButton(QString::fromUtf8(label), &dialog);
           connect(b, &QPushButton::clicked, &dialog, [&answer, &dialog, choice = choice] {
@@ -186,14 +188,15 @@ ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name
   return answer;
 }
 
-std::function<std::string(xlsx::Workbook&)> RunController::default_mocktest_step(
-    const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
+std::function<std::string(xlsx::Workbook&)> RunController::default_mocktest_step(const PassSnapshot& snap,
+                                                                                 std::shared_ptr<BackendClient> client,
+                                                                                 const PassHooks& hooks) {
   MockTestStep step = mocktest_step_for(snap, std::move(client), hooks);
   return [step](xlsx::Workbook& wb) { return process_excel_실모(wb, step).error; };
 }
 
 MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
-                                             const PassHooks& hooks) {
+                                              const PassHooks& hooks) {
   MockTestStep step;
   step.automatic = snap.input.selection.mocktest;
   step.manual_marks = snap.input.manual_marks;
@@ -216,7 +219,9 @@ MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::sha
   step.set_work_stopped = [] { app_state().작업중단flag = true; };
   QPointer<MainFrame> frame(&frame_);
   step.show_error_box = [this, frame](const std::string& text) {
-    post([frame, text] { if (frame) show_error(frame, QStringLiteral("Error"), QString::fromStdString(text)); });
+    post([frame, text] {
+      if (frame) show_error(frame, QStringLiteral("Error"), QString::fromStdString(text));
+    });
   };
   step.on_sheet_created = hooks.on_sheet_created;
   step.on_item_saved = hooks.on_item_saved;
@@ -313,8 +318,10 @@ void RunController::pass_thread(PassSnapshot snap) {
     done();
     return;
   }
-  if (app_state().abort_flag) app_logger().info("작업이 중단되었습니다. (STOP)");
-  else app_logger().info("\n★★★작업 완료★★★");
+  if (app_state().abort_flag)
+    app_logger().info("작업이 중단되었습니다. (STOP)");
+  else
+    app_logger().info("\n★★★작업 완료★★★");
   post([this, whole_run = pass == 1] {
     // The marks served both passes; they go once the whole run has ended.
     // Marks made while the run went on stay for the next run.
@@ -368,8 +375,10 @@ void RunController::shutdown(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   const bool finished = finished_cv_.wait_for(lock, limit, [this] { return !worker_busy_; });
   lock.unlock();
-  if (finished) worker_.join();
-  else worker_.detach();  // the save in progress is atomic: the file on disk stays whole
+  if (finished)
+    worker_.join();
+  else
+    worker_.detach();  // the save in progress is atomic: the file on disk stays whole
   allow_sleep(caffeinate_process_);
 }
 

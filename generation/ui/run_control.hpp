@@ -71,13 +71,13 @@ class RunController : public RunService {
   // loader's notice when nothing was read, and gives the sample held since the program started.
   std::optional<std::string> load_sample(const std::filesystem::path& app_data_dir);
   std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> default_audio_step(const PassSnapshot& snap,
-                                                                                        const PassHooks& hooks);
+                                                                                           const PassHooks& hooks);
   MockTestStep mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
                                  const PassHooks& hooks);
   ExistingFileAnswer ask_existing_file(const std::string& file_name);
   std::function<std::string(xlsx::Workbook&)> default_mocktest_step(const PassSnapshot& snap,
-                                                             std::shared_ptr<BackendClient> client,
-                                                             const PassHooks& hooks);
+                                                                    std::shared_ptr<BackendClient> client,
+                                                                    const PassHooks& hooks);
   void finalize_processing();
   void handle_exception(const std::string& message);
   void stop_processing();

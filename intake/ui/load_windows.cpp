@@ -41,8 +41,9 @@ QString download_error_text(DownloadFailure f) {
 QComboBox* menu(QWidget* parent) {
   auto* box = new QComboBox(parent);
   box->setFont(ui_font(13));
-  box->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; } "
-                                    "QComboBox::drop-down { background: #DDA15C; } QComboBox::drop-down:hover { background: #BB6C25; }"));
+  box->setStyleSheet(QStringLiteral(
+      "QComboBox { background: white; color: black; } "
+      "QComboBox::drop-down { background: #DDA15C; } QComboBox::drop-down:hover { background: #BB6C25; }"));
   return box;
 }
 
@@ -63,8 +64,9 @@ LoadTextOrQuestionPopup::LoadTextOrQuestionPopup(MainFrame& frame) : QDialog(fra
   const QString tips[3] = {
       QStringLiteral("역대 수능/평가원/교육청 모의고사의 '지문'만을 대기열로 불러오는 기능입니다.\n"
                      "지문을 불러온 후 Kestrin으로 원하는 변형문제 제작에 사용합니다."),
-      QStringLiteral("역대 수능/평가원/교육청 모의고사의 '원본문제'를 불러오는 기능입니다. 변형문제가 아닌 기출문제 원본을 그대로 "
-                     "불러와 바로 편집본으로 추출하여 사용합니다."),
+      QStringLiteral(
+          "역대 수능/평가원/교육청 모의고사의 '원본문제'를 불러오는 기능입니다. 변형문제가 아닌 기출문제 원본을 그대로 "
+          "불러와 바로 편집본으로 추출하여 사용합니다."),
       QStringLiteral("기존에 제작된 모의고사 변형문제 풀세트를 불러오는 기능입니다.")};
   const QIcon logo(q((app_env().images_dir() / "orvellelogo.png").string()));
   for (int i = 0; i < 3; ++i) {
@@ -73,8 +75,9 @@ LoadTextOrQuestionPopup::LoadTextOrQuestionPopup(MainFrame& frame) : QDialog(fra
     b->setIconSize(QSize(50, 50));
     b->setMinimumSize(150, 150);
     b->setFont(ui_font(14, true));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 8px; margin: 10px 5px; } "
-                                    "QPushButton:hover { background: #DDA15C; }"));
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 8px; margin: 10px 5px; } "
+        "QPushButton:hover { background: #DDA15C; }"));
     b->setToolTip(tips[i].toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     buttons_[i] = b;
     row->addWidget(b, 1);
@@ -141,16 +144,18 @@ LoadQuestionsPopup::LoadQuestionsPopup(MainFrame& frame) : QDialog(frame.window(
 
 void LoadQuestionsPopup::load_year_options_from_server() {
   const BackendRoutes routes = backend_routes();
-  run_then_callback(this, [routes] { return list_years(routes); }, [this](std::optional<QStringList> years) {
-    if (!years) return;  // the menus keep "Loading..."
-    year_->clear();
-    if (years->isEmpty())
-      year_->addItem(kNoData);
-    else
-      year_->addItems(*years);
-    year_->setCurrentIndex(0);
-    update_month_options();
-  });
+  run_then_callback(
+      this, [routes] { return list_years(routes); },
+      [this](std::optional<QStringList> years) {
+        if (!years) return;  // the menus keep "Loading..."
+        year_->clear();
+        if (years->isEmpty())
+          year_->addItem(kNoData);
+        else
+          year_->addItems(*years);
+        year_->setCurrentIndex(0);
+        update_month_options();
+      });
 }
 
 void LoadQuestionsPopup::update_month_options() {
@@ -164,14 +169,15 @@ void LoadQuestionsPopup::update_month_options() {
     return;
   }
   const BackendRoutes routes = backend_routes();
-  run_then_callback(this, [routes, year] { return fetch_yearly_queue(routes, year); },
-                    [this, request, year, grade](SheetRows rows) {
-                      if (request != month_request_) return;  // a later choice is under way
-                      month_->clear();
-                      month_->addItems(rows.ok() ? month_list(rows.rows, year, grade) : QStringList{QString()});
-                      month_->setCurrentIndex(0);
-                      emit monthsShown();
-                    });
+  run_then_callback(
+      this, [routes, year] { return fetch_yearly_queue(routes, year); },
+      [this, request, year, grade](SheetRows rows) {
+        if (request != month_request_) return;  // a later choice is under way
+        month_->clear();
+        month_->addItems(rows.ok() ? month_list(rows.rows, year, grade) : QStringList{QString()});
+        month_->setCurrentIndex(0);
+        emit monthsShown();
+      });
 }
 
 void LoadQuestionsPopup::set_busy(bool busy) {
@@ -196,7 +202,8 @@ void LoadQuestionsPopup::on_load_button_click() {
     frame_.new_새파일저장묻기();
     const auto saved = app_state().excel_file();
     if (!app_state().file_saved || !saved) {
-      show_error(this, QStringLiteral("오류"), QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
+      show_error(this, QStringLiteral("오류"),
+                 QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
       return;
     }
     app_logger().info("★[알림] 저장 성공\n(파일 경로: " + nfc(*saved) +
@@ -205,8 +212,9 @@ void LoadQuestionsPopup::on_load_button_click() {
   }
   set_busy(true);
   const BackendRoutes routes = backend_routes();
-  run_then_callback(this, [routes, year] { return fetch_yearly_queue(routes, year); },
-                    [this, prefix = *prefix](SheetRows rows) { insert_and_save(prefix, std::move(rows)); });
+  run_then_callback(
+      this, [routes, year] { return fetch_yearly_queue(routes, year); },
+      [this, prefix = *prefix](SheetRows rows) { insert_and_save(prefix, std::move(rows)); });
 }
 
 void LoadQuestionsPopup::insert_and_save(const QString& prefix, SheetRows rows) {
@@ -225,9 +233,11 @@ void LoadQuestionsPopup::insert_and_save(const QString& prefix, SheetRows rows) 
   PassageInsert ins = insert_exam_passages(frame_.table_rows(), rows.rows, prefix);
   if (!ins.duplicates.isEmpty())
     show_error(this, QStringLiteral("오류"),
-               QStringLiteral("{") + ins.duplicates.join(QStringLiteral(", ")) + QStringLiteral("}는 이미 대기열에 있어 불러오지 않습니다."));
+               QStringLiteral("{") + ins.duplicates.join(QStringLiteral(", ")) +
+                   QStringLiteral("}는 이미 대기열에 있어 불러오지 않습니다."));
   if (ins.inserted == 0 && ins.duplicates.isEmpty())
-    show_error(this, QStringLiteral("오류"), QStringLiteral("서버에 데이터가 존재하지 않습니다. 관리자에게 문의하세요."));
+    show_error(this, QStringLiteral("오류"),
+               QStringLiteral("서버에 데이터가 존재하지 않습니다. 관리자에게 문의하세요."));
   pad_queue_rows(ins.rows);
   frame_.set_table_rows(ins.rows);
   if (!frame_.save_treeview_to_excel(file, queue, /*quiet=*/true)) {

@@ -36,8 +36,9 @@ OptionPopup::OptionPopup(QWidget* parent, const QString& title, int width, int h
   outer->setSpacing(0);
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("popup_content"));
-  area->setStyleSheet(QStringLiteral("#popup_content { background: %1; } QLabel, QRadioButton, QCheckBox { color: black; }")
-                          .arg(QLatin1String(palette::kTable)));
+  area->setStyleSheet(
+      QStringLiteral("#popup_content { background: %1; } QLabel, QRadioButton, QCheckBox { color: black; }")
+          .arg(QLatin1String(palette::kTable)));
   content_ = new QVBoxLayout(area);
   content_->setContentsMargins(20, 10, 20, 10);
   outer->addWidget(area, 1);
@@ -79,7 +80,8 @@ QPlainTextEdit* list_box(const QStringList& entries, QWidget* parent) {
   auto* box = new QPlainTextEdit(parent);
   box->setPlainText(entries.join(QLatin1Char('\n')));
   box->setFont(ui_font(13));
-  box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FFFFF8; border: 1px solid gray; border-radius: 10px; color: black; }"));
+  box->setStyleSheet(QStringLiteral(
+      "QPlainTextEdit { background: #FFFFF8; border: 1px solid gray; border-radius: 10px; color: black; }"));
   return box;
 }
 
@@ -230,11 +232,13 @@ OptionPopup* open_title_popup(QWidget* parent, bool answer_filling, const QStrin
   box->setObjectName(QStringLiteral("title_triggers"));
   box->setPlainText(triggers);
   box->setFont(ui_font(13));
-  box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FFFFF8; border: 1px solid gray; border-radius: 10px; color: black; }"));
+  box->setStyleSheet(QStringLiteral(
+      "QPlainTextEdit { background: #FFFFF8; border: 1px solid gray; border-radius: 10px; color: black; }"));
   popup->content()->addWidget(box, 1);
   popup->content()->addWidget(make_label(
-      answer_filling ? QStringLiteral("위 문자열로 시작할 때마다 하나의 문제로 인식합니다.\n(여러 항목은 엔터로 구분)")
-                     : QStringLiteral("위 문자열이 나올 때마다 하나의 문제로 인식합니다.\n(여러 항목인 경우 엔터로 구분)"),
+      answer_filling
+          ? QStringLiteral("위 문자열로 시작할 때마다 하나의 문제로 인식합니다.\n(여러 항목은 엔터로 구분)")
+          : QStringLiteral("위 문자열이 나올 때마다 하나의 문제로 인식합니다.\n(여러 항목인 경우 엔터로 구분)"),
       popup, 13));
   if (answer_filling) {
     auto* usage = make_label(answer_fill_usage_text(), popup, 12);

@@ -58,8 +58,9 @@ QLabel* section_heading(const QString& text, QWidget* parent) {
 QPlainTextEdit* small_box(QWidget* parent, int width, int height) {
   auto* box = new QPlainTextEdit(parent);
   box->setFixedSize(width, height);
-  box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; } "
-                                    "QPlainTextEdit:disabled { background: gray; }"));
+  box->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: white; } "
+                     "QPlainTextEdit:disabled { background: gray; }"));
   box->setTabChangesFocus(true);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return box;
@@ -69,9 +70,10 @@ QPushButton* option_button(QWidget* parent, const char* hover = palette::kHover)
   auto* b = new QPushButton(QStringLiteral("옵션"), parent);
   b->setFixedSize(35, 20);
   b->setFont(ui_font(11));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: #EFF3F0; color: black; border: none; border-radius: 4px; } "
-                                  "QPushButton:hover { background: %1; }")
-                       .arg(QLatin1String(hover)));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { background: #EFF3F0; color: black; border: none; border-radius: 4px; } "
+                     "QPushButton:hover { background: %1; }")
+          .arg(QLatin1String(hover)));
   return b;
 }
 
@@ -91,8 +93,9 @@ QString side_style() {
 
 QPushButton* action_button(const QString& text, QWidget* parent, int w, int h) {
   auto* b = make_button(text, parent, w, h, w < 80 ? 10 : 12);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 6px; } "
-                                  "QPushButton:hover { background: #DDA15C; }"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 6px; } "
+                     "QPushButton:hover { background: #DDA15C; }"));
   return b;
 }
 
@@ -167,7 +170,8 @@ void PassageEditor::build_layout() {
   tree_view_->setColumnWidth(0, 105);
   tree_view_->setColumnWidth(1, 105);
   tree_view_->setFixedWidth(212);
-  tree_view_->setStyleSheet(QStringLiteral("QTreeWidget { border: 1px solid black; background: white; color: black; }"));
+  tree_view_->setStyleSheet(
+      QStringLiteral("QTreeWidget { border: 1px solid black; background: white; color: black; }"));
   tree_view_->viewport()->installEventFilter(this);
   connect(tree_view_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item, int column) { edit_cell(tree_view_->indexOfTopLevelItem(item), column); });
@@ -265,7 +269,8 @@ QWidget* PassageEditor::build_split_tab() {
   limit_row->addWidget(make_label(QStringLiteral("단어 미만임"), page, 11));
   limit_row->addStretch(1);
   left->addLayout(limit_row);
-  const QStringList endings{QStringLiteral(".로 끝나지 않음"), QStringLiteral("!로 끝나지 않음"), QStringLiteral("?로 끝나지 않음")};
+  const QStringList endings{QStringLiteral(".로 끝나지 않음"), QStringLiteral("!로 끝나지 않음"),
+                            QStringLiteral("?로 끝나지 않음")};
   for (int i = 0; i < 3; ++i) {
     ending_boxes_[i] = make_check(endings[i], page, 11);
     ending_boxes_[i]->setChecked(true);
@@ -310,9 +315,10 @@ QWidget* PassageEditor::build_tools_tab() {
   delete_head->addWidget(delete_button);
   col->addLayout(delete_head);
 
-  const QStringList rule_labels{QStringLiteral("공백 2칸"),  QStringLiteral("빈 줄(enter)"), QStringLiteral("단락 앞/뒤 공백"),
-                                QStringLiteral("한글 문장"), QStringLiteral("영어 문장"),    QStringLiteral("숫자/문자"),
-                                QStringLiteral("특정 문자열"), QStringLiteral("단어 n개 이상/이하"), QStringLiteral("수능 독해 발문")};
+  const QStringList rule_labels{
+      QStringLiteral("공백 2칸"),    QStringLiteral("빈 줄(enter)"),       QStringLiteral("단락 앞/뒤 공백"),
+      QStringLiteral("한글 문장"),   QStringLiteral("영어 문장"),          QStringLiteral("숫자/문자"),
+      QStringLiteral("특정 문자열"), QStringLiteral("단어 n개 이상/이하"), QStringLiteral("수능 독해 발문")};
   for (int i = 0; i < 9; ++i) {
     auto* row = new QHBoxLayout;
     rule_boxes_[i] = make_check(rule_labels[i], page, 12);
@@ -335,7 +341,8 @@ QWidget* PassageEditor::build_tools_tab() {
   auto* exception_row = new QHBoxLayout;
   exception_row->addWidget(make_label(QStringLiteral("삭제\n 예외:"), page, 12));
   delete_exception_textbox_ = small_box(page, 130, 40);
-  new HintedText(delete_exception_textbox_, QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)"), 11, 11);
+  new HintedText(delete_exception_textbox_, QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)"), 11,
+                 11);
   exception_row->addWidget(delete_exception_textbox_);
   col->addLayout(exception_row);
 
@@ -351,8 +358,8 @@ QWidget* PassageEditor::build_tools_tab() {
     int value;
     const char* label;
   };
-  const ModeRow modes[] = {{1, "문장 쪼개기"}, {2, "문장 합치기"}, {3, "정답 채우기"}, {5, "스크램블"},
-                           {6, "한영교차"},   {7, "단어 뜻 분리"}, {4, "찾아 바꾸기"}};
+  const ModeRow modes[] = {{1, "문장 쪼개기"}, {2, "문장 합치기"},  {3, "정답 채우기"}, {5, "스크램블"},
+                           {6, "한영교차"},    {7, "단어 뜻 분리"}, {4, "찾아 바꾸기"}};
   for (const auto& m : modes) {
     auto* row = new QHBoxLayout;
     auto* radio = make_radio(QString::fromUtf8(m.label), page);
@@ -363,7 +370,8 @@ QWidget* PassageEditor::build_tools_tab() {
     if (m.value == 2 || m.value == 3) {
       auto* opt = option_button(page);
       opt->setObjectName(QStringLiteral("mode_option_%1").arg(m.value));
-      connect(opt, &QPushButton::clicked, this, m.value == 2 ? &PassageEditor::open_join_popup : &PassageEditor::open_answer_fill_popup);
+      connect(opt, &QPushButton::clicked, this,
+              m.value == 2 ? &PassageEditor::open_join_popup : &PassageEditor::open_answer_fill_popup);
       row->addWidget(opt);
     }
     col->addLayout(row);
@@ -504,9 +512,12 @@ void PassageEditor::append_content_to_main_treeview() {
   }
   frame_.set_table_rows(rows);
   if (!frame_.save_treeview_to_excel(file, queue, /*quiet=*/true)) {
-    show_error(this, QStringLiteral("Error"),
-               QStringLiteral("대기열에 지문을 저장하지 못했습니다. 파일이 다른 프로그램에서 열려 있거나 읽기 전용인지 확인하세요.\n"
-                              "(파일 경로: %1)").arg(q(nfc(*path))));
+    show_error(
+        this, QStringLiteral("Error"),
+        QStringLiteral(
+            "대기열에 지문을 저장하지 못했습니다. 파일이 다른 프로그램에서 열려 있거나 읽기 전용인지 확인하세요.\n"
+            "(파일 경로: %1)")
+            .arg(q(nfc(*path))));
     // The table goes back to what the file holds, so no later save writes half an import.
     frame_.load_excel_into_treeview(file, queue);
     return;
@@ -607,21 +618,24 @@ void PassageEditor::pre_execute_edit() {
 }
 
 void PassageEditor::open_rule_popup(int rule_index) {
-  static const DeleteRulePopup kinds[] = {DeleteRulePopup::Hangul, DeleteRulePopup::English, DeleteRulePopup::Marks,
-                                          DeleteRulePopup::Specific, DeleteRulePopup::WordCount, DeleteRulePopup::Stems};
+  static const DeleteRulePopup kinds[] = {DeleteRulePopup::Hangul,    DeleteRulePopup::English,
+                                          DeleteRulePopup::Marks,     DeleteRulePopup::Specific,
+                                          DeleteRulePopup::WordCount, DeleteRulePopup::Stems};
   if (rule_index < 3 || rule_index > 8) return;
   QCheckBox* box = rule_boxes_[rule_index];
   open_delete_rule_popup(this, kinds[rule_index - 3], delete_settings_, [box] { box->setChecked(true); });
 }
 
 void PassageEditor::open_join_popup() {
-  open_title_popup(this, false, 제목인식_, [this](const QString& t) { 제목인식_ = t; },
-                   [this] { set_edit_mode(EditMode::JoinSentences); });
+  open_title_popup(
+      this, false, 제목인식_, [this](const QString& t) { 제목인식_ = t; },
+      [this] { set_edit_mode(EditMode::JoinSentences); });
 }
 
 void PassageEditor::open_answer_fill_popup() {
-  open_title_popup(this, true, 제목인식_, [this](const QString& t) { 제목인식_ = t; },
-                   [this] { set_edit_mode(EditMode::FillAnswers); });
+  open_title_popup(
+      this, true, 제목인식_, [this](const QString& t) { 제목인식_ = t; },
+      [this] { set_edit_mode(EditMode::FillAnswers); });
 }
 
 // --- preview table ------------------------------------------------------------------------

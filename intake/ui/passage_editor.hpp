@@ -43,7 +43,7 @@ class PassageEditor : public QDialog {
 
   // --- split and import ----------------------------------------------------------------
   SplitSettings split_settings() const;
-  void process_and_update_tree_view();  // "분류 실행"
+  void process_and_update_tree_view();     // "분류 실행"
   void append_content_to_main_treeview();  // "저장", modifier-Return
 
   // --- tools ----------------------------------------------------------------------------

@@ -47,9 +47,10 @@ CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_fon
   grid->setRowStretch(1, 1);
   layout->addLayout(grid, 1);
   auto* note = make_label(
-      QStringLiteral("이곳에 문제의 샘플을 입력해두면 이와 동일한 유형으로 문제를 제작합니다. '지문', '문제', '정답', '해설'을 각각 "
-                     "적어주세요. ('해설'은 비워두어도 됩니다)\n[주의사항] 지문에 밑줄이 필요한 경우 밑줄 대신 대괄호 [ ]를 사용하고 "
-                     "문제에서도 '밑줄' 대신 '괄호'란 말을 사용하세요."),
+      QStringLiteral(
+          "이곳에 문제의 샘플을 입력해두면 이와 동일한 유형으로 문제를 제작합니다. '지문', '문제', '정답', '해설'을 각각 "
+          "적어주세요. ('해설'은 비워두어도 됩니다)\n[주의사항] 지문에 밑줄이 필요한 경우 밑줄 대신 대괄호 [ ]를 사용하고 "
+          "문제에서도 '밑줄' 대신 '괄호'란 말을 사용하세요."),
       this, 12);
   note->setMinimumHeight(40);
   note->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
@@ -117,7 +118,8 @@ CopySample CopyQuestionPopup::boxes_text() const {
 void CopyQuestionPopup::save_preset() {
   presets_->save([this] {
     const CopySample sample = boxes_text();
-    return ojson{{"지문", sample.passage}, {"문제", sample.question}, {"정답", sample.answer}, {"해설", sample.explanation}};
+    return ojson{
+        {"지문", sample.passage}, {"문제", sample.question}, {"정답", sample.answer}, {"해설", sample.explanation}};
   });
 }
 

@@ -64,14 +64,22 @@ void open_launcher(MainFrame& frame, const std::string& type, const OpenerArgs& 
   QWidget* root = root_of(frame);
   const QString font = frame.default_font;
   QWidget* w = nullptr;
-  if (type == "어휘3단계") w = new QuestionOptions어휘3단계(root, font, ctx);
-  else if (type == "함축의미") w = new QuestionOptions함축의미(root, font, ctx);
-  else if (type == "빈칸추론") w = new QuestionOptions빈칸추론(root, font, ctx);
-  else if (type == "순서") w = new QuestionOptions순서(root, font, ctx);
-  else if (type == "삽입") w = new QuestionOptions삽입(root, font, ctx);
-  else if (type == "요약") w = new QuestionOptions요약(root, font, ctx);
-  else if (type == "영작1") w = new QuestionOptions영작1(root, font, ctx);
-  else if (type == "영작2") w = new QuestionOptions영작2(root, font, ctx);
+  if (type == "어휘3단계")
+    w = new QuestionOptions어휘3단계(root, font, ctx);
+  else if (type == "함축의미")
+    w = new QuestionOptions함축의미(root, font, ctx);
+  else if (type == "빈칸추론")
+    w = new QuestionOptions빈칸추론(root, font, ctx);
+  else if (type == "순서")
+    w = new QuestionOptions순서(root, font, ctx);
+  else if (type == "삽입")
+    w = new QuestionOptions삽입(root, font, ctx);
+  else if (type == "요약")
+    w = new QuestionOptions요약(root, font, ctx);
+  else if (type == "영작1")
+    w = new QuestionOptions영작1(root, font, ctx);
+  else if (type == "영작2")
+    w = new QuestionOptions영작2(root, font, ctx);
   if (w) open_with_grab(w);
 }
 
@@ -79,12 +87,18 @@ void open_plain(MainFrame& frame, const std::string& type) {
   QWidget* root = root_of(frame);
   const QString font = frame.default_font;
   QWidget* w = nullptr;
-  if (type == "내용일치") w = new QuestionOptions내용일치(root, font);
-  else if (type == "내용일치(한)") w = new QuestionOptions내용일치한(root, font);
-  else if (type == "추론") w = new QuestionOptions추론(root, font);
-  else if (type == "추론불가") w = new QuestionOptions추론불가(root, font);
-  else if (type == "요지") w = new QuestionOptions요지(root, font);
-  else if (type == "동형문제") w = new CopyQuestionPopup(root, font);
+  if (type == "내용일치")
+    w = new QuestionOptions내용일치(root, font);
+  else if (type == "내용일치(한)")
+    w = new QuestionOptions내용일치한(root, font);
+  else if (type == "추론")
+    w = new QuestionOptions추론(root, font);
+  else if (type == "추론불가")
+    w = new QuestionOptions추론불가(root, font);
+  else if (type == "요지")
+    w = new QuestionOptions요지(root, font);
+  else if (type == "동형문제")
+    w = new CopyQuestionPopup(root, font);
   if (w) open_with_grab(w);
 }
 
@@ -99,9 +113,10 @@ const TypeList& plain_types() {
 
 void open_custom_options(MainFrame& frame, bool tick) {
   std::function<void(bool)> set_checkbox;
-  if (tick) set_checkbox = [](bool on) {
-    if (make_questions_link().set_custom_checkbox_state) make_questions_link().set_custom_checkbox_state(on);
-  };
+  if (tick)
+    set_checkbox = [](bool on) {
+      if (make_questions_link().set_custom_checkbox_state) make_questions_link().set_custom_checkbox_state(on);
+    };
   auto* w = new CustomOptionWindow(root_of(frame), set_checkbox);
   // The window offers the model only after a 확인 whose writes all succeeded.
   QObject::connect(w, &OptionPopup::closed, w, [w] {
@@ -151,7 +166,9 @@ void install_options(MainFrame& frame) {
   for (const std::string& type : plain_types())
     frame.openers[options::option_opener_for(type)] = [f, type] { open_plain(*f, type); };
   for (const std::string& type : launcher_types())
-    frame.openers[options::option_opener_for(type)] = [f, type](const OpenerArgs& args) { open_launcher(*f, type, args); };
+    frame.openers[options::option_opener_for(type)] = [f, type](const OpenerArgs& args) {
+      open_launcher(*f, type, args);
+    };
   frame.openers[opener::kEditorOptions] = [f](const OpenerArgs& args) { 출제창option_popup(*f, args); };
   frame.openers[opener::kUpdatePrompt] = [f] { open_with_grab(new PromptEditor(root_of(*f))); };
   frame.openers[opener::kCustomOptions] = [f] { open_custom_options(*f, true); };

@@ -21,12 +21,12 @@ namespace kestrin {
 using namespace options;
 
 void save_manual_placement_text일반(int, const std::string& id, const std::string& type, const std::string&,
-                                   const std::string& marked) {
+                                    const std::string& marked) {
   manual_edited_texts().store(normal_mark_key(id, type), marked);
 }
 
 void save_manual_placement_text실모(int, const std::string& id, const std::string& type, const std::string& level,
-                                   const std::string& marked) {
+                                    const std::string& marked) {
   manual_edited_texts().store(mocktest_mark_key(id, type, level), marked);
 }
 
@@ -50,8 +50,9 @@ QPlainTextEdit* text_box(QWidget* parent, int point_size) {
 
 void set_status_label(QLabel* label, bool manual) {
   label->setText(manual ? QStringLiteral("수동") : QStringLiteral("자동"));
-  label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
-                           .arg(QLatin1String(palette::kCream), manual ? QStringLiteral("red") : QStringLiteral("black")));
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background: %1; color: %2; }")
+          .arg(QLatin1String(palette::kCream), manual ? QStringLiteral("red") : QStringLiteral("black")));
 }
 
 }  // namespace
@@ -125,8 +126,10 @@ ManualPlacementPopup::ManualPlacementPopup(QWidget* parent, const QString& defau
   connect(close_button, &QPushButton::clicked, this, [this] { on_cancel(); });
   connect(confirm, &QPushButton::clicked, this, [this] { on_confirm(); });
 
-  if (auto stored = marks_.find(key())) fill(*stored, true);
-  else fill(load_queue_passage(excel_file_, passage_id_), false);
+  if (auto stored = marks_.find(key()))
+    fill(*stored, true);
+  else
+    fill(load_queue_passage(excel_file_, passage_id_), false);
 }
 
 void ManualPlacementPopup::fill(const std::string& text, bool stored_copy) {
@@ -193,8 +196,8 @@ void ManualPlacementPopup::on_close_box() {
 // ---- list window ------------------------------------------------------------------------------
 
 ManualQuestionPopup문제선택::ManualQuestionPopup문제선택(QWidget* parent, MainFrame*, std::string excel_file,
-                                                   const QString& default_font, const std::string& passage_ids,
-                                                   std::string type, std::string level)
+                                                         const QString& default_font, const std::string& passage_ids,
+                                                         std::string type, std::string level)
     : OptionPopup(parent, QStringLiteral("수동으로 출제할 문제 선택"), QSize(580, 400)),
       font_(default_font),
       excel_file_(std::move(excel_file)),
@@ -264,7 +267,8 @@ void ManualQuestionPopup문제선택::add_row(int number, const std::string& pas
   grid->addWidget(cream(q(type_), 80), r, 2);
   grid->addWidget(row.status, r, 3);
   grid->addWidget(row.button, r, 4);
-  connect(row.button, &QPushButton::clicked, this, [this, number, passage_id] { on_manual_button_click(number, passage_id); });
+  connect(row.button, &QPushButton::clicked, this,
+          [this, number, passage_id] { on_manual_button_click(number, passage_id); });
   rows_.push_back(row);
 }
 

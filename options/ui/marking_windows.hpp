@@ -27,15 +27,14 @@ class MockTestStatusRefresh {
 };
 
 // (row number, passage id, type, difficulty, marked passage)
-using MarkSaveCallback =
-    std::function<void(int row, const std::string& id, const std::string& type, const std::string& level,
-                       const std::string& marked)>;
+using MarkSaveCallback = std::function<void(int row, const std::string& id, const std::string& type,
+                                            const std::string& level, const std::string& marked)>;
 
 // save_manual_placement_text일반 / 실모: store under "id // type" / "id // type_level".
 void save_manual_placement_text일반(int row, const std::string& id, const std::string& type, const std::string& level,
-                                   const std::string& marked);
+                                    const std::string& marked);
 void save_manual_placement_text실모(int row, const std::string& id, const std::string& type, const std::string& level,
-                                   const std::string& marked);
+                                    const std::string& marked);
 
 class ManualPlacementPopup : public OptionPopup {
  public:
@@ -77,8 +76,8 @@ class ManualPlacementPopup : public OptionPopup {
 class ManualQuestionPopup문제선택 : public OptionPopup {
  public:
   ManualQuestionPopup문제선택(QWidget* parent, MainFrame* main_frame_ref, std::string excel_file,
-                             const QString& default_font, const std::string& passage_ids, std::string type,
-                             std::string level);
+                              const QString& default_font, const std::string& passage_ids, std::string type,
+                              std::string level);
 
   void update_current_status_label(int row, const std::string& passage_id);
   void on_manual_button_click(int row, const std::string& passage_id);

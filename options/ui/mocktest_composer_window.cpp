@@ -130,7 +130,8 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
 
 void ManualMocktestPopup::rebuild_rows() {
   for (RowWidgets& r : rows_) {
-    for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
       grid_->removeWidget(w);
       w->hide();
       w->deleteLater();
@@ -180,9 +181,12 @@ void ManualMocktestPopup::rebuild_rows() {
           return k;
       return -1;
     };
-    connect(passage, &QComboBox::textActivated, this, [this, passage, index_of](const QString& v) { on_waiting_type_change(index_of(passage), v); });
-    connect(type, &QComboBox::textActivated, this, [this, type, index_of](const QString& v) { on_problem_type_change(index_of(type), v); });
-    connect(level, &QComboBox::textActivated, this, [this, level, index_of](const QString& v) { on_hardness_change(index_of(level), v); });
+    connect(passage, &QComboBox::textActivated, this,
+            [this, passage, index_of](const QString& v) { on_waiting_type_change(index_of(passage), v); });
+    connect(type, &QComboBox::textActivated, this,
+            [this, type, index_of](const QString& v) { on_problem_type_change(index_of(type), v); });
+    connect(level, &QComboBox::textActivated, this,
+            [this, level, index_of](const QString& v) { on_hardness_change(index_of(level), v); });
     connect(option, &QPushButton::clicked, this, [this, option, index_of] { press_option(index_of(option)); });
     connect(remove, &QPushButton::clicked, this, [this, remove, index_of] { delete_row(index_of(remove)); });
     sync_row(i);
@@ -202,7 +206,8 @@ void ManualMocktestPopup::sync_row(int index) {
   {
     const QSignalBlocker b1(w.passage), b2(w.type), b3(w.level);
     const int p = w.passage->findText(q(row.passage));
-    if (p >= 0) w.passage->setCurrentIndex(p);
+    if (p >= 0)
+      w.passage->setCurrentIndex(p);
     else {
       w.passage->setCurrentIndex(-1);
       w.passage->setPlaceholderText(q(row.passage));
@@ -263,8 +268,11 @@ void ManualMocktestPopup::press_option(int index) {
                                              {"manual_mocktest_popup", QVariant::fromValue<QObject*>(this)}});
       break;
     case RowOption::Plain:
-    case RowOption::Sample: frame_.openers.open(opener); break;
-    case RowOption::None: break;
+    case RowOption::Sample:
+      frame_.openers.open(opener);
+      break;
+    case RowOption::None:
+      break;
   }
 }
 

@@ -29,7 +29,8 @@ namespace {
 constexpr const char* kWhite = "#FFFFFF";
 
 QVBoxLayout* framed_layout(QWidget* window) {
-  window->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(window->objectName(), QLatin1String(palette::kTable)));
+  window->setStyleSheet(
+      QStringLiteral("QWidget#%1 { background: %2; }").arg(window->objectName(), QLatin1String(palette::kTable)));
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(20, 10, 20, 10);
   return layout;
@@ -82,7 +83,7 @@ QString MarkingLauncher::button_label(const char* label) const {
 QWidget* MarkingLauncher::open_marking() const {
   if (!context_.실모flag) {
     return new ManualQuestionPopup문제선택(parent_, context_.main_frame.data(), context_.excel_file, font_,
-                                          context_.passage_ids, context_.유형, context_.난이도);
+                                           context_.passage_ids, context_.유형, context_.난이도);
   }
   QPointer<QObject> composer = context_.manual_mocktest_popup;
   auto refresh = [composer] {
@@ -109,8 +110,10 @@ LauncherOptionsWindow::LauncherOptionsWindow(QWidget* parent, const QString& def
   layout->addWidget(button_, 0, Qt::AlignHCenter | Qt::AlignBottom);
   layout->addSpacing(20);
   connect(button_, &QPushButton::clicked, this, [this] {
-    if (this->context().실모flag) on_manual_placement실모();
-    else on_manual_placement();
+    if (this->context().실모flag)
+      on_manual_placement실모();
+    else
+      on_manual_placement();
   });
 }
 
@@ -173,7 +176,8 @@ RangeOptionsWindow::RangeOptionsWindow(QWidget* parent, const QString& default_f
 
   auto* actions = new QHBoxLayout;
   if (launcher_) {
-    launcher_button_ = make_button(launcher_->button_label(launcher_label), this, 160, launcher_->context().실모flag ? 48 : 40, 13);
+    launcher_button_ =
+        make_button(launcher_->button_label(launcher_label), this, 160, launcher_->context().실모flag ? 48 : 40, 13);
     launcher_button_->setObjectName(QStringLiteral("launcher"));
     actions->addWidget(launcher_button_);
     connect(launcher_button_, &QPushButton::clicked, this, [this] { on_manual_placement(); });
@@ -206,8 +210,10 @@ int RangeOptionsWindow::mode() const {
 void RangeOptionsWindow::set_mode(int mode) {
   held_.mode = mode;
   if (!mode_group_) return;
-  if (QAbstractButton* b = mode_group_->button(mode)) b->setChecked(true);
-  else if (QAbstractButton* first = mode_group_->button(1)) first->setChecked(true);
+  if (QAbstractButton* b = mode_group_->button(mode))
+    b->setChecked(true);
+  else if (QAbstractButton* first = mode_group_->button(1))
+    first->setChecked(true);
 }
 
 void RangeOptionsWindow::restore_current_values_to_entries() {
@@ -244,8 +250,10 @@ bool RangeOptionsWindow::eventFilter(QObject* watched, QEvent* event) {
     // Only a focus move inside the window checks (not the window losing activation).
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      if (watched == boxes_[1]) validate_entries(boxes_[0], boxes_[1]);
-      else if (watched == boxes_[3]) validate_entries(boxes_[2], boxes_[3]);
+      if (watched == boxes_[1])
+        validate_entries(boxes_[0], boxes_[1]);
+      else if (watched == boxes_[3])
+        validate_entries(boxes_[2], boxes_[3]);
     }
   }
   return OptionPopup::eventFilter(watched, event);
@@ -298,8 +306,10 @@ ModeOnlyOptionsWindow::ModeOnlyOptionsWindow(QWidget* parent, const QString& def
 int ModeOnlyOptionsWindow::mode() const { return mode_group_->checkedId() > 0 ? mode_group_->checkedId() : 1; }
 
 void ModeOnlyOptionsWindow::set_mode(int mode) {
-  if (QAbstractButton* b = mode_group_->button(mode)) b->setChecked(true);
-  else mode_group_->button(1)->setChecked(true);
+  if (QAbstractButton* b = mode_group_->button(mode))
+    b->setChecked(true);
+  else
+    mode_group_->button(1)->setChecked(true);
 }
 
 bool ModeOnlyOptionsWindow::on_confirm() {

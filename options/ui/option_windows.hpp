@@ -26,21 +26,21 @@ class MainFrame;
 // The marking context a launcher opener hands its window.
 struct MarkingContext {
   QPointer<MainFrame> main_frame;
-  std::string excel_file;           // the workbook at opening, or ""
-  bool 실모flag = false;            // mock-test mode
-  std::string 수동출제할지문번호;   // mock-test mode: the row's passage id
-  std::optional<int> row_idx;       // mock-test mode: the composer row's number
-  std::string 유형;                 // the type
-  std::string 난이도;               // mock-test mode: "Normal" or "Hard"
-  std::string passage_ids;          // normal mode: one passage id per line
+  std::string excel_file;                   // the workbook at opening, or ""
+  bool 실모flag = false;                    // mock-test mode
+  std::string 수동출제할지문번호;           // mock-test mode: the row's passage id
+  std::optional<int> row_idx;               // mock-test mode: the composer row's number
+  std::string 유형;                         // the type
+  std::string 난이도;                       // mock-test mode: "Normal" or "Hard"
+  std::string passage_ids;                  // normal mode: one passage id per line
   QPointer<QObject> manual_mocktest_popup;  // the composer (a MockTestStatusRefresh), or null
 };
 
 // Launcher behaviour shared by the launcher windows and 빈칸추론.
 class MarkingLauncher {
  public:
-  MarkingLauncher(QWidget* parent, QString font, MarkingContext context) :
-      parent_(parent), font_(std::move(font)), context_(std::move(context)) {}
+  MarkingLauncher(QWidget* parent, QString font, MarkingContext context)
+      : parent_(parent), font_(std::move(font)), context_(std::move(context)) {}
   // The missing-information check of mock-test mode ("필요한 정보가 부족합니다."); false: refused.
   bool check_mock_context(QWidget* box_parent) const;
   // Opens the list window (normal mode) or the marking window of the row (mock-test mode), without
@@ -121,10 +121,10 @@ class ModeOnlyOptionsWindow : public OptionPopup {
 };
 
 // The classes of the thirteen types.
-#define KESTRIN_LAUNCHER_WINDOW(Name, Type, Label)                                                  \
-  class Name : public LauncherOptionsWindow {                                                       \
-   public:                                                                                          \
-    Name(QWidget* parent, const QString& font, MarkingContext context)                              \
+#define KESTRIN_LAUNCHER_WINDOW(Name, Type, Label)                                                                    \
+  class Name : public LauncherOptionsWindow {                                                                         \
+   public:                                                                                                            \
+    Name(QWidget* parent, const QString& font, MarkingContext context)                                                \
         : LauncherOptionsWindow(parent, font, (context.유형 = Type, context), QStringLiteral(Type " 옵션"), Label) {} \
   };
 KESTRIN_LAUNCHER_WINDOW(QuestionOptions어휘3단계, "어휘3단계", "어휘3단계(Normal) 수동출제")
@@ -136,11 +136,11 @@ KESTRIN_LAUNCHER_WINDOW(QuestionOptions영작1, "영작1", "영작1 수동출제
 KESTRIN_LAUNCHER_WINDOW(QuestionOptions영작2, "영작2", "영작2 수동출제")
 #undef KESTRIN_LAUNCHER_WINDOW
 
-#define KESTRIN_RANGE_WINDOW(Name, Type)                                                            \
-  class Name : public RangeOptionsWindow {                                                          \
-   public:                                                                                          \
-    Name(QWidget* parent, const QString& font)                                                      \
-        : RangeOptionsWindow(parent, font, *options::find_range_window_spec(Type)) {}               \
+#define KESTRIN_RANGE_WINDOW(Name, Type)                                              \
+  class Name : public RangeOptionsWindow {                                            \
+   public:                                                                            \
+    Name(QWidget* parent, const QString& font)                                        \
+        : RangeOptionsWindow(parent, font, *options::find_range_window_spec(Type)) {} \
   };
 KESTRIN_RANGE_WINDOW(QuestionOptions내용일치, "내용일치")
 KESTRIN_RANGE_WINDOW(QuestionOptions내용일치한, "내용일치(한)")

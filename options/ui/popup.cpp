@@ -12,8 +12,10 @@ OptionPopup::OptionPopup(QWidget* parent, const QString& title, QSize size, bool
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(title);
   resize(size);
-  if (fixed) setFixedSize(size);
-  else setMinimumSize(size);
+  if (fixed)
+    setFixedSize(size);
+  else
+    setMinimumSize(size);
 }
 
 void OptionPopup::keyPressEvent(QKeyEvent* event) {

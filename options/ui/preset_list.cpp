@@ -36,14 +36,16 @@ void PresetList::show(const QString& shown) {
 
 void PresetList::load() {
   options::PresetFile file = options::load_preset_file(file_);
-  if (file.failed) show_error(owner_, QStringLiteral("Error"), QStringLiteral("프리셋 파일을 불러오는 중 오류가 발생했습니다."));
+  if (file.failed)
+    show_error(owner_, QStringLiteral("Error"), QStringLiteral("프리셋 파일을 불러오는 중 오류가 발생했습니다."));
   presets_ = std::move(file.presets);
   show({});
 }
 
 bool PresetList::write() {
   if (auto st = options::save_preset_file(file_, presets_, form_); !st) {
-    show_error(owner_, QStringLiteral("Error"), QStringLiteral("프리셋을 저장하는 중 오류가 발생했습니다: ") + q(st.error));
+    show_error(owner_, QStringLiteral("Error"),
+               QStringLiteral("프리셋을 저장하는 중 오류가 발생했습니다: ") + q(st.error));
     return false;
   }
   return true;
@@ -57,7 +59,8 @@ bool PresetList::save(const std::function<ojson()>& record) {
     return false;
   }
   if (asking && presets_.contains(name) &&
-      !ask_yes_no(owner_, QStringLiteral("Overwrite"), QStringLiteral("프리셋 '%1'을(를) 덮어쓰시겠습니까?").arg(q(name))))
+      !ask_yes_no(owner_, QStringLiteral("Overwrite"),
+                  QStringLiteral("프리셋 '%1'을(를) 덮어쓰시겠습니까?").arg(q(name))))
     return false;
   const ojson before = presets_;
   presets_[name] = record();
@@ -67,7 +70,8 @@ bool PresetList::save(const std::function<ojson()>& record) {
   }
   show(q(name));
   name_->clear();
-  if (asking) show_info(owner_, QStringLiteral("Success"), QStringLiteral("프리셋 '%1'이(가) 저장되었습니다.").arg(q(name)));
+  if (asking)
+    show_info(owner_, QStringLiteral("Success"), QStringLiteral("프리셋 '%1'이(가) 저장되었습니다.").arg(q(name)));
   return true;
 }
 
@@ -78,8 +82,8 @@ bool PresetList::remove() {
     if (asking) show_warning(owner_, QStringLiteral("Warning"), QStringLiteral("삭제할 프리셋을 선택해주세요."));
     return false;
   }
-  if (asking &&
-      !ask_yes_no(owner_, QStringLiteral("Confirm Delete"), QStringLiteral("프리셋 '%1'을(를) 삭제하시겠습니까?").arg(q(name))))
+  if (asking && !ask_yes_no(owner_, QStringLiteral("Confirm Delete"),
+                            QStringLiteral("프리셋 '%1'을(를) 삭제하시겠습니까?").arg(q(name))))
     return false;
   const ojson before = presets_;
   presets_.erase(name);
@@ -89,7 +93,8 @@ bool PresetList::remove() {
   }
   const auto names = options::preset_names(presets_);
   show(names.empty() ? QString() : q(names.front()));
-  if (asking) show_info(owner_, QStringLiteral("Deleted"), QStringLiteral("프리셋 '%1'이(가) 삭제되었습니다.").arg(q(name)));
+  if (asking)
+    show_info(owner_, QStringLiteral("Deleted"), QStringLiteral("프리셋 '%1'이(가) 삭제되었습니다.").arg(q(name)));
   return true;
 }
 

@@ -30,8 +30,9 @@ QPlainTextEdit* make_prompt_box(QWidget* parent) {
   auto* b = new QPlainTextEdit(parent);
   b->setFont(ui_font(13));
   b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  b->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FFFFF8; color: black; border: 1px solid gray;"
-                                  " border-radius: 10px; }"));
+  b->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: #FFFFF8; color: black; border: 1px solid gray;"
+                     " border-radius: 10px; }"));
   return b;
 }
 
@@ -49,7 +50,9 @@ std::unique_ptr<PresetList> prompt_presets(QWidget* owner, QComboBox* list, QLin
                                            const QString& prompt) {
   auto presets = std::make_unique<PresetList>(owner, list, name, presets_path(), escaped_compact_form(),
                                               PresetList::Manner::Quiet, prompt, /*prompt_when_empty=*/true);
-  presets->on_selected = [box](const ojson& record) { box->setPlainText(record.is_string() ? q(record.get<std::string>()) : QString()); };
+  presets->on_selected = [box](const ojson& record) {
+    box->setPlainText(record.is_string() ? q(record.get<std::string>()) : QString());
+  };
   return presets;
 }
 
@@ -132,7 +135,9 @@ void CustomOptionWindow::save_preset() {
 
 void CustomOptionWindow::delete_preset() { presets_->remove(); }
 
-std::string CustomOptionWindow::load_custom_prompt() const { return load_custom_prompt_trimmed(app_env().app_data_dir); }
+std::string CustomOptionWindow::load_custom_prompt() const {
+  return load_custom_prompt_trimmed(app_env().app_data_dir);
+}
 
 std::string CustomOptionWindow::load_last_ai() const { return load_last_ai_display_name(app_env().app_data_dir); }
 
@@ -170,7 +175,8 @@ bool CustomOptionWindow::on_confirm() {
 
 // ---- the plain prompt editor -------------------------------------------------------------------
 
-PromptEditor::PromptEditor(QWidget* master) : OptionPopup(master, QStringLiteral("커스텀 프롬프트 편집"), QSize(600, 400)) {
+PromptEditor::PromptEditor(QWidget* master)
+    : OptionPopup(master, QStringLiteral("커스텀 프롬프트 편집"), QSize(600, 400)) {
   setObjectName(QStringLiteral("PromptEditor"));
   escape_closes = false;
   auto* outer = new QVBoxLayout(this);
@@ -196,7 +202,8 @@ PromptEditor::PromptEditor(QWidget* master) : OptionPopup(master, QStringLiteral
   name_field_ = make_entry(bar, 12, 150);
   name_field_->setPlaceholderText(QStringLiteral("저장할 이름 입력"));
   name_field_->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
-                                            " border-radius: 5px; }").arg(QLatin1String(palette::kForest)));
+                                            " border-radius: 5px; }")
+                                 .arg(QLatin1String(palette::kForest)));
   line1->addWidget(name_field_);
   auto* save = make_button(QStringLiteral("저장"), bar, 40, 22, 12, "#FFFFFF", false);
   line1->addWidget(save);

@@ -42,9 +42,12 @@ void HttpsSampleDownloader::fetch(const std::string& url, std::function<void(Sam
         request.max_body_bytes = kSampleLimit;
         const HttpResponse r = http_send(request);
         SampleDownload d;
-        if (!r.answered() || r.body_too_large) d.error = r.error;
-        else if (!r.ok_2xx()) d.error = "HTTP " + std::to_string(r.status);
-        else if (r.body.empty()) d.error = "empty answer";
+        if (!r.answered() || r.body_too_large)
+          d.error = r.error;
+        else if (!r.ok_2xx())
+          d.error = "HTTP " + std::to_string(r.status);
+        else if (r.body.empty())
+          d.error = "empty answer";
         else {
           d.ok = true;
           d.bytes = r.body;
@@ -59,7 +62,8 @@ void HttpsSampleDownloader::cancel_all() { context_ = std::make_unique<QObject>(
 // ---- window -------------------------------------------------------------------------------------
 
 VoiceOptionsWindow::VoiceOptionsWindow(QWidget* master, std::function<void(bool)> set_checkbox_func,
-                                       std::unique_ptr<VoicePlayer> player, std::unique_ptr<SampleDownloader> downloader)
+                                       std::unique_ptr<VoicePlayer> player,
+                                       std::unique_ptr<SampleDownloader> downloader)
     : OptionPopup(master, QStringLiteral("음성 옵션"), QSize(250, 320), true),
       set_checkbox_func_(std::move(set_checkbox_func)) {
   setObjectName(QStringLiteral("VoiceOptionsWindow"));
@@ -70,7 +74,9 @@ VoiceOptionsWindow::VoiceOptionsWindow(QWidget* master, std::function<void(bool)
   preview_ = std::make_unique<VoicePreview>(app_env().settings.voice_sample_base_url, std::move(player),
                                             std::move(downloader), make_unique_temp_folder("kestrin-voices"));
   QPointer<VoiceOptionsWindow> self(this);
-  preview_->on_labels_changed = [self] { if (self) self->refresh_labels(); };
+  preview_->on_labels_changed = [self] {
+    if (self) self->refresh_labels();
+  };
   preview_->on_failure = [self](const std::string& message) {
     if (self) show_error(self, QStringLiteral("오류"), q(message));
   };
@@ -133,7 +139,8 @@ std::string VoiceOptionsWindow::load_last_voice() const { return load_last_voice
 
 bool VoiceOptionsWindow::save_last_voice(const std::string& display_name) {
   if (auto st = save_app_option(app_env().app_data_dir, "last_voice", voice_id_of(display_name)); !st) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("음성 선택을 저장하지 못했습니다 (app_options.json): ") + q(st.error));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("음성 선택을 저장하지 못했습니다 (app_options.json): ") + q(st.error));
     return false;
   }
   return true;

@@ -134,7 +134,8 @@ AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& t
   SF_INFO first{};
   {
     SndHandle f(sf_open(parts.front().c_str(), SFM_READ, &first));
-    if (!f) return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + open_error(nullptr));
+    if (!f)
+      return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + open_error(nullptr));
   }
   MemoryFile out;
   SF_INFO out_info{};

@@ -35,14 +35,23 @@ int line_240(double multiple) {
 void escape_into(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (attribute) out += "&quot;";
-        else out += c;
+      case '&':
+        out += "&amp;";
         break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        if (attribute)
+          out += "&quot;";
+        else
+          out += c;
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -55,21 +64,30 @@ std::string attr(std::string_view text) {
 
 const char* align_value(Align a) {
   switch (a) {
-    case Align::Left: return "left";
-    case Align::Center: return "center";
-    case Align::Right: return "right";
-    case Align::Justify: return "both";
-    case Align::Inherit: break;
+    case Align::Left:
+      return "left";
+    case Align::Center:
+      return "center";
+    case Align::Right:
+      return "right";
+    case Align::Justify:
+      return "both";
+    case Align::Inherit:
+      break;
   }
   return nullptr;
 }
 
 const char* valign_value(VAlign a) {
   switch (a) {
-    case VAlign::Top: return "top";
-    case VAlign::Center: return "center";
-    case VAlign::Bottom: return "bottom";
-    case VAlign::Inherit: break;
+    case VAlign::Top:
+      return "top";
+    case VAlign::Center:
+      return "center";
+    case VAlign::Bottom:
+      return "bottom";
+    case VAlign::Inherit:
+      break;
   }
   return nullptr;
 }
@@ -116,8 +134,7 @@ void write_shading(std::string& out, const Shading& s) {
 
 // rPr children in schema order: rFonts, b, bCs, color, sz, szCs, u, shd.
 void write_run_props(std::string& out, const RunProps& p) {
-  if (!p.font && !p.bold && !p.underline && !p.size_pt && !(p.color && is_hex_colour(*p.color)) && !p.shading)
-    return;
+  if (!p.font && !p.bold && !p.underline && !p.size_pt && !(p.color && is_hex_colour(*p.color)) && !p.shading) return;
   out += "<w:rPr>";
   if (p.font) write_fonts(out, *p.font);
   write_bold(out, p.bold);
@@ -258,9 +275,10 @@ struct Writer {
   void table(const Table& t) {
     out += "<w:tbl><w:tblPr><w:tblW w:w=\"";
     append_int(out, t.width());
-    out += "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
-           "<w:tblLook w:val=\"0000\" w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" "
-           "w:lastColumn=\"0\" w:noHBand=\"0\" w:noVBand=\"0\"/></w:tblPr><w:tblGrid>";
+    out +=
+        "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
+        "<w:tblLook w:val=\"0000\" w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" "
+        "w:lastColumn=\"0\" w:noHBand=\"0\" w:noVBand=\"0\"/></w:tblPr><w:tblGrid>";
     for (int w : t.grid()) {
       out += "<w:gridCol w:w=\"";
       append_int(out, w);
@@ -269,8 +287,7 @@ struct Writer {
     out += "</w:tblGrid>";
     for (const TableRow& row : t.rows()) {
       out += "<w:tr>";
-      for (std::size_t i = 0; i < row.cells.size(); ++i)
-        cell(row.cells[i], i < t.grid().size() ? t.grid()[i] : 0);
+      for (std::size_t i = 0; i < row.cells.size(); ++i) cell(row.cells[i], i < t.grid().size() ? t.grid()[i] : 0);
       out += "</w:tr>";
     }
     out += "</w:tbl>";
@@ -355,9 +372,8 @@ const char* kApp =
 
 bool is_hex_colour(std::string_view text) {
   if (text.size() != 6) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
 }
 
 std::string xml_safe_text(std::string_view text) {
@@ -480,7 +496,8 @@ std::string Document::style_id(std::string_view name) const {
 }
 
 Result<ParagraphStyle*> Document::add_style(ParagraphStyle s) {
-  if (s.name.empty() || style(s.name)) return Result<ParagraphStyle*>::error(StatusCode::Invalid, "style exists: " + s.name);
+  if (s.name.empty() || style(s.name))
+    return Result<ParagraphStyle*>::error(StatusCode::Invalid, "style exists: " + s.name);
   if (!s.based_on.empty() && !style(s.based_on))
     return Result<ParagraphStyle*>::error(StatusCode::NotFound, "no base style: " + s.based_on);
   styles_.push_back(std::move(s));
@@ -512,8 +529,10 @@ std::string Document::document_xml() const {
   out += "><w:body>";
   Writer w{*this, out};
   for (const Block& b : body_) {
-    if (const auto* p = std::get_if<Paragraph>(&b)) w.paragraph(*p);
-    else w.table(std::get<Table>(b));
+    if (const auto* p = std::get_if<Paragraph>(&b))
+      w.paragraph(*p);
+    else
+      w.table(std::get<Table>(b));
   }
   w.section();
   out += "</w:body></w:document>";
@@ -521,14 +540,14 @@ std::string Document::document_xml() const {
 }
 
 std::string Document::styles_xml() const {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles ";
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles ";
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
   write_fonts(out, "맑은 고딕");
-  out += "<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:lang w:val=\"en-US\" w:eastAsia=\"ko-KR\" w:bidi=\"ar-SA\"/>"
-         "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
-         "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>";
+  out +=
+      "<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:lang w:val=\"en-US\" w:eastAsia=\"ko-KR\" w:bidi=\"ar-SA\"/>"
+      "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+      "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>";
   // style children in schema order: name, basedOn, next, uiPriority, qFormat, pPr, rPr.
   for (const ParagraphStyle& s : styles_) {
     std::string id = style_id(s.name);
@@ -546,9 +565,12 @@ std::string Document::styles_xml() const {
       if (s.keep_next) out += "<w:keepNext/>";
       if (s.line_multiple || s.space_before_pt || s.space_after_pt) {
         out += "<w:spacing";
-        if (s.space_before_pt) out += " w:before=\"" + std::to_string(std::max(dxa_from_points(*s.space_before_pt), 0)) + "\"";
-        if (s.space_after_pt) out += " w:after=\"" + std::to_string(std::max(dxa_from_points(*s.space_after_pt), 0)) + "\"";
-        if (s.line_multiple) out += " w:line=\"" + std::to_string(line_240(*s.line_multiple)) + "\" w:lineRule=\"auto\"";
+        if (s.space_before_pt)
+          out += " w:before=\"" + std::to_string(std::max(dxa_from_points(*s.space_before_pt), 0)) + "\"";
+        if (s.space_after_pt)
+          out += " w:after=\"" + std::to_string(std::max(dxa_from_points(*s.space_after_pt), 0)) + "\"";
+        if (s.line_multiple)
+          out += " w:line=\"" + std::to_string(line_240(*s.line_multiple)) + "\" w:lineRule=\"auto\"";
         out += "/>";
       }
       if (jc) out += std::string("<w:jc w:val=\"") + jc + "\"/>";
@@ -563,10 +585,11 @@ std::string Document::styles_xml() const {
     write_run_props(out, rp);
     out += "</w:style>";
   }
-  out += "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
-         "<w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/><w:tblPr><w:tblInd w:w=\"0\" w:type=\"dxa\"/>"
-         "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
-         "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>";
+  out +=
+      "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
+      "<w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/><w:tblPr><w:tblInd w:w=\"0\" w:type=\"dxa\"/>"
+      "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
+      "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>";
   out += "</w:styles>";
   return out;
 }
@@ -576,10 +599,14 @@ Result<std::string> Document::package() const {
   const std::string settings = kSettings, core = kCore, app = kApp;
   const std::string document = document_xml(), styles = styles_xml();
   std::vector<xlsx::detail::OutEntry> entries = {
-      {"[Content_Types].xml", false, 0, &content_types}, {"_rels/.rels", false, 0, &package_rels},
-      {"word/document.xml", false, 0, &document},         {"word/_rels/document.xml.rels", false, 0, &document_rels},
-      {"word/styles.xml", false, 0, &styles},             {"word/settings.xml", false, 0, &settings},
-      {"docProps/core.xml", false, 0, &core},             {"docProps/app.xml", false, 0, &app},
+      {"[Content_Types].xml", false, 0, &content_types},
+      {"_rels/.rels", false, 0, &package_rels},
+      {"word/document.xml", false, 0, &document},
+      {"word/_rels/document.xml.rels", false, 0, &document_rels},
+      {"word/styles.xml", false, 0, &styles},
+      {"word/settings.xml", false, 0, &settings},
+      {"docProps/core.xml", false, 0, &core},
+      {"docProps/app.xml", false, 0, &app},
   };
   std::string bytes;
   xlsx::Status st = xlsx::detail::write_zip(nullptr, entries, bytes);

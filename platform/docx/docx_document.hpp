@@ -81,16 +81,43 @@ class Run {
   explicit Run(std::string_view text) { add_text(text); }
   // Tabs and line ends ("\n", "\r\n", "\r") become tabs and line breaks; forbidden characters go.
   Run& add_text(std::string_view text);
-  Run& add_tab() { text_ += '\t'; return *this; }
-  Run& add_line_break() { text_ += '\n'; return *this; }
-  Run& add_page_break() { text_ += '\f'; return *this; }
+  Run& add_tab() {
+    text_ += '\t';
+    return *this;
+  }
+  Run& add_line_break() {
+    text_ += '\n';
+    return *this;
+  }
+  Run& add_page_break() {
+    text_ += '\f';
+    return *this;
+  }
 
-  Run& bold(bool on = true) { props.bold = on; return *this; }
-  Run& underline(bool on = true) { props.underline = on; return *this; }
-  Run& size(double pt) { props.size_pt = pt; return *this; }
-  Run& colour(std::string hex) { props.color = std::move(hex); return *this; }
-  Run& font(std::string family) { props.font = std::move(family); return *this; }
-  Run& shade(Shading s) { props.shading = std::move(s); return *this; }
+  Run& bold(bool on = true) {
+    props.bold = on;
+    return *this;
+  }
+  Run& underline(bool on = true) {
+    props.underline = on;
+    return *this;
+  }
+  Run& size(double pt) {
+    props.size_pt = pt;
+    return *this;
+  }
+  Run& colour(std::string hex) {
+    props.color = std::move(hex);
+    return *this;
+  }
+  Run& font(std::string family) {
+    props.font = std::move(family);
+    return *this;
+  }
+  Run& shade(Shading s) {
+    props.shading = std::move(s);
+    return *this;
+  }
 
   // The content as added ('\t', '\n', '\f' as above).
   const std::string& text() const { return text_; }
@@ -113,8 +140,8 @@ class Paragraph {
 
   std::string style;  // style name ("Normal_modified", "Heading 1"); empty: the default style
   Align align = Align::Inherit;
-  std::vector<int> left_tabs;              // tab stop positions, dxa
-  std::optional<double> line_multiple;     // line spacing by multiple, overriding the style
+  std::vector<int> left_tabs;           // tab stop positions, dxa
+  std::optional<double> line_multiple;  // line spacing by multiple, overriding the style
 
  private:
   std::vector<Run> runs_;
@@ -168,8 +195,8 @@ class Table {
 using Block = std::variant<Paragraph, Table>;
 
 struct ParagraphStyle {
-  std::string name;     // "Normal_modified", "heading 1"
-  std::string based_on; // style name; empty for none
+  std::string name;      // "Normal_modified", "heading 1"
+  std::string based_on;  // style name; empty for none
   std::optional<std::string> font;
   std::optional<double> size_pt;
   std::optional<std::string> color;

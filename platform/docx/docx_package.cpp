@@ -83,8 +83,9 @@ std::string lower(std::string_view s) {
 bool is_builtin_name(std::string_view name) {
   const std::string n = lower(name);
   static const std::set<std::string> names = {
-      "normal", "title", "subtitle", "quote", "intense quote", "caption", "list paragraph", "no spacing",
-      "table grid", "normal table", "default paragraph font", "no list", "header", "footer", "toc heading"};
+      "normal",         "title",      "subtitle",   "quote",        "intense quote",          "caption",
+      "list paragraph", "no spacing", "table grid", "normal table", "default paragraph font", "no list",
+      "header",         "footer",     "toc heading"};
   if (names.count(n)) return true;
   if (n.rfind("heading ", 0) == 0 && n.size() == 9 && n[8] >= '1' && n[8] <= '9') return true;
   return false;
@@ -105,8 +106,10 @@ void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {
       if (is(node, "r")) info.text += '\t';
     } else if (l == "br" || l == "cr") {
       info.has_break = true;
-      if (std::string_view(wattr(c, "type").value()) == "page") info.has_page_break = true;
-      else info.text += '\n';
+      if (std::string_view(wattr(c, "type").value()) == "page")
+        info.has_page_break = true;
+      else
+        info.text += '\n';
     } else if (l == "drawing" || l == "pict" || l == "object" || l == "control" || l == "AlternateContent") {
       info.has_drawing = true;
     } else if (l == "pPr" || l == "rPr" || l == "instrText" || l == "delText") {
@@ -127,21 +130,92 @@ std::string number(double v) {
 
 // Children of w:pPr and w:rPr in the order the schema gives them (the subset we write and the
 // ones around them), so inserted elements land where Word expects them.
-const std::vector<std::string_view> kPPrOrder = {
-    "pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",
-    "suppressLineNumbers", "pBdr", "shd", "tabs", "suppressAutoHyphens", "kinsoku", "wordWrap",
-    "overflowPunct", "topLinePunct", "autoSpaceDE", "autoSpaceDN", "bidi", "adjustRightInd", "snapToGrid",
-    "spacing", "ind", "contextualSpacing", "mirrorIndents", "suppressOverlap", "jc", "textDirection",
-    "textAlignment", "textboxTightWrap", "outlineLvl", "divId", "cnfStyle", "rPr", "sectPr", "pPrChange"};
-const std::vector<std::string_view> kRPrOrder = {
-    "rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline", "shadow",
-    "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern",
-    "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign", "rtl", "cs",
-    "em", "lang", "eastAsianLayout", "specVanish", "oMath"};
-const std::vector<std::string_view> kStyleOrder = {
-    "name", "aliases", "basedOn", "next", "link", "autoRedefine", "hidden", "uiPriority", "semiHidden",
-    "unhideWhenUsed", "qFormat", "locked", "personal", "personalCompose", "personalReply", "rsid", "pPr",
-    "rPr", "tblPr", "trPr", "tcPr", "tblStylePr"};
+const std::vector<std::string_view> kPPrOrder = {"pStyle",
+                                                 "keepNext",
+                                                 "keepLines",
+                                                 "pageBreakBefore",
+                                                 "framePr",
+                                                 "widowControl",
+                                                 "numPr",
+                                                 "suppressLineNumbers",
+                                                 "pBdr",
+                                                 "shd",
+                                                 "tabs",
+                                                 "suppressAutoHyphens",
+                                                 "kinsoku",
+                                                 "wordWrap",
+                                                 "overflowPunct",
+                                                 "topLinePunct",
+                                                 "autoSpaceDE",
+                                                 "autoSpaceDN",
+                                                 "bidi",
+                                                 "adjustRightInd",
+                                                 "snapToGrid",
+                                                 "spacing",
+                                                 "ind",
+                                                 "contextualSpacing",
+                                                 "mirrorIndents",
+                                                 "suppressOverlap",
+                                                 "jc",
+                                                 "textDirection",
+                                                 "textAlignment",
+                                                 "textboxTightWrap",
+                                                 "outlineLvl",
+                                                 "divId",
+                                                 "cnfStyle",
+                                                 "rPr",
+                                                 "sectPr",
+                                                 "pPrChange"};
+const std::vector<std::string_view> kRPrOrder = {"rStyle",
+                                                 "rFonts",
+                                                 "b",
+                                                 "bCs",
+                                                 "i",
+                                                 "iCs",
+                                                 "caps",
+                                                 "smallCaps",
+                                                 "strike",
+                                                 "dstrike",
+                                                 "outline",
+                                                 "shadow",
+                                                 "emboss",
+                                                 "imprint",
+                                                 "noProof",
+                                                 "snapToGrid",
+                                                 "vanish",
+                                                 "webHidden",
+                                                 "color",
+                                                 "spacing",
+                                                 "w",
+                                                 "kern",
+                                                 "position",
+                                                 "sz",
+                                                 "szCs",
+                                                 "highlight",
+                                                 "u",
+                                                 "effect",
+                                                 "bdr",
+                                                 "shd",
+                                                 "fitText",
+                                                 "vertAlign",
+                                                 "rtl",
+                                                 "cs",
+                                                 "em",
+                                                 "lang",
+                                                 "eastAsianLayout",
+                                                 "specVanish",
+                                                 "oMath"};
+const std::vector<std::string_view> kStyleOrder = {"name",          "aliases",
+                                                   "basedOn",       "next",
+                                                   "link",          "autoRedefine",
+                                                   "hidden",        "uiPriority",
+                                                   "semiHidden",    "unhideWhenUsed",
+                                                   "qFormat",       "locked",
+                                                   "personal",      "personalCompose",
+                                                   "personalReply", "rsid",
+                                                   "pPr",           "rPr",
+                                                   "tblPr",         "trPr",
+                                                   "tcPr",          "tblStylePr"};
 
 // The child `l` of `parent`, made at its schema place when missing.
 pugi::xml_node ensure(pugi::xml_node parent, std::string_view l, const std::vector<std::string_view>& order) {
@@ -229,7 +303,8 @@ Result<DocxPackage> DocxPackage::open(const std::filesystem::path& path) {
   DocxPackage pkg;
   Impl& m = *pkg.impl_;
   xlsx::OpenLimits limits;
-  if (auto st = m.zip.open(std::move(*data), limits); !st) return Result<DocxPackage>::error(StatusCode::Invalid, st.error);
+  if (auto st = m.zip.open(std::move(*data), limits); !st)
+    return Result<DocxPackage>::error(StatusCode::Invalid, st.error);
   auto read_part = [&](const std::string& part, std::string& out) -> Status {
     auto at = m.zip.find(part);
     if (!at) return invalid(part + " 없음");
@@ -433,14 +508,17 @@ Status DocxPackage::set_first_section_margins(const Margins& margins) {
   // document, at the end of the body.
   pugi::xml_node sect;
   for (pugi::xml_node c = body.first_child(); c && !sect; c = c.next_sibling()) {
-    if (is(c, "p")) sect = child(child(c, "pPr"), "sectPr");
-    else if (is(c, "sectPr")) sect = c;
+    if (is(c, "p"))
+      sect = child(child(c, "pPr"), "sectPr");
+    else if (is(c, "sectPr"))
+      sect = c;
   }
   if (!sect) sect = body.append_child((prefix_of(body) + "sectPr").c_str());
   static const std::vector<std::string_view> order = {
-      "headerReference", "footerReference", "footnotePr", "endnotePr", "type", "pgSz", "pgMar", "paperSrc",
-      "pgBorders", "lnNumType", "pgNumType", "cols", "formProt", "vAlign", "noEndnote", "titlePg",
-      "textDirection", "bidi", "rtlGutter", "docGrid", "printerSettings", "sectPrChange"};
+      "headerReference", "footerReference", "footnotePr",      "endnotePr",   "type",          "pgSz",
+      "pgMar",           "paperSrc",        "pgBorders",       "lnNumType",   "pgNumType",     "cols",
+      "formProt",        "vAlign",          "noEndnote",       "titlePg",     "textDirection", "bidi",
+      "rtlGutter",       "docGrid",         "printerSettings", "sectPrChange"};
   pugi::xml_node mar = ensure(sect, "pgMar", order);
   set_w(mar, "top", twips(margins.top_cm));
   set_w(mar, "bottom", twips(margins.bottom_cm));

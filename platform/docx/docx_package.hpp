@@ -28,9 +28,9 @@ namespace kestrin::docx {
 
 // One top-level body paragraph as the cover merge sees it.
 struct ParagraphInfo {
-  std::string style_id;    // w:pStyle value, "" when the paragraph has none (the default style)
-  std::string style_name;  // display name of that style ("" when unknown)
-  std::string text;        // the runs' text: w:t, w:tab as '\t', line breaks as '\n'
+  std::string style_id;         // w:pStyle value, "" when the paragraph has none (the default style)
+  std::string style_name;       // display name of that style ("" when unknown)
+  std::string text;             // the runs' text: w:t, w:tab as '\t', line breaks as '\n'
   bool has_page_break = false;  // a w:br of type page
   bool has_drawing = false;     // a drawing, picture, object or embedded control
   // Nothing visible at all: no text, no break of any kind, no drawing or object.

@@ -37,8 +37,7 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 // One line of the lexicon files: `key: { tag: number, tag: number }`, the key optionally in double
 // quotes. Returns false for a line not in that form.
-bool parse_map_line(std::string_view line, std::string& key,
-                    std::vector<std::pair<std::string, double>>& values) {
+bool parse_map_line(std::string_view line, std::string& key, std::vector<std::pair<std::string, double>>& values) {
   values.clear();
   std::size_t pos = 0;
   if (!line.empty() && line[0] == '"') {
@@ -142,16 +141,15 @@ const char* unknown_class(const std::string& word) {
   if (!has_alnum(word)) return "-sym-";
   // Initials and dotted abbreviations: "U.S", "A.B."
   bool dotted = word.find('.') != std::string::npos;
-  if (dotted && std::all_of(word.begin(), word.end(), [](char c) {
-        return c == '.' || std::isalpha(static_cast<unsigned char>(c));
-      }))
+  if (dotted && std::all_of(word.begin(), word.end(),
+                            [](char c) { return c == '.' || std::isalpha(static_cast<unsigned char>(c)); }))
     return "-abr-";
   const std::size_t hyphen = word.rfind('-');
   if (hyphen != std::string::npos && hyphen > 0 && hyphen + 1 < word.size()) {
     const std::string last = ascii_lower(word.substr(hyphen + 1));
-    static const char* const adjective_ends[] = {"ed",   "ing",  "ful", "ous",  "ive",  "able", "ible", "al",
-                                                 "ic",   "less", "like", "free", "wide", "long", "old", "term",
-                                                 "scale", "based", "known", "made"};
+    static const char* const adjective_ends[] = {"ed",  "ing",  "ful",   "ous",   "ive",   "able", "ible",
+                                                 "al",  "ic",   "less",  "like",  "free",  "wide", "long",
+                                                 "old", "term", "scale", "based", "known", "made"};
     for (const char* end : adjective_ends)
       if (ends_with(last, end)) return "-hyp-adj-";
     if (is_ascii_upper(static_cast<unsigned char>(word[0]))) return "-cap-";
@@ -208,19 +206,28 @@ std::string fold_typography(std::string_view s) {
 }
 
 bool is_closing_char(char c) {
-  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == '"' || c == ')' ||
-         c == ']' || c == '}' || c == '\'';
+  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == '"' || c == ')' || c == ']' ||
+         c == '}' || c == '\'';
 }
 
 std::string punctuation_token(char c, bool opening) {
   switch (c) {
-    case '"': return opening ? "``" : "''";
-    case '(': case '[': return "*LRB*";
-    case ')': case ']': return "*RRB*";
-    case '{': return "*LCB*";
-    case '}': return "*RCB*";
-    case '\'': return opening ? "`" : "'";
-    default: return std::string(1, c);
+    case '"':
+      return opening ? "``" : "''";
+    case '(':
+    case '[':
+      return "*LRB*";
+    case ')':
+    case ']':
+      return "*RRB*";
+    case '{':
+      return "*LCB*";
+    case '}':
+      return "*RCB*";
+    case '\'':
+      return opening ? "`" : "'";
+    default:
+      return std::string(1, c);
   }
 }
 
@@ -255,13 +262,16 @@ std::vector<std::string> LexiconTagger::tokenize(std::string_view sentence) {
           continue;
         }
         const std::string_view body = chunk.substr(0, chunk.size() - 1);
-        const bool abbreviation = body.find('.') != std::string_view::npos ||
-                                  (body.size() <= 3 && !body.empty() && is_ascii_upper(body[0]) &&
-                                   std::all_of(body.begin(), body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
-                                   (body.size() == 1 || body == "Mr" || body == "Dr" || body == "Ms" || body == "Mrs" || body == "St"));
+        const bool abbreviation =
+            body.find('.') != std::string_view::npos ||
+            (body.size() <= 3 && !body.empty() && is_ascii_upper(body[0]) &&
+             std::all_of(body.begin(), body.end(),
+                         [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
+             (body.size() == 1 || body == "Mr" || body == "Dr" || body == "Ms" || body == "Mrs" || body == "St"));
         if (abbreviation && has_alnum(body)) break;
       }
-      if (chunk.back() == '\'' && chunk.size() > 1 && (chunk[chunk.size() - 2] == 's' || chunk[chunk.size() - 2] == 'S')) {
+      if (chunk.back() == '\'' && chunk.size() > 1 &&
+          (chunk[chunk.size() - 2] == 's' || chunk[chunk.size() - 2] == 'S')) {
         // Plural possessive: "students'" -> "students" "'"
         closing.insert(closing.begin(), "'");
         chunk.remove_suffix(1);

@@ -21,10 +21,10 @@ namespace kestrin::xlsx::detail {
 // ---- zip container -------------------------------------------------------------------------
 
 struct ZipEntry {
-  std::string name;        // as stored
-  std::string part;        // normalised part name ("xl/workbook.xml"); empty for folders
-  std::uint64_t index = 0; // index in the archive
-  std::uint64_t size = 0;  // declared uncompressed size
+  std::string name;         // as stored
+  std::string part;         // normalised part name ("xl/workbook.xml"); empty for folders
+  std::uint64_t index = 0;  // index in the archive
+  std::uint64_t size = 0;   // declared uncompressed size
 };
 
 // A zip archive held in memory, opened read-only with the limits checked.
@@ -44,7 +44,9 @@ class ZipReader {
   std::optional<std::size_t> find(std::string_view part) const;
   // Decompresses one entry, refusing more than max_bytes.
   Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
-  struct zip* archive() const { return archive_; }
+  struct zip* archive() const {
+    return archive_;
+  }
 
  private:
   std::unique_ptr<std::string> bytes_;
@@ -55,7 +57,7 @@ class ZipReader {
 
 struct OutEntry {
   std::string name;
-  bool copy = false;              // true: copy entry `source_index` of the source archive unchanged
+  bool copy = false;  // true: copy entry `source_index` of the source archive unchanged
   std::uint64_t source_index = 0;
   const std::string* data = nullptr;  // new content (when !copy); must outlive write_zip
 };
@@ -138,7 +140,10 @@ std::optional<std::string> date_text(double serial, bool date1904, DateKind kind
 std::optional<double> iso_to_serial(std::string_view iso, bool date1904);
 
 // "AB12" -> (row 12, column 28); nullopt when malformed or out of Excel's range.
-struct CellRef { int row = 0; int column = 0; };
+struct CellRef {
+  int row = 0;
+  int column = 0;
+};
 std::optional<CellRef> parse_cell_ref(std::string_view ref);
 std::optional<int> parse_column_letters(std::string_view letters);
 std::optional<int> parse_int(std::string_view text);

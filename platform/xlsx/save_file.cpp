@@ -41,7 +41,8 @@ Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std
   out.clear();
   Fd f;
   f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string() + " (" + errno_text() + ")");
+  if (f.fd < 0)
+    return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string() + " (" + errno_text() + ")");
   struct stat st;
   if (::fstat(f.fd, &st) != 0) return Status::failure(ErrorCode::Io, "파일을 읽을 수 없습니다: " + path.string());
   if (S_ISDIR(st.st_mode))

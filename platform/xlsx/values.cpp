@@ -121,8 +121,8 @@ std::optional<CellRef> parse_cell_ref(std::string_view ref) {
 }
 
 DateKind builtin_date_kind(int id) {
-  if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) ||
-      id == 57 || id == 58)
+  if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
+      id == 58)
     return DateKind::Date;
   if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
     return DateKind::Time;
@@ -157,10 +157,24 @@ DateKind format_code_date_kind(std::string_view code) {
       continue;
     }
     switch (c) {
-      case 'y': case 'Y': case 'd': case 'D': date = true; break;
-      case 'h': case 'H': case 's': case 'S': time = true; break;
-      case 'm': case 'M': month = true; break;
-      default: break;
+      case 'y':
+      case 'Y':
+      case 'd':
+      case 'D':
+        date = true;
+        break;
+      case 'h':
+      case 'H':
+      case 's':
+      case 'S':
+        time = true;
+        break;
+      case 'm':
+      case 'M':
+        month = true;
+        break;
+      default:
+        break;
     }
   }
   if (date) return DateKind::Date;
@@ -221,8 +235,8 @@ std::optional<std::string> date_text(double serial, bool date1904, DateKind kind
   if (seconds == 0)
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
   else
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
   return std::string(buf);
 }
 

@@ -30,20 +30,58 @@ constexpr const char* kRelStyles = "http://schemas.openxmlformats.org/officeDocu
 constexpr const char* kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr const char* kCtStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 
-const std::vector<std::string_view> kWorksheetOrder = {
-    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
-    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
-    "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
-    "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
-    "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF",
-    "picture", "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
-const std::vector<std::string_view> kWorkbookOrder = {
-    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets", "functionGroups",
-    "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews", "pivotCaches",
-    "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
-const std::vector<std::string_view> kStylesOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
-                                                    "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
-                                                    "extLst"};
+const std::vector<std::string_view> kWorksheetOrder = {"sheetPr",
+                                                       "dimension",
+                                                       "sheetViews",
+                                                       "sheetFormatPr",
+                                                       "cols",
+                                                       "sheetData",
+                                                       "sheetCalcPr",
+                                                       "sheetProtection",
+                                                       "protectedRanges",
+                                                       "scenarios",
+                                                       "autoFilter",
+                                                       "sortState",
+                                                       "dataConsolidate",
+                                                       "customSheetViews",
+                                                       "mergeCells",
+                                                       "phoneticPr",
+                                                       "conditionalFormatting",
+                                                       "dataValidations",
+                                                       "hyperlinks",
+                                                       "printOptions",
+                                                       "pageMargins",
+                                                       "pageSetup",
+                                                       "headerFooter",
+                                                       "rowBreaks",
+                                                       "colBreaks",
+                                                       "customProperties",
+                                                       "cellWatches",
+                                                       "ignoredErrors",
+                                                       "smartTags",
+                                                       "drawing",
+                                                       "legacyDrawing",
+                                                       "legacyDrawingHF",
+                                                       "drawingHF",
+                                                       "picture",
+                                                       "oleObjects",
+                                                       "controls",
+                                                       "webPublishItems",
+                                                       "tableParts",
+                                                       "extLst"};
+const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSharing",
+                                                      "workbookPr",     "workbookProtection",
+                                                      "bookViews",      "sheets",
+                                                      "functionGroups", "externalReferences",
+                                                      "definedNames",   "calcPr",
+                                                      "oleSize",        "customWorkbookViews",
+                                                      "pivotCaches",    "smartTagPr",
+                                                      "smartTagTypes",  "webPublishing",
+                                                      "fileRecoveryPr", "webPublishObjects",
+                                                      "extLst"};
+const std::vector<std::string_view> kStylesOrder = {"numFmts",      "fonts",   "fills",      "borders",
+                                                    "cellStyleXfs", "cellXfs", "cellStyles", "dxfs",
+                                                    "tableStyles",  "colors",  "extLst"};
 
 const char* kStylesXml =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -114,8 +152,10 @@ std::string rich_text(const pugi::xml_node& n) {
 std::string quote_sheet(std::string_view name) {
   std::string out = "'";
   for (char c : name) {
-    if (c == '\'') out += "''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "''";
+    else
+      out.push_back(c);
   }
   return out + "'";
 }
@@ -140,7 +180,8 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
     if (text.compare(i, quoted.size(), quoted) == 0) {
       found.push_back({i, quoted.size()});
       i += quoted.size() - 1;
-    } else if (text.compare(i, plain.size(), plain) == 0 && (i == 0 || (!ident_char(text[i - 1]) && text[i - 1] != '\''))) {
+    } else if (text.compare(i, plain.size(), plain) == 0 &&
+               (i == 0 || (!ident_char(text[i - 1]) && text[i - 1] != '\''))) {
       found.push_back({i, plain.size()});
       i += plain.size() - 1;
     }
@@ -148,7 +189,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
   return found;
 }
 
-struct Range { int r1, c1, r2, c2; };
+struct Range {
+  int r1, c1, r2, c2;
+};
 
 // "A1" or "A1:C3" (with or without $); nullopt for anything else (whole columns, names).
 std::optional<Range> parse_range(std::string_view text) {
@@ -386,8 +429,7 @@ struct Workbook::Impl {
   std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
     std::string key = ascii_lower(part);
     auto p = std::make_shared<XmlPart>();
-    p->doc.load_buffer(text.data(), text.size(),
-                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
+    p->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
     p->dirty = true;
     xml[key] = p;
     if (zip.find(part)) {
@@ -612,7 +654,8 @@ struct Workbook::Impl {
     if (!is(root, "workbook")) return damaged("워크북이 아닙니다");
     s = load_part(rels_part_of(workbook_part), workbook_rels, true);
     if (!s) return s;
-    if (!is(workbook_rels->doc.document_element(), "Relationships")) return damaged("워크북 관계 파트가 잘못되었습니다");
+    if (!is(workbook_rels->doc.document_element(), "Relationships"))
+      return damaged("워크북 관계 파트가 잘못되었습니다");
     if (pugi::xml_node pr = child(root, "workbookPr")) {
       std::string v = ascii_lower(pr.attribute("date1904").value());
       date1904 = v == "1" || v == "true";
@@ -747,7 +790,8 @@ struct Workbook::Impl {
       // custom codes: look the code up again
       if (pugi::xml_node nf = child(styles->doc.document_element(), "numFmts"))
         for (pugi::xml_node f = nf.first_child(); f; f = f.next_sibling())
-          if (is(f, "numFmt") && int_attr(f, "numFmtId", -1) == id) kind = format_code_date_kind(f.attribute("formatCode").value());
+          if (is(f, "numFmt") && int_attr(f, "numFmtId", -1) == id)
+            kind = format_code_date_kind(f.attribute("formatCode").value());
     }
     xf_dates.push_back(kind);
     xf_keys.emplace(key, out);
@@ -764,25 +808,31 @@ struct Workbook::Impl {
       out = it->second;
       return {};
     }
-    Status s = derive_xf(base, [](pugi::xml_node xf) {
-      std::string p = prefix_of(xf);
-      for (pugi::xml_node a = child(xf, "alignment"); a; a = child(xf, "alignment")) xf.remove_child(a);
-      pugi::xml_node a = xf.prepend_child((p + "alignment").c_str());
-      a.append_attribute("wrapText").set_value("1");
-      if (!xf.attribute("applyAlignment")) xf.append_attribute("applyAlignment");
-      xf.attribute("applyAlignment").set_value("1");
-    }, out);
+    Status s = derive_xf(
+        base,
+        [](pugi::xml_node xf) {
+          std::string p = prefix_of(xf);
+          for (pugi::xml_node a = child(xf, "alignment"); a; a = child(xf, "alignment")) xf.remove_child(a);
+          pugi::xml_node a = xf.prepend_child((p + "alignment").c_str());
+          a.append_attribute("wrapText").set_value("1");
+          if (!xf.attribute("applyAlignment")) xf.append_attribute("applyAlignment");
+          xf.attribute("applyAlignment").set_value("1");
+        },
+        out);
     if (s) wrap_of[base] = out;
     return s;
   }
 
   Status dated(int base, int num_fmt, int& out) {
-    return derive_xf(base, [num_fmt](pugi::xml_node xf) {
-      if (!xf.attribute("numFmtId")) xf.append_attribute("numFmtId");
-      xf.attribute("numFmtId").set_value(std::to_string(num_fmt).c_str());
-      if (!xf.attribute("applyNumberFormat")) xf.append_attribute("applyNumberFormat");
-      xf.attribute("applyNumberFormat").set_value("1");
-    }, out);
+    return derive_xf(
+        base,
+        [num_fmt](pugi::xml_node xf) {
+          if (!xf.attribute("numFmtId")) xf.append_attribute("numFmtId");
+          xf.attribute("numFmtId").set_value(std::to_string(num_fmt).c_str());
+          if (!xf.attribute("applyNumberFormat")) xf.append_attribute("applyNumberFormat");
+          xf.attribute("applyNumberFormat").set_value("1");
+        },
+        out);
   }
 
   // ---- shared strings -------------------------------------------------------------------
@@ -884,8 +934,10 @@ struct Workbook::Impl {
         if (is(n, "definedName") && n.attribute("localSheetId")) {
           int old = int_attr(n, "localSheetId", -1);
           int now = old >= 0 ? map(old) : -1;
-          if (now < 0) names.remove_child(n);
-          else n.attribute("localSheetId").set_value(std::to_string(now).c_str());
+          if (now < 0)
+            names.remove_child(n);
+          else
+            n.attribute("localSheetId").set_value(std::to_string(now).c_str());
         }
         n = next;
       }
@@ -1016,7 +1068,8 @@ struct Workbook::Impl {
     pugi::xml_node root = workbook->doc.document_element();
     for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
       std::string_view n(a.name());
-      if (n.substr(0, 6) == "xmlns:" && (std::string_view(a.value()) == kNsRel || std::string_view(a.value()) == kNsRelStrict))
+      if (n.substr(0, 6) == "xmlns:" &&
+          (std::string_view(a.value()) == kNsRel || std::string_view(a.value()) == kNsRelStrict))
         return std::string(n.substr(6));
     }
     std::string p = "r";
@@ -1031,7 +1084,10 @@ struct Workbook::Impl {
   // their place by walking forward.
   Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
     if (info.normalised) return {};
-    struct Item { int index; pugi::xml_node node; };
+    struct Item {
+      int index;
+      pugi::xml_node node;
+    };
     std::vector<Item> rows;
     int last = 0;
     bool sorted = true;
@@ -1094,7 +1150,8 @@ struct Workbook::Impl {
     if (cursor && row_number(cursor) == number) return cursor;
     if (!create) return {};
     std::string name = prefix_of(sheet_data) + "row";
-    pugi::xml_node r = cursor ? sheet_data.insert_child_before(name.c_str(), cursor) : sheet_data.append_child(name.c_str());
+    pugi::xml_node r =
+        cursor ? sheet_data.insert_child_before(name.c_str(), cursor) : sheet_data.append_child(name.c_str());
     r.append_attribute("r").set_value(std::to_string(number).c_str());
     return r;
   }
@@ -1124,8 +1181,10 @@ struct Workbook::Impl {
     pugi::xml_node v = child(c, "v");
     if (t == "inlineStr") {
       pugi::xml_node is_node = child(c, "is");
-      if (is_node) cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
-      else if (v) cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
+      if (is_node)
+        cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
+      else if (v)
+        cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
       make_valid_utf8(cell.text);
       make_valid_utf8(cell.formula);
       if (cell.text.empty()) cell.kind = CellKind::Empty;
@@ -1199,14 +1258,17 @@ struct Workbook::Impl {
     int s = s_attr ? int_attr(c, "s", 0) : 0;
     bool set_style = false;
     switch (style) {
-      case StyleMode::Keep: break;
+      case StyleMode::Keep:
+        break;
       case StyleMode::Wrap: {
         Status st = wrapped(s, s);
         if (!st) return st;
         set_style = true;
         break;
       }
-      case StyleMode::Fresh: s = 0, set_style = true; break;
+      case StyleMode::Fresh:
+        s = 0, set_style = true;
+        break;
       case StyleMode::FreshWrap: {
         Status st = wrapped(0, s);
         if (!st) return st;
@@ -1381,7 +1443,11 @@ struct Workbook::Impl {
     // Shared formulas: a group wholly below the deletion moves with its cells, one wholly above
     // stays; a group the deletion touches is written out into each cell's own formula first,
     // while every cell is still where the group's first cell counts from.
-    struct Group { int row = 0, column = 0; std::string text; int r1 = 0, r2 = 0; };
+    struct Group {
+      int row = 0, column = 0;
+      std::string text;
+      int r1 = 0, r2 = 0;
+    };
     std::map<std::string, Group> groups;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
@@ -1408,8 +1474,8 @@ struct Workbook::Impl {
         auto g = groups.find(si);
         if (g == groups.end()) continue;
         if (!split.count(si)) continue;
-        std::string text = shift_relative_refs(g->second.text, row_number(r) - g->second.row,
-                                               cell_column(c) - g->second.column);
+        std::string text =
+            shift_relative_refs(g->second.text, row_number(r) - g->second.row, cell_column(c) - g->second.column);
         for (const char* a : {"t", "si", "ref"}) f.remove_attribute(a);
         while (f.first_child()) f.remove_child(f.first_child());
         f.append_child(pugi::node_pcdata).set_value(text.c_str());
@@ -1459,8 +1525,10 @@ struct Workbook::Impl {
       }
       int left = 0;
       for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) left += is(e, element) ? 1 : 0;
-      if (left == 0) root.remove_child(list);
-      else if (pugi::xml_attribute n = list.attribute("count")) n.set_value(std::to_string(left).c_str());
+      if (left == 0)
+        root.remove_child(list);
+      else if (pugi::xml_attribute n = list.attribute("count"))
+        n.set_value(std::to_string(left).c_str());
     };
     shift_list("mergeCells", "mergeCell", "ref", true);
     shift_list("dataValidations", "dataValidation", "sqref", false);
@@ -1470,8 +1538,10 @@ struct Workbook::Impl {
       if (is(e, "conditionalFormatting"))
         if (pugi::xml_attribute a = e.attribute("sqref")) {
           std::string shifted = shift_ranges(a.value(), first, count);
-          if (shifted.empty()) root.remove_child(e);
-          else a.set_value(shifted.c_str());
+          if (shifted.empty())
+            root.remove_child(e);
+          else
+            a.set_value(shifted.c_str());
         }
       e = next;
     }
@@ -1768,8 +1838,7 @@ Status Workbook::add_sheet(std::string_view name, int position) {
     for (int n = 1;; ++n) {
       part = folder + "sheet" + std::to_string(n) + ".xml";
       std::string key = ascii_lower(part);
-      if (!d.zip.find(part) && !d.xml.count(key) &&
-          std::find(d.added.begin(), d.added.end(), key) == d.added.end())
+      if (!d.zip.find(part) && !d.xml.count(key) && std::find(d.added.begin(), d.added.end(), key) == d.added.end())
         break;
     }
     XmlPart* ct;
@@ -1783,8 +1852,10 @@ Status Workbook::add_sheet(std::string_view name, int position) {
     std::string rel_prefix = d.relationship_prefix();
     std::string element = prefix_of(d.sheets_node) + "sheet";
     pugi::xml_node node;
-    if (position < count) node = d.sheets_node.insert_child_before(element.c_str(), d.sheets[std::size_t(position)].node);
-    else node = d.sheets_node.append_child(element.c_str());
+    if (position < count)
+      node = d.sheets_node.insert_child_before(element.c_str(), d.sheets[std::size_t(position)].node);
+    else
+      node = d.sheets_node.append_child(element.c_str());
     node.append_attribute("name").set_value(std::string(name).c_str());
     node.append_attribute("sheetId").set_value(std::to_string(sheet_id + 1).c_str());
     node.append_attribute((rel_prefix + ":id").c_str()).set_value(rid.c_str());
@@ -1865,8 +1936,9 @@ Status Workbook::reorder_sheets(const std::vector<std::string>& order) {
     // Re-append the <sheet> elements in the new order, after the last one that stays.
     for (auto& info : sorted) d.sheets_node.append_move(info.node);
     d.sheets = std::move(sorted);
-    d.remap_positions([&new_of_old](int old) { return old >= 0 && old < int(new_of_old.size()) ? new_of_old[std::size_t(old)] : -1; },
-                      int(n));
+    d.remap_positions(
+        [&new_of_old](int old) { return old >= 0 && old < int(new_of_old.size()) ? new_of_old[std::size_t(old)] : -1; },
+        int(n));
     return {};
   });
 }
@@ -1875,7 +1947,8 @@ Status Workbook::move_sheet(std::string_view name, int new_position) {
   if (!impl_) return not_open();
   auto names = sheet_names();
   auto it = std::find(names.begin(), names.end(), name);
-  if (it == names.end()) return Status::failure(ErrorCode::NoSuchSheet, "시트 '" + std::string(name) + "'이(가) 없습니다.");
+  if (it == names.end())
+    return Status::failure(ErrorCode::NoSuchSheet, "시트 '" + std::string(name) + "'이(가) 없습니다.");
   if (new_position < 0 || new_position >= int(names.size()))
     return Status::failure(ErrorCode::InvalidArgument, "잘못된 시트 위치");
   std::string moved = *it;
@@ -2048,7 +2121,8 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
 
 Status Workbook::write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area) {
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
-    return d.write_area(index, rows, area, area.style == CellStyle::Wrap ? Impl::StyleMode::Wrap : Impl::StyleMode::Keep);
+    return d.write_area(index, rows, area,
+                        area.style == CellStyle::Wrap ? Impl::StyleMode::Wrap : Impl::StyleMode::Keep);
   });
 }
 
@@ -2069,7 +2143,8 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     Status s;
     SheetInfo& info = d.sheets[std::size_t(index)];
-    if (!info.worksheet) return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    if (!info.worksheet)
+      return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
     // The old contents go with everything hanging off the sheet (drawings, comments, tables).
     std::string rels_name = rels_part_of(info.part);
     if (d.part_exists(rels_name)) {
@@ -2163,8 +2238,7 @@ Status Workbook::set_column_widths(std::string_view sheet, const std::vector<dou
     const std::string col_name = prefix_of(cols) + "col";
     for (std::size_t i = 0; i < widths.size(); ++i) {
       const int column = first_column + int(i);
-      if (!(widths[i] >= 0 && widths[i] <= 255))
-        return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 너비");
+      if (!(widths[i] >= 0 && widths[i] <= 255)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 열 너비");
       pugi::xml_node target;
       pugi::xml_node insert_before;
       for (pugi::xml_node c = cols.first_child(); c; c = c.next_sibling()) {
@@ -2192,7 +2266,8 @@ Status Workbook::set_column_widths(std::string_view sheet, const std::vector<dou
           target.attribute("max").set_value(std::to_string(column).c_str());
         }
       } else {
-        target = insert_before ? cols.insert_child_before(col_name.c_str(), insert_before) : cols.append_child(col_name.c_str());
+        target = insert_before ? cols.insert_child_before(col_name.c_str(), insert_before)
+                               : cols.append_child(col_name.c_str());
         target.append_attribute("min").set_value(std::to_string(column).c_str());
         target.append_attribute("max").set_value(std::to_string(column).c_str());
       }
@@ -2257,8 +2332,7 @@ Status check_sheet_name(std::string_view name) {
   if (*length > 31) return Status::failure(ErrorCode::InvalidName, "시트 이름은 31자를 넘을 수 없습니다: " + shown);
   for (char c : name) {
     if (std::string_view(":\\/?*[]").find(c) != std::string_view::npos)
-      return Status::failure(ErrorCode::InvalidName,
-                             "시트 이름에는 : \\ / ? * [ ] 문자를 쓸 수 없습니다: " + shown);
+      return Status::failure(ErrorCode::InvalidName, "시트 이름에는 : \\ / ? * [ ] 문자를 쓸 수 없습니다: " + shown);
     if (static_cast<unsigned char>(c) < 0x20)
       return Status::failure(ErrorCode::InvalidName, "시트 이름에 제어 문자를 쓸 수 없습니다.");
   }

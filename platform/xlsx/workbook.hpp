@@ -44,14 +44,14 @@ namespace kestrin::xlsx {
 
 enum class ErrorCode {
   None,
-  Io,              // the file cannot be read or written (missing, no permission, disk full)
-  NotXlsx,         // not a zip package, not a workbook, damaged or truncated
-  TooLarge,        // a size or count limit of OpenLimits was passed (e.g. a zip bomb)
-  NoSuchSheet,     // no sheet of that name
-  InvalidName,     // a sheet name that Excel does not allow
-  DuplicateName,   // a sheet of that name exists (names are compared without regard to case)
-  InvalidArgument, // e.g. a row number of 0, a reorder list that is no permutation
-  ReadOnly,        // the workbook was opened read-only
+  Io,               // the file cannot be read or written (missing, no permission, disk full)
+  NotXlsx,          // not a zip package, not a workbook, damaged or truncated
+  TooLarge,         // a size or count limit of OpenLimits was passed (e.g. a zip bomb)
+  NoSuchSheet,      // no sheet of that name
+  InvalidName,      // a sheet name that Excel does not allow
+  DuplicateName,    // a sheet of that name exists (names are compared without regard to case)
+  InvalidArgument,  // e.g. a row number of 0, a reorder list that is no permutation
+  ReadOnly,         // the workbook was opened read-only
 };
 
 struct Status {
@@ -65,12 +65,12 @@ struct Status {
 
 // What a cell holds, as stored in the file.
 enum class CellKind {
-  Empty,    // no value (the cell may still exist, e.g. with a style); an empty text reads as Empty
-  Text,     // shared string, inline string or the string result of a formula
+  Empty,  // no value (the cell may still exist, e.g. with a style); an empty text reads as Empty
+  Text,   // shared string, inline string or the string result of a formula
   Number,
   Boolean,
-  Date,     // a number with a date or time format
-  Error,    // an error value such as #DIV/0!
+  Date,   // a number with a date or time format
+  Error,  // an error value such as #DIV/0!
 };
 
 struct Cell {
@@ -106,11 +106,11 @@ std::string number_text(double value);
 // the largest real workbooks (35 sheets of 2,000 passage-length rows: about 240 MB of XML, about
 // 250 MB of memory with every sheet parsed) with several times that to grow.
 struct OpenLimits {
-  std::uint64_t max_file_bytes = 512ull << 20;          // the .xlsx file itself
-  std::uint64_t max_total_uncompressed = 2048ull << 20; // all entries together
-  std::uint64_t max_part_uncompressed = 256ull << 20;   // one XML part that is parsed
+  std::uint64_t max_file_bytes = 512ull << 20;           // the .xlsx file itself
+  std::uint64_t max_total_uncompressed = 2048ull << 20;  // all entries together
+  std::uint64_t max_part_uncompressed = 256ull << 20;    // one XML part that is parsed
   std::uint64_t max_entries = 10000;
-  std::uint64_t max_cells_per_read = 2'000'000;         // cells one read_sheet may hand out
+  std::uint64_t max_cells_per_read = 2'000'000;  // cells one read_sheet may hand out
   // Bytes one read hands out (texts, formulas and the cells themselves): a shared string that
   // many cells refer to counts once per cell.
   std::uint64_t max_read_bytes = 512ull << 20;
@@ -161,8 +161,7 @@ class Workbook {
   // Opens a file. On failure the object is left as it was (the workbook it held stays open) and
   // the Status says why: Io when the file cannot be read, NotXlsx for anything that is no valid
   // workbook, TooLarge when a limit is passed.
-  Status open(const std::filesystem::path& path, OpenMode mode = OpenMode::Edit,
-              const OpenLimits& limits = {});
+  Status open(const std::filesystem::path& path, OpenMode mode = OpenMode::Edit, const OpenLimits& limits = {});
   // Opens a package held in memory (e.g. downloaded), with the same bounds as open(). It has no
   // path: save() is refused until save_as() gave it one. A ReadOnly workbook refuses changes and
   // save(), but save_as() writes a copy of it (atomically, as every save).
@@ -203,8 +202,8 @@ class Workbook {
   Status read_sheet(std::string_view sheet, std::vector<Row>& rows, const ReadOptions& options = {});
   // The same as text forms: rows of exactly `columns` texts (empty cells are ""), or of every
   // column up to each row's last cell when columns is 0.
-  Status read_sheet_text(std::string_view sheet, std::vector<std::vector<std::string>>& rows,
-                         int columns = 0, bool drop_trailing_empty_rows = false);
+  Status read_sheet_text(std::string_view sheet, std::vector<std::vector<std::string>>& rows, int columns = 0,
+                         bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
 

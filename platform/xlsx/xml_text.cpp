@@ -42,11 +42,12 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
     return Status::failure(ErrorCode::TooLarge, "XML이 너무 커서 읽을 수 없습니다 (" + name + ")");
   }
   if (!result)
-    return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name +
-                                                   ": XML 오류, " + result.description() + ")");
+    return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": XML 오류, " +
+                                                   result.description() + ")");
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_doctype)
-      return Status::failure(ErrorCode::NotXlsx, "올바른 xlsx 파일이 아닙니다 (" + name + ": DOCTYPE은 허용되지 않습니다)");
+      return Status::failure(ErrorCode::NotXlsx,
+                             "올바른 xlsx 파일이 아닙니다 (" + name + ": DOCTYPE은 허용되지 않습니다)");
   if (!doc.document_element())
     return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": 빈 XML)");
   return {};
@@ -186,8 +187,8 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 bool xml_allows(char32_t cp) {
-  if (cp == 0x9 || cp == 0xA) return true;  // tab and line feed travel as they are
-  if (cp < 0x20 || cp == 0xD) return false; // carriage return would be folded by the parser
+  if (cp == 0x9 || cp == 0xA) return true;   // tab and line feed travel as they are
+  if (cp < 0x20 || cp == 0xD) return false;  // carriage return would be folded by the parser
   if (cp == 0xFFFE || cp == 0xFFFF) return false;
   return true;
 }

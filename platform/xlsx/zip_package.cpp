@@ -200,8 +200,7 @@ std::optional<std::size_t> ZipReader::find(std::string_view part) const {
 Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const {
   out.clear();
   const ZipEntry& e = entries_.at(entry);
-  if (e.size > max_bytes)
-    return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part));
+  if (e.size > max_bytes) return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part));
   zip_file_t* file = zip_fopen_index(archive_, e.index, 0);
   if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
   out.reserve(static_cast<std::size_t>(e.size));

@@ -17,7 +17,8 @@ namespace {
 Logger& console() { return Logger::get("kestrin"); }
 
 bool is_backup_name(const std::string& name) {
-  return name.size() >= 5 && name.compare(name.size() - 5, 5, ".xlsx") == 0 && name.find("_backup") != std::string::npos;
+  return name.size() >= 5 && name.compare(name.size() - 5, 5, ".xlsx") == 0 &&
+         name.find("_backup") != std::string::npos;
 }
 
 bool copy_keeping_time(const fs::path& from, const fs::path& to, std::string* error) {

@@ -14,7 +14,8 @@ namespace kestrin {
 
 // --- Backups -------------------------------------------------------------------------------
 // Slot 1 is S_backup.X, slot k (2..15) S_backupk.X, for a workbook with stem S and suffix X.
-std::filesystem::path backup_slot(const std::filesystem::path& backup_dir, const std::filesystem::path& workbook, int k);
+std::filesystem::path backup_slot(const std::filesystem::path& backup_dir, const std::filesystem::path& workbook,
+                                  int k);
 // Copies the workbook into the first free slot, or (all 15 taken) drops slot 1, moves each slot
 // down one and writes slot 15. Copies keep the workbook's modification time. Then cleans up.
 // Returns false (with a reason) when the backup stage failed; the save itself stands.

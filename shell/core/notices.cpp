@@ -17,8 +17,8 @@ bool notice_should_show(const std::filesystem::path& notice_data_file, const std
   ojson data = load_notice_file(notice_data_file);
   const bool same = data.contains("last_notice_shown") && data["last_notice_shown"].is_string() &&
                     data["last_notice_shown"].get<std::string>() == notice;
-  const bool dont = data.contains("dont_show_again") && data["dont_show_again"].is_boolean() &&
-                    data["dont_show_again"].get<bool>();
+  const bool dont =
+      data.contains("dont_show_again") && data["dont_show_again"].is_boolean() && data["dont_show_again"].get<bool>();
   return !(same && dont);
 }
 

@@ -117,13 +117,18 @@ std::vector<KeyAction> copy_manager_actions(KeyPlatform platform, const KeyPress
   }
   if (in_table) {
     if (!cmd) return out;
-    if (key.mac_keycode == C) out.push_back(KeyAction::TableCopy);
-    else if (key.mac_keycode == V) out.push_back(KeyAction::TablePaste);
-    else if (key.mac_keycode == X) out.push_back(KeyAction::TableCut);
-    else if (key.mac_keycode == A) out.push_back(KeyAction::TableSelectAll);
+    if (key.mac_keycode == C)
+      out.push_back(KeyAction::TableCopy);
+    else if (key.mac_keycode == V)
+      out.push_back(KeyAction::TablePaste);
+    else if (key.mac_keycode == X)
+      out.push_back(KeyAction::TableCut);
+    else if (key.mac_keycode == A)
+      out.push_back(KeyAction::TableSelectAll);
     else if (key.character == "z" || key.character == "Z") {
       // the window's own undo and redo bindings act
-    } else if (key.mac_keycode == Z) out.push_back(key.shift ? KeyAction::TableRedo : KeyAction::TableUndo);
+    } else if (key.mac_keycode == Z)
+      out.push_back(key.shift ? KeyAction::TableRedo : KeyAction::TableUndo);
     return out;
   }
   // Rules 4-9 for text fields.

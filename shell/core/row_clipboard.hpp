@@ -20,8 +20,18 @@ std::optional<ClipboardRows> decode_rows(const std::string& text);
 // What a key press does under the copy manager's rules.
 enum class KeyAction {
   None,
-  WidgetCopy, CleanPaste, WidgetSelectAll, WidgetCut, WidgetUndo, WidgetRedo,
-  TableCopy, TablePaste, TableCut, TableSelectAll, TableUndo, TableRedo,
+  WidgetCopy,
+  CleanPaste,
+  WidgetSelectAll,
+  WidgetCut,
+  WidgetUndo,
+  WidgetRedo,
+  TableCopy,
+  TablePaste,
+  TableCut,
+  TableSelectAll,
+  TableUndo,
+  TableRedo,
 };
 
 enum class KeyPlatform { MacOS, Other };

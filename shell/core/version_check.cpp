@@ -50,8 +50,10 @@ VersionCheck decide_version(const HttpResponse& response, const std::string& app
   c.warning_message = member_text(j, "warning_message", &unused);
   if (auto it = j.find("allowed_temp_versions"); it != j.end() && it->is_array()) {
     for (const auto& v : *it) {
-      if (v.is_string()) c.allowed_temp_versions.push_back(v.get<std::string>());
-      else if (v.is_number()) c.allowed_temp_versions.push_back(v.dump());
+      if (v.is_string())
+        c.allowed_temp_versions.push_back(v.get<std::string>());
+      else if (v.is_number())
+        c.allowed_temp_versions.push_back(v.dump());
     }
   }
 
@@ -78,8 +80,7 @@ VersionCheck decide_version(const HttpResponse& response, const std::string& app
 
 VersionCheck check_app_version(const std::string& base_url, const std::string& app_version) {
   using namespace std::chrono_literals;
-  auto request =
-      HttpRequest::get(base_url + "/check_version").timeouts(10s, 15s).body_limit(kHttpSmallJsonLimit);
+  auto request = HttpRequest::get(base_url + "/check_version").timeouts(10s, 15s).body_limit(kHttpSmallJsonLimit);
   return decide_version(http_send(request), app_version);
 }
 

@@ -11,7 +11,7 @@ enum class VersionOutcome { Outdated = 0, Warning = 1, Current = 2, Unreachable 
 
 struct VersionCheck {
   VersionOutcome outcome = VersionOutcome::Unreachable;
-  std::string current_version;  // currentappver without any "v": "2.0"
+  std::string current_version;                                                   // currentappver without any "v": "2.0"
   std::string latest_version_str, min_allowed_version_str, warning_version_str;  // as received ("" if absent)
   std::vector<std::string> allowed_temp_versions;
   std::string notice_message;

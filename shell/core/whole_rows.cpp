@@ -20,8 +20,10 @@ bool same_cell(const xlsx::Cell& a, const xlsx::Cell& b) {
   switch (a.kind) {
     case xlsx::CellKind::Number:
     case xlsx::CellKind::Date:
-    case xlsx::CellKind::Boolean: return a.number == b.number;
-    default: return a.text == b.text;
+    case xlsx::CellKind::Boolean:
+      return a.number == b.number;
+    default:
+      return a.text == b.text;
   }
 }
 

@@ -48,7 +48,8 @@ void pad_queue_rows(QuestionRows& rows) {
   while (rows.size() < static_cast<size_t>(kQueueMinimumRows)) rows.push_back({});
 }
 
-DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet, const QuestionRows& rows) {
+DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet,
+                              const QuestionRows& rows) {
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");

@@ -27,7 +27,8 @@ DocResult read_question_rows(const std::filesystem::path& workbook, const std::s
 void pad_queue_rows(QuestionRows& rows);
 // Writes table row i to sheet row i, columns A-E (values trimmed, as text); every other column and
 // every other sheet and part of the package is kept. Sheet rows past the table lose A-E.
-DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet, const QuestionRows& rows);
+DocResult write_question_rows(const std::filesystem::path& workbook, const std::string& sheet,
+                              const QuestionRows& rows);
 // The sheet names in workbook order.
 DocResult read_sheet_names(const std::filesystem::path& workbook, std::vector<std::string>& out);
 // Renames the first sheet to "대기열" and saves; a later sheet already so named is renamed aside.

@@ -92,8 +92,10 @@ void CopyManager::paste_treeview(QTreeView*) {
   for (const auto& in_hand : *clipboard_data_) {
     WholeRow row = in_hand;
     if (queue && row.size() > 2) row.resize(2);
-    if (at < rows.size()) rows[at] = std::move(row);
-    else rows.push_back(std::move(row));
+    if (at < rows.size())
+      rows[at] = std::move(row);
+    else
+      rows.push_back(std::move(row));
     ++at;
   }
   parent_.set_whole_rows(std::move(rows));
@@ -152,16 +154,37 @@ bool CopyManager::handle_keypress(QObject* widget, QKeyEvent* event) {
           QApplication::clipboard()->setText(QString::fromStdString(clean_pasted_text(text.toStdString())));
         break;
       }
-      case KeyAction::TableCopy: copy_treeview(table); handled = true; break;
-      case KeyAction::TablePaste: paste_treeview(table); handled = true; break;
-      case KeyAction::TableCut: cut_treeview(table); handled = true; break;
-      case KeyAction::TableSelectAll: select_all_treeview(table); handled = true; break;
-      case KeyAction::TableUndo: parent_.undo_manager().undo(); handled = true; break;
-      case KeyAction::TableRedo: parent_.undo_manager().redo(); handled = true; break;
+      case KeyAction::TableCopy:
+        copy_treeview(table);
+        handled = true;
+        break;
+      case KeyAction::TablePaste:
+        paste_treeview(table);
+        handled = true;
+        break;
+      case KeyAction::TableCut:
+        cut_treeview(table);
+        handled = true;
+        break;
+      case KeyAction::TableSelectAll:
+        select_all_treeview(table);
+        handled = true;
+        break;
+      case KeyAction::TableUndo:
+        parent_.undo_manager().undo();
+        handled = true;
+        break;
+      case KeyAction::TableRedo:
+        parent_.undo_manager().redo();
+        handled = true;
+        break;
       case KeyAction::WidgetRedo:
-        if (auto* line = qobject_cast<QLineEdit*>(widget)) line->redo();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->redo();
-        else if (auto* rich = qobject_cast<QTextEdit*>(widget)) rich->redo();
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+          line->redo();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+          plain->redo();
+        else if (auto* rich = qobject_cast<QTextEdit*>(widget))
+          rich->redo();
         handled = true;
         break;
       default:

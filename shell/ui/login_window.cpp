@@ -108,8 +108,8 @@ void LoginWindowApp::draw_login_elements() {
   auto* band_left = half(this, kGreen);
   band_left->setFixedHeight(150);
   auto* title = label_at(band_left, QStringLiteral("Kestrin"), QFont(font_family_, 30, QFont::Bold), "white", 50, 80);
-  label_at(band_left, QString::fromUtf8(currentappver), QFont(font_family_, 15), "white",
-           50 + title->width() + 10, 80 + title->height() - 30);
+  label_at(band_left, QString::fromUtf8(currentappver), QFont(font_family_, 15), "white", 50 + title->width() + 10,
+           80 + title->height() - 30);
   auto* band_right = half(this, "white");
   band_right->setFixedHeight(150);
   auto* logo = new QPushButton(band_right);
@@ -118,8 +118,9 @@ void LoginWindowApp::draw_login_elements() {
   logo->setFixedSize(130, 130);
   logo->setIcon(QIcon(QPixmap(QString::fromStdString((app_env().images_dir() / "orvellelogo1.png").string()))));
   logo->setIconSize(QSize(100, 100));
-  logo->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                     " QPushButton:hover { background: #DDA15C; border-radius: 10px; }"));
+  logo->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; }"
+                     " QPushButton:hover { background: #DDA15C; border-radius: 10px; }"));
   connect(logo, &QPushButton::clicked, this, &LoginWindowApp::open_website);
   auto* logo_row = new QHBoxLayout(band_right);
   logo_row->addStretch(1);
@@ -134,8 +135,9 @@ void LoginWindowApp::draw_login_elements() {
   strip->setFixedHeight(4);
   strip->setTextVisible(false);
   strip->setRange(0, 0);
-  strip->setStyleSheet(QStringLiteral("QProgressBar { background: #2B3D2D; border: none; }"
-                                      " QProgressBar::chunk { background: #BF7503; }"));
+  strip->setStyleSheet(
+      QStringLiteral("QProgressBar { background: #2B3D2D; border: none; }"
+                     " QProgressBar::chunk { background: #BF7503; }"));
   grid->addWidget(strip);
 
   // Body.
@@ -146,10 +148,11 @@ void LoginWindowApp::draw_login_elements() {
   const QFont times28(QStringLiteral("Times New Roman"), 24);
   label_at(left, QStringLiteral("Introducing the\nUltimate Question Generator:"), times28, "white", 50, 100);
   auto* blurb = new QLabel(
-      QStringLiteral("With its sophisticated question formulation, versatile adaptability, and user-friendly interface, "
-                     "Kestrin stands as the epitome of streamlined question generation.\n\nThis cutting-edge tool is "
-                     "poised to elevate the quality and efficiency of creating questions for quizzes, assessments, and "
-                     "educational content."),
+      QStringLiteral(
+          "With its sophisticated question formulation, versatile adaptability, and user-friendly interface, "
+          "Kestrin stands as the epitome of streamlined question generation.\n\nThis cutting-edge tool is "
+          "poised to elevate the quality and efficiency of creating questions for quizzes, assessments, and "
+          "educational content."),
       left);
   blurb->setWordWrap(true);
   blurb->setFont(QFont(QStringLiteral("Times New Roman"), 14));
@@ -180,16 +183,17 @@ void LoginWindowApp::draw_login_elements() {
   auto_login_ = check_at(right, QStringLiteral("auto login"), 420, 290);
   // The fallback serif runs wider than the designed face: keep both boxes inside the entries' right edge.
   if (auto_login_->geometry().right() > 496) auto_login_->move(496 - auto_login_->width(), 290);
-  if (remember_->geometry().right() + 12 > auto_login_->x()) remember_->move(auto_login_->x() - 12 - remember_->width(), 290);
+  if (remember_->geometry().right() + 12 > auto_login_->x())
+    remember_->move(auto_login_->x() - 12 - remember_->width(), 290);
   connect(auto_login_, &QCheckBox::clicked, this, &LoginWindowApp::on_auto_login_check);
 
   login_button_ = new QPushButton(QStringLiteral("login"), right);
   login_button_->setGeometry(66, 340, 430, 50);
   login_button_->setCursor(Qt::PointingHandCursor);
   login_button_->setFont(QFont(QStringLiteral("Times New Roman"), 15, QFont::Bold));
-  login_button_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background: #DDA15C; border: none; border-radius: 10px; }"
-      " QPushButton:hover { background: #CA7900; } QPushButton:disabled { background: #E8C9A0; }"));
+  login_button_->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: #DDA15C; border: none; border-radius: 10px; }"
+                     " QPushButton:hover { background: #CA7900; } QPushButton:disabled { background: #E8C9A0; }"));
   connect(login_button_, &QPushButton::clicked, this, &LoginWindowApp::실행_perform_login);
   auto* signup = text_button_at(right, QStringLiteral("Sign up"), 56, 398);
   connect(signup, &QPushButton::clicked, this, &LoginWindowApp::open_signup_website);
@@ -243,7 +247,8 @@ void LoginWindowApp::perform_login(const QString& username, const QString& passw
   const CredentialStore store = *store_;
   // The requests run off the UI thread so the window keeps painting; the answer comes back here.
   run_then_callback(
-      this, [endpoints, store, user, pass, remember, auto_login] {
+      this,
+      [endpoints, store, user, pass, remember, auto_login] {
         return perform_login_requests(endpoints, store, user, pass, remember, auto_login);
       },
       [this, username, password](LoginOutcome outcome) { finish_login(username, password, outcome); });
@@ -253,7 +258,8 @@ void LoginWindowApp::finish_login(const QString& username, const QString& passwo
   busy_ = false;
   set_form_enabled(true);
   // The shop accepted these (a blocked user's too); only they may be stored at exit.
-  if (outcome.status != LoginStatus::Failed) accepted_ = StoredCredentials{username.toStdString(), password.toStdString()};
+  if (outcome.status != LoginStatus::Failed)
+    accepted_ = StoredCredentials{username.toStdString(), password.toStdString()};
   switch (outcome.status) {
     case LoginStatus::Failed:
       show_error(this, QStringLiteral("Login Failed"), QString::fromStdString(outcome.message));

@@ -19,9 +19,10 @@ QFont ui_font(int point_size, bool bold) {
 }
 
 QString button_style(const char* face) {
-  return QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
-                        " QPushButton:hover { background: %2; }"
-                        " QPushButton:disabled { color: %3; background: %4; }")
+  return QStringLiteral(
+             "QPushButton { color: black; background: %1; border: none; border-radius: 6px; }"
+             " QPushButton:hover { background: %2; }"
+             " QPushButton:disabled { color: %3; background: %4; }")
       .arg(QLatin1String(face), QLatin1String(palette::kHover), QLatin1String(palette::kDisabledText),
            QLatin1String(palette::kDisabledFace));
 }
@@ -70,15 +71,19 @@ QLineEdit* make_entry(QWidget* parent, int point_size, int width) {
   auto* e = new QLineEdit(parent);
   e->setFont(ui_font(point_size));
   if (width > 0) e->setFixedWidth(width);
-  e->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #9E9E9E;"
-                                  " border-radius: 3px; padding: 2px 4px; }"));
+  e->setStyleSheet(
+      QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #9E9E9E;"
+                     " border-radius: 3px; padding: 2px 4px; }"));
   return e;
 }
 
 void set_locked_look(QWidget* box, bool locked) {
-  if (auto* p = qobject_cast<QPlainTextEdit*>(box)) p->setReadOnly(locked);
-  else if (auto* t = qobject_cast<QTextEdit*>(box)) t->setReadOnly(locked);
-  else if (auto* l = qobject_cast<QLineEdit*>(box)) l->setReadOnly(locked);
+  if (auto* p = qobject_cast<QPlainTextEdit*>(box))
+    p->setReadOnly(locked);
+  else if (auto* t = qobject_cast<QTextEdit*>(box))
+    t->setReadOnly(locked);
+  else if (auto* l = qobject_cast<QLineEdit*>(box))
+    l->setReadOnly(locked);
   QPalette pal = box->palette();
   pal.setColor(QPalette::Base, locked ? color(palette::kLockedField) : QColor(Qt::white));
   box->setPalette(pal);

@@ -21,15 +21,15 @@ inline QString q(const std::string& text) { return QString::fromStdString(text);
 inline std::string s(const QString& text) { return text.toStdString(); }
 
 namespace palette {
-inline constexpr const char* kCream = "#FEF9E0";       // button face, light panels
-inline constexpr const char* kPeach = "#F2CC8F";       // the panel's second button face
-inline constexpr const char* kAccent = "#CA7900";      // radio and check marks, selected items
-inline constexpr const char* kHover = "#DDA15C";       // hover on buttons
-inline constexpr const char* kChosen = "#BB6C25";      // a chosen item (cover template, check hover)
-inline constexpr const char* kForest = "#2B3D2D";      // dark frames and bars
-inline constexpr const char* kProgress = "#BF7503";    // progress bar chunk
-inline constexpr const char* kStop = "#8B3A3A";        // the STOP button
-inline constexpr const char* kTable = "#EFF3F0";       // table background
+inline constexpr const char* kCream = "#FEF9E0";     // button face, light panels
+inline constexpr const char* kPeach = "#F2CC8F";     // the panel's second button face
+inline constexpr const char* kAccent = "#CA7900";    // radio and check marks, selected items
+inline constexpr const char* kHover = "#DDA15C";     // hover on buttons
+inline constexpr const char* kChosen = "#BB6C25";    // a chosen item (cover template, check hover)
+inline constexpr const char* kForest = "#2B3D2D";    // dark frames and bars
+inline constexpr const char* kProgress = "#BF7503";  // progress bar chunk
+inline constexpr const char* kStop = "#8B3A3A";      // the STOP button
+inline constexpr const char* kTable = "#EFF3F0";     // table background
 inline constexpr const char* kTableSelected = "#CFE3D3";
 inline constexpr const char* kDisabledText = "#8A8A8A";
 inline constexpr const char* kDisabledFace = "#E4E0CC";

@@ -119,10 +119,9 @@ void MainApp::check_notice_and_show_if_needed(const QString& notice) {
 
 QWidget* MainApp::notice_window(const QString& notice, bool show_checkbox) {
   const std::string text = notice.toStdString();
-  auto* w = new NoticeWindow(this, default_font, notice, NoticeWindow::Mode::ServerNotice, show_checkbox, false,
-                             [text](bool dont_show) {
-                               save_notice_preferences(app_env().notice_data_file(), text, dont_show);
-                             });
+  auto* w = new NoticeWindow(
+      this, default_font, notice, NoticeWindow::Mode::ServerNotice, show_checkbox, false,
+      [text](bool dont_show) { save_notice_preferences(app_env().notice_data_file(), text, dont_show); });
   w->show();
   return w;
 }
@@ -132,10 +131,9 @@ bool MainApp::basic_usage_dismissed() const {
 }
 
 QWidget* MainApp::manual_window(const QString& text) {
-  auto* w = new NoticeWindow(this, default_font, text, NoticeWindow::Mode::BasicUsage, true, basic_usage_dismissed(),
-                             [](bool dont_show) {
-                               save_notice_preferences_mainframe(app_env().newfile_notice_data_file(), dont_show);
-                             });
+  auto* w = new NoticeWindow(
+      this, default_font, text, NoticeWindow::Mode::BasicUsage, true, basic_usage_dismissed(),
+      [](bool dont_show) { save_notice_preferences_mainframe(app_env().newfile_notice_data_file(), dont_show); });
   w->show();
   return w;
 }
@@ -160,9 +158,7 @@ void MainApp::show_frame(Frame frame) {
   w->setFocus();
 }
 
-MainApp::Frame MainApp::current_frame() const {
-  return stack_->currentWidget() == main_ ? Frame::Main : Frame::Login;
-}
+MainApp::Frame MainApp::current_frame() const { return stack_->currentWidget() == main_ ? Frame::Main : Frame::Login; }
 
 void MainApp::closeEvent(QCloseEvent* event) {
   if (login_) login_->on_exit();

@@ -12,7 +12,6 @@
 
 namespace kestrin {
 
-
 class MainApp : public QMainWindow {
   Q_OBJECT
  public:

@@ -85,7 +85,8 @@ MainFrame::MainFrame(MainApp* root) : QWidget(root), root_(root) {
   os_name = QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
 #endif
   recent_files_ = load_recent_files(data_file("recent_files.json"));
-  checkbox_presets_ = {data_file(kCheckboxPresetsFileName), load_presets_from_file_추출창(data_file(kCheckboxPresetsFileName))};
+  checkbox_presets_ = {data_file(kCheckboxPresetsFileName),
+                       load_presets_from_file_추출창(data_file(kCheckboxPresetsFileName))};
   add_basic_elements();
   build_menu_bar();
   setup_key_bindings();
@@ -132,12 +133,14 @@ void MainFrame::add_basic_elements() {
       {newfile_button_, "아무것도 들어 있지 않은 빈 파일을 새로 생성합니다."},
       {open_button_, "Kestrin으로 제작한 기존의 엑셀(.xslx)파일을 불러옵니다."},
       {load_button_, "역대 수능/평가원/모의고사의 지문, 기출문제 원본, 변형문제를 불러옵니다."},
-      {editor_button_, "많은 지문을 한 번에 편집하고 입력할 수 있는 초강력 편집기입니다.\n자세한 사용법은 상단 메뉴에서 "
-                       "'도움말' → '전체 매뉴얼'을 클릭하세요."},
+      {editor_button_,
+       "많은 지문을 한 번에 편집하고 입력할 수 있는 초강력 편집기입니다.\n자세한 사용법은 상단 메뉴에서 "
+       "'도움말' → '전체 매뉴얼'을 클릭하세요."},
       {출제유형_button_, "'대기열'에 있는 지문으로 AI 변형문제를 제작합니다."},
       {추출유형_button_, "제작된 문제들을 MS word 문서(.docx)로 추출합니다."},
   };
-  for (auto* b : {newfile_button_, open_button_, load_button_, editor_button_}) panel->addWidget(b, 0, Qt::AlignHCenter);
+  for (auto* b : {newfile_button_, open_button_, load_button_, editor_button_})
+    panel->addWidget(b, 0, Qt::AlignHCenter);
   panel->addWidget(panel_line(left_frame_), 0, Qt::AlignHCenter);
   panel->addWidget(출제유형_button_, 0, Qt::AlignHCenter);
   panel->addWidget(추출유형_button_, 0, Qt::AlignHCenter);
@@ -159,7 +162,8 @@ void MainFrame::add_basic_elements() {
           [this](int index) { on_sheet_select(sheet_selector_->itemText(index)); });
   panel->addWidget(sheet_selector_, 0, Qt::AlignHCenter);
   panel_tooltips_.push_back(new ToolTip유형설명(
-      sheet_selector_, QStringLiteral("원하는 유형을 선택하면 해당 유형으로 제작된 문제를 볼 수 있습니다."), default_font, 1000));
+      sheet_selector_, QStringLiteral("원하는 유형을 선택하면 해당 유형으로 제작된 문제를 볼 수 있습니다."),
+      default_font, 1000));
 
   copy_manager_ = std::make_unique<CopyManager>(*this);
 
@@ -168,7 +172,8 @@ void MainFrame::add_basic_elements() {
   monitoring_window_->setFixedWidth(153);
   monitoring_window_->setMinimumHeight(monitoring_window_height);
   monitoring_window_->setFont(QFont(default_font, 11));
-  monitoring_window_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: black; border: none; }"));
+  monitoring_window_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: white; color: black; border: none; }"));
   monitoring_window_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   panel->addWidget(monitoring_window_, 1, Qt::AlignHCenter);
 
@@ -177,8 +182,9 @@ void MainFrame::add_basic_elements() {
   progressbar_->setTextVisible(false);
   progressbar_->setRange(0, 100);
   progressbar_->setValue(0);
-  progressbar_->setStyleSheet(QStringLiteral("QProgressBar { background: #E8E8E8; border: none; }"
-                                             " QProgressBar::chunk { background: #BF7503; }"));
+  progressbar_->setStyleSheet(
+      QStringLiteral("QProgressBar { background: #E8E8E8; border: none; }"
+                     " QProgressBar::chunk { background: #BF7503; }"));
   panel->addWidget(progressbar_, 0, Qt::AlignHCenter);
 
   abort_button_ = new QPushButton(QStringLiteral("STOP"), left_frame_);
@@ -191,7 +197,8 @@ void MainFrame::add_basic_elements() {
     if (run_service_) run_service_->abort_processing();
   });
   panel->addWidget(abort_button_, 0, Qt::AlignHCenter);
-  panel_tooltips_.push_back(new ToolTip유형설명(abort_button_, QStringLiteral("문제 출제를 중지합니다."), default_font, 1000));
+  panel_tooltips_.push_back(
+      new ToolTip유형설명(abort_button_, QStringLiteral("문제 출제를 중지합니다."), default_font, 1000));
 
   auto* logout = new QPushButton(QStringLiteral("logout"), left_frame_);
   logout->setFlat(true);
@@ -229,30 +236,36 @@ void MainFrame::add_basic_elements() {
   treeview_->setWordWrap(false);
   treeview_->setMouseTracking(true);
   treeview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  treeview_->setStyleSheet(QStringLiteral(
-      "QTreeView { background: #EFF3F0; color: black; } QTreeView::item { height: 24px; }"
-      " QTreeView::item:selected { background: #CFE3D3; color: black; }"));
+  treeview_->setStyleSheet(
+      QStringLiteral("QTreeView { background: #EFF3F0; color: black; } QTreeView::item { height: 24px; }"
+                     " QTreeView::item:selected { background: #CFE3D3; color: black; }"));
   treeview_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    on_header_click(column);
-  });
+  connect(treeview_->header(), &QHeaderView::sectionClicked, this, [this](int column) { on_header_click(column); });
   treeview_->viewport()->installEventFilter(this);
   treeview_->installEventFilter(this);
   right_layout->addWidget(treeview_, 1);
 
   context_menu_ = new QMenu(this);
   const std::pair<const char*, void (MainFrame::*)()> row_actions[] = {
-      {"위로 이동", &MainFrame::move_row_up},       {"아래로 이동", &MainFrame::move_row_down},
-      {"", nullptr},                                {"행 삽입 (위)", &MainFrame::insert_row_above},
-      {"행 삽입 (아래)", &MainFrame::insert_row_below}, {"행 삭제", &MainFrame::delete_row},
-      {"", nullptr},                                {"행 복사하기", &MainFrame::copy_row},
-      {"행 잘라내기", &MainFrame::cut_row},         {"행 붙여넣기", &MainFrame::paste_row},
-      {"", nullptr},                                {"오름차순 정렬", &MainFrame::sort_ascend},
+      {"위로 이동", &MainFrame::move_row_up},
+      {"아래로 이동", &MainFrame::move_row_down},
+      {"", nullptr},
+      {"행 삽입 (위)", &MainFrame::insert_row_above},
+      {"행 삽입 (아래)", &MainFrame::insert_row_below},
+      {"행 삭제", &MainFrame::delete_row},
+      {"", nullptr},
+      {"행 복사하기", &MainFrame::copy_row},
+      {"행 잘라내기", &MainFrame::cut_row},
+      {"행 붙여넣기", &MainFrame::paste_row},
+      {"", nullptr},
+      {"오름차순 정렬", &MainFrame::sort_ascend},
       {"내림차순 정렬", &MainFrame::sort_descend},
   };
   for (const auto& [label, action] : row_actions) {
-    if (!action) context_menu_->addSeparator();
-    else context_menu_->addAction(QString::fromUtf8(label), this, action);
+    if (!action)
+      context_menu_->addSeparator();
+    else
+      context_menu_->addAction(QString::fromUtf8(label), this, action);
   }
   empty_area_menu_ = new QMenu(this);
   empty_area_menu_->addAction(QStringLiteral("행 추가"), this, &MainFrame::add_new_row);
@@ -300,7 +313,8 @@ void MainFrame::add_basic_elements() {
   // Every "app" line reaches the log box from here on.
   text_handler_ = std::make_unique<TextHandler>(monitoring_window_, app_logger());
 
-  if (app_env().cipher_suite) tooltip_enabled_var_ = load_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite);
+  if (app_env().cipher_suite)
+    tooltip_enabled_var_ = load_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite);
 
   load_recent_file();
   set_path_line(app_state().excel_file() ? std::optional<QString>(q(*app_state().excel_file())) : std::nullopt);
@@ -413,7 +427,8 @@ void MainFrame::perform_logout() {
 void MainFrame::on_program_exit() {
   // A run in progress stops after its item; its save is atomic, so waiting is bounded.
   if (run_service_) run_service_->shutdown(std::chrono::seconds(10));
-  if (app_env().cipher_suite) save_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite, tooltip_enabled_var_);
+  if (app_env().cipher_suite)
+    save_tooltip_setting(data_file("settings.enc"), *app_env().cipher_suite, tooltip_enabled_var_);
 }
 
 void MainFrame::set_tooltip_enabled(bool enabled) {
@@ -475,8 +490,10 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   WholeRows rows;
   DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
   if (!r) {
-    if (r.error.rfind("Sheet ", 0) == 0) app_logger().error(r.error);
-    else app_logger().error("Error loading Excel file into treeview: " + r.error);
+    if (r.error.rfind("Sheet ", 0) == 0)
+      app_logger().error(r.error);
+    else
+      app_logger().error("Error loading Excel file into treeview: " + r.error);
     return;
   }
   if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
@@ -496,7 +513,8 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   // Only rows that came from this very sheet (or a new document's scratch rows) go back into it.
   if (!source_.valid) return fail("표에 불러온 시트가 없습니다. 시트를 다시 선택하세요.");
   if (source_.sheet != s(sheet_name) || (!source_.path.empty() && source_.path != s(excel_file)))
-    return fail("표의 내용은 '" + source_.sheet + "' 시트의 것입니다. '" + s(sheet_name) + "' 시트에 저장하지 않았습니다.");
+    return fail("표의 내용은 '" + source_.sheet + "' 시트의 것입니다. '" + s(sheet_name) +
+                "' 시트에 저장하지 않았습니다.");
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
   if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows())) {
@@ -576,8 +594,8 @@ void MainFrame::new_새파일저장묻기() {
     app_state().file_saved = true;
     return;
   }
-  const QString path =
-      FileDialog::get_save_file_name(this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+  const QString path = FileDialog::get_save_file_name(this, QString(), QString(),
+                                                      QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
   if (path.isEmpty()) {
     app_logger().info("저장이 취소되었습니다.\n");
     app_state().file_saved = false;
@@ -605,7 +623,8 @@ void MainFrame::update_sheet_selector(const QString& excel_file, std::function<v
     std::vector<std::string> names;
     DocResult r = read_sheet_names(s(excel_file), names);
     if (!r) {
-      show_error(this, QStringLiteral("Error"), QStringLiteral("시트 선택기 업데이트 중 오류가 발생했습니다: ") + q(r.error));
+      show_error(this, QStringLiteral("Error"),
+                 QStringLiteral("시트 선택기 업데이트 중 오류가 발생했습니다: ") + q(r.error));
       return;
     }
     set_sheet_list(names, names.empty() ? QString() : q(names.front()));
@@ -618,7 +637,8 @@ void MainFrame::update_sheet_selector_realtime(const QString& excel_file, const 
   std::vector<std::string> names;
   DocResult r = read_sheet_names(s(excel_file), names);
   if (!r) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("시트 선택기 업데이트 중 오류가 발생했습니다: ") + q(r.error));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("시트 선택기 업데이트 중 오류가 발생했습니다: ") + q(r.error));
     return;
   }
   const bool has = std::find(names.begin(), names.end(), s(sheet_name)) != names.end();
@@ -668,10 +688,12 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   if (r) r = open_as_document(path, names, rows);
   if (!r) {
     if (r.not_a_workbook) {
-      show_error(this, QStringLiteral("Error"), QStringLiteral("The selected file is not a valid Excel file or is corrupted."));
+      show_error(this, QStringLiteral("Error"),
+                 QStringLiteral("The selected file is not a valid Excel file or is corrupted."));
       app_logger().error("파일을 불러오는데 실패했습니다.");
     } else {
-      show_error(this, QStringLiteral("Unexpected Error"), QStringLiteral("An unexpected error occurred: ") + q(r.error));
+      show_error(this, QStringLiteral("Unexpected Error"),
+                 QStringLiteral("An unexpected error occurred: ") + q(r.error));
       app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     }
     return;
@@ -700,9 +722,10 @@ void MainFrame::load_recent_file() {
   DocResult r = open_as_document(*last, names, rows);
   if (!r) {
     delete_last_saved_file_info(data_file("last_saved_file.json"));
-    app_logger().error("최근에 사용한 엑셀 파일(" + *last +
-                       ")이 손상되어 불러오지 못했습니다.\n엑셀 프로그램으로 해당 파일을 연 뒤에 '다른 이름으로 저장'한 후 그 "
-                       "파일을 Kestrin에서 다시 불러오기 해보세요.");
+    app_logger().error(
+        "최근에 사용한 엑셀 파일(" + *last +
+        ")이 손상되어 불러오지 못했습니다.\n엑셀 프로그램으로 해당 파일을 연 뒤에 '다른 이름으로 저장'한 후 그 "
+        "파일을 Kestrin에서 다시 불러오기 해보세요.");
     return;
   }
   app_logger().info("최근에 사용한 파일을 불러왔습니다.\n(파일경로: " + *last + ")\n");
@@ -751,8 +774,8 @@ void MainFrame::open_extract_checkbox() {
 }
 
 void MainFrame::button_1_clicked() {
-  if (refuse_while_processing(QStringLiteral(
-          "진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
+  if (refuse_while_processing(
+          QStringLiteral("진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
     return;
   if (auto open = app_state().excel_file()) {
     update_sheet_selector(q(*open));
@@ -772,10 +795,14 @@ void MainFrame::move_in_sheet_selector(int how) {
   const int n = sheet_selector_->count();
   if (n == 0) return;
   int index = sheet_selector_->currentIndex();
-  if (how == -2) index = 0;
-  else if (how == 2) index = n - 1;
-  else if (index < 0) index = 0;
-  else index = (index + how + n) % n;
+  if (how == -2)
+    index = 0;
+  else if (how == 2)
+    index = n - 1;
+  else if (index < 0)
+    index = 0;
+  else
+    index = (index + how + n) % n;
   sheet_selector_->setCurrentIndex(index);
   if (auto open = app_state().excel_file()) load_excel_into_treeview(q(*open), sheet_selector_->itemText(index));
 }
@@ -785,9 +812,7 @@ void MainFrame::select_next_item_in_sheet_selector() { move_in_sheet_selector(1)
 void MainFrame::select_first_item_in_sheet_selector() { move_in_sheet_selector(-2); }
 void MainFrame::select_last_item_in_sheet_selector() { move_in_sheet_selector(2); }
 
-void MainFrame::open_backupfile_folder() {
-  open_folder_in_file_manager(q(app_env().backup_data_dir.string()));
-}
+void MainFrame::open_backupfile_folder() { open_folder_in_file_manager(q(app_env().backup_data_dir.string())); }
 
 void MainFrame::open_notice_window() { root_->notice_window(root_->notice_message, false); }
 

@@ -44,7 +44,8 @@ void MainFrame::select_rows(const std::vector<int>& rows, int current) {
   const int n = row_model_->rowCount();
   QItemSelection selection;
   for (int r : rows)
-    if (r >= 0 && r < n) selection.select(row_model_->index(r, 0), row_model_->index(r, QuestionRowModel::kColumns - 1));
+    if (r >= 0 && r < n)
+      selection.select(row_model_->index(r, 0), row_model_->index(r, QuestionRowModel::kColumns - 1));
   QItemSelectionModel* model = treeview_->selectionModel();
   if (current >= 0 && current < n) model->setCurrentIndex(row_model_->index(current, 0), QItemSelectionModel::NoUpdate);
   model->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -251,7 +252,8 @@ std::optional<bool> MainFrame::warning_window(const QString& notice_message, con
   text->setOpenLinks(false);
   text->setFont(QFont(default_font, 14));
   text->setStyleSheet(QStringLiteral("background: white; color: black; border: none; padding: 8px;"));
-  text->setHtml(linkify_notice_text(notice_message.isEmpty() ? QStringLiteral("공지사항이 있습니다.") : notice_message));
+  text->setHtml(
+      linkify_notice_text(notice_message.isEmpty() ? QStringLiteral("공지사항이 있습니다.") : notice_message));
   layout->addWidget(text, 1);
   auto* bar = new QWidget(&dialog);
   bar->setStyleSheet(QStringLiteral("background: %1;").arg(palette::kForest));

@@ -15,9 +15,14 @@ bool real_box(QWidget* parent, const MessageBoxRequest& r) {
   QMessageBox::Icon icon = QMessageBox::Information;
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   switch (r.kind) {
-    case BoxKind::Info: break;
-    case BoxKind::Warning: icon = QMessageBox::Warning; break;
-    case BoxKind::Error: icon = QMessageBox::Critical; break;
+    case BoxKind::Info:
+      break;
+    case BoxKind::Warning:
+      icon = QMessageBox::Warning;
+      break;
+    case BoxKind::Error:
+      icon = QMessageBox::Critical;
+      break;
     case BoxKind::Question:
       icon = QMessageBox::Question;
       buttons = QMessageBox::Yes | QMessageBox::No;

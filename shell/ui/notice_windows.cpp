@@ -78,8 +78,9 @@ NoticeWindow::NoticeWindow(QWidget* parent, const QString& font_family, const QS
   auto* ok = new QPushButton(QStringLiteral("확인"), bar);
   ok->setFixedSize(70, 30);
   ok->setFont(QFont(font_family, 13, QFont::Bold));
-  ok->setStyleSheet(QStringLiteral("QPushButton { color: black; background: #FEF9E0; border: 1px solid #FEF9E0;"
-                                   " border-radius: 6px; } QPushButton:hover { background: #DDA15C; }"));
+  ok->setStyleSheet(
+      QStringLiteral("QPushButton { color: black; background: #FEF9E0; border: 1px solid #FEF9E0;"
+                     " border-radius: 6px; } QPushButton:hover { background: #DDA15C; }"));
   connect(ok, &QPushButton::clicked, this, &NoticeWindow::confirm);
   bar_layout->addWidget(ok);
   layout->addWidget(bar);
@@ -92,8 +93,10 @@ void NoticeWindow::confirm() {
 
 void NoticeWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (mode_ == Mode::BasicUsage) confirm();
-    else close();
+    if (mode_ == Mode::BasicUsage)
+      confirm();
+    else
+      close();
     return;
   }
   if (mode_ == Mode::BasicUsage && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {

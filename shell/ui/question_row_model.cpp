@@ -59,8 +59,10 @@ bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row
   if (destination_child >= source_row && destination_child <= source_row + count) return false;  // no move
   if (!beginMoveRows({}, source_row, source_row + count - 1, {}, destination_child)) return false;
   auto first = rows_.begin() + source_row, last = first + count;
-  if (destination_child < source_row) std::rotate(rows_.begin() + destination_child, first, last);
-  else std::rotate(first, last, rows_.begin() + destination_child);
+  if (destination_child < source_row)
+    std::rotate(rows_.begin() + destination_child, first, last);
+  else
+    std::rotate(first, last, rows_.begin() + destination_child);
   endMoveRows();
   // The stripes follow positions, so every row between the two places changes its background.
   const int top = std::min(source_row, destination_child), bottom = std::max(source_row + count, destination_child) - 1;

@@ -31,7 +31,7 @@ void TextHandler::update_text_widget(QPlainTextEdit* box, LogLevel level, const 
   cursor.movePosition(QTextCursor::End);
   QTextCharFormat format;
   format.setForeground(static_cast<int>(level) >= static_cast<int>(LogLevel::Error) ? QColor(Qt::red)
-                                                                                     : QColor(Qt::black));
+                                                                                    : QColor(Qt::black));
   QString line = text;
   line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   cursor.insertText(line + QLatin1Char('\n'), format);

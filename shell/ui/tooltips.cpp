@@ -35,8 +35,9 @@ void ToolTip::open_at(const QString& text, int x, int y, int padding) {
   tip->setWordWrap(true);
   tip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   tip->setFont(QFont(default_font_, tooltip_point_size()));
-  tip->setStyleSheet(QStringLiteral("QLabel { color: black; background: #ffffe0; border: 1px solid black; padding: %1px; }")
-                         .arg(padding));
+  tip->setStyleSheet(
+      QStringLiteral("QLabel { color: black; background: #ffffe0; border: 1px solid black; padding: %1px; }")
+          .arg(padding));
   tip->setMaximumWidth(650 + 2 * padding + 2);
   tip->adjustSize();
   tip->move(x, y);
@@ -77,8 +78,10 @@ void ToolTip유형설명::enter(const QPoint& p) { show_tip(tip_text_, p.x() + 2
 void ToolTip유형설명::show_tip(const QString& text, int x, int y) { open_at(text, x, y, 5); }
 
 bool ToolTip유형설명::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter) schedule(QCursor::pos());
-  else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) cancel();
+  if (event->type() == QEvent::Enter)
+    schedule(QCursor::pos());
+  else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+    cancel();
   return QObject::eventFilter(watched, event);
 }
 

@@ -41,8 +41,7 @@ bool UndoManager::restore(const TableState& state) {
   }
   if (!open.empty()) {
     std::vector<std::string> names;
-    if (!read_sheet_names(open, names) ||
-        std::find(names.begin(), names.end(), state.sheet) == names.end()) {
+    if (!read_sheet_names(open, names) || std::find(names.begin(), names.end(), state.sheet) == names.end()) {
       app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
       return false;
     }

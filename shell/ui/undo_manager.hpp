@@ -13,7 +13,7 @@ class MainFrame;
 struct TableState {
   std::string workbook;  // "" for a new document without a file
   std::string sheet;     // 기억할시트이름
-  WholeRows rows;  // whole, every cell with its kind
+  WholeRows rows;        // whole, every cell with its kind
 };
 
 class UndoManager {

@@ -40,9 +40,8 @@ class EditorActionsTest : public EditorFixture {
 
   bool wait_done(QuestionEditorWindow* w) {
     QPointer<QuestionEditorWindow> p(w);
-    return wait_until([&] { return !p || !p->action_running(); }, 15000) && wait_until([] {
-             return !app_state().processing_flag.load();
-           });
+    return wait_until([&] { return !p || !p->action_running(); }, 15000) &&
+           wait_until([] { return !app_state().processing_flag.load(); });
   }
   size_t calls(const char* route) { return standin->requests(route).size(); }
   // Generous by default: a loaded machine running sanitised builds answers slowly. Only the cases

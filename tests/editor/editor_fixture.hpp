@@ -66,7 +66,8 @@ class EditorFixture : public MainWindowFixture {
     const int index = selector->findText(sheet);
     EXPECT_GE(index, 0) << sheet.toStdString();
     selector->setCurrentIndex(index);
-    if (frame->loaded_sheet() != sheet) frame->load_excel_into_treeview(QString::fromStdString(workbook.string()), sheet);
+    if (frame->loaded_sheet() != sheet)
+      frame->load_excel_into_treeview(QString::fromStdString(workbook.string()), sheet);
     frame->select_rows({row}, row);
     editor::QuestionEditorWindow::reset_click_guard(*frame);
     frame->openers.open(opener::kEditCell);

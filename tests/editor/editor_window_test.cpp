@@ -27,8 +27,6 @@ const ordered_json kTwoTypes = {
 
 class EditorWindowTest : public EditorFixture {};
 
-
-
 TEST_F(EditorWindowTest, OpensOnTheSelectedRowWithItsSheetStates) {
   open_workbook(kTwoTypes);
   auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 1);
@@ -58,7 +56,8 @@ TEST_F(EditorWindowTest, ABlankQueueRowOpensLockedButReachableByTab) {
   }
   for (const char* b : {"문제 재출제", "해설 재시도", "추가선지 제작", "AI 추가선지 제작", "옵션"})
     EXPECT_FALSE(w->button(QString::fromUtf8(b))->isEnabled()) << b;
-  EXPECT_EQ(w->help_label()->text(), QStringLiteral("[주의사항] 반드시 \"지문번호\"와 \"지문\"이 입력되어 있어야 합니다.)"));
+  EXPECT_EQ(w->help_label()->text(),
+            QStringLiteral("[주의사항] 반드시 \"지문번호\"와 \"지문\"이 입력되어 있어야 합니다.)"));
   // Tab walks 지문 -> 문제 -> 정답 -> 해설 -> 지문, through the locked boxes, inserting nothing.
   activate(w);
   QWidget* current = w->passage_box();

@@ -58,7 +58,8 @@ TEST(LineBreaks, PairsForRegenerationRunsForReexplanation) {
   const std::pair<const char*, const char*> pairs[] = {
       {"a\n\nb", "a\nb"}, {"a\n\n\nb", "a\n\nb"}, {"a\n\n\n\nb", "a\n\nb"}, {"a\nb", "a\nb"}};
   for (const auto& [in, out] : pairs) EXPECT_EQ(collapse_line_break_pairs(in), out) << in;
-  const std::pair<const char*, const char*> runs[] = {{"a\n\nb", "a\nb"}, {"a\n\n\n\nb\n\nc", "a\nb\nc"}, {"a\nb", "a\nb"}};
+  const std::pair<const char*, const char*> runs[] = {
+      {"a\n\nb", "a\nb"}, {"a\n\n\n\nb\n\nc", "a\nb\nc"}, {"a\nb", "a\nb"}};
   for (const auto& [in, out] : runs) EXPECT_EQ(collapse_line_break_runs(in), out) << in;
 }
 

@@ -72,7 +72,8 @@ TEST(ChoiceBrackets, F1ToF3MakeAndRemoveBrackets) {
       {"어휘1단계_Normal", MarkupKey::F2, "we gi|ve up now", "we ❮ ■ give up / □ {give up} ❯ now"},
       {"어휘1단계_Normal", MarkupKey::F2, "we gi|ve\nup now", "we ❮ ■ give\nup / □ {give up} ❯ now"},
       {"어법1단계_Normal", MarkupKey::F2, "it ended|. Then", "it ❮ ended / {ended} ❯. Then"},
-      {"어휘1단계_Normal", MarkupKey::F2, "a well-kn|own fact here", "a ❮ ■ well-known fact / □ {well-known fact} ❯ here"},
+      {"어휘1단계_Normal", MarkupKey::F2, "a well-kn|own fact here",
+       "a ❮ ■ well-known fact / □ {well-known fact} ❯ here"},
       // F3 keeps the left word; outside a bracket nothing changes.
       {"어휘1단계_Normal", MarkupKey::F3, "x ❮ ■ a / □ b| ❯ y", "x a| y"},
       {"어휘1단계_Normal", MarkupKey::F3, "x ❮ □ b / ■ a| ❯ y", "x | y"},
@@ -119,8 +120,9 @@ TEST(WordList, F3DeletesWordRowsButNeverTheHeader) {
   t.question = table;
   t.cursor = static_cast<int>(table.indexOf(QStringLiteral("big")));
   const MarkupResult r = apply_markup(MarkupKey::F3, sheet("동반의어_Normal"), t, state);
-  EXPECT_EQ(r.text.question, QStringLiteral(
-      "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|\n| x | y | z | w |"));
+  EXPECT_EQ(r.text.question,
+            QStringLiteral(
+                "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|\n| x | y | z | w |"));
 }
 
 // ---- numbered options ----------------------------------------------------------------------
@@ -132,9 +134,9 @@ struct Boxes {
 };
 
 MarkupResult run(MarkupKey key, const char* sheet_name, const Boxes& in, MarkupState& state) {
-  return apply_markup(key, sheet(sheet_name), at(QString::fromUtf8(in.question), QString::fromUtf8(in.answer),
-                                                   QString::fromUtf8(in.explanation)),
-                      state);
+  return apply_markup(
+      key, sheet(sheet_name),
+      at(QString::fromUtf8(in.question), QString::fromUtf8(in.answer), QString::fromUtf8(in.explanation)), state);
 }
 
 void expect_boxes(const MarkupResult& r, const Boxes& want, const char* what) {
@@ -179,13 +181,13 @@ TEST(NumberedOptions, F2ChoosesTheNumberByItsNeighbours) {
     const char* before;
     const char* after;
   } cases[] = {
-      {"①[a] [|b] ②[c]", "①[a] ②[b] ③[c]"},   // between ① and ②
-      {"[|b] ①[a]", "①[b] ②[a]"},             // before ①
+      {"①[a] [|b] ②[c]", "①[a] ②[b] ③[c]"},            // between ① and ②
+      {"[|b] ①[a]", "①[b] ②[a]"},                      // before ①
       {"①[a] ②[c] ③[d] [|b]", "①[a] ②[c] ③[d] ④[b]"},  // after the last
-      {"①[a] [|b] ③[c]", "①[a] ②[b] ③[c]"},   // a gap: the smallest unused number
+      {"①[a] [|b] ③[c]", "①[a] ②[b] ③[c]"},            // a gap: the smallest unused number
       {"①[a] ③[c] [|b]", "①[a] ③[c] ②[b]"},
-      {"⑲[a] [|b] ⑳[c] ㉑[d]", "⑲[a] ⑳[b] ㉑[c] ㉒[d]"},     // across ⑳/㉑
-      {"㉞[a] [|b] ㉟[c] ㊱[d]", "㉞[a] ㉟[b] ㊱[c] ㊲[d]"},   // across ㉟/㊱
+      {"⑲[a] [|b] ⑳[c] ㉑[d]", "⑲[a] ⑳[b] ㉑[c] ㉒[d]"},      // across ⑳/㉑
+      {"㉞[a] [|b] ㉟[c] ㊱[d]", "㉞[a] ㉟[b] ㊱[c] ㊲[d]"},  // across ㉟/㊱
   };
   for (const auto& c : cases) {
     MarkupState state;
@@ -216,9 +218,8 @@ TEST(NumberedOptions, F2Refusals) {
   for (const auto& c : cases) {
     MarkupState state;
     if (c.remembered) state.clipboard_A = QStringLiteral("a");
-    const MarkupResult r = apply_markup(MarkupKey::F2, sheet("어법2단계_Hard"), at(c.question, QStringLiteral("①"),
-                                                                                 QStringLiteral("① a > A")),
-                                        state);
+    const MarkupResult r = apply_markup(MarkupKey::F2, sheet("어법2단계_Hard"),
+                                        at(c.question, QStringLiteral("①"), QStringLiteral("① a > A")), state);
     EXPECT_FALSE(r.changed) << c.question.toStdString();
     ASSERT_FALSE(r.notices.empty()) << c.question.toStdString();
     EXPECT_EQ(r.notices.back().text, c.message) << c.question.toStdString();
@@ -316,7 +317,8 @@ TEST(NumberedOptions, F5CopiesTheEditedWrongPhraseIntoItsLine) {
 
 TEST(NumberedOptions, ModesFollowSheetAndPassageId) {
   EXPECT_EQ(markup_mode(QStringLiteral("어법2단계_Normal"), QStringLiteral("1")), MarkupMode::Numbered);
-  EXPECT_EQ(markup_mode(QStringLiteral("실전모의고사 1회"), QStringLiteral("1 // 어법2단계_Hard")), MarkupMode::Numbered);
+  EXPECT_EQ(markup_mode(QStringLiteral("실전모의고사 1회"), QStringLiteral("1 // 어법2단계_Hard")),
+            MarkupMode::Numbered);
   EXPECT_EQ(markup_mode(QStringLiteral("어법1단계_Hard"), QStringLiteral("1")), MarkupMode::None);
   EXPECT_EQ(markup_mode(QStringLiteral("어휘2단계_Hard"), QStringLiteral("1")), MarkupMode::None);
   EXPECT_EQ(renumber_up(QStringLiteral("①②㊴㊵"), 2), QStringLiteral("①③㊵㊵"));

@@ -17,10 +17,10 @@ TEST(MockKey, ParsesIdTypeAndLevel) {
   } cases[] = {
       {"3-12 // 빈칸추론_Hard", "3-12", "빈칸추론", "Hard", true},
       {"  3-12 // 주제_Normal  ", "3-12", "주제", "Normal", true},
-      {"3-12", "3-12", "어휘3단계", "Normal", false},               // no " // "
-      {"", "", "어휘3단계", "Normal", false},                        // a blank row
-      {"3-12 // 주제", "3-12", "주제", "Normal", false},             // no "_"
-      {"3-12 // 주제_Hard", "3-12", "주제", "Normal", false},        // Hard on a type without Hard
+      {"3-12", "3-12", "어휘3단계", "Normal", false},                   // no " // "
+      {"", "", "어휘3단계", "Normal", false},                           // a blank row
+      {"3-12 // 주제", "3-12", "주제", "Normal", false},                // no "_"
+      {"3-12 // 주제_Hard", "3-12", "주제", "Normal", false},           // Hard on a type without Hard
       {"3-12 // 없는유형_Normal", "3-12", "없는유형", "Normal", true},  // outside the list: shown as is
       {"a // b // 빈칸추론_Hard", "a", "b // 빈칸추론", "Normal", false},
   };

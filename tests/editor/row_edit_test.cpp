@@ -58,7 +58,8 @@ TEST(RowTarget, MovesAndEnds) {
 }
 
 TEST(WalkTypes, StopsAtTheFirstSheetHoldingTheIdWithoutWrapping) {
-  const std::vector<std::string> sheets = {"대기열", "빈칸추론_Normal", "순서_Normal", "주제_Normal", "실전모의고사 1회"};
+  const std::vector<std::string> sheets = {"대기열", "빈칸추론_Normal", "순서_Normal", "주제_Normal",
+                                           "실전모의고사 1회"};
   const std::set<std::string> holding = {"대기열", "빈칸추론_Normal", "주제_Normal"};
   struct Case {
     const char* start;

@@ -57,12 +57,13 @@ TEST(AnswerKey, SectionsInPageOrderWithTheirColumnsAndLabelsAndWordListsLeftOut)
   f.run.sections.add("5. 기출문제세트1", {"1", "①", "e"});
   f.run.sections.add("6. 순서_Normal", {"A1", "②", ""});  // two columns: an empty explanation is fine
   write_answer_key(f.run);
-  EXPECT_EQ(f.paragraphs("Heading_ans"),
-            (std::vector<std::string>{"1. 연결어_Hard_정답", "3. 실전모의고사 1회_정답", "5. 기출문제세트1_정답", "6. 순서_Normal_정답"}));
+  EXPECT_EQ(f.paragraphs("Heading_ans"), (std::vector<std::string>{"1. 연결어_Hard_정답", "3. 실전모의고사 1회_정답",
+                                                                   "5. 기출문제세트1_정답", "6. 순서_Normal_정답"}));
   EXPECT_EQ(f.page_breaks(), 4);
   auto t = f.tables();
   ASSERT_EQ(t.size(), 4u);
-  EXPECT_EQ(cells(*t[0]), (std::vector<std::vector<std::string>>{{"번호", "정답", "해설"}, {"A1", "(1) ① However", "e1"}}));
+  EXPECT_EQ(cells(*t[0]),
+            (std::vector<std::vector<std::string>>{{"번호", "정답", "해설"}, {"A1", "(1) ① However", "e1"}}));
   EXPECT_EQ(t[0]->grid(), column_widths(f.run.doc, {1, 2, 2}));
   EXPECT_EQ(cells(*t[1]),
             (std::vector<std::vector<std::string>>{{"번호", "정답", "해설"}, {"1. A1", "②", ""}, {"2. A2", "③", "e"}}));
@@ -92,12 +93,14 @@ TEST(AnswerKey, EmptyExplanationEndsAThreeColumnTableAndCompositionRowsKeepOnlyT
   EXPECT_EQ(cells(*t[1]), (std::vector<std::vector<std::string>>{{"번호", "정답"}, {"B1", ""}, {"B2", "I go."}}));
   ASSERT_EQ(f.recorder.errors.size(), 2u);
   EXPECT_EQ(f.recorder.errors[0].first, "오류");
-  EXPECT_EQ(f.recorder.errors[0].second,
-            "오류: '빈칸추론_Normal' 유형의 'A3' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '해설'칸이 비어 있음)\n해당 "
-            "문제를 삭제하거나 재출제하세요.\n\n(재출제 방법: 해당 유형, 해당 지문번호의 '문제' 칸을 더블클릭하여 내용을 지운 후 "
-            "다시 'Make Questions' → '출제 시작'을 클릭하세요.)");
+  EXPECT_EQ(
+      f.recorder.errors[0].second,
+      "오류: '빈칸추론_Normal' 유형의 'A3' 지문에서 문제 오류가 발견되었습니다.\n(오류내용: '해설'칸이 비어 있음)\n해당 "
+      "문제를 삭제하거나 재출제하세요.\n\n(재출제 방법: 해당 유형, 해당 지문번호의 '문제' 칸을 더블클릭하여 내용을 지운 후 "
+      "다시 'Make Questions' → '출제 시작'을 클릭하세요.)");
   EXPECT_EQ(f.recorder.errors[1],
-            std::make_pair(std::string("Error"), std::string("영작1 - B1: 해설 부분이 비어 있습니다. 해당 문제를 재출제하세요.")));
+            std::make_pair(std::string("Error"),
+                           std::string("영작1 - B1: 해설 부분이 비어 있습니다. 해당 문제를 재출제하세요.")));
   EXPECT_EQ(f.page_breaks(), 2);  // the next section still starts on a new page
 }
 
@@ -110,9 +113,9 @@ TEST(QuickAnswerGrid, ChunksCutsAndTheReferenceLine) {
   f.run.sections.add("5. 빈칸암기_Normal", {"D", "[x]", ""});
   f.run.sections.add("6. 커스텀_Normal", {"K", " ", " "});
   write_quick_answer_grid(f.run);
-  EXPECT_EQ(f.paragraphs("Heading_ans"), (std::vector<std::string>{"1. 주제_Normal_정답", "2. 어휘1단계_Normal_정답",
-                                                                     "3. 연결어_Normal_정답", "4. 영작1_Normal_정답",
-                                                                     "5. 빈칸암기_Normal_정답"}));
+  EXPECT_EQ(f.paragraphs("Heading_ans"),
+            (std::vector<std::string>{"1. 주제_Normal_정답", "2. 어휘1단계_Normal_정답", "3. 연결어_Normal_정답",
+                                      "4. 영작1_Normal_정답", "5. 빈칸암기_Normal_정답"}));
   EXPECT_EQ(f.paragraphs("Normal_modified"), (std::vector<std::string>{"'정답 및 해설' 참조"}));
   EXPECT_EQ(f.page_breaks(), 0);
   auto t = f.tables();

@@ -21,8 +21,9 @@ namespace kestrin::test {
 
 // One part of a zip package, read by Python's zipfile (independent of our zip layer).
 inline std::string package_part(const std::filesystem::path& file, const std::string& part) {
-  auto r = run_python("import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode('utf-8'))",
-                      {file.string(), part});
+  auto r = run_python(
+      "import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode('utf-8'))",
+      {file.string(), part});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.out;
 }
@@ -31,27 +32,98 @@ inline std::string package_part(const std::filesystem::path& file, const std::st
 // paragraph, sizes are at least 1 pt, colours six hex digits.
 inline ::testing::AssertionResult schema_ordered(const std::string& xml) {
   static const std::map<std::string, std::vector<std::string>> orders = {
-      {"w:pPr", {"pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",
-                 "suppressLineNumbers", "pBdr", "shd", "tabs", "suppressAutoHyphens", "kinsoku", "wordWrap",
-                 "overflowPunct", "topLinePunct", "autoSpaceDE", "autoSpaceDN", "bidi", "adjustRightInd", "snapToGrid",
-                 "spacing", "ind", "contextualSpacing", "mirrorIndents", "suppressOverlap", "jc", "textDirection",
-                 "textAlignment", "textboxTightWrap", "outlineLvl", "divId", "cnfStyle", "rPr", "sectPr", "pPrChange"}},
-      {"w:rPr", {"rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline",
-                 "shadow", "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w",
-                 "kern", "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign",
-                 "rtl", "cs", "em", "lang", "eastAsianLayout", "specVanish", "oMath"}},
-      {"w:tblPr", {"tblStyle", "tblpPr", "tblOverlap", "bidiVisual", "tblStyleRowBandSize", "tblStyleColBandSize",
-                   "tblW", "jc", "tblCellSpacing", "tblInd", "tblBorders", "shd", "tblLayout", "tblCellMar", "tblLook"}},
-      {"w:tcPr", {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders", "shd", "noWrap", "tcMar",
-                  "textDirection", "tcFitText", "vAlign", "hideMark"}},
-      {"w:sectPr", {"headerReference", "footerReference", "footnotePr", "endnotePr", "type", "pgSz", "pgMar",
-                    "paperSrc", "pgBorders", "lnNumType", "pgNumType", "cols", "formProt", "vAlign", "noEndnote",
-                    "titlePg", "textDirection", "bidi", "rtlGutter", "docGrid", "printerSettings"}},
+      {"w:pPr",
+       {"pStyle",
+        "keepNext",
+        "keepLines",
+        "pageBreakBefore",
+        "framePr",
+        "widowControl",
+        "numPr",
+        "suppressLineNumbers",
+        "pBdr",
+        "shd",
+        "tabs",
+        "suppressAutoHyphens",
+        "kinsoku",
+        "wordWrap",
+        "overflowPunct",
+        "topLinePunct",
+        "autoSpaceDE",
+        "autoSpaceDN",
+        "bidi",
+        "adjustRightInd",
+        "snapToGrid",
+        "spacing",
+        "ind",
+        "contextualSpacing",
+        "mirrorIndents",
+        "suppressOverlap",
+        "jc",
+        "textDirection",
+        "textAlignment",
+        "textboxTightWrap",
+        "outlineLvl",
+        "divId",
+        "cnfStyle",
+        "rPr",
+        "sectPr",
+        "pPrChange"}},
+      {"w:rPr", {"rStyle",
+                 "rFonts",
+                 "b",
+                 "bCs",
+                 "i",
+                 "iCs",
+                 "caps",
+                 "smallCaps",
+                 "strike",
+                 "dstrike",
+                 "outline",
+                 "shadow",
+                 "emboss",
+                 "imprint",
+                 "noProof",
+                 "snapToGrid",
+                 "vanish",
+                 "webHidden",
+                 "color",
+                 "spacing",
+                 "w",
+                 "kern",
+                 "position",
+                 "sz",
+                 "szCs",
+                 "highlight",
+                 "u",
+                 "effect",
+                 "bdr",
+                 "shd",
+                 "fitText",
+                 "vertAlign",
+                 "rtl",
+                 "cs",
+                 "em",
+                 "lang",
+                 "eastAsianLayout",
+                 "specVanish",
+                 "oMath"}},
+      {"w:tblPr",
+       {"tblStyle", "tblpPr", "tblOverlap", "bidiVisual", "tblStyleRowBandSize", "tblStyleColBandSize", "tblW", "jc",
+        "tblCellSpacing", "tblInd", "tblBorders", "shd", "tblLayout", "tblCellMar", "tblLook"}},
+      {"w:tcPr",
+       {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders", "shd", "noWrap", "tcMar", "textDirection",
+        "tcFitText", "vAlign", "hideMark"}},
+      {"w:sectPr", {"headerReference", "footerReference", "footnotePr",     "endnotePr", "type",          "pgSz",
+                    "pgMar",           "paperSrc",        "pgBorders",      "lnNumType", "pgNumType",     "cols",
+                    "formProt",        "vAlign",          "noEndnote",      "titlePg",   "textDirection", "bidi",
+                    "rtlGutter",       "docGrid",         "printerSettings"}},
       {"w:tcBorders", {"top", "left", "bottom", "right", "insideH", "insideV"}},
       {"w:tcMar", {"top", "left", "bottom", "right"}},
       {"w:tbl", {"tblPr", "tblGrid", "tr"}},
-      {"w:style", {"name", "aliases", "basedOn", "next", "link", "autoRedefine", "hidden", "uiPriority", "semiHidden",
-                   "unhideWhenUsed", "qFormat", "locked", "rsid", "pPr", "rPr", "tblPr", "trPr", "tcPr"}},
+      {"w:style",
+       {"name", "aliases", "basedOn", "next", "link", "autoRedefine", "hidden", "uiPriority", "semiHidden",
+        "unhideWhenUsed", "qFormat", "locked", "rsid", "pPr", "rPr", "tblPr", "trPr", "tcPr"}},
   };
   pugi::xml_document doc;
   if (!doc.load_string(xml.c_str())) return ::testing::AssertionFailure() << "not well-formed XML";
@@ -156,16 +228,19 @@ namespace kestrin::test {
 inline nlohmann::ordered_json every_regular_type_sheets() {
   using nlohmann::ordered_json;
   auto row = [](const std::string& c, const std::string& d = "", const std::string& e = "",
-                const std::string& b = "The passage.") { return ordered_json::array({101, b, c, d, e}); };
+                const std::string& b = "The passage.") {
+    return ordered_json::array({101, b, c, d, e});
+  };
   ordered_json s = ordered_json::object();
   s["대기열"] = ordered_json::array({ordered_json::array({101, "The passage."})});
   auto add = [&](const std::string& sheet, ordered_json r) { s[sheet] = ordered_json::array({r}); };
   add("어휘1단계_Normal", row("The storm was ❮ ■ severe / □ mild ❯ and the city ❮ ■ closed / □ opened ❯ its schools."));
   add("어휘2단계_Normal",
       row("The (1)❮ ■ rapid / □ slow ❯ growth (2)❮ ■ surprised / □ bored ❯ us.\nOriginal Words: (1) quick (2) amazed"));
-  add("어휘3단계_Normal", row("Words are <ⓐ used> well.\n밑줄 친 부분 중 문맥상 적절하지 않은 것을 고르시오.\n① ⓐ ② ⓑ",
-                              "①", "어휘 해설"));
-  add("내용일치_Normal", row("(1) Cats fly. ❮ T / F ❯\n(2) Dogs bark. ❮ T / F ❯", "(1) F\n(2) T", "Answers: (1) False."));
+  add("어휘3단계_Normal",
+      row("Words are <ⓐ used> well.\n밑줄 친 부분 중 문맥상 적절하지 않은 것을 고르시오.\n① ⓐ ② ⓑ", "①", "어휘 해설"));
+  add("내용일치_Normal",
+      row("(1) Cats fly. ❮ T / F ❯\n(2) Dogs bark. ❮ T / F ❯", "(1) F\n(2) T", "Answers: (1) False."));
   add("내용일치(한)_Normal", row("(1) 고양이는 난다. ❮ T / F ❯", "(1) F", "Answers: (1) False."));
   add("밑줄의미_Normal",
       row("A <ⓐ bright> idea.\nWhich of the following understanding for ⓐ-ⓔ is NOT correct?\n① ⓐ means dark\n② ⓑ means x",
@@ -174,8 +249,9 @@ inline nlohmann::ordered_json every_regular_type_sheets() {
       row("He [[kicked the bucket]] yesterday.\nWhich of the following is the most appropriate meaning of the bracketed "
           "expression?\n① died\n② played",
           "①", "함축 해설"));
-  add("빈칸추론_Normal", row("Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest",
-                             "①", "빈칸 해설"));
+  add("빈칸추론_Normal",
+      row("Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest", "①",
+          "빈칸 해설"));
   add("추론_Normal", row("Which of the following can be inferred? Choose Two.\n① a\n② b", "①②", "추론 해설"));
   add("추론불가_Normal", row("Which of the following cannot be inferred?\n① a\n② b", "②", "추론불가 해설"));
   add("순서_Normal", row("It began.\n(A) First.\n(B) Then.\n(C) Last.\n① (A)-(B)-(C)", "①", "순서 해설"));
@@ -183,9 +259,10 @@ inline nlohmann::ordered_json every_regular_type_sheets() {
   add("주제_Normal", row("What is the most suitable topic?\n① cats\n② dogs", "①", "주제 해설"));
   add("제목_Normal", row("What is the most suitable title?\n① A\n② B", "②", "제목 해설"));
   add("요지_Normal", row("윗글의 요지로 가장 적절한 것은?\n① x\n② y", "①", "요지 해설"));
-  add("연결어_Normal", row("It rained. [However], we went out. [Therefore] we got wet.\n(1) 첫 빈칸?\n① However\n② Thus\n"
-                           "(2) 둘째 빈칸?\n① Therefore\n② But",
-                           "(1) ① However\n(2) ① Therefore", "연결어 해설"));
+  add("연결어_Normal",
+      row("It rained. [However], we went out. [Therefore] we got wet.\n(1) 첫 빈칸?\n① However\n② Thus\n"
+          "(2) 둘째 빈칸?\n① Therefore\n② But",
+          "(1) ① However\n(2) ① Therefore", "연결어 해설"));
   add("어법1단계_Normal", row("He ❮ goes / go ❯ to school and ❮ is / are ❯ happy."));
   add("어법2단계_Normal", row("He <ⓐ go> home.\n밑줄 친 부분 중 어법상 틀린 것을 고르시오.\n① ⓐ", "①", "어법 해설"));
   add("빈칸암기_Normal", row("Plants [need] water and [l] light.", "", "암기 해설"));
@@ -284,7 +361,8 @@ inline PdfView render_pdf(const std::filesystem::path& docx_file, const std::fil
       poppler::page_renderer renderer;
       renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
       renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-      renderer.render_page(page.get(), 80, 80).save((png_dir / ("page-" + std::to_string(i + 1) + ".png")).string(), "png");
+      renderer.render_page(page.get(), 80, 80)
+          .save((png_dir / ("page-" + std::to_string(i + 1) + ".png")).string(), "png");
     }
   }
   return view;

@@ -39,7 +39,8 @@ TEST(ConverterGolden, EveryRegularTypeOpensInPythonDocxAndLibreOffice) {
   EXPECT_EQ(headings.back(), "빠른 정답 찾기");
   // Answer sections: all but the word lists and free texts; the grid repeats them.
   std::vector<std::string> answer_headings = paragraphs_in_style(body, "Heading_ans");
-  for (const char* skipped : {"동반의어_Normal_정답", "영영정의_Normal_정답", "요약문_Normal_정답", "커스텀_Normal_정답"})
+  for (const char* skipped :
+       {"동반의어_Normal_정답", "영영정의_Normal_정답", "요약문_Normal_정답", "커스텀_Normal_정답"})
     for (const auto& h : answer_headings) EXPECT_EQ(h.find(skipped), std::string::npos) << h;
   EXPECT_EQ(answer_headings.size(), 2 * (expected_titles.size() - 4));
   // A4 with the export's margins.
@@ -89,7 +90,8 @@ TEST(ConverterStops, EachStopWritesNothingAndSaysWhy) {
       {"empty answer on a type sheet", two_type_sheets("빈칸추론_Hard"), "A1", StatusCode::Cancelled, 1, 0},
       {"empty composition answer is exported", two_type_sheets("영작1_Normal"), "A1", StatusCode::Ok, 0, 0},
       {"nothing collected", all_skipped, "A1", StatusCode::NotFound, 0, 1},
-      {"placeholder is no passage id", two_type_sheets(), word_export::kPassageIdPlaceholder, StatusCode::NotFound, 0, 1},
+      {"placeholder is no passage id", two_type_sheets(), word_export::kPassageIdPlaceholder, StatusCode::NotFound, 0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,8 +104,10 @@ TEST(ConverterStops, EachStopWritesNothingAndSaysWhy) {
     EXPECT_EQ(static_cast<int>(run.errors.size()), c.errors);
     EXPECT_EQ(run.nothing_dialogs, c.dialogs);
     const std::string bytes = *read_whole_file(dir / "out.docx");
-    if (c.code == StatusCode::Ok) EXPECT_EQ(bytes.substr(0, 2), "PK");
-    else EXPECT_EQ(bytes, "previous export");
+    if (c.code == StatusCode::Ok)
+      EXPECT_EQ(bytes.substr(0, 2), "PK");
+    else
+      EXPECT_EQ(bytes, "previous export");
   }
 }
 
@@ -151,8 +155,8 @@ TEST(ConverterWalk, SectionsNumberInRowOrderNormalBeforeHardAndMissingLevelsTake
   ASSERT_TRUE(run.run(r));
   auto body = python_docx_body(dir / "out.docx");
   auto titles = paragraphs_in_style(body, "Heading 1");
-  EXPECT_EQ(titles, (std::vector<std::string>{"1. 영작1_Normal", "2. 빈칸추론_Normal", "3. 빈칸추론_Hard", "정답 및 해설",
-                                              "빠른 정답 찾기"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"1. 영작1_Normal", "2. 빈칸추론_Normal", "3. 빈칸추론_Hard",
+                                              "정답 및 해설", "빠른 정답 찾기"}));
   r.style.tagremoval_flag = true;
   ASSERT_TRUE(run.run(r));
   titles = paragraphs_in_style(python_docx_body(dir / "out.docx"), "Heading 1");

@@ -16,9 +16,8 @@ using test::TempDir;
 
 std::filesystem::path fixture(const TempDir& dir, const std::string& kind) {
   const auto out = dir / (kind + ".docx");
-  auto r = test::run_python(
-      "import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
-      {(test::test_data_dir() / "docx" / "make_fixtures.py").string(), kind, out.string()});
+  auto r = test::run_python("import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+                            {(test::test_data_dir() / "docx" / "make_fixtures.py").string(), kind, out.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return out;
 }
@@ -48,8 +47,8 @@ std::vector<std::string> python_docx_paragraphs(const std::filesystem::path& fil
   return lines_of(r.out);
 }
 
-CoverMergeInput input_for(const std::filesystem::path& cover, CoverTexts texts = {"2025 서울고 2학년 1학기",
-                                                                                      "기말고사 내신대비", "3주차 숙제"}) {
+CoverMergeInput input_for(const std::filesystem::path& cover,
+                          CoverTexts texts = {"2025 서울고 2학년 1학기", "기말고사 내신대비", "3주차 숙제"}) {
   return {cover, std::move(texts), export_style_specs(ExportStyleOptions{})};
 }
 
@@ -108,7 +107,8 @@ TEST(CoverMerge, EveryShippedTemplateMergesFilledAndStyled) {
     // The cover's empty last paragraph went: the page break is right before the first title.
     auto first = std::find(ps.begin(), ps.end(), "Heading 1|1. 빈칸추론_Normal");
     ASSERT_NE(first, ps.begin());
-    EXPECT_EQ(*(first - 1), "Normal| ") << "the cover's page-break paragraph (python-docx reads the break as a line end)";
+    EXPECT_EQ(*(first - 1), "Normal| ")
+        << "the cover's page-break paragraph (python-docx reads the break as a line end)";
     // Both sections still start on new pages: the body's page breaks stay.
     EXPECT_EQ(*(std::find(ps.begin(), ps.end(), "Heading 1|2. 주제_Normal") - 1), "Normal| ");
   }
@@ -170,8 +170,8 @@ TEST(CoverMerge, HowTheCoverEndsDecidesWhatIsRemoved) {
     const auto cover = fixture(dir, c.kind);
     const auto doc = dir / "export.docx";
     std::filesystem::copy_file(fixture(dir, "body"), doc);
-    const std::size_t total = docx::DocxPackage::open(cover)->paragraphs().size() +
-                              docx::DocxPackage::open(doc)->paragraphs().size();
+    const std::size_t total =
+        docx::DocxPackage::open(cover)->paragraphs().size() + docx::DocxPackage::open(doc)->paragraphs().size();
     ASSERT_TRUE(merge_cover(doc, input_for(cover)));
     auto merged = docx::DocxPackage::open(doc);
     EXPECT_EQ(merged->paragraphs().size(), total - c.removed);

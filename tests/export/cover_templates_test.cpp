@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("convert-" + mode + ".sh");
   const std::string body = R"(#!/bin/sh
-echo "$@" >> ")" + (dir / "args.log").string() + R"("
+echo "$@" >> ")" + (dir / "args.log").string() +
+                           R"("
 out=""; last=""
 while [ $# -gt 0 ]; do
   if [ "$1" = "--outdir" ]; then out="$2"; shift; fi

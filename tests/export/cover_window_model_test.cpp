@@ -14,8 +14,9 @@ using test::TempDir;
 using Names = std::vector<std::string>;
 
 TEST(CoverFonts, FilterAndSortOfTheInstalledFamilies) {
-  const Names installed = {"Noto Sans", "@Gulim", "나눔고딕", "DejaVu Serif", "1942 report", "Ａｒｉａｌ",
-                           " Spaced", "NanumGothic", "나눔고딕", "맑은 고딕", "Noto Sans", "MS 明朝", "한"};
+  const Names installed = {"Noto Sans",  "@Gulim",  "나눔고딕",    "DejaVu Serif", "1942 report",
+                           "Ａｒｉａｌ", " Spaced", "NanumGothic", "나눔고딕",     "맑은 고딕",
+                           "Noto Sans",  "MS 明朝", "한"};
   EXPECT_EQ(list_system_fonts(installed),
             (Names{"나눔고딕", "맑은 고딕", "한", " Spaced", "DejaVu Serif", "MS 明朝", "NanumGothic", "Noto Sans"}));
 }

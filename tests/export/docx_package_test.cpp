@@ -13,9 +13,8 @@ using test::TempDir;
 
 std::filesystem::path fixture(const TempDir& dir, const std::string& kind) {
   const auto out = dir / (kind + ".docx");
-  auto r = test::run_python(
-      "import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
-      {(test::test_data_dir() / "docx" / "make_fixtures.py").string(), kind, out.string()});
+  auto r = test::run_python("import runpy,sys; sys.argv=sys.argv[1:]; runpy.run_path(sys.argv[0], run_name='__main__')",
+                            {(test::test_data_dir() / "docx" / "make_fixtures.py").string(), kind, out.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return out;
 }
@@ -39,8 +38,12 @@ TEST(DocxPackage, FindsStylesByNameAcrossLocalisedIdsAndCase) {
     const char* name;
     std::optional<std::string> id;
   } cases[] = {
-      {"Normal", "a"}, {"normal", "a"}, {"Heading 1", "1"}, {"HEADING 2", "2"},
-      {"School", "School"}, {"school", std::nullopt},  // custom names compare exactly
+      {"Normal", "a"},
+      {"normal", "a"},
+      {"Heading 1", "1"},
+      {"HEADING 2", "2"},
+      {"School", "School"},
+      {"school", std::nullopt},  // custom names compare exactly
       {"Heading_ans", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(pkg->find_style_id(c.name), c.id) << c.name;
@@ -74,8 +77,8 @@ TEST(DocxPackage, EditsKeepUntouchedPartsByteForByte) {
   const auto out = dir / "out.docx";
   ASSERT_TRUE(pkg->save(out));
 
-  for (const char* part : {"word/media/image1.png", "word/header1.xml", "word/theme/theme1.xml",
-                           "word/numbering.xml", "word/settings.xml", "docProps/core.xml"}) {
+  for (const char* part : {"word/media/image1.png", "word/header1.xml", "word/theme/theme1.xml", "word/numbering.xml",
+                           "word/settings.xml", "docProps/core.xml"}) {
     auto before = DocxPackage::open(src);
     auto after = DocxPackage::open(out);
     ASSERT_TRUE(before && after);

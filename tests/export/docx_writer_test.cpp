@@ -66,11 +66,21 @@ TEST(DocxWriter, ChildrenFollowTheSchemaOrderInDocumentAndStyles) {
 TEST(DocxWriter, DropsCharactersXmlCannotHoldAndBadColours) {
   Document doc;
   docx::Paragraph& p = doc.add_paragraph();
-  p.add_run(std::string("a\x0b" "b\x01" "c\xef\xbf\xbe" "d\xff" "e<&>\r\nf")).colour("#12345").colour("12345G");
+  p.add_run(std::string("a\x0b"
+                        "b\x01"
+                        "c\xef\xbf\xbe"
+                        "d\xff"
+                        "e<&>\r\nf"))
+      .colour("#12345")
+      .colour("12345G");
   const std::string xml = doc.document_xml();
   EXPECT_TRUE(schema_ordered(xml));
-  EXPECT_EQ(p.text(), "abcd\xef\xbf\xbd" "e<&>\nf");
-  EXPECT_NE(xml.find("abcd\xef\xbf\xbd" "e&lt;&amp;&gt;</w:t><w:br/>"), std::string::npos);
+  EXPECT_EQ(p.text(),
+            "abcd\xef\xbf\xbd"
+            "e<&>\nf");
+  EXPECT_NE(xml.find("abcd\xef\xbf\xbd"
+                     "e&lt;&amp;&gt;</w:t><w:br/>"),
+            std::string::npos);
   EXPECT_EQ(xml.find("w:color"), std::string::npos);
 }
 

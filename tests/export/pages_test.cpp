@@ -64,11 +64,12 @@ TEST(MockTestPages, NumbersWithoutGapsKeepsFirstPlaceOfDuplicatesAndStopsOnlyThe
   export_sheets(e, s, "A1");
   ASSERT_TRUE(e.status) << e.status.message();
   auto titles = paragraphs_in_style(e.body, "Normal_left");
-  EXPECT_EQ(titles, (std::vector<std::string>{
-                        "1. 다음 글의 주제로 가장 적절한 것은?",
-                        "2. 다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?",
-                        "3. 다음 글의 내용과 일치하지 않는 것을 고르시오.", "4. 다음의 밑줄 친 우리말을 영작하시오. (4단어)",
-                        "1. 다음 글의 주제로 가장 적절한 것은?"}));  // the unanswered item is not printed
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{
+                "1. 다음 글의 주제로 가장 적절한 것은?",
+                "2. 다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?",
+                "3. 다음 글의 내용과 일치하지 않는 것을 고르시오.", "4. 다음의 밑줄 친 우리말을 영작하시오. (4단어)",
+                "1. 다음 글의 주제로 가장 적절한 것은?"}));  // the unanswered item is not printed
   // the duplicate prints once, at its first place, with the last row's cells
   EXPECT_NE(e.xml.find("① dogs"), std::string::npos);
   EXPECT_EQ(e.xml.find("① cats"), std::string::npos);
@@ -89,9 +90,10 @@ TEST(MockTestPages, NumbersWithoutGapsKeepsFirstPlaceOfDuplicatesAndStopsOnlyThe
             plain.end());
   // the empty answer ends the second test only; its first item keeps its answer; the next row follows
   ASSERT_EQ(e.run.errors.size(), 1u);
-  EXPECT_EQ(e.run.errors[0].second,
-            "오류: '실전모의고사 2회' 유형의 '2. 다음 글의 제목으로 가장 적절한 것은?' 지문에서 문제 오류가 발견되었습니다.\n"
-            "(오류내용: '정답'칸이 비어 있음)\n해당 문제를 삭제하거나 재출제하세요.");
+  EXPECT_EQ(
+      e.run.errors[0].second,
+      "오류: '실전모의고사 2회' 유형의 '2. 다음 글의 제목으로 가장 적절한 것은?' 지문에서 문제 오류가 발견되었습니다.\n"
+      "(오류내용: '정답'칸이 비어 있음)\n해당 문제를 삭제하거나 재출제하세요.");
   EXPECT_EQ(key_table(e.body, "1. 실전모의고사 1회_정답"),
             (std::vector<std::vector<std::string>>{{"번호", "정답", "해설"},
                                                    {"1. A1", "②", "e"},
@@ -121,10 +123,10 @@ TEST(PastExamPages, SingleQuestionsAndLongReadingSetsNumberOnAndTypeSpellingsAre
   LogCapture log;
   export_sheets(e, s);
   ASSERT_TRUE(e.status) << e.status.message();
-  EXPECT_EQ(paragraphs_in_style(e.body, "Normal_left"),
-            (std::vector<std::string>{"1. 다음 글의 목적으로 가장 적절한 것은?", "2. 제목으로 적절한 것은?",
-                                      "3. 틀린 것은?", "4. 순서는?", "5. 다른 것은?",
-                                      "6. 다음 글에서 전체 흐름과 관계 없는 문장은?"}));
+  EXPECT_EQ(
+      paragraphs_in_style(e.body, "Normal_left"),
+      (std::vector<std::string>{"1. 다음 글의 목적으로 가장 적절한 것은?", "2. 제목으로 적절한 것은?", "3. 틀린 것은?",
+                                "4. 순서는?", "5. 다른 것은?", "6. 다음 글에서 전체 흐름과 관계 없는 문장은?"}));
   const std::string dump = e.body.dump();
   EXPECT_NE(dump.find("[2~3] 다음 글을 읽고, 물음에 답하시오."), std::string::npos);
   EXPECT_NE(dump.find("[4~5] 다음 글을 읽고, 물음에 답하시오."), std::string::npos);  // built from the two found
@@ -135,7 +137,8 @@ TEST(PastExamPages, SingleQuestionsAndLongReadingSetsNumberOnAndTypeSpellingsAre
   EXPECT_EQ(right, (std::vector<std::string>{"* gloss", "* foot"}));
   bool box_with_one = false;
   for (const auto& b : e.body["body"])
-    if (b.contains("table") && b["table"][0][0].get<std::string>().find("One ①") != std::string::npos) box_with_one = true;
+    if (b.contains("table") && b["table"][0][0].get<std::string>().find("One ①") != std::string::npos)
+      box_with_one = true;
   EXPECT_FALSE(box_with_one);
   EXPECT_EQ(key_table(e.body, "1. 기출문제세트1_정답"),
             (std::vector<std::vector<std::string>>{{"번호", "정답", "해설"},
@@ -170,7 +173,8 @@ TEST(PagesGolden, CustomOrderOfTypeSheetsMockTestAndPastExamSetReachesThePdfInTh
   s["빈칸추론_Hard"] = ordered_json::array({row("A1", "Life is [a trip].\nWhich of the following?\n① 여행", "①")});
   s["순서_Normal"] = ordered_json::array({row("A1", "시작.\n(A) 가\n(B) 나\n① (A)-(B)", "②")});
   s["실전모의고사 1회"] = ordered_json::array({row("A1 // 제목_Normal", "What is the most?\n① 제목", "①")});
-  s["기출문제세트1"] = ordered_json::array({row("2301 // 주장_Normal", "다음 글에서 필자가 주장하는 바로?\n본문\n① 주장", "①")});
+  s["기출문제세트1"] =
+      ordered_json::array({row("2301 // 주장_Normal", "다음 글에서 필자가 주장하는 바로?\n본문\n① 주장", "①")});
   TempDir dir;
   make_workbook(dir / "q.xlsx", s);
   auto request = request_for(dir / "q.xlsx", dir / "out.docx", s, "A1");
@@ -178,8 +182,8 @@ TEST(PagesGolden, CustomOrderOfTypeSheetsMockTestAndPastExamSetReachesThePdfInTh
   RecordedRun run;
   ASSERT_TRUE(run.run(request));
   EXPECT_TRUE(schema_ordered(package_part(dir / "out.docx", "word/document.xml")));
-  const std::vector<std::string> titles = {"1. 기출문제세트1", "2. 주제_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Hard",
-                                           "5. 순서_Normal"};
+  const std::vector<std::string> titles = {"1. 기출문제세트1", "2. 주제_Normal", "3. 실전모의고사 1회",
+                                           "4. 빈칸추론_Hard", "5. 순서_Normal"};
   auto headings = paragraphs_in_style(python_docx_body(dir / "out.docx"), "Heading 1");
   EXPECT_EQ(std::vector<std::string>(headings.begin(), headings.begin() + 5), titles);
   std::vector<std::string> order = titles;

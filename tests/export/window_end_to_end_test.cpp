@@ -29,11 +29,12 @@ ordered_json row(const std::string& a, const std::string& c, const std::string& 
 ordered_json teacher_workbook() {
   ordered_json s = ordered_json::object();
   s["대기열"] = ordered_json::array({ordered_json::array({"101", "The passage."})});
-  s["빈칸추론_Normal"] = ordered_json::array(
-      {row("101", "Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest", "①")});
+  s["빈칸추론_Normal"] = ordered_json::array({row(
+      "101", "Life is [a journey] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest", "①")});
   s["주제_Normal"] = ordered_json::array({row("101", "What is the most suitable topic?\n① cats\n② dogs", "①")});
   s["제목_Normal"] = ordered_json::array({row("101", "What is the most suitable title?\n① A\n② B", "②")});
-  s["실전모의고사 1회"] = ordered_json::array({row("101 // 주제_Normal", "What is the most suitable topic?\n① cats", "①")});
+  s["실전모의고사 1회"] =
+      ordered_json::array({row("101 // 주제_Normal", "What is the most suitable topic?\n① cats", "①")});
   s["기출문제세트1"] = ordered_json::array(
       {row("2301 // 목적_Normal", "다음 글의 목적으로 가장 적절한 것은?\nDear Sir,\n① a ② b", "①")});
   return s;
@@ -88,8 +89,8 @@ TEST_F(WindowEndToEnd, SectionsFollowTheTeachersOrder) {
             (std::vector<std::string>{"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Normal",
                                       "5. 주제_Normal"}));
   const test::PdfView pdf = test::render_pdf(out, png_dir);
-  EXPECT_TRUE(test::in_order(pdf.text, {"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회", "4. 빈칸추론_Normal",
-                                        "5. 주제_Normal", "정답 및 해설"}));
+  EXPECT_TRUE(test::in_order(pdf.text, {"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회",
+                                        "4. 빈칸추론_Normal", "5. 주제_Normal", "정답 및 해설"}));
   auto txt = test::run_command({"pdftotext", "-layout", (out.parent_path() / "pdf" / "시험지.pdf").string(), "-"});
   EXPECT_TRUE(test::in_order(txt.out, {"1. 기출문제세트1", "2. 제목_Normal", "3. 실전모의고사 1회"})) << txt.err;
 }
@@ -123,9 +124,10 @@ TEST_F(WindowEndToEnd, TheChosenCoverLeadsTheDocumentInTheChosenStyle) {
   const auto body = test::python_docx_body(out);
   const std::string dump = body.dump();
   EXPECT_NE(dump.find("2025 한빛고 2학년 1학기"), std::string::npos);
-  auto style = test::run_python("import sys, docx\nh = docx.Document(sys.argv[1]).styles['Heading 1']\n"
-                                "print(h.font.name, h.font.size.pt)\n",
-                                {out.string()});
+  auto style = test::run_python(
+      "import sys, docx\nh = docx.Document(sys.argv[1]).styles['Heading 1']\n"
+      "print(h.font.name, h.font.size.pt)\n",
+      {out.string()});
   EXPECT_EQ(style.out, "NanumMyeongjo 16.0\n") << style.err;
 
   const test::PdfView pdf = test::render_pdf(out, png_dir);

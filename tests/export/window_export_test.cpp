@@ -51,8 +51,8 @@ class ExportWindowTest : public test::MainWindowFixture {
 };
 
 TEST_F(ExportWindowTest, OpensDuringARunWithoutPurgingAndRefusesWithoutLoginOrQueue) {
-  const auto path = open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p", "q", "①"}}},
-                                   {"주제_Normal", ordered_json::array()}});
+  const auto path = open_workbook(
+      {{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p", "q", "①"}}}, {"주제_Normal", ordered_json::array()}});
   frame->open_extract_checkbox();
   ASSERT_EQ(boxes.size(), 1u) << "not signed in";
   EXPECT_EQ(boxes[0].title, "오류");
@@ -61,7 +61,8 @@ TEST_F(ExportWindowTest, OpensDuringARunWithoutPurgingAndRefusesWithoutLoginOrQu
   EXPECT_EQ(test::read_workbook(path)["sheets"], (nlohmann::json{"대기열", "빈칸추론_Normal"}))
       << "the purge ran although the window did not open";
 
-  test::make_workbook(path, {{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}, {"어법2단계_Hard", ordered_json::array()}});
+  test::make_workbook(
+      path, {{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}, {"어법2단계_Hard", ordered_json::array()}});
   app_state().is_logged_in = true;
   app_state().processing_flag = true;
   boxes.clear();
@@ -112,7 +113,9 @@ TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
 }
 
 TEST_F(ExportWindowTest, SubmitHandsTheWindowsStateToTheExportAndKeepsTheWindowUntilSaved) {
-  open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}, {"주제_Hard", {{"A1", "p"}}},
+  open_workbook({{"대기열", queue()},
+                 {"빈칸추론_Normal", {{"A1", "p"}}},
+                 {"주제_Hard", {{"A1", "p"}}},
                  {"실전모의고사 1회", {{"A1 // 빈칸추론_Normal", "p"}}}});
   app_state().is_logged_in = true;
   frame->open_extract_checkbox();

@@ -16,9 +16,9 @@ using Names = std::vector<std::string>;
 std::string read(const std::filesystem::path& p) { return read_whole_file(p).value_or("<missing>"); }
 
 TEST(WindowRows, RowsAndLevelsFromSheetNames) {
-  const auto d = get_dynamic_rows_and_levels({"대기열", "주제_Hard", "빈칸추론_Normal", "실전모의고사 2회", "빈칸추론_Hard",
-                                              "실전모의고사", "실전모의고사 10회", "기출문제세트2", "메모", "어법2단계",
-                                              "기출문제세트", "커스텀_Normal", "기출문제세트10"});
+  const auto d = get_dynamic_rows_and_levels({"대기열", "주제_Hard", "빈칸추론_Normal", "실전모의고사 2회",
+                                              "빈칸추론_Hard", "실전모의고사", "실전모의고사 10회", "기출문제세트2",
+                                              "메모", "어법2단계", "기출문제세트", "커스텀_Normal", "기출문제세트10"});
   // DEFAULT_ROWS_ORDER decides the type order; a free sheet ("메모") gets no row.
   EXPECT_EQ(d.type_rows, (Names{"빈칸추론", "주제", "어법2단계", "커스텀"}));
   EXPECT_EQ(d.levels.get("빈칸추론"), (Names{"Normal", "Hard"}));
@@ -35,8 +35,8 @@ TEST(WindowRows, RowsAndLevelsFromSheetNames) {
 }
 
 TEST(WindowRows, InitialOrderMergesTheSavedOrderByGroup) {
-  const auto d = get_dynamic_rows_and_levels({"대기열", "빈칸추론_Normal", "주제_Normal", "어법2단계_Hard", "실전모의고사 1회",
-                                              "실전모의고사 3회", "기출문제세트1"});
+  const auto d = get_dynamic_rows_and_levels({"대기열", "빈칸추론_Normal", "주제_Normal", "어법2단계_Hard",
+                                              "실전모의고사 1회", "실전모의고사 3회", "기출문제세트1"});
   struct Case {
     Names saved, expected;
   } cases[] = {
@@ -147,8 +147,8 @@ TEST_F(ModelFixture, RowOrderPresetsReplaceTheRowsButKeepTheirTicks) {
   model.open(sheets);
   model.set_tick("빈칸추론_Normal", true);
   ASSERT_TRUE(model.save_row_order_preset("짧은"));
-  ASSERT_TRUE(write_file_atomic(dir / kRowOrderPresetsFile,
-                                "{\"짧은\": [\"주제\", \"실전모의고사 9회\", \"없는유형\"]}"));
+  ASSERT_TRUE(
+      write_file_atomic(dir / kRowOrderPresetsFile, "{\"짧은\": [\"주제\", \"실전모의고사 9회\", \"없는유형\"]}"));
   ASSERT_TRUE(model.load_row_order_preset("짧은"));
   EXPECT_EQ(model.rows(), (Names{"주제", "실전모의고사 9회", "없는유형"})) << "exactly the preset's rows";
   ASSERT_EQ(model.lines().size(), 3u);

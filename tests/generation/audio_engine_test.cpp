@@ -323,8 +323,8 @@ TEST(AudioExistingFile, ChoicesAndApplyToAll) {
 }
 
 TEST(AudioQueueLookup, FirstRowWhoseTrimmedIdMatches) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"", "no id"}, {" 7 ", "seven"}, {"7", "second seven"}, {"8"}, {"9", ""}, {"10", "ten", "C"}};
+  const std::vector<std::vector<std::string>> rows = {{"", "no id"}, {" 7 ", "seven"}, {"7", "second seven"},
+                                                      {"8"},         {"9", ""},        {"10", "ten", "C"}};
   EXPECT_EQ(find_passage_in_rows(rows, "7"), "seven");
   EXPECT_EQ(find_passage_in_rows(rows, " 7"), "seven");
   EXPECT_EQ(find_passage_in_rows(rows, "8"), std::nullopt) << "row too short";

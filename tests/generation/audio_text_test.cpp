@@ -15,8 +15,8 @@ std::string repeat(const std::string& s, size_t n) {
 TEST(AudioText, CountsCodePointsNotBytesOrUtf16Units) {
   EXPECT_EQ(code_point_count(""), 0u);
   EXPECT_EQ(code_point_count("abc"), 3u);
-  EXPECT_EQ(code_point_count("고2 18번"), 6u);       // 3-byte Hangul
-  EXPECT_EQ(code_point_count("😀x"), 2u);           // 4 bytes, two UTF-16 units, one code point
+  EXPECT_EQ(code_point_count("고2 18번"), 6u);  // 3-byte Hangul
+  EXPECT_EQ(code_point_count("😀x"), 2u);        // 4 bytes, two UTF-16 units, one code point
   EXPECT_EQ(code_point_count("é"), 1u);
 }
 
@@ -30,9 +30,9 @@ TEST(AudioText, FileNameKeepsLettersDigitsHangulAndWhiteSpaceOnly) {
       {"a/b:c", "a_b_c.mp3"},
       {"..", "__.mp3"},
       {"지문.1", "지문_1.mp3"},
-      {"ㄱㄴ", "__.mp3"},             // Hangul jamo are no syllables
+      {"ㄱㄴ", "__.mp3"},  // Hangul jamo are no syllables
       {"漢字", "__.mp3"},
-      {"é😀", "__.mp3"},              // one "_" per character, not per byte
+      {"é😀", "__.mp3"},  // one "_" per character, not per byte
       {"tab\there", "tab\there.mp3"},
       {"no\u00A0break", "no\u00A0break.mp3"},  // white space by Unicode
       {"A*?\"<>|\\Z", "A_______Z.mp3"},
@@ -81,9 +81,9 @@ TEST(AudioText, LongParagraphWithoutSentenceEndsIsCutAtTheLastBlank) {
 TEST(AudioText, LongKoreanAndEnglishTextIsCutAtSentenceEndsWithinTheCodePointLimit) {
   // 3 bytes per Hangul syllable: a byte count would cut far too early, a UTF-16 count equals the
   // code point count here, so the emoji (two UTF-16 units) tells the two apart.
-  const std::string sentence_ko = "이 문장은 한국어로 쓴 시험용 문장입니다. ";          // 25 code points
-  const std::string sentence_en = "This sentence is written in English! ";              // 37 code points
-  const std::string sentence_quote = "He said \"stop.\" Then he left 😀😀😀😀. ";       // 36 code points
+  const std::string sentence_ko = "이 문장은 한국어로 쓴 시험용 문장입니다. ";  // 25 code points
+  const std::string sentence_en = "This sentence is written in English! ";      // 37 code points
+  const std::string sentence_quote = "He said \"stop.\" Then he left 😀😀😀😀. ";   // 36 code points
   std::string p;
   while (code_point_count(p) < 13000) p += sentence_ko + sentence_en + sentence_quote;
   p.pop_back();

@@ -48,8 +48,8 @@ class ClientRequest : public ::testing::Test {
 TEST(ClientBody, GenerationBodyIsCompactEscapedInFieldOrder) {
   RequestContext ctx{"선생님", "secret-token", true};
   GenerationRequest req{"빈칸추론_Hard", "3-01", "He said \"hi\"\n\t— 한글 😀", "쉽게", "OPENAI GPT-4o"};
-  const ojson option = {{"normal_min_val", "1"}, {"normal_max_val", "4"}, {"hard_min_val", "5"},
-                        {"hard_max_val", "10"}, {"mode", 2}};
+  const ojson option = {
+      {"normal_min_val", "1"}, {"normal_max_val", "4"}, {"hard_min_val", "5"}, {"hard_max_val", "10"}, {"mode", 2}};
   const std::string body = generation_request_body(ctx, req, option, "Linux");
   EXPECT_EQ(body,
             "{\"username\": \"\\uc120\\uc0dd\\ub2d8\", \"sheet_type\": \"\\ube48\\uce78\\ucd94\\ub860_Hard\", "
@@ -63,7 +63,10 @@ TEST(ClientBody, GenerationBodyIsCompactEscapedInFieldOrder) {
 
   // An empty option array and control characters, against the oracle too.
   // A model id the window does not list goes out as it is.
-  GenerationRequest other{"요약_Normal", "a\x01" "b", "x\ry\b\f", "", "claude-3-opus-20240229"};
+  GenerationRequest other{"요약_Normal",
+                          "a\x01"
+                          "b",
+                          "x\ry\b\f", "", "claude-3-opus-20240229"};
   const std::string body2 = generation_request_body(ctx, other, ojson::array(), "MacOS");
   EXPECT_NE(body2.find("\"ai\": \"claude-3-opus-20240229\", \"option\": [], \"os\": \"MacOS\"}"), std::string::npos)
       << body2;
@@ -104,8 +107,8 @@ TEST_F(ClientRequest, ProcessPassageCarriesBodyAndHeadersAsSent) {
   EXPECT_EQ(q["headers"]["Authorization"], "Bearer " + token);
   EXPECT_EQ(q["headers"]["Content-Type"], "application/json");
   // No options file: the group's defaults, mode "1".
-  const ojson option = {{"normal_min_val", "1"}, {"normal_max_val", "4"}, {"hard_min_val", "5"},
-                        {"hard_max_val", "10"}, {"mode", "1"}};
+  const ojson option = {
+      {"normal_min_val", "1"}, {"normal_max_val", "4"}, {"hard_min_val", "5"}, {"hard_max_val", "10"}, {"mode", "1"}};
   EXPECT_EQ(q["body"].get<std::string>(), generation_request_body(context, req, option, "Linux"));
   EXPECT_NE(q["body"].get<std::string>().find("\"ai\": \"claude-3-5-sonnet-latest\""), std::string::npos);
 }
@@ -138,8 +141,9 @@ TEST_F(ClientRequest, StandInRefusesUnknownTokenAndGarbledBodies) {
   for (const std::string route : {"/process_passage", "/process_재해설", "/process_추가선지"}) {
     SCOPED_TRACE(route);
     const std::string url = standin.base_url() + percent_encode_path(route);
-    auto bad_token = http_send(HttpRequest::post_json(url, "{\"username\":\"teacher\",\"sheet_type\":\"요지_Normal\","
-                                                           "\"title\":\"1\",\"passage\":\"p\"}")
+    auto bad_token = http_send(HttpRequest::post_json(url,
+                                                      "{\"username\":\"teacher\",\"sheet_type\":\"요지_Normal\","
+                                                      "\"title\":\"1\",\"passage\":\"p\"}")
                                    .bearer("standin.not-issued"));
     EXPECT_EQ(bad_token.status, 403);
     auto j = parse_json(bad_token.body);
@@ -154,8 +158,9 @@ TEST_F(ClientRequest, StandInRefusesUnknownTokenAndGarbledBodies) {
     ASSERT_TRUE(g && g->contains("error") && g->contains("retries"));
 
     // A body that lacks a field of its route.
-    auto short_body = http_send(HttpRequest::post_json(url, "{\"username\":\"teacher\",\"sheet_type\":\"a\","
-                                                            "\"title\":\"1\",\"passage\":\"p\"}")
+    auto short_body = http_send(HttpRequest::post_json(url,
+                                                       "{\"username\":\"teacher\",\"sheet_type\":\"a\","
+                                                       "\"title\":\"1\",\"passage\":\"p\"}")
                                     .bearer(token));
     EXPECT_EQ(short_body.status, 400);
     EXPECT_NE(short_body.body.find("Missing field"), std::string::npos);
@@ -187,18 +192,20 @@ TEST_F(ClientRequest, OptionObjectBelongsToEachRequestAndIsReadEveryAttempt) {
   ASSERT_EQ(recorded.size(), 2u);
   auto first = parse_json(recorded[0]["body"].get<std::string>());
   auto second = parse_json(recorded[1]["body"].get<std::string>());
-  EXPECT_EQ((*first)["option"], (ojson{{"normal_min_val", "11"}, {"normal_max_val", "15"}, {"hard_min_val", "17"},
-                                       {"hard_max_val", "22"}, {"mode", 3}}));
+  EXPECT_EQ((*first)["option"], (ojson{{"normal_min_val", "11"},
+                                       {"normal_max_val", "15"},
+                                       {"hard_min_val", "17"},
+                                       {"hard_max_val", "22"},
+                                       {"mode", 3}}));
   EXPECT_EQ((*second)["option"], ojson::array());
 
   // The file changes during the wait between two attempts: the repeat carries the new values.
   standin.clear();
-  standin.script("/process_passage", {{{"status", 502}, {"json", {{"error", "busy"}}}},
-                                      {{"status", 200}, {"json", {{"result", "ok"}}}}});
+  standin.script("/process_passage",
+                 {{{"status", 502}, {"json", {{"error", "busy"}}}}, {{"status", 200}, {"json", {{"result", "ok"}}}}});
   BackendClientConfig c = config;
   c.sleeper = [this](std::chrono::milliseconds) {
-    write_json_file(data / kMakeQuestionsOptionsFileName, ojson{{"추론불가hard_max_val", "30"}},
-                    JsonForm::indented(4));
+    write_json_file(data / kMakeQuestionsOptionsFileName, ojson{{"추론불가hard_max_val", "30"}}, JsonForm::indented(4));
   };
   BackendClient changing(c);
   auto r = changing.fetch_result(context, {"추론불가_Hard", "1", "p", "", "gpt-4o"});

@@ -33,13 +33,15 @@ struct Rig {
 TEST(MakeqPresets, MockTestFileBytesAndRoundTrip) {
   TempDir dir;
   MocktestPresetMap map;
-  map.set("중간 1", MocktestPreset{TickMap{{"추론_Hard", true}, {"영작1_Hard", false}}, CountMap{{"순서", "3"}, {"삽입", ""}}, "3"});
+  map.set("중간 1", MocktestPreset{TickMap{{"추론_Hard", true}, {"영작1_Hard", false}},
+                                   CountMap{{"순서", "3"}, {"삽입", ""}}, "3"});
   map.set("B😀", MocktestPreset{});
   ASSERT_TRUE(save_실모presets_to_file(dir / "presets_mocktest.json", map));
-  EXPECT_EQ(read(dir / "presets_mocktest.json"),
-            "{\"\\uc911\\uac04 1\": {\"checkbox_vars\": {\"\\ucd94\\ub860_Hard\": true, \"\\uc601\\uc7911_Hard\": false}, "
-            "\"entry_vars\": {\"\\uc21c\\uc11c\": \"3\", \"\\uc0bd\\uc785\": \"\"}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"3\"}, "
-            "\"B\\ud83d\\ude00\": {\"checkbox_vars\": {}, \"entry_vars\": {}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"\"}}");
+  EXPECT_EQ(
+      read(dir / "presets_mocktest.json"),
+      "{\"\\uc911\\uac04 1\": {\"checkbox_vars\": {\"\\ucd94\\ub860_Hard\": true, \"\\uc601\\uc7911_Hard\": false}, "
+      "\"entry_vars\": {\"\\uc21c\\uc11c\": \"3\", \"\\uc0bd\\uc785\": \"\"}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"3\"}, "
+      "\"B\\ud83d\\ude00\": {\"checkbox_vars\": {}, \"entry_vars\": {}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"\"}}");
   EXPECT_EQ(load_실모presets_from_file(dir / "presets_mocktest.json"), map);
   EXPECT_TRUE(load_실모presets_from_file(dir / "missing.json").empty());
   ASSERT_TRUE(write_file_atomic(dir / "bad.json", "[\"not an object\"]"));
@@ -52,14 +54,16 @@ TEST(MakeqPresets, CheckboxFileBytesAndRoundTrip) {
   map.set("내 조합", CheckboxPreset{{"문제_빈칸추론_Hard", true}, {"자료_커스텀_Normal", false}});
   map.set("export", CheckboxPreset{{"빈칸추론_Hard", true}, {"실전모의고사 1회", false}});
   ASSERT_TRUE(save_presets_to_file_추출창(dir / "checkbox_presets.json", map));
-  EXPECT_EQ(read(dir / "checkbox_presets.json"),
-            "{\"\\ub0b4 \\uc870\\ud569\": {\"\\ubb38\\uc81c_\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
-            "\"\\uc790\\ub8cc_\\ucee4\\uc2a4\\ud140_Normal\": false}, \"export\": {\"\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
-            "\"\\uc2e4\\uc804\\ubaa8\\uc758\\uace0\\uc0ac 1\\ud68c\": false}}");
+  EXPECT_EQ(
+      read(dir / "checkbox_presets.json"),
+      "{\"\\ub0b4 \\uc870\\ud569\": {\"\\ubb38\\uc81c_\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
+      "\"\\uc790\\ub8cc_\\ucee4\\uc2a4\\ud140_Normal\": false}, \"export\": {\"\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
+      "\"\\uc2e4\\uc804\\ubaa8\\uc758\\uace0\\uc0ac 1\\ud68c\": false}}");
   EXPECT_EQ(load_presets_from_file_추출창(dir / "checkbox_presets.json"), map);
   // An indented, unescaped file (another writer's form) reads the same.
-  ASSERT_TRUE(write_file_atomic(dir / "other.json", "{\n  \"내 조합\": {\"문제_빈칸추론_Hard\": true,\n \"자료_커스텀_Normal\": false},"
-                                                    "\n  \"export\": {\"빈칸추론_Hard\": true, \"실전모의고사 1회\": false}\n}\n"));
+  ASSERT_TRUE(write_file_atomic(dir / "other.json",
+                                "{\n  \"내 조합\": {\"문제_빈칸추론_Hard\": true,\n \"자료_커스텀_Normal\": false},"
+                                "\n  \"export\": {\"빈칸추론_Hard\": true, \"실전모의고사 1회\": false}\n}\n"));
   EXPECT_EQ(load_presets_from_file_추출창(dir / "other.json"), map);
 }
 
@@ -91,7 +95,8 @@ TEST(MakeqPresets, SavedPresetHoldsBothTabsAndComesBackFromEitherList) {
 
 TEST(MakeqPresets, ExportWindowPresetIsListedButAppliesNothing) {
   Rig r;
-  r.presets.map.set("for export", CheckboxPreset{{"빈칸추론_Hard", true}, {"실전모의고사 1회", true}, {"동형문제_Normal", true}});
+  r.presets.map.set("for export",
+                    CheckboxPreset{{"빈칸추론_Hard", true}, {"실전모의고사 1회", true}, {"동형문제_Normal", true}});
   r.model.문제checkbox_vars.assign("순서_Normal", true);
   const TickMap before_q = r.model.문제checkbox_vars, before_m = r.model.자료checkbox_vars;
   EXPECT_EQ(r.model.preset_names(), std::vector<std::string>{"for export"});
@@ -153,7 +158,8 @@ TEST(MakeqPresets, MockTestPresetSaveLoadAndCap) {
   EXPECT_EQ(r.model.실모entry_vars.get("순서"), "10");
 
   // Members the window does not have are skipped; what the preset does not name stays.
-  r.mock_presets.map.set("old", MocktestPreset{TickMap{{"retired_Hard", true}}, CountMap{{"retired", "4"}, {"삽입", "2"}}, "x"});
+  r.mock_presets.map.set(
+      "old", MocktestPreset{TickMap{{"retired_Hard", true}}, CountMap{{"retired", "4"}, {"삽입", "2"}}, "x"});
   ASSERT_TRUE(r.model.load_preset실모("old", &warning));
   EXPECT_FALSE(warning);
   EXPECT_EQ(r.model.총문항수_var, "");  // "x" fails the key check of the typed total

@@ -19,7 +19,9 @@ struct Rig {
   MocktestPresetStore mock_presets{dir / "presets_mocktest.json", {}};
   MakeQuestionsModel model{dir.path(), presets, mock_presets};
   Rig() {
-    model.read_queue_ids = [](const std::filesystem::path&) { return QueueIdsRead{QueueIdsRead::Status::Ok, "1\n2\n3\n", {}}; };
+    model.read_queue_ids = [](const std::filesystem::path&) {
+      return QueueIdsRead{QueueIdsRead::Status::Ok, "1\n2\n3\n", {}};
+    };
     model.open(std::string("/books/unit.xlsx"));
   }
   void set_mock_passages(int n) {
@@ -55,8 +57,8 @@ TEST(MakeqKeys, TheFourMapsHoldTheirKeysInRunOrder) {
   EXPECT_EQ(m[6], "커스텀_Normal");
   EXPECT_EQ(m[7], "음성파일_Normal");
 
-  EXPECT_EQ(mocktest_hard_keys(), (std::vector<std::string>{"내용일치(한)_Hard", "내용일치_Hard", "빈칸추론_Hard", "추론_Hard",
-                                                            "추론불가_Hard", "영작1_Hard", "영작2_Hard"}));
+  EXPECT_EQ(mocktest_hard_keys(), (std::vector<std::string>{"내용일치(한)_Hard", "내용일치_Hard", "빈칸추론_Hard",
+                                                            "추론_Hard", "추론불가_Hard", "영작1_Hard", "영작2_Hard"}));
   const auto counts = mocktest_count_types();
   ASSERT_EQ(counts.size(), 18u);
   for (const auto& t : counts) EXPECT_EQ(t.find('_'), std::string::npos) << t;
@@ -68,9 +70,10 @@ TEST(MakeqKeys, OpenersAndHoverTexts) {
   EXPECT_EQ(option_opener_name("주제"), "");
   EXPECT_EQ(tooltip_descriptions().size(), 32u);
   EXPECT_EQ(tooltip_description("동형문제"), "No description available.");
-  EXPECT_EQ(tooltip_description("영작1"),
-            "[Normal] 본문의 중요한 짧은 어구에 대한 단어 배열식 영작입니다. (어형변화, 단어추가 불가) \n[Hard] 'Normal'과 동일한 "
-            "유형이나 더 긴 어구 혹은 문장으로 출제합니다.");
+  EXPECT_EQ(
+      tooltip_description("영작1"),
+      "[Normal] 본문의 중요한 짧은 어구에 대한 단어 배열식 영작입니다. (어형변화, 단어추가 불가) \n[Hard] 'Normal'과 동일한 "
+      "유형이나 더 긴 어구 혹은 문장으로 출제합니다.");
 }
 
 TEST(MakeqRules, SelectAllTicksTheLevelThenUnticksItAndLeavesTheRestAlone) {
@@ -137,8 +140,14 @@ TEST(MakeqRules, KeyCheckTakesDigitsOnly) {
     const char* text;
     bool taken;
   };
-  for (const Case& c : std::vector<Case>{{"", true}, {"007", true}, {"12", true}, {"a", false}, {"-1", false},
-                                         {"1 ", false}, {"１", false}, {"1.5", false}}) {
+  for (const Case& c : std::vector<Case>{{"", true},
+                                         {"007", true},
+                                         {"12", true},
+                                         {"a", false},
+                                         {"-1", false},
+                                         {"1 ", false},
+                                         {"１", false},
+                                         {"1.5", false}}) {
     EXPECT_EQ(MakeQuestionsModel::validate_numeric_input(c.text), c.taken) << c.text;
   }
   Rig r;
@@ -156,7 +165,8 @@ TEST(MakeqRules, TotalAboveThePassageCountIsCappedWithTheWarning) {
   std::optional<Notice> warning;
   ASSERT_TRUE(r.model.set_total("16", &warning));
   ASSERT_TRUE(warning);
-  EXPECT_EQ(*warning, (Notice{NoticeKind::Warning, "경고", "'출제할 총 문제 수'는 '입력된 총 지문 수'를 초과할 수 없습니다."}));
+  EXPECT_EQ(*warning,
+            (Notice{NoticeKind::Warning, "경고", "'출제할 총 문제 수'는 '입력된 총 지문 수'를 초과할 수 없습니다."}));
   EXPECT_EQ(r.model.총문항수_var, "10");
 
   ASSERT_TRUE(r.model.set_total("10", &warning));

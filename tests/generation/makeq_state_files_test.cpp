@@ -76,10 +76,11 @@ TEST(MakeqState, TickingOneRememberBoxWritesOnlyItsKey) {
   EXPECT_EQ(r.queue_reads, 2);
 
   r.model.set_remember(SelectionTab::Materials, true);
-  EXPECT_EQ(read(r.dir / "passagenum.json"),
-            "{\n    \"create_questions\": true,\n    \"입력된지문번호_문제제작\": \"가1\\n가2\",\n    \"create_mocktest\": false,\n"
-            "    \"입력된지문번호_자료제작\": \"x\",\n    \"입력된지문번호_실모\": \"\",\n    \"old_key\": 3,\n"
-            "    \"create_data\": true\n}");
+  EXPECT_EQ(
+      read(r.dir / "passagenum.json"),
+      "{\n    \"create_questions\": true,\n    \"입력된지문번호_문제제작\": \"가1\\n가2\",\n    \"create_mocktest\": false,\n"
+      "    \"입력된지문번호_자료제작\": \"x\",\n    \"입력된지문번호_실모\": \"\",\n    \"old_key\": 3,\n"
+      "    \"create_data\": true\n}");
 }
 
 TEST(MakeqState, RememberedBoxTextComesBackExactlyAsStored) {
@@ -101,8 +102,9 @@ TEST(MakeqState, RememberedBoxTextComesBackExactlyAsStored) {
 
 TEST(MakeqState, TickWritesMergeAndKeepUnknownKeysAndTheAudioFolder) {
   Rig r;
-  write(r.dir / "last_checkbox_state.json",
-        "{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": true, \"retired_type_Normal\": true, \"last_tts_folder\": \"/audio\"}");
+  write(
+      r.dir / "last_checkbox_state.json",
+      "{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": true, \"retired_type_Normal\": true, \"last_tts_folder\": \"/audio\"}");
   r.model.open(std::string("/books/unit.xlsx"));
   EXPECT_TRUE(r.model.문제checkbox_vars.get("어휘1단계_Normal"));  // escaped keys read as their text
   r.model.문제checkbox_vars.assign("빈칸추론_Hard", true);
@@ -137,9 +139,13 @@ TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
   EXPECT_EQ(read(r.dir / "passagenum.json"),
             "{\n    \"입력된지문번호_문제제작\": \"가-1\\n나-2\",\n    \"입력된지문번호_자료제작\": \"\",\n"
             "    \"입력된지문번호_실모\": \"m1\"\n}");
-  EXPECT_EQ(read(r.dir / "checked_var_states.json"), "{\"\\ubb38\\uc81c\": true, \"\\uc790\\ub8cc\": false, \"\\uc2e4\\ubaa8\": true}");
+  EXPECT_EQ(read(r.dir / "checked_var_states.json"),
+            "{\"\\ubb38\\uc81c\": true, \"\\uc790\\ub8cc\": false, \"\\uc2e4\\ubaa8\": true}");
   const std::string ticks = read(r.dir / "last_checkbox_state.json");
-  EXPECT_EQ(ticks.rfind("{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": false, \"\\uc5b4\\ud7181\\ub2e8\\uacc4_Hard\": false, ", 0), 0u) << ticks;
+  EXPECT_EQ(ticks.rfind(
+                "{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": false, \"\\uc5b4\\ud7181\\ub2e8\\uacc4_Hard\": false, ", 0),
+            0u)
+      << ticks;
   for (unsigned char c : ticks) ASSERT_LT(c, 0x80);
   EXPECT_EQ(ticks.back(), '}');
 
@@ -156,7 +162,8 @@ TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
 TEST(MakeqState, MockTestStateDefaultsAndGarbledFiles) {
   Rig r;
   EXPECT_EQ(r.files().load_last_state실모(), MocktestState{});
-  write(r.dir / "last_state_mocktest.json", "{\"checkbox_vars\": {\"추론_Hard\": true}, \"entry_vars\": {\"순서\": \"3\"}}");
+  write(r.dir / "last_state_mocktest.json",
+        "{\"checkbox_vars\": {\"추론_Hard\": true}, \"entry_vars\": {\"순서\": \"3\"}}");
   r.model.open(std::string("/books/unit.xlsx"));
   EXPECT_TRUE(r.model.실모checkbox_vars.get("추론_Hard"));
   EXPECT_EQ(r.model.실모entry_vars.get("순서"), "3");
@@ -202,9 +209,9 @@ TEST(MakeqState, AFailedWriteIsAnAppErrorLine) {
 }
 
 TEST(MakeqState, QueueCellsBecomeBoxLines) {
-  std::vector<xlsx::Cell> column{xlsx::Cell::make_text("A1"), xlsx::Cell{}, xlsx::Cell::make_text(" B2 "),
-                                 xlsx::Cell{xlsx::CellKind::Number, "7.0", 7.0, {}}, xlsx::Cell::make_text("   "),
-                                 xlsx::Cell{xlsx::CellKind::Number, "3.5", 3.5, {}}};
+  std::vector<xlsx::Cell> column{xlsx::Cell::make_text("A1"),   xlsx::Cell{},
+                                 xlsx::Cell::make_text(" B2 "), xlsx::Cell{xlsx::CellKind::Number, "7.0", 7.0, {}},
+                                 xlsx::Cell::make_text("   "),  xlsx::Cell{xlsx::CellKind::Number, "3.5", 3.5, {}}};
   EXPECT_EQ(queue_ids_box_text(column), "A1\n B2 \n7\n3.5\n");
   EXPECT_EQ(passage_id_cell_text(xlsx::Cell{xlsx::CellKind::Number, "", 20240101.0, {}}), "20240101");
 }

@@ -29,7 +29,9 @@ struct FakeUi : SelectionUi {
   std::optional<std::string> folder;
   std::vector<std::optional<std::string>> folder_starts;
 
-  void show(const Notice& n) override { events.push_back(std::string(kind_name(n.kind)) + "|" + n.title + "|" + n.text); }
+  void show(const Notice& n) override {
+    events.push_back(std::string(kind_name(n.kind)) + "|" + n.title + "|" + n.text);
+  }
   Answer ask(const std::string& title, const std::string& text) override {
     events.push_back("ask|" + title + "|" + text);
     if (answers.empty()) return Answer::Cancel;
@@ -72,7 +74,8 @@ struct Rig {
   }
   std::vector<std::string> state_bytes() const {
     std::vector<std::string> out;
-    for (const char* f : {"passagenum.json", "last_checkbox_state.json", "last_state_mocktest.json", "checked_var_states.json"})
+    for (const char* f :
+         {"passagenum.json", "last_checkbox_state.json", "last_state_mocktest.json", "checked_var_states.json"})
       out.push_back(read_whole_file(dir / f).value_or("<missing>"));
     return out;
   }
@@ -112,13 +115,19 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
        {},
        {msg("warning", "Warning", "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다.")}},
       {"question box holds blanks only",
-       [](Rig& r) { r.model.box(SelectionTab::Questions) = PassageBox{" \n\u3000\n", false}; },
+       [](Rig& r) {
+         r.model.box(SelectionTab::Questions) = PassageBox{" \n\u3000\n", false};
+       },
        {},
        {msg("warning", "Warning", "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다.")}},
-      {"no sample, write it now", [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
-       {Answer::Yes}, {no_sample, "sample editor"}},
-      {"no sample, cancel", [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
-       {Answer::Cancel}, {no_sample}},
+      {"no sample, write it now",
+       [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
+       {Answer::Yes},
+       {no_sample, "sample editor"}},
+      {"no sample, cancel",
+       [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
+       {Answer::Cancel},
+       {no_sample}},
       {"sample preview refused",
        [](Rig& r) {
          r.write("last_copy_question.txt", kSample);
@@ -135,18 +144,30 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
        },
        {Answer::Cancel},
        {std::string("ask|확인|") + kSamplePreviewQuestion}},
-      {"mock test without a total", mock(-1, 5, {}), {}, {msg("error", "오류", "<실전모의>에서 출제할 '총 문항 수'를 입력하세요.")}},
-      {"mock test with too few passages", mock(10, 8, {{"순서", "6"}, {"요지", "4"}}), {},
-       {msg("error", "오류",
-            "<실전모의>에서 출제할 지문 수가 부족합니다. \n총 10개의 문제를 만들려고 시도하였으나 입력된 지문 수는 8개 뿐입니다.")}},
-      {"mock test with a sum too small", mock(10, 12, {{"순서", "6"}, {"요지", "3"}}), {},
-       {msg("error", "오류",
-            "<실전모의>에서 '입력된 문제 수 합계'가 부족합니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
-            "합계'가 9개 입니다.")}},
-      {"mock test with a sum too large", mock(10, 12, {{"순서", "6"}, {"요지", "005"}}), {},
-       {msg("error", "오류",
-            "<실전모의>에서 '입력된 문제 수 합계'가 너무 많습니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
-            "합계'가 11개 입니다.")}},
+      {"mock test without a total",
+       mock(-1, 5, {}),
+       {},
+       {msg("error", "오류", "<실전모의>에서 출제할 '총 문항 수'를 입력하세요.")}},
+      {"mock test with too few passages",
+       mock(10, 8, {{"순서", "6"}, {"요지", "4"}}),
+       {},
+       {msg(
+           "error", "오류",
+           "<실전모의>에서 출제할 지문 수가 부족합니다. \n총 10개의 문제를 만들려고 시도하였으나 입력된 지문 수는 8개 뿐입니다.")}},
+      {"mock test with a sum too small",
+       mock(10, 12, {{"순서", "6"}, {"요지", "3"}}),
+       {},
+       {msg(
+           "error", "오류",
+           "<실전모의>에서 '입력된 문제 수 합계'가 부족합니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
+           "합계'가 9개 입니다.")}},
+      {"mock test with a sum too large",
+       mock(10, 12, {{"순서", "6"}, {"요지", "005"}}),
+       {},
+       {msg(
+           "error", "오류",
+           "<실전모의>에서 '입력된 문제 수 합계'가 너무 많습니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
+           "합계'가 11개 입니다.")}},
       {"no custom prompt, write it now",
        [](Rig& r) {
          r.model.on_tab_clicked(SelectionTab::Materials);
@@ -222,7 +243,8 @@ TEST(MakeqSubmit, MockTestArithmeticThatPasses) {
     int total, passages;
     std::vector<std::pair<const char*, const char*>> counts;
   };
-  for (const Case& c : std::vector<Case>{{10, 12, {{"순서", "4"}, {"요지", "6"}}}, {10, 10, {{"동형문제", "010"}}}, {0, 0, {}}}) {
+  for (const Case& c :
+       std::vector<Case>{{10, 12, {{"순서", "4"}, {"요지", "6"}}}, {10, 10, {{"동형문제", "010"}}}, {0, 0, {}}}) {
     Rig r;
     r.model.on_tab_clicked(SelectionTab::MockTest);
     r.mock_passages(c.passages);

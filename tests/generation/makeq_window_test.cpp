@@ -278,7 +278,8 @@ TEST_F(MakeqWindowTest, MakeQuestionsEntryChecks) {
   frame->set_table_rows(rows);
   EXPECT_FALSE(host->check_treeview_for_empty_cells());
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "오류: 1, 4행 (지문번호: 1)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.");
+  EXPECT_EQ(boxes[0].text,
+            "오류: 1, 4행 (지문번호: 1)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.");
   rows[3][0] = "X";  // case matters
   frame->set_table_rows(rows);
   EXPECT_TRUE(host->check_treeview_for_empty_cells());
@@ -313,7 +314,8 @@ TEST_F(MakeqWindowTest, Screenshots) {
   host->model().read_queue_ids = [](const fs::path& p) {
     QueueIdsRead r = read_queue_passage_ids(p);
     // Until the workbook layer reads files, show the fixture's ids as it would.
-    if (r.status != QueueIdsRead::Status::Ok) r = {QueueIdsRead::Status::Ok, "1-1\n1-2\n2-1\n2-2\n3-1\n3-2\n7\n고2-9월-18\n", {}};
+    if (r.status != QueueIdsRead::Status::Ok)
+      r = {QueueIdsRead::Status::Ok, "1-1\n1-2\n2-1\n2-2\n3-1\n3-2\n7\n고2-9월-18\n", {}};
     return r;
   };
   MakeQuestionsWindow* w = open_window();

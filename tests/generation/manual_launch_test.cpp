@@ -145,9 +145,19 @@ TEST_F(ManualLaunchTest, CountChecks) {
     std::optional<int> count;  // nullopt: "올바른 숫자를 입력하세요." and the popup stays
   };
   const Case cases[] = {
-      {"3", 3},     {" +7 ", 7},  {"0", 0},        {"-2", -2},      {"1000", 1000}, {"abc", std::nullopt},
-      {"", std::nullopt}, {"3.5", std::nullopt}, {"1 2", std::nullopt}, {"+", std::nullopt},
-      {"1001", std::nullopt}, {"99999999999999999999", std::nullopt}, {"３", std::nullopt},
+      {"3", 3},
+      {" +7 ", 7},
+      {"0", 0},
+      {"-2", -2},
+      {"1000", 1000},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"3.5", std::nullopt},
+      {"1 2", std::nullopt},
+      {"+", std::nullopt},
+      {"1001", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"３", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -238,9 +248,9 @@ TEST_F(ManualLaunchTest, AWorkbookThatCannotBeWrittenShowsTheErrorBox) {
     const char* name;
     Fault fault;
   };
-  for (const Case c : {Case{"read-only workbook", Fault::ReadOnlyFile},
-                       Case{"folder refuses the write", Fault::FolderRefusesWrite},
-                       Case{"damaged since it was loaded", Fault::Damaged}}) {
+  for (const Case c :
+       {Case{"read-only workbook", Fault::ReadOnlyFile}, Case{"folder refuses the write", Fault::FolderRefusesWrite},
+        Case{"damaged since it was loaded", Fault::Damaged}}) {
     SCOPED_TRACE(c.name);
     boxes.clear();
     if (c.fault == Fault::Damaged) ASSERT_TRUE(write_file_atomic(path, "PK no longer a workbook"));

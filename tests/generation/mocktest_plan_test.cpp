@@ -52,14 +52,14 @@ TEST(MockTestSheet, NumberIsOneMoreThanTheHighestPresent) {
       {{"대기열", "실전모의고사 1회", "실전모의고사 3회"}, 4},  // gaps are not filled
       {{"실전모의고사 1회", "실전모의고사 1회 복사본"}, 2},     // a free sheet with a further word
       {{"실전모의고사 1회", "실전모의고사 연습"}, 2},
-      {{"실전모의고사3회"}, 4},                               // no blank needed
-      {{"실전모의고사 12회", "실전모의고사 2회"}, 13},        // numbers, not texts, are compared
-      {{"실전모의고사 2회회"}, 3},                             // every "회" goes
+      {{"실전모의고사3회"}, 4},                         // no blank needed
+      {{"실전모의고사 12회", "실전모의고사 2회"}, 13},  // numbers, not texts, are compared
+      {{"실전모의고사 2회회"}, 3},                      // every "회" goes
       {{"실전모의고사 +5회"}, 6},
       {{"실전모의고사 0회"}, 1},
       {{"실전모의고사 -3회"}, 1},
-      {{"Copy 실전모의고사 9회", "기출문제세트1"}, 1},       // must begin with the word
-      {{"실전모의고사 99999999999999회"}, 1},                  // beyond any count: passed over
+      {{"Copy 실전모의고사 9회", "기출문제세트1"}, 1},  // must begin with the word
+      {{"실전모의고사 99999999999999회"}, 1},           // beyond any count: passed over
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -86,8 +86,8 @@ TEST(MockTestKey, FormAndParse) {
 }
 
 TEST(MockTestTypes, CountsInTypeOrderWithTheHardRules) {
-  const std::map<std::string, std::string> counts = {
-      {"추론", "2"}, {"빈칸추론", " 3 "}, {"어휘3단계", "1"}, {"순서", "0"}, {"제목", "  "}, {"내용일치", "1"}};
+  const std::map<std::string, std::string> counts = {{"추론", "2"}, {"빈칸추론", " 3 "}, {"어휘3단계", "1"},
+                                                     {"순서", "0"}, {"제목", "  "},      {"내용일치", "1"}};
   const std::map<std::string, bool> hard = {
       {"빈칸추론_Hard", true}, {"어휘3단계_Hard", true}, {"추론_Hard", false}};  // 어휘3단계 has no Hard level
   auto keys = type_keys_from_counts(counts, hard);
@@ -187,13 +187,26 @@ TEST(MockTestPlan, RefusalsSayWhyAndMakeNoItems) {
     bool stop_run;
   };
   const Case cases[] = {
-      {"not enough ids", {"4", ids(3), {{"주제", "4"}}, {}}, PlanError::NotEnoughTitles, "Not enough titles entered.", false},
-      {"blank lines do not count", {"3", {"P1", "", "P2"}, {{"주제", "3"}}, {}}, PlanError::NotEnoughTitles,
-       "Not enough titles entered.", false},
-      {"missing id", {"2", {"P1", "P9"}, {{"주제", "2"}}, {}}, PlanError::MissingPassage,
-       "지문번호 'P9'로 실전모의고사를 출제하려고 시도했으나 해당 지문이 '대기열'에 없습니다.", true},
-      {"counts and total differ", {"2", ids(3), {{"주제", "3"}}, {}}, PlanError::Mismatch,
-       "Mismatch between number of question types and selected titles/passages.", false},
+      {"not enough ids",
+       {"4", ids(3), {{"주제", "4"}}, {}},
+       PlanError::NotEnoughTitles,
+       "Not enough titles entered.",
+       false},
+      {"blank lines do not count",
+       {"3", {"P1", "", "P2"}, {{"주제", "3"}}, {}},
+       PlanError::NotEnoughTitles,
+       "Not enough titles entered.",
+       false},
+      {"missing id",
+       {"2", {"P1", "P9"}, {{"주제", "2"}}, {}},
+       PlanError::MissingPassage,
+       "지문번호 'P9'로 실전모의고사를 출제하려고 시도했으나 해당 지문이 '대기열'에 없습니다.",
+       true},
+      {"counts and total differ",
+       {"2", ids(3), {{"주제", "3"}}, {}},
+       PlanError::Mismatch,
+       "Mismatch between number of question types and selected titles/passages.",
+       false},
       {"total not a number", {"two", ids(3), {{"주제", "2"}}, {}}, PlanError::BadNumber, "", false},
   };
   for (const auto& c : cases) {
@@ -209,7 +222,8 @@ TEST(MockTestPlan, RefusalsSayWhyAndMakeNoItems) {
   }
   // A missing id is logged twice and stops the run (no second pass).
   Plan missing = plan_automatic({"2", {"P1", "P9"}, {{"주제", "2"}}, {}}, queue, random_index_from(rng));
-  EXPECT_EQ(missing.log_errors, (std::vector<std::string>{"지문번호 'P9'가 '대기열'에 없습니다.", "실전모의고사 출제 실패"}));
+  EXPECT_EQ(missing.log_errors,
+            (std::vector<std::string>{"지문번호 'P9'가 '대기열'에 없습니다.", "실전모의고사 출제 실패"}));
   Plan manual_missing = plan_manual({"P1", "P9"}, {"주제_Normal", "주제_Normal"}, queue);
   EXPECT_EQ(manual_missing.error, PlanError::MissingPassage);
   EXPECT_EQ(manual_missing.message, "지문번호 'P9'가 '대기열'에 없습니다.");
@@ -238,7 +252,8 @@ TEST(MockTestRow, AttemptsMarkersAndPassages) {
   RowContext ctx;
   ctx.sheet_name = "실전모의고사 1회";
   ctx.manual_texts = &manual;
-  ctx.fetch = [&](const std::string& key, const std::string& id, const std::string& passage) -> std::optional<std::string> {
+  ctx.fetch = [&](const std::string& key, const std::string& id,
+                  const std::string& passage) -> std::optional<std::string> {
     sent.push_back(key + "|" + id + "|" + passage);
     if (answers.empty()) return std::nullopt;
     std::string a = answers.front();
@@ -257,15 +272,55 @@ TEST(MockTestRow, AttemptsMarkersAndPassages) {
     std::string passage_sent;
   };
   const Case cases[] = {
-      {"plain item", "P1 // 주제_Normal", "text one", {"What is the topic?\nAnswer: ①"}, RowStatus::Written, 1, "What is the topic?", "text one"},
-      {"Error twice, then an item", "P1 // 주제_Normal", "t", {"Error", "Error", "Q3\nAnswer: ②"}, RowStatus::Written, 3, "Q3", "t"},
-      {"Error three times", "P1 // 주제_Normal", "t", {"Error", "Error", "Error", "unused"}, RowStatus::Written, 3, "Error", "t"},
-      {"policy refusal is the Error marker", "P1 // 주제_Normal", "t", {"Error - openAI 정책위반", "unused"},
-       RowStatus::Written, 1, "Error", "t"},
+      {"plain item",
+       "P1 // 주제_Normal",
+       "text one",
+       {"What is the topic?\nAnswer: ①"},
+       RowStatus::Written,
+       1,
+       "What is the topic?",
+       "text one"},
+      {"Error twice, then an item",
+       "P1 // 주제_Normal",
+       "t",
+       {"Error", "Error", "Q3\nAnswer: ②"},
+       RowStatus::Written,
+       3,
+       "Q3",
+       "t"},
+      {"Error three times",
+       "P1 // 주제_Normal",
+       "t",
+       {"Error", "Error", "Error", "unused"},
+       RowStatus::Written,
+       3,
+       "Error",
+       "t"},
+      {"policy refusal is the Error marker",
+       "P1 // 주제_Normal",
+       "t",
+       {"Error - openAI 정책위반", "unused"},
+       RowStatus::Written,
+       1,
+       "Error",
+       "t"},
       {"Claude refusal", "P1 // 주제_Normal", "t", {"Error - Claude 정책위반"}, RowStatus::Written, 1, "Error", "t"},
       {"request failed", "P1 // 주제_Normal", "t", {"<none>"}, RowStatus::Failed, 1, "", "t"},
-      {"marked passage", " P2 // 추론_Normal ", "queue text", {"Q\nAnswer: ③"}, RowStatus::Written, 1, "Q", "marked [[passage]]"},
-      {"parallel question gets the sample", "P3 // 동형문제_Normal", "mine", {"<none>"}, RowStatus::Failed, 1, "",
+      {"marked passage",
+       " P2 // 추론_Normal ",
+       "queue text",
+       {"Q\nAnswer: ③"},
+       RowStatus::Written,
+       1,
+       "Q",
+       "marked [[passage]]"},
+      {"parallel question gets the sample",
+       "P3 // 동형문제_Normal",
+       "mine",
+       {"<none>"},
+       RowStatus::Failed,
+       1,
+       "",
        "[Passage]\nS\n\n#Your Passage\nmine"},
       {"empty passage", "P4 // 주제_Normal", "", {"unused"}, RowStatus::Skipped, 0, "", ""},
   };

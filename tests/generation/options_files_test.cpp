@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 ojson five(const char* a, const char* b, const char* c, const char* d, ojson mode) {
-  return ojson{{"normal_min_val", a}, {"normal_max_val", b}, {"hard_min_val", c}, {"hard_max_val", d},
+  return ojson{{"normal_min_val", a},
+               {"normal_max_val", b},
+               {"hard_min_val", c},
+               {"hard_max_val", d},
                {"mode", std::move(mode)}};
 }
 
@@ -60,9 +63,15 @@ TEST(OptionGroups, GroupOfEachKeyAndItsDefaults) {
 TEST(OptionGroups, StoredValuesPerGroupWithDefaultsForAbsentKeys) {
   TempDir dir;
   // As the option windows write it: indented, non-ASCII kept, bounds as text, modes as numbers.
-  const ojson stored = {{"빈칸추론normal_min_val", "2"}, {"빈칸추론normal_max_val", "6"}, {"빈칸추론hard_min_val", "7"},
-                        {"빈칸추론hard_max_val", "12"}, {"빈칸추론mode", 2},         {"추론불가hard_min_val", "20"},
-                        {"추론mode", 3},               {"내용일치normal_max_val", "18"}, {"요지mode", 1},
+  const ojson stored = {{"빈칸추론normal_min_val", "2"},
+                        {"빈칸추론normal_max_val", "6"},
+                        {"빈칸추론hard_min_val", "7"},
+                        {"빈칸추론hard_max_val", "12"},
+                        {"빈칸추론mode", 2},
+                        {"추론불가hard_min_val", "20"},
+                        {"추론mode", 3},
+                        {"내용일치normal_max_val", "18"},
+                        {"요지mode", 1},
                         {"추론normal_min_val", ojson::array()}};
   ASSERT_TRUE(write_json_file(dir / kMakeQuestionsOptionsFileName, stored, JsonForm::indented(4)));
   EXPECT_EQ(option_object_for(dir.path(), "빈칸추론_Hard"), five("2", "6", "7", "12", 2));
@@ -116,8 +125,9 @@ TEST(StartOptions, ReadFromAppOptions) {
   const std::vector<Case> cases = {
       {"no file", std::nullopt, "gpt-4o", "alloy"},
       {"display name", R"({"last_ai": "CLAUDE 3.5 Sonnet", "last_voice": "onyx"})", "claude-3-5-sonnet-latest", "onyx"},
-      {"turbo, escaped form", R"({"last_voice": "nova", "last_ai": "OPENAI GPT-4-Turbo", "last_synonym_option": "\ub3d9"})",
-       "gpt-4-turbo", "nova"},
+      {"turbo, escaped form",
+       R"({"last_voice": "nova", "last_ai": "OPENAI GPT-4-Turbo", "last_synonym_option": "\ub3d9"})", "gpt-4-turbo",
+       "nova"},
       {"model id stored", R"({"last_ai": "gpt-4-turbo"})", "gpt-4-turbo", "alloy"},
       {"an id the window does not list", R"({"last_ai": "claude-3-opus-20240229", "last_voice": "robot"})",
        "claude-3-opus-20240229", "alloy"},

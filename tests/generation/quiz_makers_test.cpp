@@ -15,12 +15,12 @@ const std::string kSynonymTable =
     "| English Word | Korean Translation | Synonyms | Antonyms |\n"
     "|---|---|---|---|\n"
     "| happy | 행복한 | glad, joyful, cheerful | sad, unhappy, gloomy |\n"
-    "| big | 큰 | large, huge, Huge, vast, large | small, tiny, little |\n"  // repeats count once
-    "\n"                                                                          // blank: skipped
-    "this line has no bars\n"                                                     // malformed: skipped
-    "| fast | 빠른 | quick, rapid | slow, sluggish, unhurried |\n"               // two synonyms: out
-    "| old | 오래된 | ancient, aged, elderly | young, new |\n"                  // two antonyms: out
-    "| calm | 차분한 | peaceful,quiet,still | agitated, restless, excited |\n"  // one synonym: out
+    "| big | 큰 | large, huge, Huge, vast, large | small, tiny, little |\n"        // repeats count once
+    "\n"                                                                           // blank: skipped
+    "this line has no bars\n"                                                      // malformed: skipped
+    "| fast | 빠른 | quick, rapid | slow, sluggish, unhurried |\n"                 // two synonyms: out
+    "| old | 오래된 | ancient, aged, elderly | young, new |\n"                     // two antonyms: out
+    "| calm | 차분한 | peaceful,quiet,still | agitated, restless, excited |\n"     // one synonym: out
     "| bright | 밝은 | shiny, vivid, dull, radiant | dull, dark, dim, gloomy |\n"  // "dull" on both sides: dropped
     "| strong | 강한 | powerful, sturdy, tough | weak, feeble, frail |";
 
@@ -84,7 +84,8 @@ TEST(QuizMakers, SynonymQuizBothKinds) {
       std::mt19937 rng(seed);
       const auto text = 동반의어문제출제(kSynonymTable, kind, rng);
       ASSERT_TRUE(text.has_value());
-      const auto items = read_quiz(*text, type1 ? "다음 단어의 동의어를 고르시오: " : "다음 단어의 동의어가 아닌 것을 고르시오: ");
+      const auto items =
+          read_quiz(*text, type1 ? "다음 단어의 동의어를 고르시오: " : "다음 단어의 동의어가 아닌 것을 고르시오: ");
       std::set<std::string> words;
       for (const auto& item : items) {
         words.insert(item.word);
@@ -135,9 +136,10 @@ TEST(QuizMakers, SynonymQuizOrderChangesBetweenCalls) {
 
 TEST(QuizMakers, NoEligibleWordGivesNoResult) {
   std::mt19937 rng(1);
-  for (const char* table : {"", "Error", "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|",
-                            "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|\n"
-                            "| fast | 빠른 | quick, rapid | slow, sluggish, unhurried |\n\n| a | b |"}) {
+  for (const char* table :
+       {"", "Error", "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|",
+        "| English Word | Korean Translation | Synonyms | Antonyms |\n|---|---|---|---|\n"
+        "| fast | 빠른 | quick, rapid | slow, sluggish, unhurried |\n\n| a | b |"}) {
     EXPECT_FALSE(동반의어문제출제(table, SynonymQuizKind::ChooseSynonym, rng).has_value()) << table;
     EXPECT_FALSE(영영정의문제출제(table, rng).has_value()) << table;
   }
@@ -153,7 +155,7 @@ const std::string kDefinitionTable =
     "\n"
     "| vivid | 생생한 | producing clear images in the mind |\n"
     "| pipe | 관 | a tube | or a channel |\n"  // four cells: left out
-    "| Abandon | 포기하다 | to give up |\n"      // the word again: left out
+    "| Abandon | 포기하다 | to give up |\n"    // the word again: left out
     "| sturdy | 튼튼한 | strongly built |";
 
 TEST(QuizMakers, DefinitionQuiz) {
@@ -200,7 +202,8 @@ TEST(QuizMakers, DefinitionQuiz) {
 
 TEST(QuizMakers, DefinitionQuizForm) {
   std::mt19937 rng(1);
-  const std::string table = "| English Word | Korean Translation | Definition |\n|---|---|---|\n| vivid | 생생한 | clear |";
+  const std::string table =
+      "| English Word | Korean Translation | Definition |\n|---|---|---|\n| vivid | 생생한 | clear |";
   EXPECT_EQ(영영정의문제출제(table, rng),
             "[보기] vivid\n아래 주어진 정의에 해당하는 단어를 위 [보기]에서 골라 쓰시오.\n(1) clear\n"
             "\nAnswers:\n(1) vivid\n\nExplanations:\n(1) 생생한\n");

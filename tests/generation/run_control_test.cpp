@@ -69,8 +69,8 @@ TEST_F(RunControlTest, StopEndsAfterTheItemInProgressWithoutASecondPass) {
   RunController::of(*frame)->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
     if (++calls == 3) {
       // STOP while the third item is with the backend.
-      QMetaObject::invokeMethod(frame, [this] { RunController::of(*frame)->abort_processing(); },
-                                Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          frame, [this] { RunController::of(*frame)->abort_processing(); }, Qt::BlockingQueuedConnection);
     }
     return sample_result_text(r.sheet_type, r.title, r.passage);
   };
@@ -189,8 +189,8 @@ TEST_F(RunControlTest, TheModelOfEachRequest) {
     const char* stored;
     const char* sent;
   };
-  for (const Case c : {Case{"CLAUDE 3.5 Sonnet", "claude-3-5-sonnet-latest"}, Case{"claude-3-opus-20240229", "claude-3-opus-20240229"},
-                       Case{"gpt-4-turbo", "gpt-4-turbo"}}) {
+  for (const Case c : {Case{"CLAUDE 3.5 Sonnet", "claude-3-5-sonnet-latest"},
+                       Case{"claude-3-opus-20240229", "claude-3-opus-20240229"}, Case{"gpt-4-turbo", "gpt-4-turbo"}}) {
     SCOPED_TRACE(c.stored);
     // As after a restart: app_options.json read when the main frame is built.
     root.reset();
@@ -306,7 +306,8 @@ TEST_F(RunControlTest, TheSecondPassReportsAudioIdsMissingFromTheQueue) {
   ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
   ASSERT_TRUE(wait_idle());
   int missing = 0;
-  for (const auto& [level, m] : log.lines()) missing += level == LogLevel::Error && m == "●지문번호 '9'가 '대기열'에 없습니다.";
+  for (const auto& [level, m] : log.lines())
+    missing += level == LogLevel::Error && m == "●지문번호 '9'가 '대기열'에 없습니다.";
   EXPECT_EQ(missing, 1) << "once, from the second pass\n" << log.all();
 }
 

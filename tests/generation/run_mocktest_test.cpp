@@ -12,8 +12,7 @@
 using namespace kestrin;
 using nlohmann::ordered_json;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // Five items over eight passages make "실전모의고사 1회"; the next run makes "실전모의고사 2회".
 TEST(RunMockTest, NumberedSheetsOneItemPerPassageAgainstTheStandIn) {
@@ -22,7 +21,8 @@ TEST(RunMockTest, NumberedSheetsOneItemPerPassageAgainstTheStandIn) {
   test::TempDir dir;
   ordered_json queue = ordered_json::array();
   for (int i = 1; i <= 8; ++i)
-    queue.push_back({std::to_string(i), "Passage " + std::to_string(i) + ". One sentence here. Another there. And more. Fin."});
+    queue.push_back(
+        {std::to_string(i), "Passage " + std::to_string(i) + ". One sentence here. Another there. And more. Fin."});
   const auto path = dir / "mock.xlsx";
   test::make_workbook(path, {{"대기열", queue}, {"실전모의고사 연습", {{"x"}}}});
 
@@ -107,8 +107,8 @@ print(json.dumps({"E": ws.column_dimensions["E"].width, "A": ws.column_dimension
 TEST(RunMockTest, SheetLayoutAndStop) {
   struct Case {
     const char* name;
-    bool answer;       // the backend gives texts (else every request fails for good)
-    int stop_after;    // rows made before STOP (0: no STOP)
+    bool answer;     // the backend gives texts (else every request fails for good)
+    int stop_after;  // rows made before STOP (0: no STOP)
     double e_width;
   };
   for (const Case c : {Case{"no row written", false, 0, 60}, Case{"rows written", true, 0, 50},
@@ -117,8 +117,10 @@ TEST(RunMockTest, SheetLayoutAndStop) {
     app_state().reset();
     test::TempDir dir;
     const auto path = dir / "layout.xlsx";
-    test::make_workbook(path, {{"대기열", {{"1", "Passage one. A. B. C. D."}, {"2", "Passage two. A. B. C. D."},
-                                          {"3", "Passage three. A. B. C. D."}}}});
+    test::make_workbook(path, {{"대기열",
+                                {{"1", "Passage one. A. B. C. D."},
+                                 {"2", "Passage two. A. B. C. D."},
+                                 {"3", "Passage three. A. B. C. D."}}}});
     MockTestStep step;
     step.manual = std::make_pair(std::vector<std::string>{"1", "2", "3"},
                                  std::vector<std::string>{"주제_Normal", "제목_Normal", "요지_Normal"});

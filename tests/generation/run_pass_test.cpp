@@ -50,8 +50,9 @@ class RunPassTest : public ::testing::Test {
   static ordered_json queue(int n) {
     ordered_json rows = ordered_json::array();
     for (int i = 1; i <= n; ++i)
-      rows.push_back({std::to_string(i), "Passage number " + std::to_string(i) + ". It has sentences. Many of them. "
-                                         "Enough to cut. And one more."});
+      rows.push_back({std::to_string(i), "Passage number " + std::to_string(i) +
+                                             ". It has sentences. Many of them. "
+                                             "Enough to cut. And one more."});
     return rows;
   }
   test::StandInProcess standin;
@@ -70,10 +71,11 @@ std::string a(const nlohmann::json& row) { return row[0].is_null() ? "" : row[0]
 TEST_F(RunPassTest, TargetRowTable) {
   const fs::path wb = dir / "target.xlsx";
   test::make_workbook(wb, {{"대기열", queue(5)},
-                           {"주제_Normal", {{"1", "p1", "done question", "keep D", "keep E"},
-                                           {"", "", "", "", ""},
-                                           {"3", "p3", "Error", "", ""},
-                                           {" 4 ", "p4", "", "", ""}}}});
+                           {"주제_Normal",
+                            {{"1", "p1", "done question", "keep D", "keep E"},
+                             {"", "", "", "", ""},
+                             {"3", "p3", "Error", "", ""},
+                             {" 4 ", "p4", "", "", ""}}}});
   PassOutcome out = process_excel_pass(input_for(wb, {"주제_Normal"}, {"1", "2", "3", " 4", "5", "2"}), hooks());
   ASSERT_FALSE(out.failed) << out.error;
   EXPECT_EQ(out.items_written, 5);
@@ -133,7 +135,12 @@ TEST_F(RunPassTest, SecondPassFillsExactlyTheItemsTheFirstPassMissed) {
 }
 
 TEST_F(RunPassTest, StopBetweenItemsKeysAndTheWordListPreStep) {
-  struct Case { const char* what; std::vector<std::string> keys; int stop_after; int expect_requests; };
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int stop_after;
+    int expect_requests;
+  };
   const Case cases[] = {
       {"between items", {"주제_Normal"}, 2, 2},
       {"between keys", {"주제_Normal", "제목_Normal"}, 3, 3},

@@ -40,7 +40,8 @@ const std::string kItem = "Which is true?\n① a\n② b\n③ c";
 
 TEST(SplitAnswerMarker, 문제만) {
   run_cases({
-      {"run of numbers", result가공_문제만, kItem + "\nAnswer: ②④\n1. Option Analysis:\n① wrong", kItem, "②④", "① wrong"},
+      {"run of numbers", result가공_문제만, kItem + "\nAnswer: ②④\n1. Option Analysis:\n① wrong", kItem, "②④",
+       "① wrong"},
       {"no blank", result가공_문제만, kItem + "\nAnswer:③\n1. Option Analysis: x", kItem, "③", "x"},
       {"two blanks", result가공_문제만, kItem + "\nAnswer:  ③\n1. Option Analysis: x", kItem, "③", "x"},
       {"up to the last Answer:, D from the first", result가공_문제만,
@@ -54,7 +55,8 @@ TEST(SplitAnswerMarker, 문제만) {
 
 TEST(SplitAnswerMarker, 옵션anal말고exp) {
   run_cases({
-      {"single number of a run", result가공_옵션anal말고exp, "Q\nAnswer: ②④\nExplanation: because", "Q", "②", "because"},
+      {"single number of a run", result가공_옵션anal말고exp, "Q\nAnswer: ②④\nExplanation: because", "Q", "②",
+       "because"},
       {"no blank", result가공_옵션anal말고exp, "Q\nAnswer:②\nExplanation: because", "Q", "②", "because"},
       {"no Answer: keeps the whole text", result가공_옵션anal말고exp, "  whole\ntext ", "whole\ntext", "", ""},
       {"Explanation: after the Answer: only", result가공_옵션anal말고exp,
@@ -66,15 +68,16 @@ TEST(SplitAnswerMarker, 옵션anal말고exp) {
 TEST(SplitAnswerMarker, 빈칸추론) {
   run_cases({
       {"with the note", result가공_빈칸추론,
-       "Fill ___.\n① x\nAnswer: ③\n<Original expression: make up>\n1. Option Analysis:\nanalysis", "Fill ___.\n① x", "③",
-       "Original expression: make up\nanalysis"},
+       "Fill ___.\n① x\nAnswer: ③\n<Original expression: make up>\n1. Option Analysis:\nanalysis", "Fill ___.\n① x",
+       "③", "Original expression: make up\nanalysis"},
       {"without the note E starts with a line break", result가공_빈칸추론,
        "Fill ___.\nAnswer:  ②\n1. Option Analysis:\nanalysis", "Fill ___.", "②", "\nanalysis"},
       {"the note as a labelled line", result가공_빈칸추론,
        "Fill ___.\nAnswer: ③\nOriginal expression: <make up for>\n1. Option Analysis:\nanalysis", "Fill ___.", "③",
        "Original expression: make up for\nanalysis"},
       {"the labelled line indented", result가공_빈칸추론,
-       "Q\nAnswer: ①\n  Original expression: <give in>\n1. Option Analysis: z", "Q", "①", "Original expression: give in\nz"},
+       "Q\nAnswer: ①\n  Original expression: <give in>\n1. Option Analysis: z", "Q", "①",
+       "Original expression: give in\nz"},
       {"the earlier of the two forms counts", result가공_빈칸추론,
        "Q\nAnswer: ①\nOriginal expression: <first>\n<Original expression: second>\n1. Option Analysis: z", "Q", "①",
        "Original expression: first\nz"},
@@ -103,7 +106,8 @@ TEST(SplitAnswerMarker, 함축의미와삽입) {
 
 TEST(SplitAnswerMarker, 순서) {
   run_cases({
-      {"four parts", 순서, "Order\nAnswer: (B) - (D) - (A) - (C)\n1. Option Analysis:\nx", "Order", "(B) - (D) - (A) - (C)", "x"},
+      {"four parts", 순서, "Order\nAnswer: (B) - (D) - (A) - (C)\n1. Option Analysis:\nx", "Order",
+       "(B) - (D) - (A) - (C)", "x"},
       {"three parts", 순서, "Order\nAnswer:(C) - (A) - (B)\n1. Option Analysis:\nx", "Order", "(C) - (A) - (B)", "x"},
       {"three parts before other text", 순서, "Order\nAnswer: (B) - (A) - (C) - x", "Order", "(B) - (A) - (C)", ""},
       {"digits", 순서, "Order\nAnswer: (2) - (1) - (3)", "Order", "(2) - (1) - (3)", ""},
@@ -114,12 +118,14 @@ TEST(SplitAnswerMarker, 순서) {
   const SplitResult none = 순서("이 지문은 문장이 적어 문제 미출제입니다.\nAnswer: ①");
   EXPECT_EQ(none, SplitResult::marker("문제 미출제 (문장 수 부족)"));
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0], (std::pair<LogLevel, std::string>{
-                              LogLevel::Info, "지문번호 '3-01'는 문장 수가 부족하여 순서 문제가 출제되지 않았습니다."}));
+  EXPECT_EQ(log.lines()[0],
+            (std::pair<LogLevel, std::string>{
+                LogLevel::Info, "지문번호 '3-01'는 문장 수가 부족하여 순서 문제가 출제되지 않았습니다."}));
   const SplitResult error = 순서("Error");
   EXPECT_EQ(error, SplitResult::marker("Error"));
   ASSERT_EQ(log.lines().size(), 2u);
-  EXPECT_EQ(log.lines()[1], (std::pair<LogLevel, std::string>{LogLevel::Info, "지문번호 '3-01' 출제시 에러가 발생했습니다."}));
+  EXPECT_EQ(log.lines()[1],
+            (std::pair<LogLevel, std::string>{LogLevel::Info, "지문번호 '3-01' 출제시 에러가 발생했습니다."}));
 }
 
 TEST(SplitAnswerMarker, 연결어와커스텀) {

@@ -20,14 +20,16 @@ const std::string kRich =
     "[Passage]\nP ❮ to / for ❯ (1) \"alpha\" [[beta gamma]]\n해석: 번역\nStep 1:\nQuestions:\n(1) S ②[is]\nStep 2:\n"
     "[Question]\nQ\nAnswer: ②④\nOriginal form: are\nExplanation: ex\n[Answer]\nA\n[Explanation]\n"
     "1. Option Analysis:\nan\nAnswers:\n(1) True. (1) ③\nExplanations:\nzz\n";
-const std::string kOrder = "Order (A) (B) (C)\nAnswer: (B) - (A) - (C)\n1. Option Analysis:\nan\nExplanation: z\nAnswer: ⑤";
+const std::string kOrder =
+    "Order (A) (B) (C)\nAnswer: (B) - (A) - (C)\n1. Option Analysis:\nan\nExplanation: z\nAnswer: ⑤";
 
 using Splitter = std::function<SplitResult(const std::string& text, const std::string& key)>;
 
 const std::map<std::string, Splitter>& splitters() {
   static const std::map<std::string, Splitter> m = {
       {"whole", [](const std::string& t, const std::string&) { return SplitResult::one_cell(t); }},
-      {"어법1단계", [](const std::string& t, const std::string&) { return SplitResult::one_cell(result가공_어법1단계(t)); }},
+      {"어법1단계",
+       [](const std::string& t, const std::string&) { return SplitResult::one_cell(result가공_어법1단계(t)); }},
       {"어법2단계", [](const std::string& t, const std::string& k) { return result가공_어법2단계(t, k); }},
       {"어휘3단계", [](const std::string& t, const std::string&) { return result가공_어휘3단계(t); }},
       {"내용일치", [](const std::string& t, const std::string&) { return result가공_내용일치(t); }},
@@ -45,8 +47,10 @@ const std::map<std::string, Splitter>& splitters() {
        }},
       {"영작2", [](const std::string& t, const std::string&) { return result가공_영작2(t); }},
       {"동형문제", [](const std::string& t, const std::string&) { return result가공_동형문제(t); }},
-      {"어휘종합", [](const std::string& t, const std::string&) { return result가공_어휘종합("the alpha passage", t); }},
-      {"내용종합", [](const std::string& t, const std::string&) { return result가공_내용종합("the alpha passage", t); }},
+      {"어휘종합",
+       [](const std::string& t, const std::string&) { return result가공_어휘종합("the alpha passage", t); }},
+      {"내용종합",
+       [](const std::string& t, const std::string&) { return result가공_내용종합("the alpha passage", t); }},
       {"quiz", [](const std::string& t, const std::string&) { return result가공_동반의어문제(t); }},
       {"커스텀", [](const std::string& t, const std::string&) { return result가공_커스텀(t); }},
   };
@@ -55,15 +59,17 @@ const std::map<std::string, Splitter>& splitters() {
 
 std::string expected_splitter(const std::string& type) {
   static const std::map<std::string, std::string> m = {
-      {"어휘1단계", "whole"},      {"어휘2단계", "whole"},        {"어휘3단계", "어휘3단계"},   {"내용일치(한)", "내용일치"},
-      {"내용일치", "내용일치"},    {"밑줄의미", "옵션anal말고exp"}, {"함축의미", "3단분리"},      {"빈칸추론", "빈칸추론"},
-      {"추론", "문제만"},          {"추론불가", "문제만"},          {"순서", "순서"},            {"삽입", "3단분리"},
-      {"주제", "문제만"},          {"제목", "문제만"},              {"요지", "옵션anal말고exp"},  {"연결어", "연결어"},
-      {"요약", "문제만"},          {"어법1단계", "어법1단계"},      {"어법2단계", "어법2단계"},   {"빈칸암기", "whole"},
-      {"어휘종합", "어휘종합"},    {"내용종합", "내용종합"},        {"영작1", "영작1"},          {"영작2", "영작2"},
-      {"동형문제", "동형문제"},    {"동반의어", "whole"},           {"동반의어문제1", "quiz"},    {"동반의어문제2", "quiz"},
-      {"영영정의", "whole"},       {"영영정의문제", "quiz"},        {"요약문", "whole"},         {"커스텀", "커스텀"},
-      {"음성파일", "whole"},
+      {"어휘1단계", "whole"},       {"어휘2단계", "whole"},   {"어휘3단계", "어휘3단계"},
+      {"내용일치(한)", "내용일치"}, {"내용일치", "내용일치"}, {"밑줄의미", "옵션anal말고exp"},
+      {"함축의미", "3단분리"},      {"빈칸추론", "빈칸추론"}, {"추론", "문제만"},
+      {"추론불가", "문제만"},       {"순서", "순서"},         {"삽입", "3단분리"},
+      {"주제", "문제만"},           {"제목", "문제만"},       {"요지", "옵션anal말고exp"},
+      {"연결어", "연결어"},         {"요약", "문제만"},       {"어법1단계", "어법1단계"},
+      {"어법2단계", "어법2단계"},   {"빈칸암기", "whole"},    {"어휘종합", "어휘종합"},
+      {"내용종합", "내용종합"},     {"영작1", "영작1"},       {"영작2", "영작2"},
+      {"동형문제", "동형문제"},     {"동반의어", "whole"},    {"동반의어문제1", "quiz"},
+      {"동반의어문제2", "quiz"},    {"영영정의", "whole"},    {"영영정의문제", "quiz"},
+      {"요약문", "whole"},          {"커스텀", "커스텀"},     {"음성파일", "whole"},
   };
   return m.at(type);
 }
@@ -106,7 +112,8 @@ TEST(SplitDispatch, OrderAndLevelCases) {
   const std::string item = "Q\nAnswer: ②④\nExplanation: e\n1. Option Analysis:\nan";
   EXPECT_EQ(dispatch(item, "추론불가_Hard").answer, "②④");
   EXPECT_EQ(dispatch(item, "밑줄의미_Normal").answer, "②");
-  EXPECT_EQ(dispatch("Q\nAnswer: ①\n<Original expression: x>", "빈칸추론_Normal").explanation, "Original expression: x\n");
+  EXPECT_EQ(dispatch("Q\nAnswer: ①\n<Original expression: x>", "빈칸추론_Normal").explanation,
+            "Original expression: x\n");
   // C-only keys keep the text as it came.
   for (const char* key : {"요약문_Normal", "어휘1단계_Hard", "빈칸암기_Normal", "동반의어_Normal", "영영정의_Normal",
                           "실전모의고사 1회", "동반의어문제1_Hard"}) {

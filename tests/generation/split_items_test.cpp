@@ -91,7 +91,8 @@ TEST(SplitItems, 어법2단계Normal) {
 
 TEST(SplitItems, 어법2단계HardUsesAllFortyNumbers) {
   const std::string item = "Text ②[goes] and ④[was] and ㉑[him] and ㊵[them].";
-  EXPECT_EQ(result가공_어법2단계(item + "\nAnswer: ② ④ ㉑ ㊵\nOriginal form:\n② go\n\n④   were\n㉑ he\n㊵ they\n", "어법2단계_Hard"),
+  EXPECT_EQ(result가공_어법2단계(item + "\nAnswer: ② ④ ㉑ ㊵\nOriginal form:\n② go\n\n④   were\n㉑ he\n㊵ they\n",
+                                 "어법2단계_Hard"),
             cells(item, "② ④ ㉑ ㊵", "② goes > go\n④ was > were\n㉑ him > he\n㊵ them > they"));
   // A number without a bracket of its own gives an empty wrong phrase.
   EXPECT_EQ(result가공_어법2단계(item + "\nAnswer: ⑤\nOriginal form:\n⑤ are", "어법2단계_Hard"),
@@ -107,8 +108,9 @@ TEST(SplitItems, 내용일치) {
       "Questions:\n(1) A ❮ T / F ❯\n(2) B ❮ T / F ❯\n(3) C\nAnswers:\n(1) True. reason\n(2) False. reason\n(3) Not given.\n"
       " (4) True. indented lines are no answer lines";
   const SplitResult r = result가공_내용일치(text);
-  EXPECT_EQ(r, cells("(1) A ❮ T / F ❯\n(2) B ❮ T / F ❯\n(3) C", "(1) T\n(2) F\n(3) F",
-                     "(1) True. reason\n(2) False. reason\n(3) Not given.\n (4) True. indented lines are no answer lines"));
+  EXPECT_EQ(
+      r, cells("(1) A ❮ T / F ❯\n(2) B ❮ T / F ❯\n(3) C", "(1) T\n(2) F\n(3) F",
+               "(1) True. reason\n(2) False. reason\n(3) Not given.\n (4) True. indented lines are no answer lines"));
   EXPECT_EQ(result가공_내용일치_실모(text).question, "(1) A \n(2) B \n(3) C");
   EXPECT_EQ(result가공_내용일치_실모(text).answer, r.answer);
 }
@@ -151,7 +153,8 @@ TEST(SplitItems, 영작1) {
   FakeTagger tagger;
   std::mt19937 rng(7);
   const SplitResult r = result가공_영작1(
-      "Busan is a port. [[The city is known for its food]]. It is big.\n해석: 그 도시는 음식으로 유명하다.\n", tagger, rng);
+      "Busan is a port. [[The city is known for its food]]. It is big.\n해석: 그 도시는 음식으로 유명하다.\n", tagger,
+      rng);
   const std::string head =
       "다음의 밑줄 친 부분을 영작하고자 한다. [보기]에 주어진 단어를 올바르게 배열하시오. (어형변화 불가, 단어추가 불가)\n"
       "Busan is a port. [[그 도시는 음식으로 유명하다]]. It is big.\n[보기] ";
@@ -183,9 +186,10 @@ TEST(SplitItems, 영작1SameSeedSameScramble) {
 
 TEST(SplitItems, 영작2) {
   const SplitResult r = result가공_영작2("A sentence.\n\n\n[[is known for its food]] B.\n\n해석: 음식으로 유명하다\nC");
-  EXPECT_EQ(r, cells("[보기]에 주어진 단어를 활용하여 밑줄 친 부분을 5단어로 영작하시오. (어형변화 가능, 단어추가 가능)\n"
-                     "A sentence.\n[[음식으로 유명하다]] B.\nC",
-                     "해설참조", "is known for its food"));
+  EXPECT_EQ(r,
+            cells("[보기]에 주어진 단어를 활용하여 밑줄 친 부분을 5단어로 영작하시오. (어형변화 가능, 단어추가 가능)\n"
+                  "A sentence.\n[[음식으로 유명하다]] B.\nC",
+                  "해설참조", "is known for its food"));
   EXPECT_EQ(result가공_영작2("Error"), SplitResult::marker("Error"));
 }
 
@@ -221,7 +225,8 @@ TEST(SplitItems, ScrambleFirstWord) {
 TEST(SplitItems, 동형문제) {
   EXPECT_EQ(result가공_동형문제("[Passage]\nP text\n[Question]\nQ?\n[Answer]\n②\n[Explanation]\nBecause."),
             cells("P text\n\n[Question]\nQ?", "②", "Because."));
-  for (const char* text : {"[Passage]\nP\n[Question]\nQ\n[Answer]\nA", "[Question]\nQ\n[Passage]\nP\n[Answer]\nA\n[Explanation]\nE"}) {
+  for (const char* text :
+       {"[Passage]\nP\n[Question]\nQ\n[Answer]\nA", "[Question]\nQ\n[Passage]\nP\n[Answer]\nA\n[Explanation]\nE"}) {
     LogCapture log;
     expect_failed(result가공_동형문제(text), log, text);
   }
@@ -229,15 +234,16 @@ TEST(SplitItems, 동형문제) {
 }
 
 TEST(SplitItems, 어휘종합MarksThePassage) {
-  const std::string questions =
-      "(1) \"growth\" \"growth. It became\"\n① x ② y\n(2) \"abandoned\"\n(3) \"missing\"\n";
+  const std::string questions = "(1) \"growth\" \"growth. It became\"\n① x ② y\n(2) \"abandoned\"\n(3) \"missing\"\n";
   const std::string answers = "\nAnswers:\n(1) ② since\n(2) ①\n(3) ④";
   struct Case {
     const char* passage;
     const char* marked;
   } cases[] = {
-      {"The Growth. It became strong. They abandoned it.", "The (1)[Growth]. It became strong. They (2)[abandoned] it."},
-      {"The Growth! It became strong. They abandoned it.", "The (1)[Growth]! It became strong. They (2)[abandoned] it."},
+      {"The Growth. It became strong. They abandoned it.",
+       "The (1)[Growth]. It became strong. They (2)[abandoned] it."},
+      {"The Growth! It became strong. They abandoned it.",
+       "The (1)[Growth]! It became strong. They (2)[abandoned] it."},
       {"The Growth It became strong. They Abandoned it.", "The (1)[Growth] It became strong. They (2)[Abandoned] it."},
       {"The growth,\nit became strong. Abandoned.", "The (1)[growth],\nit became strong. (2)[Abandoned]."},
       {"No match here; abandonedly.", "No match here; abandonedly."},
@@ -249,9 +255,10 @@ TEST(SplitItems, 어휘종합MarksThePassage) {
         << c.passage;
   }
   // A long phrase not found is narrowed to the short one with a word either side.
-  EXPECT_EQ(result가공_어휘종합("A rapid growth of towns.", "(1) \"the rapid growth of cities\" \"growth\"\nAnswers:\n(1) ①")
-                .question,
-            "A rapid (1)[growth] of towns.\n(1) \"the rapid growth of cities\" \"growth\"");
+  EXPECT_EQ(
+      result가공_어휘종합("A rapid growth of towns.", "(1) \"the rapid growth of cities\" \"growth\"\nAnswers:\n(1) ①")
+          .question,
+      "A rapid (1)[growth] of towns.\n(1) \"the rapid growth of cities\" \"growth\"");
   EXPECT_EQ(result가공_어휘종합("p", "Error"), SplitResult::marker("Error"));
 }
 

@@ -64,7 +64,8 @@ TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
       EXPECT_FALSE(r.explanation.empty());
       if (type == "순서") {
         if (key.ends_with("Hard"))
-          EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\([A-D]\) - \([A-D]\) - \([A-D]\) - \([A-D]\))"))) << r.answer;
+          EXPECT_TRUE(std::regex_match(r.answer, std::regex(R"(\([A-D]\) - \([A-D]\) - \([A-D]\) - \([A-D]\))")))
+              << r.answer;
         else
           EXPECT_TRUE(only_circled(r.answer) && r.answer.size() == 3) << r.answer;
       } else if (type == "내용일치" || type == "내용일치(한)") {
@@ -144,7 +145,8 @@ TEST(SplitSamples, ShapesTheBackendVaries) {
   EXPECT_NE(items.find("\"indeed "), std::string::npos) << items;
   const SplitResult v = process_result_based_on_sheet_type(review, "어휘종합_Normal", kPassageA, "5", tagger, rng);
   const std::string marked = v.question.substr(0, v.question.find('\n'));
-  for (const char* mark : {"(1)[", "(2)[", "(3)["}) EXPECT_NE(marked.find(mark), std::string::npos) << mark << "\n" << marked;
+  for (const char* mark : {"(1)[", "(2)[", "(3)["})
+    EXPECT_NE(marked.find(mark), std::string::npos) << mark << "\n" << marked;
 }
 
 TEST(SplitSamples, DeterministicAndPassageDependent) {
@@ -161,14 +163,15 @@ TEST(SplitSamples, EdgeForms) {
   const std::string order = sample_result_text("순서_Normal", "1", "One sentence only.");
   EXPECT_EQ(process_result_based_on_sheet_type(order, "순서_Normal", "", "1", tagger, rng),
             SplitResult::marker(kOrderNotMadeMarker));
-  const std::string wrapped = "[Passage]\nsample\n[Question]\nq\n[Answer]\na\n[Explanation]\ne\n\n#Your Passage\n" + kPassageB;
+  const std::string wrapped =
+      "[Passage]\nsample\n[Question]\nq\n[Answer]\na\n[Explanation]\ne\n\n#Your Passage\n" + kPassageB;
   EXPECT_NE(sample_result_text("동형문제_Normal", "1", wrapped).find("Engineers built canals"), std::string::npos);
   EXPECT_EQ(sample_result_text("동형문제_Normal", "1", wrapped).find("sample"), std::string::npos);
   // Empty and Korean-only passages still give cut-able texts.
   for (const std::string passage : {"", "한국어로만 된 지문입니다."}) {
     for (const std::string& key : all_keys()) {
-      const SplitResult r = process_result_based_on_sheet_type(sample_result_text(key, "2", passage), key, passage, "2",
-                                                               tagger, rng);
+      const SplitResult r =
+          process_result_based_on_sheet_type(sample_result_text(key, "2", passage), key, passage, "2", tagger, rng);
       EXPECT_FALSE(r.failed) << key;
       EXPECT_FALSE(r.question.empty()) << key;
     }

@@ -49,18 +49,19 @@ TEST(AnswerFill, ItemTypesGiveTheirPassages) {
        lines({"31.", "Success needs      and patience.", "① luck ② money ③ effort ④ fame ⑤ time", "정답: 3"}),
        "31.\nSuccess needs effort and patience."},
       {"three-part order",
-       lines({"19. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.", "Lead.", "(A) Part A.", "(B) Part B.",
-              "(C) Part C.", "① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)", "정답 ②"}),
+       lines({"19. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.", "Lead.", "(A) Part A.",
+              "(B) Part B.", "(C) Part C.", "① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)",
+              "정답 ②"}),
        "19. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.\nLead. Part B. Part A. Part C."},
       {"insertion",
        lines({"[문제]", "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.", "Given.",
               "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
        "[문제]\nOne. Two. Three. Given. Four. Five. Six."},
-      {"insertion with the marked slot",
-       lines({"38.", "Given.", "One. ( ① ) Two. ( ②ㅁ ) Three. ( ③ ) Four."}), "38.\nOne. Two. Given. Three. Four."},
+      {"insertion with the marked slot", lines({"38.", "Given.", "One. ( ① ) Two. ( ②ㅁ ) Three. ( ③ ) Four."}),
+       "38.\nOne. Two. Given. Three. Four."},
       {"grammar with a correction",
-       lines({"29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?", "The boy ① was happy because he ② had found ③ a cold weather day.",
-              "정답 ③", "cold > hot"}),
+       lines({"29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+              "The boy ① was happy because he ② had found ③ a cold weather day.", "정답 ③", "cold > hot"}),
        "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\nThe boy was happy because he had found a hot weather day."},
       {"vocabulary with lettered marks",
        lines({"30.", "We (a) saw it, and (b) gave a big cheer to them.", "정답 2", "big -> small"}),
@@ -70,7 +71,8 @@ TEST(AnswerFill, ItemTypesGiveTheirPassages) {
               "정답 ③"}),
        "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. One. Two. Four. Five."},
       {"irrelevant sentence, the fifth",
-       lines({"35. 다음 글에서 전체 흐름과 관계 없는 문장은?", "Intro. ① One. ② Two. ③ Three. ④ Four. ⑤ Off.", "정답 5"}),
+       lines(
+           {"35. 다음 글에서 전체 흐름과 관계 없는 문장은?", "Intro. ① One. ② Two. ③ Three. ④ Four. ⑤ Off.", "정답 5"}),
        "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. One. Two. Three. Four."},
       {"summary drops the summary sentence",
        lines({"40. 다음 글의 내용을 한 문장으로 요약하고자 한다.", "Body text of the summary item.",
@@ -83,11 +85,12 @@ TEST(AnswerFill, ItemTypesGiveTheirPassages) {
        "41-42\nWe saw it and gave a small cheer to them all."},
       {"43-45 set puts the parts in the answer's order",
        lines({"43-45", "다음 글을 읽고, 물음에 답하시오.", "(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)", "Dee.",
-              "문제1) 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?", "① (B)-(D)-(C) ② (C)-(B)-(D)",
-              "정답 ②", "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"}),
+              "문제1) 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?",
+              "① (B)-(D)-(C) ② (C)-(B)-(D)", "정답 ②",
+              "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"}),
        "43-45\nStart.\nCee.\nBee.\nDee."},
-      {"a plain titled section passes unchanged",
-       lines({"20", "A passage with nothing to fill in at all."}), "20\nA passage with nothing to fill in at all."},
+      {"a plain titled section passes unchanged", lines({"20", "A passage with nothing to fill in at all."}),
+       "20\nA passage with nothing to fill in at all."},
       {"no title and no marks: nothing", QStringLiteral("just some words"), "<unchanged>"},
   };
   for (const auto& c : cases) EXPECT_EQ(fill(c.text), c.expected) << c.name;
@@ -105,9 +108,11 @@ TEST(AnswerFill, SeveralItemsThatCannotBeToldApartWarn) {
       {"blanks", lines({"First ___ passage goes here.", "① a", "② b", "Second ___ passage here.", "① c", "② d"}),
        "빈칸추론 문제가 2개 이상"},
       {"insertions", lines({"Given one.", "One (①) two (②).", "More (①) text."}), "삽입 문제가 2개 이상"},
-      {"grammar", lines({"The ① cat sat ② on the mat.", "정답 1", "cat > dog", "mat > rug"}), "어법/어휘 문제가 2개 이상"},
-      {"orders", lines({"(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c",
-                        "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c"}),
+      {"grammar", lines({"The ① cat sat ② on the mat.", "정답 1", "cat > dog", "mat > rug"}),
+       "어법/어휘 문제가 2개 이상"},
+      {"orders",
+       lines({"(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c", "(A) a (B) b (C) c",
+              "(A) a (B) b (C) c", "(A) a (B) b (C) c"}),
        "순서 문제가 2개 이상"},
   };
   for (const auto& c : cases) {
@@ -125,8 +130,9 @@ TEST(AnswerFill, MissingAnswerNoticeOnlyInTheLastSection) {
   EXPECT_NE(first.find("Other q text."), std::string::npos) << first;
 
   const QString no_answer_last = lines({"18.", "Fill ___ here please.", "① x", "② y"});
-  EXPECT_NE(fill(no_answer_last).find("정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요"),
-            std::string::npos);
+  EXPECT_NE(
+      fill(no_answer_last).find("정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요"),
+      std::string::npos);
 }
 
 TEST(AnswerFill, MissingCorrectionJoinsTheNotice) {

@@ -12,7 +12,8 @@ class FakeTagger final : public PosTagger {
  public:
   std::vector<TaggedToken> tag(std::string_view sentence) const override {
     std::vector<TaggedToken> out;
-    for (const auto& w : QString::fromUtf8(sentence.data(), int(sentence.size())).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const auto& w :
+         QString::fromUtf8(sentence.data(), int(sentence.size())).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
       const bool proper = w == QStringLiteral("John") || w == QStringLiteral("Seoul") || w == QStringLiteral("Kim");
       out.emplace_back(w.toStdString(), proper ? "nnp" : "nn");
     }
@@ -29,7 +30,8 @@ TEST(EditTool, SplitSentencesGoldenLines) {
       {QStringLiteral("It cost 3.5 dollars. ok"), QStringLiteral("It cost 3.5 dollars.\nok")},
       {QStringLiteral("• Dr. Lee ran. • Go."), QStringLiteral("• Dr. Lee ran.\n• Go.")},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(split_sentences(in).toStdString(), out.toStdString()) << in.toStdString();
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(split_sentences(in).toStdString(), out.toStdString()) << in.toStdString();
 }
 
 TEST(EditTool, JoinSentencesKeepsTitlesApartAndUserBullets) {
@@ -41,7 +43,8 @@ TEST(EditTool, JoinSentencesKeepsTitlesApartAndUserBullets) {
 TEST(EditTool, FindReplaceIsLiteralWithTwoEscapes) {
   EXPECT_EQ(find_replace(QStringLiteral("a\nba\nc"), QStringLiteral("a\\n"), QStringLiteral("b")).text.toStdString(),
             "bbbc");
-  EXPECT_EQ(find_replace(QStringLiteral("x.y"), QStringLiteral("."), QStringLiteral("\\d")).text.toStdString(), "x\\dy");
+  EXPECT_EQ(find_replace(QStringLiteral("x.y"), QStringLiteral("."), QStringLiteral("\\d")).text.toStdString(),
+            "x\\dy");
   EXPECT_EQ(find_replace(QStringLiteral("x"), QString(), QStringLiteral("y")).message,
             QStringLiteral("찾을 텍스트를 왼쪽 텍스트창에 입력하세요."));
   const EditOutcome none = find_replace(QStringLiteral("abc"), QStringLiteral("z"), QStringLiteral("y"));
@@ -87,7 +90,8 @@ TEST(EditTool, ChecksComeFirst) {
   EditSettings s;
   EXPECT_EQ(run_edit(QStringLiteral("x"), s, nullptr, rng, {}).message, QStringLiteral("편집할 유형을 선택하세요."));
   s.mode = EditMode::SplitSentences;
-  EXPECT_EQ(run_edit(QStringLiteral("  Write here. \n"), s, nullptr, rng, {}).message, QStringLiteral("지문을 입력하세요"));
+  EXPECT_EQ(run_edit(QStringLiteral("  Write here. \n"), s, nullptr, rng, {}).message,
+            QStringLiteral("지문을 입력하세요"));
   EXPECT_EQ(run_edit(QStringLiteral(" \n"), s, nullptr, rng, {}).message, QStringLiteral("지문을 입력하세요"));
 }
 

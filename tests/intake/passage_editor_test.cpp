@@ -55,7 +55,9 @@ class PassageEditorTest : public MainWindowFixture {
     e->edit_box()->setPlainText(text);
   }
   static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-  QPushButton* button(PassageEditor* e, const char* name) { return e->findChild<QPushButton*>(QString::fromUtf8(name)); }
+  QPushButton* button(PassageEditor* e, const char* name) {
+    return e->findChild<QPushButton*>(QString::fromUtf8(name));
+  }
   std::vector<MessageBoxRequest> boxes_titled(const QString& title) const {
     std::vector<MessageBoxRequest> out;
     for (const auto& b : boxes)
@@ -219,7 +221,8 @@ TEST_F(PassageEditorTest, StemPopupDefaultsStayAfterEscape) {
   e->open_answer_fill_popup();
   popup = e->findChild<intake::OptionPopup*>();
   ASSERT_NE(popup, nullptr);
-  EXPECT_TRUE(popup->findChild<QLabel*>(QStringLiteral("usage_label"))->text().startsWith(QStringLiteral("[사용방법]")));
+  EXPECT_TRUE(
+      popup->findChild<QLabel*>(QStringLiteral("usage_label"))->text().startsWith(QStringLiteral("[사용방법]")));
   popup->findChild<QPlainTextEdit*>(QStringLiteral("title_triggers"))->setPlainText(QStringLiteral("Q1"));
   popup->ok_button()->click();
   EXPECT_EQ(e->title_triggers(), QStringLiteral("Q1"));
@@ -271,13 +274,10 @@ TEST_F(PassageImportTest, NewDocumentCancelKeepsRowsThenSaveImports) {
 
 TEST_F(PassageImportTest, OpenWorkbookKeepsCellsAndDropsBlankRows) {
   const auto file = home / "queue.xlsx";
-  make_workbook(file, {{"대기열",
-                        {{"1", "one", nullptr, nullptr, nullptr, "keep F"},
-                         {nullptr},
-                         {"2", 42},
-                         {nullptr},
-                         {"3", "three"}}},
-                       {"빈칸추론_Normal", {{"1", "p", "q", "a", "e"}}}});
+  make_workbook(
+      file,
+      {{"대기열", {{"1", "one", nullptr, nullptr, nullptr, "keep F"}, {nullptr}, {"2", 42}, {nullptr}, {"3", "three"}}},
+       {"빈칸추론_Normal", {{"1", "p", "q", "a", "e"}}}});
   frame->load_file(QString::fromStdString(file.string()));
   PassageEditor* e = open_editor();
   ASSERT_NE(e, nullptr);
@@ -347,8 +347,10 @@ namespace {
 TEST_F(PassageEditorTest, PastedPageSplitsIntoTheWindowsPreview) {
   PassageEditor* e = open_editor();
   ASSERT_NE(e, nullptr);
-  set_text(e, QStringLiteral("18. 다음 글의 목적으로 가장 적절한 것은?\n18\nDear Ms. Carter, I am writing about the summer program.\n"
-                             "정답 ③\n19\nThe crowd roared as the runner crossed the line.\n정답 ②\n"));
+  set_text(e,
+           QStringLiteral(
+               "18. 다음 글의 목적으로 가장 적절한 것은?\n18\nDear Ms. Carter, I am writing about the summer program.\n"
+               "정답 ③\n19\nThe crowd roared as the runner crossed the line.\n정답 ②\n"));
   e->rule_box(3)->setChecked(true);
   click(button(e, "delete_button"));
   click(button(e, "split_button"));

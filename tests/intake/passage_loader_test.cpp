@@ -42,7 +42,8 @@ TEST_F(WorkbookRoutesTest, YearlyWorkbookGivesMonthsOfTwoDigitIdsOnly) {
   EXPECT_EQ(month_list(rows.rows, QStringLiteral("2024"), QStringLiteral("고1")),
             (QStringList{QStringLiteral("3월"), QStringLiteral("6월"), QStringLiteral("11월")}));
   EXPECT_EQ(month_list(rows.rows, QStringLiteral("2023"), QStringLiteral("고1")), QStringList{QString()});
-  EXPECT_EQ(exam_prefix(QStringLiteral("2024"), QStringLiteral("3월"), QStringLiteral("고1")), QStringLiteral("24-03-고1"));
+  EXPECT_EQ(exam_prefix(QStringLiteral("2024"), QStringLiteral("3월"), QStringLiteral("고1")),
+            QStringLiteral("24-03-고1"));
   EXPECT_FALSE(exam_prefix(QStringLiteral("2024"), QStringLiteral("Loading..."), QStringLiteral("고1")));
   EXPECT_FALSE(exam_prefix(QStringLiteral("2024"), QString(), QStringLiteral("고1")));
 }
@@ -51,11 +52,13 @@ TEST_F(WorkbookRoutesTest, FailuresAreToldApart) {
   BackendRoutes routes = backend_routes();
   EXPECT_EQ(fetch_yearly_queue(routes, QStringLiteral("2019")).failure, DownloadFailure::NotFound);
   EXPECT_EQ(fetch_yearly_queue(routes, QStringLiteral("2022")).failure, DownloadFailure::NoQueueSheet);
-  standin->script("/get_excel_file/2024.xlsx", {{{"status", 200}, {"body", "PK not a workbook"}, {"content_type", "application/octet-stream"}}});
+  standin->script("/get_excel_file/2024.xlsx",
+                  {{{"status", 200}, {"body", "PK not a workbook"}, {"content_type", "application/octet-stream"}}});
   EXPECT_EQ(fetch_yearly_queue(routes, QStringLiteral("2024")).failure, DownloadFailure::NotWorkbook);
   standin->script("/get_excel_file/2024.xlsx", {{{"status", 200}, {"json", {{"years", {}}}}, {"delay_ms", 1500}}});
   routes.timeout = std::chrono::milliseconds(300);
-  EXPECT_EQ(fetch_yearly_queue(routes, QStringLiteral("2024")).failure, DownloadFailure::NoAnswer) << "a timeout is no answer";
+  EXPECT_EQ(fetch_yearly_queue(routes, QStringLiteral("2024")).failure, DownloadFailure::NoAnswer)
+      << "a timeout is no answer";
   standin->script("/list_excel_files", {{{"status", 200}, {"body", "{not json"}}});
   EXPECT_FALSE(list_years(backend_routes()));
   standin.reset();
@@ -66,11 +69,11 @@ TEST_F(WorkbookRoutesTest, FailuresAreToldApart) {
 TEST(PassageInsertion, GoesBelowLastFilledRowAndListsDuplicates) {
   using xlsx::Cell;
   auto row = [](const char* a, const char* b) { return xlsx::Row{Cell::make_text(a), Cell::make_text(b)}; };
-  const std::vector<xlsx::Row> server{row("24-03-고1-18", "p18"), row("24-03-고1-19", "p19"),
+  const std::vector<xlsx::Row> server{row("24-03-고1-18", "p18"),   row("24-03-고1-19", "p19"),
                                       row("24-03-고1-18", "again"), row(" 24-03-고1-20", "indented"),
-                                      row("24-03-고1-21 ", "p21"), row("24-06-고1-18", "june")};
-  QuestionRows table{{"1", "one", "", "", ""}, {"", "", "", "", ""}, {"24-03-고1-21", "old", "", "", ""},
-                     {"", "", "", "", ""}};
+                                      row("24-03-고1-21 ", "p21"),  row("24-06-고1-18", "june")};
+  QuestionRows table{
+      {"1", "one", "", "", ""}, {"", "", "", "", ""}, {"24-03-고1-21", "old", "", "", ""}, {"", "", "", "", ""}};
   const PassageInsert ins = insert_exam_passages(table, server, QStringLiteral("24-03-고1"));
   EXPECT_EQ(ins.inserted, 2);
   EXPECT_EQ(ins.duplicates, (QStringList{QStringLiteral("24-03-고1-18"), QStringLiteral("24-03-고1-21")}));
@@ -105,7 +108,8 @@ class PassageLoaderTest : public MainWindowFixture {
   }
   std::filesystem::path open_queue() {
     const auto file = home / "queue.xlsx";
-    make_workbook(file, {{"대기열", {{"1", "one", nullptr, nullptr, nullptr, "keep F"}, {nullptr}, {"24-03-고1-19", "old"}}}});
+    make_workbook(
+        file, {{"대기열", {{"1", "one", nullptr, nullptr, nullptr, "keep F"}, {nullptr}, {"24-03-고1-19", "old"}}}});
     frame->load_file(QString::fromStdString(file.string()));
     return file;
   }

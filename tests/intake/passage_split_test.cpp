@@ -15,7 +15,8 @@ QString lines(std::initializer_list<const char*> ls) {
 std::string show(const SplitResult& r) {
   if (r.error != SplitError::None) return r.error == SplitError::NotFound ? "<not found>" : "<first passage>";
   std::string out;
-  for (const auto& row : r.rows) out += (row.id + QStringLiteral(": ") + row.passage + QStringLiteral(" | ")).toStdString();
+  for (const auto& row : r.rows)
+    out += (row.id + QStringLiteral(": ") + row.passage + QStringLiteral(" | ")).toStdString();
   return out;
 }
 
@@ -34,12 +35,17 @@ TEST(PassageSplit, WorkedSplitsGiveTheirRows) {
       {"paragraphs", two, SplitMode::Paragraphs, "150", "1 (1): A b c. | 1 (2): D e f. | 2: G h i. | "},
       {"groups of five words", lines({"1", "A b c.", "D e f.", "G h."}), SplitMode::Groups, "5",
        "1 (1-2): A b c.\nD e f. | 1 (3): G h. | "},
-      {"one-line passages", lines({"1", "A b c.", "2", "G h i."}), SplitMode::Groups, "150", "1: A b c. | 2: G h i. | "},
-      {"intro in whole mode", lines({"Intro line.", "1", "A b c."}), SplitMode::Whole, "150", "1: Intro line.\nA b c. | "},
-      {"intro in paragraph mode", lines({"Intro line.", "1", "A b c."}), SplitMode::Paragraphs, "150", "<first passage>"},
+      {"one-line passages", lines({"1", "A b c.", "2", "G h i."}), SplitMode::Groups, "150",
+       "1: A b c. | 2: G h i. | "},
+      {"intro in whole mode", lines({"Intro line.", "1", "A b c."}), SplitMode::Whole, "150",
+       "1: Intro line.\nA b c. | "},
+      {"intro in paragraph mode", lines({"Intro line.", "1", "A b c."}), SplitMode::Paragraphs, "150",
+       "<first passage>"},
       {"intro in group mode", lines({"Intro line.", "1", "A b c."}), SplitMode::Groups, "150", "<first passage>"},
-      {"M of zero: a group a line", lines({"1", "A b c.", "D e f."}), SplitMode::Groups, "0", "1 (1): A b c. | 1 (2): D e f. | "},
-      {"M as text counts as 150", lines({"1", "A b c.", "D e f."}), SplitMode::Groups, "many", "1 (1-2): A b c.\nD e f. | "},
+      {"M of zero: a group a line", lines({"1", "A b c.", "D e f."}), SplitMode::Groups, "0",
+       "1 (1): A b c. | 1 (2): D e f. | "},
+      {"M as text counts as 150", lines({"1", "A b c.", "D e f."}), SplitMode::Groups, "many",
+       "1 (1-2): A b c.\nD e f. | "},
       {"number line followed by number line", lines({"1", "2", "A b."}), SplitMode::Whole, "150", "1:  | 2: A b. | "},
       {"last number line alone", lines({"1", "A b.", "2"}), SplitMode::Whole, "150", "1: A b. | "},
       {"same heading twice in paragraph mode", lines({"1", "A b.", "1", "C d."}), SplitMode::Paragraphs, "150",
@@ -70,8 +76,10 @@ TEST(PassageSplit, RealPastedExamPageBecomesOneRowPerItem) {
   ASSERT_EQ(r.error, SplitError::None);
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[0].id, QStringLiteral("18"));
-  EXPECT_EQ(r.rows[0].passage,
-            QStringLiteral("Dear Ms. Carter, I am writing to ask about the \"summer reading\" program.\nWe hope you'll consider it."));
+  EXPECT_EQ(
+      r.rows[0].passage,
+      QStringLiteral(
+          "Dear Ms. Carter, I am writing to ask about the \"summer reading\" program.\nWe hope you'll consider it."));
   EXPECT_EQ(r.rows[1].id, QStringLiteral("19")) << "tabs go from ids in whole mode";
 }
 

@@ -18,7 +18,8 @@ ComposerModel with_rows(std::vector<std::string> ids, int count) {
 TEST(ComposerQueue, IdsOfColumnAInSheetOrder) {
   test::TempDir dir;
   const auto book = dir / "b.xlsx";
-  test::make_workbook(book, nlohmann::ordered_json{{"대기열", {{" 1 ", "a"}, {"", ""}, {7, "b"}, {"지문을 선택하세요", "c"}, {"x", ""}}}});
+  test::make_workbook(book, nlohmann::ordered_json{
+                                {"대기열", {{" 1 ", "a"}, {"", ""}, {7, "b"}, {"지문을 선택하세요", "c"}, {"x", ""}}}});
   EXPECT_EQ(load_waiting_list_items(book), (std::vector<std::string>{"1", "7", "x"}));
   EXPECT_TRUE(load_waiting_list_items({}).empty());
   EXPECT_TRUE(load_waiting_list_items(dir / "missing.xlsx").empty());
@@ -54,7 +55,8 @@ TEST(ComposerRows, TypeChangesDropHardWhereTheTypeHasNone) {
 }
 
 TEST(ComposerStart, ChecksInOrderAndTheHandOver) {
-  EXPECT_EQ(with_rows({}, 0).start_warning().value_or(""), "지문이 없습니다. '+' 버튼을 클릭하여 지문을 1개 이상 추가하세요");
+  EXPECT_EQ(with_rows({}, 0).start_warning().value_or(""),
+            "지문이 없습니다. '+' 버튼을 클릭하여 지문을 1개 이상 추가하세요");
   ComposerModel m = with_rows({"1", "2", "3", "4", "5"}, 5);
   for (int i = 0; i < 5; ++i) m.set_type(i, "빈칸추론");
   m.set_passage(4, "2");
@@ -116,7 +118,7 @@ TEST(ComposerPresets, AppliedToMoreAndFewerRowsAndUnknownTypes) {
   ComposerModel odd = with_rows({"a", "b"}, 2);
   odd.apply_preset(ojson{{"types", {"없는유형", "순서"}}, {"hardness", {"Hard", "Hard"}}});
   EXPECT_EQ(odd.rows()[0].type + odd.rows()[0].level, "어휘3단계Normal");
-  EXPECT_EQ(odd.rows()[1].level, "Normal");  // 순서 offers no Hard
+  EXPECT_EQ(odd.rows()[1].level, "Normal");          // 순서 offers no Hard
   odd.apply_preset(ojson{{"types", {"빈칸추론"}}});  // no hardness list
   EXPECT_EQ(odd.rows()[0].type + odd.rows()[0].level, "빈칸추론Normal");
   odd.apply_preset(ojson("not a record"));
@@ -129,12 +131,12 @@ TEST(ComposerOptions, EnableTable) {
     RowOption option;
   };
   const Case cases[] = {
-      {"함축의미", RowOption::Marking}, {"빈칸추론", RowOption::Marking}, {"순서", RowOption::Marking},
-      {"삽입", RowOption::Marking},     {"요약", RowOption::Marking},     {"영작1", RowOption::Marking},
-      {"영작2", RowOption::Marking},    {"내용일치", RowOption::Plain},   {"추론", RowOption::Plain},
-      {"추론불가", RowOption::Plain},   {"요지", RowOption::Plain},       {"동형문제", RowOption::Sample},
+      {"함축의미", RowOption::Marking}, {"빈칸추론", RowOption::Marking},  {"순서", RowOption::Marking},
+      {"삽입", RowOption::Marking},     {"요약", RowOption::Marking},      {"영작1", RowOption::Marking},
+      {"영작2", RowOption::Marking},    {"내용일치", RowOption::Plain},    {"추론", RowOption::Plain},
+      {"추론불가", RowOption::Plain},   {"요지", RowOption::Plain},        {"동형문제", RowOption::Sample},
       {"어휘3단계", RowOption::None},   {"내용일치(한)", RowOption::None}, {"밑줄의미", RowOption::None},
-      {"주제", RowOption::None},        {"제목", RowOption::None},        {"어법2단계", RowOption::None},
+      {"주제", RowOption::None},        {"제목", RowOption::None},         {"어법2단계", RowOption::None},
   };
   for (const Case& c : cases) EXPECT_EQ(row_option_for(c.type), c.option) << c.type;
   for (const auto& t : 실모rows()) (void)row_option_for(t);

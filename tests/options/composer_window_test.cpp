@@ -56,11 +56,12 @@ TEST_F(ComposerWindow, RefusesWithItsThreeWarningsAndStaysOpen) {
   w->start();
   for (int i = 0; i < 5; ++i) w->delete_row(0);
   w->start();
-  EXPECT_EQ(warnings(),
-            (std::vector<std::string>{
-                "경고/6, 7번 문제의 지문이 선택되지 않았습니다.",
-                "경고/2번과 5번의 지문, 유형, 난이도가 동일합니다. 같은 지문에 같은 유형과 난이도로 중복 출제할 수 없습니다.",
-                "경고/지문이 없습니다. '+' 버튼을 클릭하여 지문을 1개 이상 추가하세요"}));
+  EXPECT_EQ(
+      warnings(),
+      (std::vector<std::string>{
+          "경고/6, 7번 문제의 지문이 선택되지 않았습니다.",
+          "경고/2번과 5번의 지문, 유형, 난이도가 동일합니다. 같은 지문에 같은 유형과 난이도로 중복 출제할 수 없습니다.",
+          "경고/지문이 없습니다. '+' 버튼을 클릭하여 지문을 1개 이상 추가하세요"}));
   EXPECT_EQ(hand_overs, 0);
   EXPECT_EQ(find_window<ManualMocktestPopup>(), w);
 }
@@ -130,10 +131,11 @@ TEST_F(ComposerWindow, PresetsOfThreeRowsAppliedToFiveAndToTwo) {
   w->on_problem_type_change(2, "요약");
   w->name_field()->setText("셋");
   w->save_preset();
-  EXPECT_EQ(read_whole_file(app_env().app_data_dir / "manual_mocktest_presets.json").value_or(""),
-            "{\n    \"셋\": {\n        \"types\": [\n            \"빈칸추론\",\n            \"순서\",\n            \"요약\"\n"
-            "        ],\n        \"hardness\": [\n            \"Hard\",\n            \"Normal\",\n            \"Normal\"\n"
-            "        ]\n    }\n}");
+  EXPECT_EQ(
+      read_whole_file(app_env().app_data_dir / "manual_mocktest_presets.json").value_or(""),
+      "{\n    \"셋\": {\n        \"types\": [\n            \"빈칸추론\",\n            \"순서\",\n            \"요약\"\n"
+      "        ],\n        \"hardness\": [\n            \"Hard\",\n            \"Normal\",\n            \"Normal\"\n"
+      "        ]\n    }\n}");
   EXPECT_EQ(warnings(), (std::vector<std::string>{"Success/프리셋 '셋'이(가) 저장되었습니다."}));
   // Overwrite answered No keeps the stored record.
   w->on_problem_type_change(0, "주제");
@@ -146,8 +148,8 @@ TEST_F(ComposerWindow, PresetsOfThreeRowsAppliedToFiveAndToTwo) {
   answer_questions = true;
   w = open(5);
   w->on_preset_selected("셋");
-  EXPECT_EQ(w->model().selected_types(),
-            (std::vector<std::string>{"빈칸추론_Hard", "순서_Normal", "요약_Normal", "어휘3단계_Normal", "어휘3단계_Normal"}));
+  EXPECT_EQ(w->model().selected_types(), (std::vector<std::string>{"빈칸추론_Hard", "순서_Normal", "요약_Normal",
+                                                                   "어휘3단계_Normal", "어휘3단계_Normal"}));
   w->cancel();
   QCoreApplication::processEvents();
   w = open(2);

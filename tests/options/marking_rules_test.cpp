@@ -21,11 +21,11 @@ TEST(MarkChecks, PerTypeTable) {
   };
   const Case cases[] = {
       {"어휘3단계", "[a] [b] [c] [d] <e>", "", true},
-      {"어휘3단계", "[a] [b] [c] [d] e", "", false},    // no "<"
-      {"어휘3단계", "[a] [b] [c] d <e>", "", false},    // three "["
+      {"어휘3단계", "[a] [b] [c] [d] e", "", false},  // no "<"
+      {"어휘3단계", "[a] [b] [c] d <e>", "", false},  // three "["
       {"어휘3단계", "[a] [b] [c] [d] [f] <e>", "", false},
       {"함축의미", "a [[phrase]] b", "", true},
-      {"함축의미", "a ]] phrase [[ b", "", true},       // order is not tested
+      {"함축의미", "a ]] phrase [[ b", "", true},  // order is not tested
       {"함축의미", "a [phrase] b", "", false},
       {"빈칸추론", "x [[y]]", "", true},
       {"빈칸추론", "x [[y", "", false},
@@ -52,9 +52,10 @@ TEST(MarkChecks, PerTypeTable) {
     EXPECT_EQ(r.ok, c.ok) << c.type << ": " << c.passage << " / " << c.summary;
     if (!r.ok) EXPECT_FALSE(r.warning.empty());
   }
-  EXPECT_EQ(check_marks("어휘3단계", "x").warning,
-            "정답(반의어)으로 출제할 단어 1개에 <   >, 오답(동의어)으로 출제할 단어 4개에 [   ]를 표시하세요. 출제시 난이도는 "
-            "Normal를 선택하세요.");
+  EXPECT_EQ(
+      check_marks("어휘3단계", "x").warning,
+      "정답(반의어)으로 출제할 단어 1개에 <   >, 오답(동의어)으로 출제할 단어 4개에 [   ]를 표시하세요. 출제시 난이도는 "
+      "Normal를 선택하세요.");
   EXPECT_EQ(check_marks("순서", "x").warning, marking_instruction("순서"));
   EXPECT_EQ(check_marks("빈칸추론", "  x [[y]] \n").marked, "x [[y]]");
   EXPECT_EQ(check_marks("요약", " P1\n\nP2 ", " S [[a]] [[b]] ").marked, "P1\n\nP2\n\nS [[a]] [[b]]");

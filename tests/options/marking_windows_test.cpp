@@ -123,8 +123,11 @@ TEST_F(MarkingWindows, MockTestMarksUseTheRowKeyAndRefreshTheComposer) {
     int refreshed = 0;
     void refresh_all_status_labels() override { ++refreshed; }
   } composer;
-  frame->openers.open("순서_option", {{"실모flag", true}, {"수동출제할지문번호", "5"}, {"row_idx", 2},
-                                      {"난이도", "Normal"}, {"manual_mocktest_popup", QVariant::fromValue<QObject*>(&composer)}});
+  frame->openers.open("순서_option", {{"실모flag", true},
+                                      {"수동출제할지문번호", "5"},
+                                      {"row_idx", 2},
+                                      {"난이도", "Normal"},
+                                      {"manual_mocktest_popup", QVariant::fromValue<QObject*>(&composer)}});
   auto* launcher = find_window<QuestionOptions순서>();
   ASSERT_NE(launcher, nullptr);
   launcher->button()->click();

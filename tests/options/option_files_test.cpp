@@ -151,8 +151,9 @@ TEST(AppOptions, LastAiTableAndMergeKeepingOtherKeys) {
   TempDir dir;
   write(dir / kAppOptionsFileName, R"({"last_synonym_option": "동의어", "last_voice": "echo"})");
   ASSERT_TRUE(save_app_option(dir.path(), "last_ai", "claude-3-5-sonnet-latest"));
-  EXPECT_EQ(read(dir / kAppOptionsFileName),
-            R"({"last_synonym_option": "\ub3d9\uc758\uc5b4", "last_voice": "echo", "last_ai": "claude-3-5-sonnet-latest"})");
+  EXPECT_EQ(
+      read(dir / kAppOptionsFileName),
+      R"({"last_synonym_option": "\ub3d9\uc758\uc5b4", "last_voice": "echo", "last_ai": "claude-3-5-sonnet-latest"})");
   EXPECT_EQ(load_start_options(dir.path()).selected_ai, "claude-3-5-sonnet-latest");
 }
 

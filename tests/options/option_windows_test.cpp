@@ -38,8 +38,9 @@ TEST_F(OptionWindows, InferenceWindowShowsDefaultsAndWritesItsFiveKeys) {
   EXPECT_TRUE(w->on_confirm()) << (warnings().empty() ? "" : warnings()[0]);
   QCoreApplication::processEvents();
   EXPECT_EQ(find_window<QuestionOptions추론>(), nullptr);
-  EXPECT_EQ(options_file().dump(),
-            R"({"추론normal_min_val":"007","추론normal_max_val":"12","추론hard_min_val":"5","추론hard_max_val":"5","추론mode":2})");
+  EXPECT_EQ(
+      options_file().dump(),
+      R"({"추론normal_min_val":"007","추론normal_max_val":"12","추론hard_min_val":"5","추론hard_max_val":"5","추론mode":2})");
 
   // 빈칸추론 afterwards keeps them, and the 추론 window opens with what was saved.
   box_ids = "1";
@@ -187,13 +188,14 @@ TEST_F(OptionWindows, EditorOptionButtonTable) {
   for (const Case& c : cases) {
     boxes.clear();
     box_ids = "";
-    frame->openers.open(opener::kEditorOptions,
-                        {{"sheet_name", QString::fromUtf8(c.sheet)}, {"type", QString::fromUtf8(c.type)},
-                         {"passage_id", QString::fromUtf8(c.passage_id)}});
+    frame->openers.open(opener::kEditorOptions, {{"sheet_name", QString::fromUtf8(c.sheet)},
+                                                 {"type", QString::fromUtf8(c.type)},
+                                                 {"passage_id", QString::fromUtf8(c.passage_id)}});
     QWidget* shown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       const QString n = w->objectName();
-      if (w->isVisible() && (n.startsWith(QStringLiteral("QuestionOptions")) || n == QStringLiteral("CopyQuestionPopup")))
+      if (w->isVisible() &&
+          (n.startsWith(QStringLiteral("QuestionOptions")) || n == QStringLiteral("CopyQuestionPopup")))
         shown = w;
     }
     EXPECT_EQ(shown ? shown->objectName().toStdString() : std::string(), c.opens) << c.sheet << " " << c.type;

@@ -29,8 +29,12 @@ class OptionsFixture : public MainWindowFixture {
     manual_edited_texts().clear();
     // The make-questions window is not open: its "문제출제" box reads as this text.
     make_questions_link().question_passage_ids = [this] { return box_ids; };
-    make_questions_link().set_custom_checkbox_state = [this](bool on) { ticks.push_back("커스텀_Normal=" + std::to_string(on)); };
-    make_questions_link().set_tts_checkbox_state = [this](bool on) { ticks.push_back("음성파일_Normal=" + std::to_string(on)); };
+    make_questions_link().set_custom_checkbox_state = [this](bool on) {
+      ticks.push_back("커스텀_Normal=" + std::to_string(on));
+    };
+    make_questions_link().set_tts_checkbox_state = [this](bool on) {
+      ticks.push_back("음성파일_Normal=" + std::to_string(on));
+    };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

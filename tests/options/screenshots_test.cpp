@@ -50,7 +50,8 @@ TEST_F(OptionShots, Screenshots) {
   list->start();
   QCoreApplication::processEvents();
 
-  frame->openers.open("요약_option", {{"실모flag", true}, {"수동출제할지문번호", "2"}, {"row_idx", 1}, {"난이도", "Normal"}});
+  frame->openers.open("요약_option",
+                      {{"실모flag", true}, {"수동출제할지문번호", "2"}, {"row_idx", 1}, {"난이도", "Normal"}});
   auto* summary_launcher = find_window<QuestionOptions요약>();
   shot(summary_launcher, "summary_launcher_mock");
   summary_launcher->button()->click();

@@ -128,13 +128,13 @@ TEST_F(VoicePreviewTest, TwoPressesGiveOneDownloadAndOnlyTheLastPressedPlays) {
   EXPECT_EQ(pending.size(), 1u);
   preview->toggle("onyx");  // pressed while nova's sample is on its way
   ASSERT_EQ(pending.size(), 2u);
-  finish_download();         // nova arrives: kept, not played
+  finish_download();  // nova arrives: kept, not played
   EXPECT_TRUE(log.calls.empty() || log.calls.back() != "play nova.wav");
   EXPECT_EQ(preview->label("nova"), kPlayLabel);
   EXPECT_TRUE(fs::exists(folder / "nova.wav"));
-  finish_download();         // onyx arrives and plays
+  finish_download();  // onyx arrives and plays
   EXPECT_EQ(log.calls.back(), "play onyx.wav");
-  preview->toggle("nova");   // already downloaded: plays at once
+  preview->toggle("nova");  // already downloaded: plays at once
   EXPECT_TRUE(pending.empty());
   EXPECT_EQ(log.calls.back(), "play nova.wav");
 }

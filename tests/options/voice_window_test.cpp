@@ -53,8 +53,9 @@ class FakeDownloader : public options::SampleDownloader {
 class VoiceWindow : public test::OptionsFixture {
  protected:
   VoiceOptionsWindow* open_fake() {
-    auto* w = new VoiceOptionsWindow(root.get(), [this](bool on) { ticks.push_back("tick " + std::to_string(on)); },
-                                     std::make_unique<FakePlayer>(log), std::make_unique<FakeDownloader>(log));
+    auto* w = new VoiceOptionsWindow(
+        root.get(), [this](bool on) { ticks.push_back("tick " + std::to_string(on)); },
+        std::make_unique<FakePlayer>(log), std::make_unique<FakeDownloader>(log));
     open_with_grab(w);
     return w;
   }
@@ -98,8 +99,10 @@ TEST_F(VoiceWindow, EscapeAndTheCloseBoxStopPlaybackAndLeaveNoFolder) {
     w->toggle_audio("Fable (영국식)");  // download pending when the window goes
     const fs::path folder = w->preview().folder();
     ASSERT_TRUE(fs::exists(folder));
-    if (way == 0) QTest::keyClick(w, Qt::Key_Escape);
-    else w->close();
+    if (way == 0)
+      QTest::keyClick(w, Qt::Key_Escape);
+    else
+      w->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(folder)) << way;
     EXPECT_TRUE(log.pending.empty()) << "the pending download was cancelled";

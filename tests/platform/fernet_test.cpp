@@ -31,7 +31,10 @@ TEST(Fernet, RefusesEveryTamperedToken) {
   auto f = *Fernet::from_key(kSecret);
   const std::string good = kToken;
   const size_t raw_len = base64url_decode(good)->size();
-  struct Case { const char* what; std::string token; };
+  struct Case {
+    const char* what;
+    std::string token;
+  };
   const Case cases[] = {
       {"HMAC byte", flip_decoded_byte(good, raw_len - 1)},
       {"ciphertext byte", flip_decoded_byte(good, 30)},
@@ -53,7 +56,8 @@ TEST(Fernet, KeysMustBe32BytesOfUrlSafeBase64) {
   EXPECT_TRUE(Fernet::from_key(Fernet::generate_key()));
   EXPECT_EQ(Fernet::generate_key().size(), 44u);
   EXPECT_TRUE(Fernet::from_key(std::string(kSecret) + "\n")) << "a trailing line end is tolerated";
-  for (const char* bad : {"", "short", "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4", "cw/0x689RpI+jtRR7oE8h_eQsKImvJapLeSbXpwF4e4="})
+  for (const char* bad :
+       {"", "short", "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4", "cw/0x689RpI+jtRR7oE8h_eQsKImvJapLeSbXpwF4e4="})
     EXPECT_FALSE(Fernet::from_key(bad)) << bad;
 }
 

@@ -37,7 +37,7 @@ TEST(Tagger, TellsSentencesThatStartWithAProperNoun) {
       {"Mary and Tom went home early.", true},
       {"NASA launched a new rocket last year.", true},
       {"Minsu visited the museum with his friends.", true},  // not in the lexicon, capitalised
-      {"\"John is here,\" she said.", true},                  // the quote is passed over
+      {"\"John is here,\" she said.", true},                 // the quote is passed over
       {"Korea's economy grew fast.", true},
       {"The city is very large.", false},
       {"However, the results were different.", false},
@@ -138,7 +138,8 @@ TEST(Tagger, StartLoadFollowsTheSetting) {
 
   const std::pair<const char*, std::string> files[] = {
       {R"({"base_url": "https://b", "shop_base_url": "https://s"})", kDefaultTaggerLexiconDir},
-      {R"({"base_url": "https://b", "shop_base_url": "https://s", "tagger_lexicon_dir": ""})", kDefaultTaggerLexiconDir},
+      {R"({"base_url": "https://b", "shop_base_url": "https://s", "tagger_lexicon_dir": ""})",
+       kDefaultTaggerLexiconDir},
       {R"({"base_url": "https://b", "shop_base_url": "https://s", "tagger_lexicon_dir": "/opt/lex"})", "/opt/lex"},
   };
   for (const auto& [text, want] : files) {

@@ -5,7 +5,11 @@
 using kestrin::Version;
 
 TEST(Version, ComparesDottedNumbersNumerically) {
-  struct Case { const char* a; const char* b; int expected; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
   const Case cases[] = {
       {"2.0", "2.0.0", 0}, {"2.10", "2.9", 1}, {"1.9", "2.0", -1}, {"2", "2.0", 0}, {"2.0.1", "2.0", 1},
   };

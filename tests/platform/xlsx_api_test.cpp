@@ -18,9 +18,18 @@ TEST(XlsxApi, ColumnLetters) {
 
 TEST(XlsxApi, NumbersShowInTheirShortestTextForm) {
   const std::pair<double, const char*> cases[] = {
-      {7, "7"}, {-3, "-3"}, {0, "0"}, {3.5, "3.5"}, {0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"},
-      {1e-5, "1e-05"}, {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"}, {1e16, "1e+16"},
-      {-12345678.25, "-12345678.25"}, {45296.430902777778, "45296.43090277778"},
+      {7, "7"},
+      {-3, "-3"},
+      {0, "0"},
+      {3.5, "3.5"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {123456789012345.0, "123456789012345"},
+      {1e16, "1e+16"},
+      {-12345678.25, "-12345678.25"},
+      {45296.430902777778, "45296.43090277778"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(number_text(value), text) << value;
 }
@@ -28,10 +37,12 @@ TEST(XlsxApi, NumbersShowInTheirShortestTextForm) {
 TEST(XlsxApi, DatesAndTheirFormats) {
   using detail::DateKind;
   const std::pair<const char*, DateKind> formats[] = {
-      {"General", DateKind::None}, {"0.00", DateKind::None}, {"#,##0.00", DateKind::None},
-      {"0.00E+00", DateKind::None}, {"yyyy-mm-dd", DateKind::Date}, {"[$-412]yyyy\"년\" m\"월\" d\"일\"", DateKind::Date},
-      {"h:mm:ss", DateKind::Time}, {"[h]:mm", DateKind::None}, {"\"day\" 0", DateKind::None},
-      {"mmm", DateKind::Date}, {"[Red]0.00", DateKind::None},
+      {"General", DateKind::None},    {"0.00", DateKind::None},
+      {"#,##0.00", DateKind::None},   {"0.00E+00", DateKind::None},
+      {"yyyy-mm-dd", DateKind::Date}, {"[$-412]yyyy\"년\" m\"월\" d\"일\"", DateKind::Date},
+      {"h:mm:ss", DateKind::Time},    {"[h]:mm", DateKind::None},
+      {"\"day\" 0", DateKind::None},  {"mmm", DateKind::Date},
+      {"[Red]0.00", DateKind::None},
   };
   for (const auto& [code, kind] : formats) EXPECT_EQ(detail::format_code_date_kind(code), kind) << code;
   EXPECT_EQ(detail::builtin_date_kind(14), DateKind::Date);
@@ -40,24 +51,43 @@ TEST(XlsxApi, DatesAndTheirFormats) {
   EXPECT_EQ(detail::builtin_date_kind(4), DateKind::None);
 
   const std::tuple<double, bool, const char*> dates[] = {
-      {1, false, "1900-01-01"}, {59, false, "1900-02-28"}, {61, false, "1900-03-01"},
-      {45296, false, "2024-01-05"}, {45296.430902777778, false, "2024-01-05 10:20:30"},
-      {45296.99999999, false, "2024-01-06"}, {0, true, "1904-01-01"}, {43834, true, "2024-01-05"},
+      {1, false, "1900-01-01"},
+      {59, false, "1900-02-28"},
+      {61, false, "1900-03-01"},
+      {45296, false, "2024-01-05"},
+      {45296.430902777778, false, "2024-01-05 10:20:30"},
+      {45296.99999999, false, "2024-01-06"},
+      {0, true, "1904-01-01"},
+      {43834, true, "2024-01-05"},
   };
   for (const auto& [serial, date1904, text] : dates)
     EXPECT_EQ(detail::date_text(serial, date1904, DateKind::Date).value_or("?"), text) << serial;
   EXPECT_EQ(detail::date_text(0.5, false, DateKind::Time).value_or("?"), "12:00:00");
   EXPECT_FALSE(detail::date_text(-1, false, DateKind::Date));
-  EXPECT_EQ(detail::iso_to_serial("2024-01-05T10:20:30", false).value_or(0), 45296 + (10 * 3600 + 20 * 60 + 30) / 86400.0);
+  EXPECT_EQ(detail::iso_to_serial("2024-01-05T10:20:30", false).value_or(0),
+            45296 + (10 * 3600 + 20 * 60 + 30) / 86400.0);
   EXPECT_EQ(detail::iso_to_serial("1900-01-01", false).value_or(0), 1);
 }
 
 TEST(XlsxApi, SheetNamesFollowExcelsRules) {
-  for (const char* good : {"대기열", "빈칸추론_Normal", "실전모의고사 1회", "a", "it's", "1234567890123456789012345678901"})
+  for (const char* good :
+       {"대기열", "빈칸추론_Normal", "실전모의고사 1회", "a", "it's", "1234567890123456789012345678901"})
     EXPECT_TRUE(check_sheet_name(good).ok()) << good;
-  const char* bad[] = {"", "a:b", "a\\b", "a/b", "a?", "a*", "[a", "a]", "'a", "a'",
-                       "12345678901234567890123456789012", "tab\there", "bad\xff",
-                       "U+FFFF \xEF\xBF\xBF", "U+FFFE \xEF\xBF\xBE"};
+  const char* bad[] = {"",
+                       "a:b",
+                       "a\\b",
+                       "a/b",
+                       "a?",
+                       "a*",
+                       "[a",
+                       "a]",
+                       "'a",
+                       "a'",
+                       "12345678901234567890123456789012",
+                       "tab\there",
+                       "bad\xff",
+                       "U+FFFF \xEF\xBF\xBF",
+                       "U+FFFE \xEF\xBF\xBE"};
   for (const char* name : bad) {
     Status s = check_sheet_name(name);
     EXPECT_EQ(s.code, ErrorCode::InvalidName) << name;
@@ -106,9 +136,11 @@ TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
   ASSERT_TRUE(wb.write_rows("대기열", {{Cell::make_number(5)}}, {1, 3, 1, false, CellStyle::Keep}).ok());
   std::vector<std::vector<std::string>> rows;
   ASSERT_TRUE(wb.read_sheet_text("대기열", rows).ok());
-  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"A1", "B1", "5"}, {"", "", "C2"}, {"A3", ""}}));  // the area is as wide as the widest row
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                      {"A1", "B1", "5"}, {"", "", "C2"}, {"A3", ""}}));  // the area is as wide as the widest row
   // An empty text is an empty cell: a row of them is blank.
-  ASSERT_TRUE(wb.write_rows("대기열", {{Cell::make_text(""), Cell::make_text("")}}, {4, 1, 0, false, CellStyle::Wrap}).ok());
+  ASSERT_TRUE(
+      wb.write_rows("대기열", {{Cell::make_text(""), Cell::make_text("")}}, {4, 1, 0, false, CellStyle::Wrap}).ok());
   ASSERT_TRUE(wb.read_sheet_text("대기열", rows, 0, true).ok());
   EXPECT_EQ(rows.size(), 3u);
   Cell cell;

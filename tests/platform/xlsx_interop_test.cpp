@@ -27,7 +27,8 @@ TEST_P(Fixtures, ReadsSheetsAndValues) {
   const bool libreoffice = std::string(GetParam()) == "libreoffice.xlsx";
   // openpyxl stores formulas without results; LibreOffice stores the computed result.
   EXPECT_EQ(rows[1], (std::vector<std::string>{"7", "3.5", libreoffice ? "14" : "", "TRUE", "2024-01-05"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"  앞뒤 공백  ", "tab\there", "0.1", "-12345678.25", "2024-01-05 10:20:30"}));
+  EXPECT_EQ(rows[2],
+            (std::vector<std::string>{"  앞뒤 공백  ", "tab\there", "0.1", "-12345678.25", "2024-01-05 10:20:30"}));
 
   std::vector<Row> cells;
   expect_ok(wb.read_sheet("Sheet1", cells));
@@ -76,7 +77,8 @@ TEST_P(Fixtures, TableSaveKeepsOtherColumnsSheetsAndParts) {
   EXPECT_EQ(after["cells"]["Styled"], before["cells"]["Styled"]);
   auto past = after["cells"]["기출세트"];
   ASSERT_EQ(past.size(), 3u);
-  EXPECT_EQ(past[1], (nlohmann::json{"P-2", "바뀐 지문", "문제", "③", "해설", "F2", "G2", "H2", "I2", "J2", "K2", "L2", "M2", "N2"}));
+  EXPECT_EQ(past[1], (nlohmann::json{"P-2", "바뀐 지문", "문제", "③", "해설", "F2", "G2", "H2", "I2", "J2", "K2", "L2",
+                                     "M2", "N2"}));
   EXPECT_EQ(past[0], before["cells"]["기출세트"][0]);
   EXPECT_EQ(past[2], before["cells"]["기출세트"][2]);
   // The defined names still point where they did.
@@ -86,7 +88,8 @@ TEST_P(Fixtures, TableSaveKeepsOtherColumnsSheetsAndParts) {
   auto old_entries = testing::zip_entries(original), new_entries = testing::zip_entries(copy);
   std::string edited;
   for (auto& [name, data] : old_entries)
-    if (name.find("worksheets/sheet2.xml") != std::string::npos && name.find("_rels") == std::string::npos) edited = name;
+    if (name.find("worksheets/sheet2.xml") != std::string::npos && name.find("_rels") == std::string::npos)
+      edited = name;
   ASSERT_FALSE(edited.empty());
   for (auto& [name, data] : old_entries) {
     ASSERT_TRUE(new_entries.count(name)) << name;

@@ -132,7 +132,8 @@ TEST(XlsxReferences, AWholeSheetRewriteKeepsTimesDatesAndDateTimesApart) {
   test::TempDir dir;
   const auto file = dir / "times.xlsx";
   testing::make_with_openpyxl(
-      file, "ws.append([datetime.time(13, 45, 0), datetime.date(2024, 3, 1), datetime.datetime(2024, 3, 1, 9, 30), 0.25])");
+      file,
+      "ws.append([datetime.time(13, 45, 0), datetime.date(2024, 3, 1), datetime.datetime(2024, 3, 1, 9, 30), 0.25])");
   Workbook wb;
   expect_ok(wb.open(file));
   std::vector<Row> rows;

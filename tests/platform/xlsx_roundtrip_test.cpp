@@ -69,9 +69,9 @@ TEST(XlsxRoundTrip, TextsKeepSpacesLineBreaksAndUnusualCharacters) {
       {"뒤 공백  ", "뒤 공백  ", "뒤 공백  "},
       {" ", " ", " "},
       {"\t탭", "\t탭", "\t탭"},
-      {"a\r\nb", "a\r\nb", "a_x000D_\nb"},         // CR would be folded by XML parsers: escaped
+      {"a\r\nb", "a\r\nb", "a_x000D_\nb"},                           // CR would be folded by XML parsers: escaped
       {"bell\x07vt\x0b", "bell\x07vt\x0b", "bell_x0007_vt_x000B_"},  // not allowed in XML: escaped
-      {"_x0041_ stays", "_x0041_ stays", "_x005F_x0041_ stays"},   // a literal escape-like text
+      {"_x0041_ stays", "_x0041_ stays", "_x005F_x0041_ stays"},     // a literal escape-like text
       {"<&>\"'", "<&>\"'", "<&>\"'"},
       {"bad \xff utf8", "bad \xEF\xBF\xBD utf8", "bad \xEF\xBF\xBD utf8"},  // invalid UTF-8: U+FFFD
       {"😀 ①㊵", "😀 ①㊵", "😀 ①㊵"},
@@ -150,7 +150,8 @@ wb = openpyxl.Workbook()
 wb.epoch = CALENDAR_MAC_1904
 wb.active.append([datetime.datetime(2024, 1, 5), datetime.datetime(2024, 1, 5, 10, 20, 30)])
 wb.save(sys.argv[1])
-)", {mac.string()});
+)",
+                            {mac.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Workbook wb;
   expect_ok(wb.open(mac));

@@ -92,7 +92,9 @@ TEST(XlsxRows, DeleteRowsMovesTheRowsBelowUpWithEverythingTheyHold) {
   const json before = rows_dump(file, "대기열");
   ASSERT_EQ(before["rows"].size(), 8u);
 
-  struct Case { int first, count; };
+  struct Case {
+    int first, count;
+  };
   for (const Case c : {Case{3, 2}, Case{1, 1}, Case{6, 20}, Case{20, 3}, Case{4, 0}}) {
     SCOPED_TRACE("delete " + std::to_string(c.first) + " count " + std::to_string(c.count));
     const auto copy = dir / ("case-" + std::to_string(c.first) + "-" + std::to_string(c.count) + ".xlsx");
@@ -235,12 +237,16 @@ TEST(XlsxRows, OpenBytesReadsADownloadedPackageWithTheSameBounds) {
   EXPECT_EQ(rows_dump(pruned, "대기열")["rows"][0][0], "id-8");
 
   // Hostile or damaged bytes: clear errors, and the workbook already open stays as it was.
-  struct Bad { std::string bytes; OpenLimits limits; ErrorCode code; };
+  struct Bad {
+    std::string bytes;
+    OpenLimits limits;
+    ErrorCode code;
+  };
   OpenLimits tiny;
   tiny.max_file_bytes = 100;
-  for (const Bad& bad : {Bad{"", {}, ErrorCode::NotXlsx}, Bad{"PK\x03\x04 garbage", {}, ErrorCode::NotXlsx},
-                         Bad{bytes.substr(0, bytes.size() / 2), {}, ErrorCode::NotXlsx},
-                         Bad{bytes, tiny, ErrorCode::TooLarge}}) {
+  for (const Bad& bad :
+       {Bad{"", {}, ErrorCode::NotXlsx}, Bad{"PK\x03\x04 garbage", {}, ErrorCode::NotXlsx},
+        Bad{bytes.substr(0, bytes.size() / 2), {}, ErrorCode::NotXlsx}, Bad{bytes, tiny, ErrorCode::TooLarge}}) {
     Status s = wb.open_bytes(bad.bytes, OpenMode::ReadOnly, bad.limits);
     EXPECT_EQ(s.code, bad.code) << s.error;
     EXPECT_FALSE(s.error.empty());

@@ -103,42 +103,73 @@ TEST(XlsxSafety, DamagedAndHostileFilesAreClearErrors) {
       {"empty file", [](auto& p) { write_bytes(p, ""); }, {ErrorCode::NotXlsx}},
       {"truncated zip", [&](auto& p) { write_bytes(p, good.substr(0, good.size() / 2)); }, {ErrorCode::NotXlsx}},
       {"truncated end", [&](auto& p) { write_bytes(p, good.substr(0, good.size() - 10)); }, {ErrorCode::NotXlsx}},
-      {"zip that is no workbook", [](auto& p) { make_package(p, J{{"parts", {{"[Content_Types].xml", nullptr}}}}); },
-       {ErrorCode::NotXlsx}},
-      {"zip bomb", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}}); }, {ErrorCode::TooLarge}, part_64mib},
-      {"zip bomb with a lying size", [](auto& p) { make_package(p, J{{"bomb", 70 << 20}, {"lie_about_size", true}}); },
-       {ErrorCode::TooLarge, ErrorCode::NotXlsx}, part_64mib},
-      {"too many entries", [](auto& p) { make_package(p, J{{"extra_entries", 10001}}); }, {ErrorCode::TooLarge}},
-      {"DOCTYPE with entities",
+      {"zip that is no workbook",
        [](auto& p) {
-         make_package(p, J{{"parts",
-                            {{"xl/workbook.xml",
-                              "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-                              "\"&a;&a;&a;&a;&a;&a;\">]><workbook "
-                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>&b;</sheets></"
-                              "workbook>"}}}});
+         make_package(p, J{{"parts", {{"[Content_Types].xml", nullptr}}}});
        },
        {ErrorCode::NotXlsx}},
-      {"path outside the package", [](auto& p) { make_package(p, J{{"parts", {{"../../evil.xml", "<a/>"}}}}); },
+      {"zip bomb",
+       [](auto& p) {
+         make_package(p, J{{"bomb", 70 << 20}});
+       },
+       {ErrorCode::TooLarge},
+       part_64mib},
+      {"zip bomb with a lying size",
+       [](auto& p) {
+         make_package(p, J{{"bomb", 70 << 20}, {"lie_about_size", true}});
+       },
+       {ErrorCode::TooLarge, ErrorCode::NotXlsx},
+       part_64mib},
+      {"too many entries",
+       [](auto& p) {
+         make_package(p, J{{"extra_entries", 10001}});
+       },
+       {ErrorCode::TooLarge}},
+      {"DOCTYPE with entities",
+       [](auto& p) {
+         make_package(p,
+                      J{{"parts",
+                         {{"xl/workbook.xml",
+                           "<?xml version=\"1.0\"?><!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                           "\"&a;&a;&a;&a;&a;&a;\">]><workbook "
+                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>&b;</sheets></"
+                           "workbook>"}}}});
+       },
        {ErrorCode::NotXlsx}},
-      {"sheet part missing", [](auto& p) { make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", nullptr}}}}); },
+      {"path outside the package",
+       [](auto& p) {
+         make_package(p, J{{"parts", {{"../../evil.xml", "<a/>"}}}});
+       },
        {ErrorCode::NotXlsx}},
-      {"duplicate entries", [](auto& p) { make_package(p, J{{"duplicates", {"xl/workbook.xml"}}}); },
+      {"sheet part missing",
+       [](auto& p) {
+         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", nullptr}}}});
+       },
        {ErrorCode::NotXlsx}},
-      {"broken XML", [](auto& p) { make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}}}); },
+      {"duplicate entries",
+       [](auto& p) {
+         make_package(p, J{{"duplicates", {"xl/workbook.xml"}}});
+       },
+       {ErrorCode::NotXlsx}},
+      {"broken XML",
+       [](auto& p) {
+         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>"}}}});
+       },
        {ErrorCode::NotXlsx}},
       {"bad cell reference",
        [](auto& p) {
-         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml",
-                                       "<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"
-                                       "</sheetData></worksheet>"}}}});
+         make_package(p, J{{"parts",
+                            {{"xl/worksheets/sheet1.xml",
+                              "<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"
+                              "</sheetData></worksheet>"}}}});
        },
        {ErrorCode::NotXlsx}},
       {"row beyond the sheet",
        [](auto& p) {
-         make_package(p, J{{"parts", {{"xl/worksheets/sheet1.xml",
-                                       "<worksheet><sheetData><row r=\"99999999\"><c><v>1</v></c></row>"
-                                       "</sheetData></worksheet>"}}}});
+         make_package(p, J{{"parts",
+                            {{"xl/worksheets/sheet1.xml",
+                              "<worksheet><sheetData><row r=\"99999999\"><c><v>1</v></c></row>"
+                              "</sheetData></worksheet>"}}}});
        },
        {ErrorCode::NotXlsx}},
   };
@@ -196,14 +227,16 @@ TEST(XlsxSafety, RandomlyDamagedWorkbooksNeverCrash) {
 TEST(XlsxSafety, OverwritingASharedFormulaKeepsTheOtherCellsValues) {
   test::TempDir dir;
   const auto file = dir / "shared.xlsx";
-  make_package(file, nlohmann::json{{"parts",
-                                     {{"xl/worksheets/sheet1.xml",
-                                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
-                                       "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
-                                       "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>20</v></c></row>"
-                                       "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>30</v></c></row>"
-                                       "</sheetData></worksheet>"}}}});
+  make_package(
+      file,
+      nlohmann::json{{"parts",
+                      {{"xl/worksheets/sheet1.xml",
+                        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" "
+                        "ref=\"B1:B3\" si=\"0\">A1*10</f><v>10</v></c></row>"
+                        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>20</v></c></row>"
+                        "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>30</v></c></row>"
+                        "</sheetData></worksheet>"}}}});
   Workbook wb;
   expect_ok(wb.open(file));
   expect_ok(wb.write_text_rows("S", {{"new"}}, {1, 2, 1, false, CellStyle::Keep}));
@@ -219,17 +252,20 @@ TEST(XlsxSafety, OverwritingASharedFormulaKeepsTheOtherCellsValues) {
 TEST(XlsxSafety, CrossLinkedPartsSurviveDeletesAndWrites) {
   test::TempDir dir;
   const auto file = dir / "linked.xlsx";
-  make_package(file, nlohmann::json{{"parts",
-                                     {{"xl/workbook.xml",
-                                       "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                                       "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"T\" sheetId=\"2\" r:id=\"rId1\"/>"
-                                       "</sheets></workbook>"},
-                                      {"xl/_rels/workbook.xml.rels",
-                                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                                       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"worksheets/sheet1.xml\"/>"
-                                       "</Relationships>"}}}});
+  make_package(
+      file,
+      nlohmann::json{
+          {"parts",
+           {{"xl/workbook.xml",
+             "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"T\" sheetId=\"2\" r:id=\"rId1\"/>"
+             "</sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>"}}}});
   Workbook wb;
   expect_ok(wb.open(file));
   std::vector<Row> rows;
@@ -248,10 +284,25 @@ TEST(XlsxSafety, CrossLinkedPartsSurviveDeletesAndWrites) {
 // save opens again with every sheet that could be read before.
 TEST(XlsxSafety, StructurallyDamagedWorkbooksNeverCrashOrGetWorse) {
   test::TempDir dir;
-  const char* tokens[] = {"<c r=\"XFD1048576\">", "t=\"s\"", "<v>99999</v>", "<v>-1</v>", "t=\"inlineStr\"", "<is>",
-                          "</row>", "<row r=\"0\">", "r=\"A0\"", "s=\"999\"", "<f t=\"shared\" si=\"0\"/>",
-                          "<![CDATA[x]]>", "&#0;", "_xD800_", "Target=\"../../x\"", "localSheetId=\"99\"",
-                          "activeTab=\"-5\"", "numFmtId=\"14\"", "<col min=\"5\" max=\"1\"/>"};
+  const char* tokens[] = {"<c r=\"XFD1048576\">",
+                          "t=\"s\"",
+                          "<v>99999</v>",
+                          "<v>-1</v>",
+                          "t=\"inlineStr\"",
+                          "<is>",
+                          "</row>",
+                          "<row r=\"0\">",
+                          "r=\"A0\"",
+                          "s=\"999\"",
+                          "<f t=\"shared\" si=\"0\"/>",
+                          "<![CDATA[x]]>",
+                          "&#0;",
+                          "_xD800_",
+                          "Target=\"../../x\"",
+                          "localSheetId=\"99\"",
+                          "activeTab=\"-5\"",
+                          "numFmtId=\"14\"",
+                          "<col min=\"5\" max=\"1\"/>"};
   for (const char* name : {"libreoffice.xlsx", "openpyxl.xlsx"}) {
     detail::ZipReader zip;
     expect_ok(zip.open(*read_whole_file(fixture(name)), {}));
@@ -269,10 +320,18 @@ TEST(XlsxSafety, StructurallyDamagedWorkbooksNeverCrashOrGetWorse) {
         if (data.empty()) continue;
         std::size_t pos = rng() % data.size();
         switch (rng() % 4) {
-          case 0: data[pos] = char(rng()); break;
-          case 1: data.erase(pos, rng() % 50); break;
-          case 2: data.insert(pos, tokens[rng() % std::size(tokens)]); break;
-          default: data.insert(pos, data.substr(rng() % data.size(), rng() % 200)); break;
+          case 0:
+            data[pos] = char(rng());
+            break;
+          case 1:
+            data.erase(pos, rng() % 50);
+            break;
+          case 2:
+            data.insert(pos, tokens[rng() % std::size(tokens)]);
+            break;
+          default:
+            data.insert(pos, data.substr(rng() % data.size(), rng() % 200));
+            break;
         }
       }
       std::vector<detail::OutEntry> entries;
@@ -438,7 +497,6 @@ void make_hostile(const std::filesystem::path& path, const std::string& kind, co
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
-
 // A small file that would cost gigabytes: refused as TooLarge, memory bounded by the budgets.
 TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
   test::TempDir dir;
@@ -510,7 +568,8 @@ TEST(XlsxSafety, InvalidUtf8IsReplacedOnRead) {
   EXPECT_EQ(rows[0][1].text, "str" + fffd + fffd);  // each byte of the broken sequence
   EXPECT_EQ(rows[0][2].text, "#N" + fffd + "A");
   EXPECT_EQ(rows[0][3].text, "fine 지문");
-  for (const auto& cell : rows[0]) EXPECT_TRUE(QString::fromUtf8(cell.text.c_str()).toUtf8().toStdString() == cell.text);
+  for (const auto& cell : rows[0])
+    EXPECT_TRUE(QString::fromUtf8(cell.text.c_str()).toUtf8().toStdString() == cell.text);
   // The repaired name is the sheet's name from now on, in this layer and in the saved file.
   expect_ok(wb.write_text_rows(wb.sheet_names()[0], {{"x"}}, {2, 1, 0, false, CellStyle::Keep}));
   expect_ok(wb.save());

@@ -78,8 +78,12 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
        [&](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{big_text}})); },
        [](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}})); }},
       {"all parts", [](OpenLimits& l) { l.max_total_uncompressed = 512 << 10; },
-       [&](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{big_text}, {big_text}})); },
-       [](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}, {""}})); }},
+       [&](Workbook& wb) {
+         expect_ok(wb.write_text_rows("기출세트", {{big_text}, {big_text}}));
+       },
+       [](Workbook& wb) {
+         expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}, {""}}));
+       }},
       {"file", [&](OpenLimits& l) { l.max_file_bytes = file_size + (64 << 10); },
        [&](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{noise}})); },
        [](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}})); }},
@@ -107,7 +111,8 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
     json after = testing::openpyxl_dump(file);
     EXPECT_EQ(after["sheets"], before["sheets"]);
     for (const auto& sheet : before["sheets"])
-      if (sheet != "기출세트") EXPECT_EQ(after["cells"][sheet.get<std::string>()], before["cells"][sheet.get<std::string>()]) << sheet;
+      if (sheet != "기출세트")
+        EXPECT_EQ(after["cells"][sheet.get<std::string>()], before["cells"][sheet.get<std::string>()]) << sheet;
     EXPECT_EQ(after["cells"]["기출세트"][0][0], "짧은 지문");
   }
 
@@ -126,7 +131,6 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], before["sheets"]);
 }
 
-
 // The largest real workbooks: 35 sheets of 2,000 passage-length rows (about 240 MB of XML) open,
 // take an edit, save and reopen within the default limits and a few hundred MB.
 TEST(XlsxSaves, TheLargestRealWorkbookOpensSavesAndReopens) {
@@ -138,7 +142,8 @@ TEST(XlsxSaves, TheLargestRealWorkbookOpensSavesAndReopens) {
     if (!wb.create()) return 1;
     std::vector<std::vector<std::string>> table;
     for (unsigned r = 0; r < 2000; ++r)
-      table.push_back({"24-03-고1-" + std::to_string(r), passage(r, 1700), passage(r + 1, 600), "②", passage(r + 2, 800)});
+      table.push_back(
+          {"24-03-고1-" + std::to_string(r), passage(r, 1700), passage(r + 1, 600), "②", passage(r + 2, 800)});
     if (!wb.write_text_rows("대기열", table, {1, 1, 0, false, CellStyle::Wrap})) return 2;
     for (int i = 1; i < 35; ++i)
       if (!wb.add_sheet("유형" + std::to_string(i))) return 3;

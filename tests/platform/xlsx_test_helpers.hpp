@@ -83,10 +83,9 @@ print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.in
 // LibreOffice's CSV of one sheet (1-based sheet number), read with its own profile folder.
 inline std::string soffice_csv(const std::filesystem::path& file, int sheet, const test::TempDir& dir) {
   // 44 = comma, 34 = quote, 76 = UTF-8, 1 = first line; the last field picks the sheet.
-  auto r = test::libreoffice_convert(file,
-                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," +
-                                         std::to_string(sheet),
-                                     dir / ("csv" + std::to_string(sheet)));
+  auto r = test::libreoffice_convert(
+      file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," + std::to_string(sheet),
+      dir / ("csv" + std::to_string(sheet)));
   EXPECT_TRUE(r.ok()) << r.last_run.err;
   if (!r.ok()) return {};
   std::ifstream in(r.output, std::ios::binary);
@@ -121,8 +120,10 @@ inline long child_peak_mib(const std::function<int()>& work) {
 // Runs a Python script that makes a one-sheet openpyxl workbook: `body` fills `ws` ("대기열")
 // before it is saved to `file`.
 inline void make_with_openpyxl(const std::filesystem::path& file, const std::string& body) {
-  const std::string script = "import datetime, sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n"
-                             "ws.title = \"대기열\"\n" + body + "\nwb.save(sys.argv[1])\n";
+  const std::string script =
+      "import datetime, sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n"
+      "ws.title = \"대기열\"\n" +
+      body + "\nwb.save(sys.argv[1])\n";
   auto r = test::run_python(script, {file.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }

@@ -46,7 +46,8 @@ TEST(Backups, RotationAndCleanupTable) {
     ASSERT_TRUE(make_backup(workbook, backups)) << c.what;
     for (const auto& [slot, content] : c.expect)
       EXPECT_EQ(slurp(backup_slot(backups, workbook, slot)), content) << c.what << " slot " << slot;
-    for (int slot : c.gone) EXPECT_FALSE(fs::exists(backup_slot(backups, workbook, slot))) << c.what << " slot " << slot;
+    for (int slot : c.gone)
+      EXPECT_FALSE(fs::exists(backup_slot(backups, workbook, slot))) << c.what << " slot " << slot;
   }
 }
 
@@ -65,7 +66,8 @@ TEST(Backups, NamesTimesAndSharedSlots) {
   EXPECT_EQ(slurp(dir / "backups" / "passages_backup.xlsx"), "A");
   EXPECT_EQ(slurp(dir / "backups" / "passages_backup2.xlsx"), "B");
   // The copy keeps the workbook's modification time.
-  EXPECT_EQ(fs::last_write_time(dir / "backups" / "passages_backup.xlsx"), fs::last_write_time(dir / "a" / "passages.xlsx"));
+  EXPECT_EQ(fs::last_write_time(dir / "backups" / "passages_backup.xlsx"),
+            fs::last_write_time(dir / "a" / "passages.xlsx"));
   EXPECT_FALSE(make_backup(dir / "gone.xlsx", dir / "backups"));
 }
 
@@ -117,7 +119,8 @@ TEST(DocumentFiles, LastSavedFileSettingsAndExportFolder) {
   EXPECT_TRUE(load_tooltip_setting(settings, *Fernet::from_key(Fernet::generate_key()))) << "another key reads true";
 
   const auto folder_file = dir / "recent_folder.txt";
-  EXPECT_EQ(get_most_recent_folder_and_file(folder_file, "/home/t"), (std::pair<std::string, std::string>{"/home/t", "output.docx"}));
+  EXPECT_EQ(get_most_recent_folder_and_file(folder_file, "/home/t"),
+            (std::pair<std::string, std::string>{"/home/t", "output.docx"}));
   ASSERT_TRUE(set_most_recent_folder_and_file(folder_file, dir.path().string(), "3주차.docx"));
   EXPECT_EQ(slurp(folder_file), dir.path().string() + "\n3주차.docx");
   EXPECT_EQ(get_most_recent_folder_and_file(folder_file, "/home/t").second, "3주차.docx");

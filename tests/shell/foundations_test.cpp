@@ -35,8 +35,15 @@ TEST(RunThenCallback, ResultComesBackOnTheUiThreadAndNotAfterTheReceiverIsGone) 
   std::thread::id worked_on, called_on;
   int got = 0;
   run_then_callback(
-      receiver.get(), [&] { worked_on = std::this_thread::get_id(); return 42; },
-      [&](int v) { called_on = std::this_thread::get_id(); got = v; });
+      receiver.get(),
+      [&] {
+        worked_on = std::this_thread::get_id();
+        return 42;
+      },
+      [&](int v) {
+        called_on = std::this_thread::get_id();
+        got = v;
+      });
   ASSERT_TRUE(spin_until([&] { return got != 0; }));
   EXPECT_EQ(got, 42);
   EXPECT_NE(worked_on, ui);

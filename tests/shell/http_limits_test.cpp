@@ -63,7 +63,12 @@ TEST(HttpLimits, OnlyHttpsIsSpokenAndNoOwnHeaderGoes) {
 
 TEST(HttpLimits, AnHttpAddressInTheSettingsStopsTheStart) {
   test::TempDir dir;
-  struct Case { const char* what; const char* base; const char* shop; bool ok; };
+  struct Case {
+    const char* what;
+    const char* base;
+    const char* shop;
+    bool ok;
+  };
   const Case cases[] = {
       {"both https", "https://api.example/", "https://shop.example", true},
       {"backend over http", "http://api.example", "https://shop.example", false},

@@ -86,8 +86,8 @@ TEST(LoginService, FormEncodingCarriesAnyPasswordIntact) {
   TempDir dir;
   CredentialStore store(dir / "credentials.enc", *Fernet::from_key(Fernet::generate_key()));
   // The fixture account's password holds +, &, =, a blank and Hangul: it only matches when encoded right.
-  LoginOutcome out = perform_login_requests({standin.shop_url(), standin.base_url()}, store, "선생님", "a+b&c=d 한",
-                                            false, false);
+  LoginOutcome out =
+      perform_login_requests({standin.shop_url(), standin.base_url()}, store, "선생님", "a+b&c=d 한", false, false);
   EXPECT_EQ(out.status, LoginStatus::Success);
   auto seen = standin.requests("/shop/wp-json/jwt-auth/v1/token");
   ASSERT_EQ(seen.size(), 1u);
@@ -111,10 +111,10 @@ TEST(LoginService, BlockMessageFailuresLetTheLoginThrough) {
     TempDir dir;
     CredentialStore store(dir / "credentials.enc", *Fernet::from_key(Fernet::generate_key()));
     standin.script("/block_message", nlohmann::ordered_json::parse(script));
-    EXPECT_EQ(perform_login_requests({standin.shop_url(), standin.base_url()}, store, "teacher", "kestrin-demo", true,
-                                     false)
-                  .status,
-              LoginStatus::Success)
+    EXPECT_EQ(
+        perform_login_requests({standin.shop_url(), standin.base_url()}, store, "teacher", "kestrin-demo", true, false)
+            .status,
+        LoginStatus::Success)
         << script;
   }
 }
@@ -126,7 +126,9 @@ TEST(LoginService, StoredFileIsOneFernetTokenOfTheDocumentedJson) {
   ASSERT_TRUE(store.save_credentials("선생님", "pw", true, true));
   auto plain = key.decrypt(*read_whole_file(dir / "credentials.enc"));
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, "{\"username\": \"\\uc120\\uc0dd\\ub2d8\", \"password\": \"pw\", \"remember\": true, \"auto_login\": true}");
+  EXPECT_EQ(
+      *plain,
+      "{\"username\": \"\\uc120\\uc0dd\\ub2d8\", \"password\": \"pw\", \"remember\": true, \"auto_login\": true}");
   // A file made with another key reads as absent.
   CredentialStore other(dir / "credentials.enc", *Fernet::from_key(Fernet::generate_key()));
   EXPECT_FALSE(other.load_credentials());
@@ -165,7 +167,8 @@ TEST(AppData, LooseFolderAndSecretPermissionsAreTightenedAtStart) {
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                            fs::perms::others_exec);
   for (const char* f : {"key.key", "credentials.enc"})
-    fs::permissions(dir / f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / f,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(prepare_app_data(home.path()).ok);
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
   for (const char* f : {"key.key", "credentials.enc"})

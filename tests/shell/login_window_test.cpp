@@ -56,8 +56,8 @@ TEST_F(LoginWindowTest, EmptyIdOrPasswordShowTheExactMessagesAndSendNothing) {
 TEST_F(LoginWindowTest, LoginRaisesTheMainFrameAndTheFormIsLockedMeanwhile) {
   auto root = make_root();
   LoginWindowApp* login = root->login_frame();
-  standin->script("/shop/wp-json/jwt-auth/v1/token", {{{"status", 200}, {"delay_ms", 400},
-                                                       {"json", {{"token", "slow-token"}}}}});
+  standin->script("/shop/wp-json/jwt-auth/v1/token",
+                  {{{"status", 200}, {"delay_ms", 400}, {"json", {{"token", "slow-token"}}}}});
   login->id_entry()->setText("teacher");
   login->password_entry()->setText("kestrin-demo");
   QTest::keyClick(login->password_entry(), Qt::Key_Return);
@@ -198,7 +198,8 @@ TEST_F(LoginWindowTest, ExitAfterARefusedLoginKeepsTheAcceptedCredentials) {
 // Server text reaches the box as plain text: markup shows as written, spaces and breaks kept.
 TEST_F(LoginWindowTest, BoxTextsAreShownAsPlainText) {
   set_message_box_handler({});
-  const QString html = QStringLiteral("<a href=\"https://evil.example\">https://kestrin.example</a>  <img src=\"x\">\n둘째 줄");
+  const QString html =
+      QStringLiteral("<a href=\"https://evil.example\">https://kestrin.example</a>  <img src=\"x\">\n둘째 줄");
   Qt::TextFormat format = Qt::RichText;
   QString shown;
   QTimer::singleShot(0, [&] {

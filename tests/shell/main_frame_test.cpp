@@ -67,8 +67,8 @@ TEST_F(MainFrameTest, OpenRenamesTheFirstSheetAndShowsTheQueuePadded) {
 TEST_F(MainFrameTest, SaveRoundTripsKeepNumbersFormulasAndColumnsPastE) {
   ordered_json set_row = ordered_json::array({7, "지문", "문제", "③", "해설"});
   for (char c = 'F'; c <= 'N'; ++c) set_row.push_back(std::string(1, c) + "1");
-  auto path = workbook("b.xlsx", {{"대기열", passages(3)},
-                                  {"기출문제세트1", {set_row, {"8", "둘째", "=1+2", "", ""}}}});
+  auto path =
+      workbook("b.xlsx", {{"대기열", passages(3)}, {"기출문제세트1", {set_row, {"8", "둘째", "=1+2", "", ""}}}});
   frame->load_file(QString::fromStdString(path.string()));
   frame->sheet_selector()->setCurrentIndex(1);
   frame->on_sheet_select("기출문제세트1");
@@ -238,8 +238,9 @@ TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogethe
   frame->open_extract_checkbox();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "파일이 없습니다.");
-  auto path = workbook("x.xlsx", {{"대기열", passages(2)}, {"빈칸추론_Normal", ordered_json::array()},
-                                  {"주제_Normal", {{"1", "p", "q"}}}});
+  auto path = workbook(
+      "x.xlsx",
+      {{"대기열", passages(2)}, {"빈칸추론_Normal", ordered_json::array()}, {"주제_Normal", {{"1", "p", "q"}}}});
   frame->load_file(QString::fromStdString(path.string()));
   frame->sheet_selector()->setCurrentIndex(1);
   frame->on_sheet_select("빈칸추론_Normal");
@@ -263,7 +264,11 @@ TEST_F(MainFrameTest, ExportQuestionsDropsEmptySheetsAndKeepsTableAndListTogethe
 
 // The warning window: confirm (Return) true, Escape false, the title bar's close no value.
 TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
-  struct Case { const char* what; std::function<void(QDialog&)> close; std::optional<bool> expected; };
+  struct Case {
+    const char* what;
+    std::function<void(QDialog&)> close;
+    std::optional<bool> expected;
+  };
   const Case cases[] = {
       {"Return confirms", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
       {"Escape cancels", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},

@@ -16,7 +16,11 @@ TEST(RowClipboard, BothFormsReadBackToTheCopiedCells) {
 }
 
 TEST(RowClipboard, ReadsWhatSpreadsheetProgramsPutThere) {
-  struct Case { const char* what; std::string text; std::optional<ClipboardRows> expected; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<ClipboardRows> expected;
+  };
   const Case cases[] = {
       {"trailing line break adds no row", "a\tb\nc\td\n", ClipboardRows{{"a", "b"}, {"c", "d"}}},
       {"CRLF rows", "a\tb\r\nc\td\r\n", ClipboardRows{{"a", "b"}, {"c", "d"}}},
@@ -70,7 +74,10 @@ TEST(CopyManagerKeys, RuleTable) {
       {"Control-Shift-Z redoes everywhere", KeyPlatform::Other, ctrl_shift_z, false, {A::WidgetRedo}},
       {"table copy", KeyPlatform::MacOS, cmd(8, "c"), true, {A::TableCopy}},
       {"table paste", KeyPlatform::MacOS, cmd(9, "v"), true, {A::TablePaste}},
-      {"table paste cleans first under another layout", KeyPlatform::MacOS, cmd(9, "ㅍ"), true,
+      {"table paste cleans first under another layout",
+       KeyPlatform::MacOS,
+       cmd(9, "ㅍ"),
+       true,
        {A::CleanPaste, A::TablePaste}},
       {"table cut", KeyPlatform::MacOS, cmd(7, "x"), true, {A::TableCut}},
       {"table select all", KeyPlatform::MacOS, cmd(0, "a"), true, {A::TableSelectAll}},

@@ -90,7 +90,12 @@ TEST_F(TableEditingTest, RowOperationsTable) {
 }
 
 TEST_F(TableEditingTest, SortIsNumericWhenAllAreNumbersAndTextOtherwise) {
-  struct Case { const char* what; std::vector<ordered_json> ids; bool descending; std::vector<std::string> expected; };
+  struct Case {
+    const char* what;
+    std::vector<ordered_json> ids;
+    bool descending;
+    std::vector<std::string> expected;
+  };
   const Case cases[] = {
       {"numbers as text", {"10", "2", "1"}, false, {"1", "2", "10"}},
       {"numbers stored as numbers", {10, 2, 1.5}, false, {"1.5", "2", "10"}},

@@ -15,12 +15,13 @@ using Texts = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 TEST(ToolsSheetOrder, StandardOrderWithUnlistedSheetsLast) {
-  const Names shuffled{"메모",         "실전모의고사 2회", "빈칸추론_Hard", "Unknown_Hard", "기출문제세트1",
-                       "대기열",       "커스텀",           "실전모의고사 1회", "요약문",     "Unknown_Normal",
-                       "빈칸추론_Normal", "어휘1단계_Normal", "기출문제세트"};
-  const Names expected{"대기열",        "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard",   "요약문",
-                       "커스텀",        "기출문제세트",     "Unknown_Normal",  "Unknown_Hard",    "기출문제세트1",
-                       "메모",          "실전모의고사 1회", "실전모의고사 2회"};
+  const Names shuffled{"메모",          "실전모의고사 2회", "빈칸추론_Hard",   "Unknown_Hard",
+                       "기출문제세트1", "대기열",           "커스텀",          "실전모의고사 1회",
+                       "요약문",        "Unknown_Normal",   "빈칸추론_Normal", "어휘1단계_Normal",
+                       "기출문제세트"};
+  const Names expected{"대기열", "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard", "요약문",
+                       "커스텀", "기출문제세트",     "Unknown_Normal",  "Unknown_Hard",  "기출문제세트1",
+                       "메모",   "실전모의고사 1회", "실전모의고사 2회"};
   EXPECT_EQ(sorted_sheet_names(shuffled), expected);
   EXPECT_EQ(sheet_sort_key("빈칸추론_Hard").rank, sheet_sort_key("빈칸추론_Normal").rank);
   EXPECT_EQ(sheet_sort_key("대기열").rank, 0u);
@@ -35,12 +36,12 @@ TEST(ToolsReplaceText, TextReplacementTable) {
   } cases[] = {
       {"apple pie, APPLE", "Apple", "pear", false, "pear pie, pear"},
       {"apple pie, APPLE", "Apple", "pear", true, nullptr},
-      {"aaaa", "aa", "b", true, "bb"},                      // left to right, no overlaps
+      {"aaaa", "aa", "b", true, "bb"},                         // left to right, no overlaps
       {"사과와 배, 사과", "사과", "배", true, "배와 배, 배"},  // Korean
       {"정답입니다", "정답입니다", "", true, ""},              // the whole cell
-      {"a.b*c", ".", "[x]", true, "a[x]b*c"},              // literal, no pattern
-      {"ÄRGER ärger", "ärger", "x", false, "x x"},          // letters beyond ASCII ignore case too
-      {"path", "a", "\\1", false, "p\\1th"},                // a backslash and a digit stay as typed
+      {"a.b*c", ".", "[x]", true, "a[x]b*c"},                  // literal, no pattern
+      {"ÄRGER ärger", "ärger", "x", false, "x x"},             // letters beyond ASCII ignore case too
+      {"path", "a", "\\1", false, "p\\1th"},                   // a backslash and a digit stay as typed
       {"", "a", "b", true, nullptr},
   };
   for (const auto& c : cases) {
@@ -105,7 +106,8 @@ TEST(ToolsPassageDeletion, ExactIdsMockKeysEmptiedSheetsAndTheQueue) {
       {"빈칸추론_Normal", {{T("24-03-고3-18"), T("p"), T("q18")}, {T("24-03-고3-1"), T("p"), T("q1")}}},
       {"순서_Normal", {{T("24-03-고3-19"), T("p"), T("only 19")}}},
       {"실전모의고사 1회",
-       {{T("24-03-고3-19 // 빈칸추론_Normal"), T("p"), T("mock 19")}, {T("24-03-고3-18 // 순서_Normal"), T("p"), T("mock 18")}}},
+       {{T("24-03-고3-19 // 빈칸추론_Normal"), T("p"), T("mock 19")},
+        {T("24-03-고3-18 // 순서_Normal"), T("p"), T("mock 18")}}},
       {"메모", {{T(" 24-03-고3-19"), T("a leading space is another id")}}},
   };
   write_workbook(path, sheets);
@@ -186,7 +188,8 @@ TEST(ToolsRowSort, AllSheetsAndQueueOrder) {
   const auto path = dir / "sort.xlsx";
   const std::vector<SheetSpec> book{
       {"대기열", {{T("P1"), T("p")}, {T("P3"), T("p")}, {T("P2"), T("p")}, {T("P1"), T("again")}}},
-      {"빈칸추론_Normal", {{T("P3"), T("q3")}, {T("P1"), T("q1")}, {T("X"), T("x")}, {E(), T("none")}, {T("P0"), T("p0")}}},
+      {"빈칸추론_Normal",
+       {{T("P3"), T("q3")}, {T("P1"), T("q1")}, {T("X"), T("x")}, {E(), T("none")}, {T("P0"), T("p0")}}},
       {"메모", {}}};
   write_workbook(path, book);
   ASSERT_TRUE(sort_all_sheets(path, false));
@@ -223,8 +226,8 @@ TEST(ToolsSheetSort, DefaultOrderWithFreeMockAndPastExamSheets) {
                         {"요약문", {}}});
   std::vector<std::string> removed;
   ASSERT_TRUE(sort_sheets_into_default_order(path, removed));
-  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard", "기출문제세트1",
-                                         "메모", "실전모의고사 1회", "실전모의고사 2회"}));
+  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard",
+                                         "기출문제세트1", "메모", "실전모의고사 1회", "실전모의고사 2회"}));
   EXPECT_EQ(removed, (Names{"요약문", "빈 시트"}));  // in the new order; the empty queue stays
   EXPECT_EQ(sheet_texts(path, "기출문제세트1"), (Texts{{"24-1 // 빈칸_Normal", "p", "q", "a", "e", "f"}}));
   const auto dump = dump_workbooks({path})[path.string()];
@@ -233,7 +236,9 @@ TEST(ToolsSheetSort, DefaultOrderWithFreeMockAndPastExamSheets) {
 
   // The example order of a workbook whose queue is not first.
   const auto second = dir / "second.xlsx";
-  write_workbook(second, {{"빈칸추론_Hard", {{T("x")}}}, {"대기열", {{T("x")}}}, {"빈칸추론_Normal", {{T("x")}}},
+  write_workbook(second, {{"빈칸추론_Hard", {{T("x")}}},
+                          {"대기열", {{T("x")}}},
+                          {"빈칸추론_Normal", {{T("x")}}},
                           {"실전모의고사 1회", {{T("x")}}}});
   ASSERT_TRUE(sort_sheets_into_default_order(second, removed));
   EXPECT_EQ(sheet_names_of(second), (Names{"대기열", "빈칸추론_Normal", "빈칸추론_Hard", "실전모의고사 1회"}));

@@ -33,16 +33,22 @@ TEST(ToolsMerge, ThreeWorkbooksReadBackWithOpenpyxl) {
   EXPECT_EQ(g_atomic_temps[0].parent_path(), out.parent_path());
 
   const json dump = dump_workbooks({out})[out.string()];
-  EXPECT_EQ(dump["sheets"], json({"대기열", "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard", "기출문제세트1", "메모",
-                                   "실전모의고사 1회"}));
+  EXPECT_EQ(dump["sheets"], json({"대기열", "어휘1단계_Normal", "빈칸추론_Normal", "빈칸추론_Hard", "기출문제세트1",
+                                  "메모", "실전모의고사 1회"}));
   // Rows of every file in list order, without blank rows between files; the empty row inside
   // merge_c's queue stays, its trailing styled-but-empty row does not.
-  EXPECT_EQ(dump["대기열"]["cells"], json({{"A1", text("A1")}, {"B1", text("passage a1")},
-                                           {"A2", text("A2")}, {"B2", text("passage a2")},
-                                           {"A3", text("B1")}, {"B3", text("passage b1")},
-                                           {"A4", number(7)}, {"B4", text("number id")},
-                                           {"A5", text("C1")}, {"B5", text("passage c1")},
-                                           {"A7", text("C3")}, {"B7", text("passage c3")}}));
+  EXPECT_EQ(dump["대기열"]["cells"], json({{"A1", text("A1")},
+                                           {"B1", text("passage a1")},
+                                           {"A2", text("A2")},
+                                           {"B2", text("passage a2")},
+                                           {"A3", text("B1")},
+                                           {"B3", text("passage b1")},
+                                           {"A4", number(7)},
+                                           {"B4", text("number id")},
+                                           {"A5", text("C1")},
+                                           {"B5", text("passage c1")},
+                                           {"A7", text("C3")},
+                                           {"B7", text("passage c3")}}));
   EXPECT_EQ(dump["빈칸추론_Normal"]["cells"]["A1"], text("A1"));
   EXPECT_EQ(dump["빈칸추론_Normal"]["cells"]["A2"], text("B1"));
   EXPECT_EQ(dump["빈칸추론_Normal"]["cells"]["C2"], text("blank q b1"));

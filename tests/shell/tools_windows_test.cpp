@@ -53,7 +53,9 @@ std::vector<ToolCase> tool_cases() {
          static_cast<FindReplaceWindow*>(w)->on_find_replace_confirm("P", "X", "전체", "현재유형", "구분 있음");
        }},
       {"passage ids", [](MainFrame& f) { return open_number_edit_window(f); },
-       [](ToolWindow* w) { static_cast<PassageIdWindow*>(w)->on_number_edit_confirm("24-", "모든 지문번호 앞", "전체유형"); }},
+       [](ToolWindow* w) {
+         static_cast<PassageIdWindow*>(w)->on_number_edit_confirm("24-", "모든 지문번호 앞", "전체유형");
+       }},
       {"sheet delete", [](MainFrame& f) { return open_excel_sheet_delete_app(f); },
        [](ToolWindow* w) { static_cast<ExcelSheetDeleteApp*>(w)->action_button()->click(); }},
       {"sheet create", [](MainFrame& f) { return open_excel_sheet_create_app(f); },
@@ -169,7 +171,8 @@ TEST_F(ToolsWindows, DeletingASheetShowsTheQueueEvenAfterTheSelectorMoved) {
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   QTest::keyClick(w, Qt::Key_Return);  // Return acts as in the create and rename windows
-  EXPECT_EQ(box_texts(), QStringList{"Success | '빈칸추론_Normal' 유형이 성공적으로 삭제되었습니다. '대기열' 화면으로 전환합니다."});
+  EXPECT_EQ(box_texts(),
+            QStringList{"Success | '빈칸추론_Normal' 유형이 성공적으로 삭제되었습니다. '대기열' 화면으로 전환합니다."});
   EXPECT_EQ(sheet_names_of(path), (Names{"대기열", "순서_Normal"}));
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_EQ(frame->loaded_sheet(), "대기열");
@@ -241,7 +244,9 @@ TEST_F(ToolsWindows, PassageDeletionThatRemovesTheShownSheetShowsALoadedOne) {
   EXPECT_EQ(w->delete_list()->toPlainText(), "P2\n  P9\nP1\nP2\nP3\n");  // tidied, then appended
   w->delete_list()->setPlainText("P2");
   w->delete_button()->click();  // cancelled: nothing changes, the ids stay
-  EXPECT_EQ(asked, "아래 지문(들)을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n삭제 후엔 복구할 수 없습니다. 삭제 하시겠습니까?\n\nP2");
+  EXPECT_EQ(
+      asked,
+      "아래 지문(들)을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n삭제 후엔 복구할 수 없습니다. 삭제 하시겠습니까?\n\nP2");
   EXPECT_EQ(sheet_names_of(path).size(), 3u);
   EXPECT_EQ(w->delete_list()->toPlainText(), "P2");
   EXPECT_TRUE(boxes.empty());
@@ -332,7 +337,8 @@ TEST_F(ToolsWindows, AFailedSortSaysSoAndNotCompleted) {
   ExcelSheetSortingApp* order = open_excel_sheet_sorting_app(*frame);
   order->run_button()->click();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(box_texts()[0].startsWith("Error | 시트 정렬 또는 삭제 중 오류가 발생했습니다: ")) << box_texts()[0].toStdString();
+  EXPECT_TRUE(box_texts()[0].startsWith("Error | 시트 정렬 또는 삭제 중 오류가 발생했습니다: "))
+      << box_texts()[0].toStdString();
 }
 
 TEST_F(ToolsWindows, SheetOrderNamesTheRemovedSheetsAndShowsTheQueue) {

@@ -138,7 +138,11 @@ TEST(QuestionRowModelTest, PassesTheModelTesterThroughResetsAndMoves) {
 TEST(WholeRowsMerge, TextsFindTheirWholeRows) {
   WholeRows before{text_row({"1", "a", "", "", "", "F1"}), text_row({"2", "b", "", "", "", "F2"}),
                    text_row({"3", "c", "", "", "", "F3"})};
-  struct Case { const char* what; QuestionRows texts; std::vector<std::string> f; };
+  struct Case {
+    const char* what;
+    QuestionRows texts;
+    std::vector<std::string> f;
+  };
   const Case cases[] = {
       {"unchanged", {{"1", "a"}, {"2", "b"}, {"3", "c"}}, {"F1", "F2", "F3"}},
       {"reordered", {{"3", "c"}, {"1", "a"}, {"2", "b"}}, {"F3", "F1", "F2"}},
@@ -185,7 +189,8 @@ TEST_F(WholeRowsTest, RowOperationsUndoAndRedoKeepRowsWhole) {
       {"insert below", {1}, [](MainFrame& f) { f.insert_row_below(); }, {"r1", "r2", "", "r3", "r4", "r5"}},
       {"delete", {1, 3}, [](MainFrame& f) { f.delete_row(); }, {"r1", "r3", "r5"}},
       {"cut", {0}, [](MainFrame& f) { f.cut_row(); }, {"r2", "r3", "r4", "r5"}},
-      {"copy and paste of wider rows", {0},
+      {"copy and paste of wider rows",
+       {0},
        [](MainFrame& f) {
          f.copy_row();
          f.select_rows({3}, 3);
@@ -323,7 +328,7 @@ TEST_F(WholeRowsTest, MoveDeleteSortAndUndoInTheWindowKeepRowsWhole) {
   frame->select_rows({0}, 0);
   frame->move_row_down();  // r2 r1 r3 r4 r5
   frame->select_rows({2}, 2);
-  frame->delete_row();  // r2 r1 r4 r5
+  frame->delete_row();    // r2 r1 r4 r5
   frame->sort_descend();  // r5 r4 r2 r1
   EXPECT_EQ(file_order("sorted"), (Order{"r5", "r4", "r2", "r1"}));
   frame->undo_manager().undo();

@@ -27,8 +27,8 @@ StandInProcess::StandInProcess() : StandInProcess(Options{}) {}
 StandInProcess::StandInProcess(const Options& options) {
   const fs::path config = dir_ / "config.json";
   std::ofstream(config) << options.config.dump();
-  std::vector<std::string> argv{KESTRIN_STANDIN_EXE, "--state-dir", shared_standin_state_dir().string(),
-                                "--port", "0", "--config", config.string()};
+  std::vector<std::string> argv{KESTRIN_STANDIN_EXE, "--state-dir",  shared_standin_state_dir().string(), "--port", "0",
+                                "--config",          config.string()};
   if (!options.accounts.empty()) {
     argv.push_back("--accounts");
     argv.push_back(options.accounts.string());
@@ -112,8 +112,10 @@ std::vector<ojson> StandInProcess::requests(const std::string& path_filter) {
     auto body = base64url_decode([&] {
       std::string b = e["body_base64"].get<std::string>();
       for (char& ch : b) {
-        if (ch == '+') ch = '-';
-        else if (ch == '/') ch = '_';
+        if (ch == '+')
+          ch = '-';
+        else if (ch == '/')
+          ch = '_';
       }
       return b;
     }());

@@ -15,8 +15,8 @@ class StandInProcess {
  public:
   struct Options {
     nlohmann::ordered_json config = nlohmann::ordered_json::object();  // --config contents
-    std::filesystem::path accounts;  // default: the fixture accounts of tools/standin
-    bool trust_ca = true;            // make the client trust this stand-in's CA
+    std::filesystem::path accounts;                                    // default: the fixture accounts of tools/standin
+    bool trust_ca = true;                                              // make the client trust this stand-in's CA
   };
   StandInProcess();
   explicit StandInProcess(const Options& options);

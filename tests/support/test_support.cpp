@@ -74,10 +74,13 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::strin
       char buf[8192];
       ssize_t r = read(fds[i].fd, buf, sizeof buf);
       std::string& sink = fds[i].fd == out_pipe[0] ? result.out : result.err;
-      if (r > 0) sink.append(buf, static_cast<size_t>(r));
+      if (r > 0)
+        sink.append(buf, static_cast<size_t>(r));
       else {
-        if (fds[i].fd == out_pipe[0]) out_open = false;
-        else err_open = false;
+        if (fds[i].fd == out_pipe[0])
+          out_open = false;
+        else
+          err_open = false;
       }
     }
   }
@@ -109,10 +112,10 @@ Conversion libreoffice_convert(const std::filesystem::path& file, const std::str
   for (int attempt = 0; attempt < 2; ++attempt) {
     fs::remove(expected, ec);
     TempDir profile;
-    c.last_run = run_command({"timeout", "-k", "5", std::to_string(time_limit_seconds), "soffice", "--headless",
-                              "--norestore", "-env:UserInstallation=file://" + profile.path().string() + "/p" +
-                                  std::to_string(++runs),
-                              "--convert-to", filter, "--outdir", out_dir.string(), file.string()});
+    c.last_run =
+        run_command({"timeout", "-k", "5", std::to_string(time_limit_seconds), "soffice", "--headless", "--norestore",
+                     "-env:UserInstallation=file://" + profile.path().string() + "/p" + std::to_string(++runs),
+                     "--convert-to", filter, "--outdir", out_dir.string(), file.string()});
     if (c.last_run.exit_code != 0) continue;
     if (fs::exists(expected, ec)) {
       c.output = expected;

@@ -54,9 +54,26 @@ bool ensure_certificates(const fs::path& dir) {
   }
   const std::string w = work.string();
   const bool ok =
-      run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-           "-keyout", w + "/ca.key", "-out", w + "/ca.pem", "-days", "3650", "-subj", "/CN=Kestrin Stand-in Test CA",
-           "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
+      run({"openssl",
+           "req",
+           "-x509",
+           "-newkey",
+           "ec",
+           "-pkeyopt",
+           "ec_paramgen_curve:prime256v1",
+           "-nodes",
+           "-keyout",
+           w + "/ca.key",
+           "-out",
+           w + "/ca.pem",
+           "-days",
+           "3650",
+           "-subj",
+           "/CN=Kestrin Stand-in Test CA",
+           "-addext",
+           "basicConstraints=critical,CA:TRUE",
+           "-addext",
+           "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
       run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
            w + "/server.key", "-out", w + "/server.csr", "-subj", "/CN=127.0.0.1"}) == 0 &&
       run({"openssl", "x509", "-req", "-in", w + "/server.csr", "-CA", w + "/ca.pem", "-CAkey", w + "/ca.key",
@@ -93,18 +110,24 @@ int main(int argc, char** argv) {
   int port = 8443;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
-    if (k == "--state-dir") state_dir = v;
-    else if (k == "--port") port = std::stoi(v);
-    else if (k == "--config") config_file = v;
-    else if (k == "--accounts") accounts_file = v;
-    else if (k == "--settings") settings_file = v;
+    if (k == "--state-dir")
+      state_dir = v;
+    else if (k == "--port")
+      port = std::stoi(v);
+    else if (k == "--config")
+      config_file = v;
+    else if (k == "--accounts")
+      accounts_file = v;
+    else if (k == "--settings")
+      settings_file = v;
     else {
       std::cerr << "unknown option " << k << "\n";
       return 2;
     }
   }
   if (state_dir.empty()) {
-    std::cerr << "usage: kestrin-standin --state-dir DIR [--port N] [--config FILE] [--accounts FILE] [--settings FILE]\n";
+    std::cerr
+        << "usage: kestrin-standin --state-dir DIR [--port N] [--config FILE] [--accounts FILE] [--settings FILE]\n";
     return 2;
   }
   const fs::path exe_dir = fs::canonical("/proc/self/exe").parent_path();

@@ -23,8 +23,10 @@ void register_control(httplib::Server& server, StandIn& s) {
     for (const auto& a : j.value("answers", json::array())) {
       ScriptedAnswer sa;
       sa.status = a.value("status", 200);
-      if (a.contains("json")) sa.body = a["json"].dump(-1, ' ', true);
-      else sa.body = a.value("body", "");
+      if (a.contains("json"))
+        sa.body = a["json"].dump(-1, ' ', true);
+      else
+        sa.body = a.value("body", "");
       sa.content_type = a.value("content_type", "application/json");
       sa.delay_ms = a.value("delay_ms", 0);
       sa.drop = a.value("drop", false);

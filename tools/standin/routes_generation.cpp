@@ -46,10 +46,10 @@ void answer_json(httplib::Response& res, int status, const json& body) {
   res.set_content(body.dump(-1, ' ', true), "application/json");
 }
 
-const std::vector<const char*> kGenerationFields = {"username", "sheet_type", "title",  "passage",
-                                                   "custom_prompt", "ai",     "option", "os"};
+const std::vector<const char*> kGenerationFields = {"username",      "sheet_type", "title",  "passage",
+                                                    "custom_prompt", "ai",         "option", "os"};
 const std::vector<const char*> kItemFields = {"username", "sheet_type", "title",      "passage",
-                                             "question", "answer",     "explanation"};
+                                              "question", "answer",     "explanation"};
 
 // The token check and the body with every field the route takes (texts, `option` an object or
 // an array); nullopt when an answer was already given.
@@ -65,9 +65,9 @@ std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httpl
     return std::nullopt;
   }
   for (const char* field : fields) {
-    const bool ok = j.contains(field) && (std::string_view(field) == "option"
-                                              ? (j[field].is_object() || j[field].is_array())
-                                              : j[field].is_string());
+    const bool ok =
+        j.contains(field) &&
+        (std::string_view(field) == "option" ? (j[field].is_object() || j[field].is_array()) : j[field].is_string());
     if (!ok) {
       answer_json(res, 400, json{{"error", std::string("Missing field: ") + field}, {"retries", 1}});
       return std::nullopt;
@@ -78,24 +78,25 @@ std::optional<json> accepted_body(StandIn& s, const httplib::Request& req, httpl
 
 void register_generation(httplib::Server& server, StandIn& s) {
   server.Post("/process_passage", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res, kGenerationFields);
-    if (!j) return;
-    answer_json(res, 200,
-                json{{"result", result_text_for((*j)["sheet_type"].get<std::string>(), (*j)["title"].get<std::string>(),
-                                                (*j)["passage"].get<std::string>())}});
-  }));
+                auto j = accepted_body(s, req, res, kGenerationFields);
+                if (!j) return;
+                answer_json(res, 200,
+                            json{{"result", result_text_for((*j)["sheet_type"].get<std::string>(),
+                                                            (*j)["title"].get<std::string>(),
+                                                            (*j)["passage"].get<std::string>())}});
+              }));
 
   server.Post("/process_재해설", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res, kItemFields);
-    if (!j) return;
-    answer_json(res, 200, json{{"final_result", reexplain_text(*j)}});
-  }));
+                auto j = accepted_body(s, req, res, kItemFields);
+                if (!j) return;
+                answer_json(res, 200, json{{"final_result", reexplain_text(*j)}});
+              }));
 
   server.Post("/process_추가선지", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    auto j = accepted_body(s, req, res, kItemFields);
-    if (!j) return;
-    answer_json(res, 200, json{{"final_result", more_choices_text(*j)}});
-  }));
+                auto j = accepted_body(s, req, res, kItemFields);
+                if (!j) return;
+                answer_json(res, 200, json{{"final_result", more_choices_text(*j)}});
+              }));
 }
 
 const bool registered = add_route_group("generation", &register_generation);

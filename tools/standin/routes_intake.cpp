@@ -28,13 +28,18 @@ Row text_row(std::initializer_list<const char*> cells) {
 Row exam_row(const std::string& id, const std::string& passage, const std::string& type, double rate) {
   Row r{Cell::make_text(id),
         passage.empty() ? Cell{} : Cell::make_text(passage),
-        Cell::make_text("다음 글의 " + type + "으로 가장 적절한 것은?\n" + passage + "\n① one ② two ③ three ④ four ⑤ five"),
+        Cell::make_text("다음 글의 " + type + "으로 가장 적절한 것은?\n" + passage +
+                        "\n① one ② two ③ three ④ four ⑤ five"),
         Cell::make_text("③"),
         Cell::make_text(type + " 해설: 글의 흐름을 따라가면 답이 보인다."),
         Cell::make_text("해석: " + passage),
         Cell::make_text("word 단어\nphrase 구"),
         Cell::make_number(rate),
-        Cell::make_text("5%"), Cell::make_text("10%"), Cell::make_text("70%"), Cell::make_text("10%"), Cell::make_text("5%"),
+        Cell::make_text("5%"),
+        Cell::make_text("10%"),
+        Cell::make_text("70%"),
+        Cell::make_text("10%"),
+        Cell::make_text("5%"),
         Cell::make_text(type)};
   return r;
 }
@@ -86,13 +91,14 @@ std::string variant_set_workbook() {
   kestrin::xlsx::Workbook wb;
   (void)wb.create("대기열");
   (void)wb.write_rows("대기열", {text_row({"23-3-g1-18", "Variant passage eighteen."}),
-                                  text_row({"23-3-g1-19", "Variant passage nineteen."}),
-                                  text_row({"23-3-g1-20", "Variant passage twenty."})});
+                                 text_row({"23-3-g1-19", "Variant passage nineteen."}),
+                                 text_row({"23-3-g1-20", "Variant passage twenty."})});
   (void)wb.add_sheet("빈칸추론_Normal");
-  (void)wb.write_rows("빈칸추론_Normal", {text_row({"지문번호", "지문", "문제", "정답", "해설"}),
-                                          text_row({"23-3-g1-18", "Variant passage eighteen.", "빈칸 문제", "②", "해설"}),
-                                          text_row({nullptr}),
-                                          text_row({"23-3-g1-20", "Variant passage twenty.", "빈칸 문제 2", "④", "해설 2"})});
+  (void)wb.write_rows(
+      "빈칸추론_Normal",
+      {text_row({"지문번호", "지문", "문제", "정답", "해설"}),
+       text_row({"23-3-g1-18", "Variant passage eighteen.", "빈칸 문제", "②", "해설"}), text_row({nullptr}),
+       text_row({"23-3-g1-20", "Variant passage twenty.", "빈칸 문제 2", "④", "해설 2"})});
   return bytes_of(wb);
 }
 
@@ -135,17 +141,19 @@ void serve_file(const std::map<std::string, std::string>& files, const httplib::
 
 void register_intake(httplib::Server& server, StandIn& s) {
   server.Get("/list_excel_files", scripted(s, [&s](const httplib::Request&, httplib::Response& res) {
-    res.set_content(s.config_value("list_excel_files", default_years()).dump(-1, ' ', true), "application/json");
-  }));
+               res.set_content(s.config_value("list_excel_files", default_years()).dump(-1, ' ', true),
+                               "application/json");
+             }));
   server.Get("/list_excel_files_kestrin", scripted(s, [&s](const httplib::Request&, httplib::Response& res) {
-    res.set_content(s.config_value("list_excel_files_kestrin", default_sets()).dump(-1, ' ', true), "application/json");
-  }));
+               res.set_content(s.config_value("list_excel_files_kestrin", default_sets()).dump(-1, ' ', true),
+                               "application/json");
+             }));
   server.Get(R"(/get_excel_file/(.+))", scripted(s, [](const httplib::Request& req, httplib::Response& res) {
-    serve_file(fixtures().yearly, req, res);
-  }));
+               serve_file(fixtures().yearly, req, res);
+             }));
   server.Get(R"(/get_excel_file_kestrin/(.+))", scripted(s, [](const httplib::Request& req, httplib::Response& res) {
-    serve_file(fixtures().sets, req, res);
-  }));
+               serve_file(fixtures().sets, req, res);
+             }));
 }
 
 const bool registered = add_route_group("intake", &register_intake);

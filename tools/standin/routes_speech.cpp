@@ -27,7 +27,8 @@ void answer_json(httplib::Response& res, int status, const json& body) {
 
 // The service's error form.
 void speech_error(httplib::Response& res, int status, const std::string& message, const char* type) {
-  answer_json(res, status, json{{"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", nullptr}}}});
+  answer_json(res, status,
+              json{{"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", nullptr}}}});
 }
 
 std::string drawn_key() {
@@ -57,76 +58,79 @@ std::size_t code_points(const std::string& s) {
 
 void register_speech(httplib::Server& server, StandIn& s) {
   server.Get("/get_openai_key", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    const json key = s.config_value("speech_signing_key", "");
-    const std::string signing_key = key.is_string() ? key.get<std::string>() : std::string();
-    const std::string token = bearer_of(req);
-    if (signing_key.empty()) {
-      answer_json(res, 500, json{{"error", "speech signing key not configured"}});
-      return;
-    }
-    if (token.empty()) {
-      answer_json(res, 401, json{{"error", "Missing token"}});
-      return;
-    }
-    const kestrin::jwt::Verified v = kestrin::jwt::verify_hs256(token, signing_key);
-    if (v.error == kestrin::jwt::VerifyError::Expired) {
-      answer_json(res, 403, json{{"error", "Token expired"}});
-      return;
-    }
-    if (!v.ok()) {
-      answer_json(res, 401, json{{"error", std::string("Invalid token: ") + kestrin::jwt::verify_error_name(v.error)}});
-      return;
-    }
-    auto sub = v.claims.find("sub");
-    auto exp = v.claims.find("exp");
-    auto iat = v.claims.find("iat");
-    if (sub == v.claims.end() || !sub->is_string() || exp->get<long long>() - iat->get<long long>() > 3600) {
-      answer_json(res, 401, json{{"error", "Invalid token claims"}});
-      return;
-    }
-    answer_json(res, 200, json{{"api_key", handed_out_key(s)}});
-  }));
+               const json key = s.config_value("speech_signing_key", "");
+               const std::string signing_key = key.is_string() ? key.get<std::string>() : std::string();
+               const std::string token = bearer_of(req);
+               if (signing_key.empty()) {
+                 answer_json(res, 500, json{{"error", "speech signing key not configured"}});
+                 return;
+               }
+               if (token.empty()) {
+                 answer_json(res, 401, json{{"error", "Missing token"}});
+                 return;
+               }
+               const kestrin::jwt::Verified v = kestrin::jwt::verify_hs256(token, signing_key);
+               if (v.error == kestrin::jwt::VerifyError::Expired) {
+                 answer_json(res, 403, json{{"error", "Token expired"}});
+                 return;
+               }
+               if (!v.ok()) {
+                 answer_json(
+                     res, 401,
+                     json{{"error", std::string("Invalid token: ") + kestrin::jwt::verify_error_name(v.error)}});
+                 return;
+               }
+               auto sub = v.claims.find("sub");
+               auto exp = v.claims.find("exp");
+               auto iat = v.claims.find("iat");
+               if (sub == v.claims.end() || !sub->is_string() || exp->get<long long>() - iat->get<long long>() > 3600) {
+                 answer_json(res, 401, json{{"error", "Invalid token claims"}});
+                 return;
+               }
+               answer_json(res, 200, json{{"api_key", handed_out_key(s)}});
+             }));
 
-  server.Post("/speech/v1/audio/speech", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
-    if (bearer_of(req) != handed_out_key(s)) {
-      speech_error(res, 401, "Incorrect API key provided.", "invalid_request_error");
-      return;
-    }
-    json j = json::parse(req.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-      speech_error(res, 400, "We could not parse the JSON body of your request.", "invalid_request_error");
-      return;
-    }
-    if (j.value("model", json()) != "tts-1-hd") {
-      speech_error(res, 400, "model must be tts-1-hd", "invalid_request_error");
-      return;
-    }
-    static const std::array<const char*, 6> voices = {"alloy", "echo", "fable", "onyx", "nova", "shimmer"};
-    const json voice = j.value("voice", json());
-    if (!voice.is_string() || std::find(voices.begin(), voices.end(), voice.get<std::string>()) == voices.end()) {
-      speech_error(res, 400, "voice is not one of the six voices", "invalid_request_error");
-      return;
-    }
-    const json input = j.value("input", json());
-    if (!input.is_string() || input.get<std::string>().empty()) {
-      speech_error(res, 400, "input is missing", "invalid_request_error");
-      return;
-    }
-    const std::size_t chars = code_points(input.get<std::string>());
-    if (chars > kInputLimit) {
-      speech_error(res, 400, "input is longer than 4096 characters", "invalid_request_error");
-      return;
-    }
-    const std::int64_t ms = std::clamp<std::int64_t>(static_cast<std::int64_t>(chars) * 20, 200, 30000);
-    std::string why;
-    auto mp3 = kestrin::audio::make_tone_mp3(ms * kSampleRate / 1000, kSampleRate, 440.0, &why);
-    if (!mp3) {
-      speech_error(res, 500, "tone encoding failed: " + why, "server_error");
-      return;
-    }
-    res.status = 200;
-    res.set_content(*mp3, "audio/mpeg");
-  }));
+  server.Post(
+      "/speech/v1/audio/speech", scripted(s, [&s](const httplib::Request& req, httplib::Response& res) {
+        if (bearer_of(req) != handed_out_key(s)) {
+          speech_error(res, 401, "Incorrect API key provided.", "invalid_request_error");
+          return;
+        }
+        json j = json::parse(req.body, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+          speech_error(res, 400, "We could not parse the JSON body of your request.", "invalid_request_error");
+          return;
+        }
+        if (j.value("model", json()) != "tts-1-hd") {
+          speech_error(res, 400, "model must be tts-1-hd", "invalid_request_error");
+          return;
+        }
+        static const std::array<const char*, 6> voices = {"alloy", "echo", "fable", "onyx", "nova", "shimmer"};
+        const json voice = j.value("voice", json());
+        if (!voice.is_string() || std::find(voices.begin(), voices.end(), voice.get<std::string>()) == voices.end()) {
+          speech_error(res, 400, "voice is not one of the six voices", "invalid_request_error");
+          return;
+        }
+        const json input = j.value("input", json());
+        if (!input.is_string() || input.get<std::string>().empty()) {
+          speech_error(res, 400, "input is missing", "invalid_request_error");
+          return;
+        }
+        const std::size_t chars = code_points(input.get<std::string>());
+        if (chars > kInputLimit) {
+          speech_error(res, 400, "input is longer than 4096 characters", "invalid_request_error");
+          return;
+        }
+        const std::int64_t ms = std::clamp<std::int64_t>(static_cast<std::int64_t>(chars) * 20, 200, 30000);
+        std::string why;
+        auto mp3 = kestrin::audio::make_tone_mp3(ms * kSampleRate / 1000, kSampleRate, 440.0, &why);
+        if (!mp3) {
+          speech_error(res, 500, "tone encoding failed: " + why, "server_error");
+          return;
+        }
+        res.status = 200;
+        res.set_content(*mp3, "audio/mpeg");
+      }));
 }
 
 const bool registered = add_route_group("speech", &register_speech);

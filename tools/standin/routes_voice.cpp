@@ -44,19 +44,20 @@ std::string tone_wav(double frequency) {
 }
 
 void register_voice(httplib::Server& server, StandIn& s) {
-  server.Get(R"(/API/docs/audio/([A-Za-z0-9_-]+)\.wav)", scripted(s, [](const httplib::Request& req, httplib::Response& res) {
-    static const std::array<const char*, 6> voices = {"alloy", "echo", "fable", "onyx", "nova", "shimmer"};
-    const std::string voice = req.matches[1];
-    for (size_t i = 0; i < voices.size(); ++i) {
-      if (voice == voices[i]) {
-        res.status = 200;
-        res.set_content(tone_wav(330.0 + 55.0 * static_cast<double>(i)), "audio/wav");
-        return;
-      }
-    }
-    res.status = 404;
-    res.set_content("not found", "text/plain");
-  }));
+  server.Get(R"(/API/docs/audio/([A-Za-z0-9_-]+)\.wav)",
+             scripted(s, [](const httplib::Request& req, httplib::Response& res) {
+               static const std::array<const char*, 6> voices = {"alloy", "echo", "fable", "onyx", "nova", "shimmer"};
+               const std::string voice = req.matches[1];
+               for (size_t i = 0; i < voices.size(); ++i) {
+                 if (voice == voices[i]) {
+                   res.status = 200;
+                   res.set_content(tone_wav(330.0 + 55.0 * static_cast<double>(i)), "audio/wav");
+                   return;
+                 }
+               }
+               res.status = 404;
+               res.set_content("not found", "text/plain");
+             }));
 }
 
 const bool registered = add_route_group("voice", &register_voice);

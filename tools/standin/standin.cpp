@@ -18,12 +18,16 @@ std::string b64(const std::string& in) {
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
     unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-    out += t[v >> 18 & 63]; out += t[v >> 12 & 63]; out += t[v >> 6 & 63]; out += t[v & 63];
+    out += t[v >> 18 & 63];
+    out += t[v >> 12 & 63];
+    out += t[v >> 6 & 63];
+    out += t[v & 63];
   }
   if (i < in.size()) {
     unsigned v = (unsigned char)in[i] << 16;
     if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
-    out += t[v >> 18 & 63]; out += t[v >> 12 & 63];
+    out += t[v >> 18 & 63];
+    out += t[v >> 12 & 63];
     out += i + 1 < in.size() ? t[v >> 6 & 63] : '=';
     out += '=';
   }

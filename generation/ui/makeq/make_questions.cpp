@@ -57,8 +57,12 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
   QPointer<MakeQuestions> guard(host);
   MakeQuestionsLink& link = make_questions_link();
   link.question_passage_ids = [guard] { return guard ? s(guard->문제출제_passage_ids()) : std::string(); };
-  link.set_custom_checkbox_state = [guard](bool on) { if (guard) guard->set_custom_checkbox_state(on); };
-  link.set_tts_checkbox_state = [guard](bool on) { if (guard) guard->set_tts_checkbox_state(on); };
+  link.set_custom_checkbox_state = [guard](bool on) {
+    if (guard) guard->set_custom_checkbox_state(on);
+  };
+  link.set_tts_checkbox_state = [guard](bool on) {
+    if (guard) guard->set_tts_checkbox_state(on);
+  };
   return *host;
 }
 
@@ -73,15 +77,14 @@ CheckboxPresetStore& MakeQuestions::presets() { return frame_.checkbox_presets()
 
 MakeQuestionsWindow* MakeQuestions::popup() const { return popup_.data(); }
 
-void MakeQuestions::call_opener(const std::string& name) {
-  frame_.openers.open(name);
-}
+void MakeQuestions::call_opener(const std::string& name) { frame_.openers.open(name); }
 
 // ---- entry checks ---------------------------------------------------------------------------
 
 void MakeQuestions::pre_open_question_checkbox() {
   if (!app_state().excel_file()) {
-    show_info(&frame_, QStringLiteral("Info"), QStringLiteral("문제를 출제하기 전에 현재 파일을 먼저 저장해야 합니다."));
+    show_info(&frame_, QStringLiteral("Info"),
+              QStringLiteral("문제를 출제하기 전에 현재 파일을 먼저 저장해야 합니다."));
     frame_.new_새파일저장묻기();
     if (app_state().file_saved && app_state().excel_file()) {
       const QString path = q(*app_state().excel_file()).normalized(QString::NormalizationForm_C);
@@ -89,8 +92,9 @@ void MakeQuestions::pre_open_question_checkbox() {
       app_logger().info("★[알림] 저장 성공\n(파일 경로: " + s(path) +
                         ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");
       frame_.filepath_label()->setText(
-          QStringLiteral("위에서 특정 행을 더블클릭하여 지문을 입력하거나 내용을 편집할 수 있습니다. 아래 엑셀 파일을 직접 "
-                         "열어보면 오류가 발생할 수 있습니다.\n현재 파일 경로 (클릭 시 이동): ") +
+          QStringLiteral(
+              "위에서 특정 행을 더블클릭하여 지문을 입력하거나 내용을 편집할 수 있습니다. 아래 엑셀 파일을 직접 "
+              "열어보면 오류가 발생할 수 있습니다.\n현재 파일 경로 (클릭 시 이동): ") +
           path);
       frame_.add_to_recent_files(path);
       QComboBox* selector = frame_.sheet_selector();
@@ -100,8 +104,8 @@ void MakeQuestions::pre_open_question_checkbox() {
       selector->setCurrentIndex(0);
     }
   }
-  if (frame_.refuse_while_processing(QStringLiteral(
-          "진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
+  if (frame_.refuse_while_processing(
+          QStringLiteral("진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
     return;
   if (reset_completion_count) reset_completion_count();
   const std::optional<std::string> path = app_state().excel_file();
@@ -127,7 +131,8 @@ bool MakeQuestions::check_treeview_for_empty_cells() {
     auto [it, fresh] = first_row_of.emplace(id, row);
     if (!fresh) {
       show_error(&frame_, QStringLiteral("오류"),
-                 QStringLiteral("오류: %1, %2행 (지문번호: %3)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.")
+                 QStringLiteral(
+                     "오류: %1, %2행 (지문번호: %3)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.")
                      .arg(it->second)
                      .arg(row)
                      .arg(q(id)));
@@ -140,7 +145,8 @@ bool MakeQuestions::check_treeview_for_empty_cells() {
 void MakeQuestions::open_question_checkbox() {
   const std::optional<std::string> path = app_state().excel_file();
   if (!path) {
-    show_info(&frame_, QStringLiteral("오류"), QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
+    show_info(&frame_, QStringLiteral("오류"),
+              QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
     return;
   }
   if (!app_state().is_logged_in) {

@@ -67,9 +67,10 @@ const char* kStyle =
     "QComboBox { background: white; color: black; border: 1px solid #B5B5B5; padding: 1px 4px; }";
 
 QString button_style(const char* face, const char* text_colour) {
-  return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 8px; }"
-                        " QPushButton:hover { background: %3; }"
-                        " QPushButton:disabled { background: #C9C3A8; color: #8A8A8A; }")
+  return QStringLiteral(
+             "QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 8px; }"
+             " QPushButton:hover { background: %3; }"
+             " QPushButton:disabled { background: #C9C3A8; color: #8A8A8A; }")
       .arg(QLatin1String(face), QLatin1String(text_colour), QLatin1String(kHover));
 }
 
@@ -79,9 +80,15 @@ class WindowUi : public SelectionUi {
   WindowUi(MakeQuestionsWindow& window, MakeQuestions& host) : window_(window), host_(host) {}
   void show(const Notice& n) override {
     switch (n.kind) {
-      case NoticeKind::Info: show_info(&window_, q(n.title), q(n.text)); break;
-      case NoticeKind::Warning: show_warning(&window_, q(n.title), q(n.text)); break;
-      case NoticeKind::Error: show_error(&window_, q(n.title), q(n.text)); break;
+      case NoticeKind::Info:
+        show_info(&window_, q(n.title), q(n.text));
+        break;
+      case NoticeKind::Warning:
+        show_warning(&window_, q(n.title), q(n.text));
+        break;
+      case NoticeKind::Error:
+        show_error(&window_, q(n.title), q(n.text));
+        break;
     }
   }
   Answer ask(const std::string& title, const std::string& text) override {
@@ -104,7 +111,11 @@ class WindowUi : public SelectionUi {
 }  // namespace
 
 MakeQuestionsWindow::MakeQuestionsWindow(MakeQuestions& host, QWidget* parent)
-    : QDialog(parent), host_(host), model_(host.model()), family_(host.frame().default_font), rng_(std::random_device{}()) {
+    : QDialog(parent),
+      host_(host),
+      model_(host.model()),
+      family_(host.frame().default_font),
+      rng_(std::random_device{}()) {
   setWindowTitle(QStringLiteral("문제 유형 선택"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowModality(Qt::ApplicationModal);
@@ -168,7 +179,8 @@ QLabel* MakeQuestionsWindow::type_label(const std::string& type, const char* bac
   label->setFont(QFont(family_, 10, QFont::Bold));
   label->setAlignment(Qt::AlignCenter);
   label->setFixedSize(kTypeColumn - 6, 24);
-  label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: black; border-radius: 4px; }").arg(QLatin1String(background)));
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background: %1; color: black; border-radius: 4px; }").arg(QLatin1String(background)));
   tooltips_.push_back(std::make_unique<ToolTip유형설명>(label, q(tooltip_description(type)), family_, 500));
   return label;
 }
@@ -177,15 +189,15 @@ void MakeQuestionsWindow::add_tick(SelectionTab tab, const std::string& key, QCh
   ticks_[index(tab)][key] = box;
   connect(box, &QCheckBox::toggled, this, [this, tab, key](bool on) {
     if (refreshing_) return;
-    TickMap& map = tab == SelectionTab::Questions ? model_.문제checkbox_vars
+    TickMap& map = tab == SelectionTab::Questions   ? model_.문제checkbox_vars
                    : tab == SelectionTab::Materials ? model_.자료checkbox_vars
                                                     : model_.실모checkbox_vars;
     map.assign(key, on);
   });
 }
 
-QWidget* MakeQuestionsWindow::build_box_column(SelectionTab tab, int box_width, int box_height, const QString& placeholder,
-                                               const QString& remember_text) {
+QWidget* MakeQuestionsWindow::build_box_column(SelectionTab tab, int box_width, int box_height,
+                                               const QString& placeholder, const QString& remember_text) {
   auto* column = new QWidget;
   auto* v = new QVBoxLayout(column);
   v->setContentsMargins(0, 0, 0, 0);
@@ -290,9 +302,10 @@ QWidget* MakeQuestionsWindow::build_question_tab() {
   QVBoxLayout* v = nullptr;
   QHBoxLayout* top = nullptr;
   QWidget* page = new_tab_page(0, v, top);
-  top->addWidget(build_box_column(SelectionTab::Questions, 150, 150, QStringLiteral("문제를 출제할 지문번호를 입력하세요."),
-                                  QStringLiteral("출제할 지문번호 기억 (문제출제)")),
-                 0, Qt::AlignTop);
+  top->addWidget(
+      build_box_column(SelectionTab::Questions, 150, 150, QStringLiteral("문제를 출제할 지문번호를 입력하세요."),
+                       QStringLiteral("출제할 지문번호 기억 (문제출제)")),
+      0, Qt::AlignTop);
 
   auto* right = new QVBoxLayout;
   right->setSpacing(4);
@@ -358,9 +371,10 @@ QWidget* MakeQuestionsWindow::build_material_tab() {
   QVBoxLayout* v = nullptr;
   QHBoxLayout* top = nullptr;
   QWidget* page = new_tab_page(1, v, top);
-  top->addWidget(build_box_column(SelectionTab::Materials, 150, 250, QStringLiteral("자료를 제작할 지문번호를 입력하세요."),
-                                  QStringLiteral("출제할 지문번호 기억 (자료제작)")),
-                 0, Qt::AlignTop);
+  top->addWidget(
+      build_box_column(SelectionTab::Materials, 150, 250, QStringLiteral("자료를 제작할 지문번호를 입력하세요."),
+                       QStringLiteral("출제할 지문번호 기억 (자료제작)")),
+      0, Qt::AlignTop);
 
   auto* right = new QVBoxLayout;
   right->setSpacing(4);
@@ -441,9 +455,10 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
   total_row->addWidget(label(QStringLiteral("문제")));
   total_row->addStretch(1);
   left->addLayout(total_row);
-  left->addWidget(build_box_column(SelectionTab::MockTest, 200, 250,
-                                   QStringLiteral("실전모의고사를 제작할 지문번호를 이곳에 입력하세요 (여러 항목은 엔터로 구분)."),
-                                   QStringLiteral("출제할 지문번호 기억 (실전모의)")));
+  left->addWidget(
+      build_box_column(SelectionTab::MockTest, 200, 250,
+                       QStringLiteral("실전모의고사를 제작할 지문번호를 이곳에 입력하세요 (여러 항목은 엔터로 구분)."),
+                       QStringLiteral("출제할 지문번호 기억 (실전모의)")));
   auto* left_widget = new QWidget;
   left_widget->setLayout(left);
   left_widget->setFixedWidth(216);
@@ -453,7 +468,8 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
   right->setSpacing(4);
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  for (auto [text, width] : {std::pair{"문제유형", kTypeColumn - 6}, std::pair{"문제수", kCountColumn}, std::pair{"고난도", kCountColumn}}) {
+  for (auto [text, width] :
+       {std::pair{"문제유형", kTypeColumn - 6}, std::pair{"문제수", kCountColumn}, std::pair{"고난도", kCountColumn}}) {
     auto* h = label(QString::fromUtf8(text));
     h->setFont(QFont(family_, 12, QFont::Bold));
     h->setAlignment(Qt::AlignCenter);
@@ -555,7 +571,8 @@ QWidget* MakeQuestionsWindow::build_bottom_bar(SelectionTab tab) {
   name->setFont(QFont(family_, 12));
   name->setPlaceholderText(QString::fromUtf8(kPresetNamePlaceholder));
   auto* save = make_button(QStringLiteral("저장"), 12, true, "#FEF9E0", "black");
-  grid->addWidget(label(mock ? QStringLiteral("실모 선택조합 저장:") : QStringLiteral("문제+자료 선택조합 저장:")), 0, 0);
+  grid->addWidget(label(mock ? QStringLiteral("실모 선택조합 저장:") : QStringLiteral("문제+자료 선택조합 저장:")), 0,
+                  0);
   grid->addWidget(name, 0, 1);
   grid->addWidget(save, 0, 2);
   auto* list = new QComboBox;
@@ -563,15 +580,18 @@ QWidget* MakeQuestionsWindow::build_bottom_bar(SelectionTab tab) {
   list->setEditable(false);
   list->setPlaceholderText(QString::fromUtf8(kPresetListPlaceholder));
   auto* remove = make_button(QStringLiteral("삭제"), 12, true, "#FEF9E0", "black");
-  grid->addWidget(label(mock ? QStringLiteral("실모 조합 불러오기:") : QStringLiteral("문제+자료 조합 불러오기:")), 1, 0);
+  grid->addWidget(label(mock ? QStringLiteral("실모 조합 불러오기:") : QStringLiteral("문제+자료 조합 불러오기:")), 1,
+                  0);
   grid->addWidget(list, 1, 1);
   grid->addWidget(remove, 1, 2);
   preset_names_[index(tab)] = name;
   preset_lists_[index(tab)] = list;
 
   connect(save, &QPushButton::clicked, this, [this, tab, name, mock] {
-    if (mock) model_.save_preset실모(s(name->text()));
-    else model_.save_preset(s(name->text()));
+    if (mock)
+      model_.save_preset실모(s(name->text()));
+    else
+      model_.save_preset(s(name->text()));
     refresh_presets();
   });
   connect(list, &QComboBox::activated, this, [this, list, mock](int i) {
@@ -590,8 +610,10 @@ QWidget* MakeQuestionsWindow::build_bottom_bar(SelectionTab tab) {
   });
   connect(remove, &QPushButton::clicked, this, [this, list, mock] {
     const std::string shown = list->currentIndex() >= 0 ? s(list->currentText()) : std::string();
-    if (mock) model_.delete_preset실모(shown);
-    else model_.delete_preset(shown);
+    if (mock)
+      model_.delete_preset실모(shown);
+    else
+      model_.delete_preset(shown);
     refresh_presets();
   });
 
@@ -699,9 +721,7 @@ void MakeQuestionsWindow::refresh_presets() {
   fill(preset_lists_[2], model_.실모preset_names(), model_.실모preset_shown);
 }
 
-void MakeQuestionsWindow::refresh_passage_count() {
-  passage_count_->setText(QString::number(model_.passage_count()));
-}
+void MakeQuestionsWindow::refresh_passage_count() { passage_count_->setText(QString::number(model_.passage_count())); }
 
 void MakeQuestionsWindow::refresh_sum() {
   sum_->setText(QString::number(model_.calculate_total_entries()));
@@ -781,8 +801,10 @@ void MakeQuestionsWindow::submit_selections() {
   WindowUi ui(*this, host_);
   std::optional<SubmittedSelection> selection = model_.submit_selections(ui);
   if (!selection) return;
-  if (host_.start_run) host_.start_run(*selection);
-  else app_logger().info("이 기능은 다음 버전에서 제공됩니다. (run_processing_threaded)");
+  if (host_.start_run)
+    host_.start_run(*selection);
+  else
+    app_logger().info("이 기능은 다음 버전에서 제공됩니다. (run_processing_threaded)");
   finish();
 }
 

@@ -174,7 +174,7 @@ void ManualMockTestLaunch::on_popup_close() {
 }
 
 bool ManualMockTestLaunch::process_excel_실모_wrapper(const QStringList& selected_waiting,
-                                                    const QStringList& selected_types) {
+                                                      const QStringList& selected_types) {
   RunController* run = RunController::of(frame_);
   if (!run) return false;
   std::vector<std::string> titles = to_strings(selected_waiting);

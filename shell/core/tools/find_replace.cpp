@@ -135,7 +135,8 @@ ToolStatus add_to_passage_ids(const std::filesystem::path& path, const std::stri
   if (auto st = workbook.open(path); !st) return ToolStatus::fail(error_text(st));
   std::vector<std::string> sheets = workbook.sheet_names();
   if (only_sheet) {
-    if (!workbook.has_sheet(*only_sheet)) return ToolStatus::fail("Sheet " + *only_sheet + " not found in the workbook.");
+    if (!workbook.has_sheet(*only_sheet))
+      return ToolStatus::fail("Sheet " + *only_sheet + " not found in the workbook.");
     sheets = {*only_sheet};
   }
   for (const auto& sheet : sheets) {

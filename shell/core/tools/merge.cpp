@@ -11,7 +11,8 @@ ToolStatus merge_workbooks(const std::vector<std::filesystem::path>& inputs, con
   if (inputs.empty()) return ToolStatus::fail("Please add files before merging.");
   for (const auto& input : inputs)
     if (same_file(input.string(), output.string()))
-      return ToolStatus::fail("합칠 파일 중 하나에 결과를 저장할 수 없습니다. 다른 파일 이름을 선택하세요: " + output.string());
+      return ToolStatus::fail("합칠 파일 중 하나에 결과를 저장할 수 없습니다. 다른 파일 이름을 선택하세요: " +
+                              output.string());
 
   // 1. Every input is opened (and kept) first: a file that cannot be read stops the merge here.
   std::vector<xlsx::Workbook> books(inputs.size());
@@ -27,7 +28,8 @@ ToolStatus merge_workbooks(const std::vector<std::filesystem::path>& inputs, con
 
   // 2. The output's sheets, each the rows of that name in every input, in input order.
   xlsx::Workbook out;
-  if (auto st = out.create(names.front()); !st) return ToolStatus::fail("Failed to process the output workbook: " + st.error);
+  if (auto st = out.create(names.front()); !st)
+    return ToolStatus::fail("Failed to process the output workbook: " + st.error);
   for (std::size_t n = 0; n < names.size(); ++n) {
     const std::string& name = names[n];
     SheetRows merged;

@@ -43,8 +43,10 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
     kept.reserve(rows.size());
     for (auto& row : rows) {
       const bool match = !row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids);
-      if (match) ++result.rows_removed;
-      else kept.push_back(std::move(row));
+      if (match)
+        ++result.rows_removed;
+      else
+        kept.push_back(std::move(row));
     }
     if (DocResult r = rewrite_whole_sheet(workbook, sheet, kept); !r) return ToolStatus::fail(r.error);
   }

@@ -21,7 +21,8 @@ ToolStatus delete_sheet(const std::filesystem::path& path, const std::string& sh
   const auto index = workbook.sheet_index(sheet);
   if (!index) return ToolStatus::fail("Selected sheet does not exist in the workbook.");
   if (*index == 0) return ToolStatus::fail("대기열은 삭제할 수 없습니다.");
-  if (auto st = workbook.delete_sheet(sheet); !st) return ToolStatus::fail("시트 삭제 중 오류가 발생했습니다: " + st.error);
+  if (auto st = workbook.delete_sheet(sheet); !st)
+    return ToolStatus::fail("시트 삭제 중 오류가 발생했습니다: " + st.error);
   if (auto st = workbook.save(); !st) return ToolStatus::fail("시트 삭제 중 오류가 발생했습니다: " + st.error);
   return ToolStatus::success();
 }

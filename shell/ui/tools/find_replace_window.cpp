@@ -84,7 +84,8 @@ FindReplaceWindow::FindReplaceWindow(MainFrame& frame) : ToolWindow(frame, QStri
   row->addLayout(replace_column);
   auto* parts = new QVBoxLayout;
   parts->setSpacing(2);
-  columns_ = radio_column(p, parts, QStringLiteral("적용할 부분"), {"전체", "지문번호", "지문", "문제", "정답", "해설"});
+  columns_ =
+      radio_column(p, parts, QStringLiteral("적용할 부분"), {"전체", "지문번호", "지문", "문제", "정답", "해설"});
   parts->addStretch();
   row->addLayout(parts);
   auto* scope = new QVBoxLayout;
@@ -117,8 +118,10 @@ void FindReplaceWindow::on_find_replace_confirm(const QString& find, const QStri
   spec.replace = s(replace);
   spec.columns = replace_columns(s(column_choice)).value_or(std::array<bool, 5>{true, true, true, true, true});
   spec.case_sensitive = case_choice == QStringLiteral("구분 있음");
-  if (sheet_choice == QStringLiteral("현재유형")) find_replace_current_type(spec);
-  else find_replace_all_types(spec);
+  if (sheet_choice == QStringLiteral("현재유형"))
+    find_replace_current_type(spec);
+  else
+    find_replace_all_types(spec);
 }
 
 // The shown sheet is replaced in the main table and saved through the table's save, with its backup.
@@ -206,7 +209,8 @@ void PassageIdWindow::on_number_edit_confirm(const QString& text, const QString&
   std::optional<std::string> only;
   if (sheet_choice == QStringLiteral("현재유형")) only = shown;
   int count = 0;
-  if (ToolStatus st = add_to_passage_ids(*file, s(text), where == QStringLiteral("모든 지문번호 앞"), only, count); !st) {
+  if (ToolStatus st = add_to_passage_ids(*file, s(text), where == QStringLiteral("모든 지문번호 앞"), only, count);
+      !st) {
     show_error(this, QStringLiteral("Error"), QStringLiteral("지문번호 수정 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }

@@ -50,8 +50,9 @@ ExcelMergerApp::ExcelMergerApp(MainFrame& frame) : QWidget(frame.window(), Qt::W
     QFont f = QApplication::font();
     f.setPointSize(12);
     b->setFont(f);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: black; background: white; border: none; border-radius: 4px; }"
-                                    " QPushButton:hover { background: #DDA15C; }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: black; background: white; border: none; border-radius: 4px; }"
+                       " QPushButton:hover { background: #DDA15C; }"));
     connect(b, &QPushButton::clicked, this, action);
     row->addWidget(b, 1);
   }
@@ -75,9 +76,8 @@ QPushButton* ExcelMergerApp::button(const QString& text) const {
 }
 
 void ExcelMergerApp::add_files() {
-  const QStringList chosen =
-      FileDialog::get_open_file_names(this, QStringLiteral("Select Excel Files"), QString(),
-                                      QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
+  const QStringList chosen = FileDialog::get_open_file_names(this, QStringLiteral("Select Excel Files"), QString(),
+                                                             QStringLiteral("Excel files (*.xlsx);;All files (*.*)"));
   excel_files += chosen;
   update_file_list();
 }
@@ -122,7 +122,8 @@ void ExcelMergerApp::select_output_and_merge() {
 }
 
 void ExcelMergerApp::start_merging() {
-  if (merge_excel_files()) show_info(this, QStringLiteral("Success"), QStringLiteral("파일이 성공적으로 통합되었습니다."));
+  if (merge_excel_files())
+    show_info(this, QStringLiteral("Success"), QStringLiteral("파일이 성공적으로 통합되었습니다."));
 }
 
 bool ExcelMergerApp::merge_excel_files() {

@@ -25,10 +25,12 @@ ExcelDeleteAppCurrent::ExcelDeleteAppCurrent(MainFrame& frame)
   resize(640, 500);
   setMinimumSize(640, 400);
   auto* layout = new QVBoxLayout(panel());
-  label_ = tool_label(QStringLiteral("아래의 지문을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n현재 파일 경로: %1\n삭제하면 되돌릴 "
-                                     "수 없습니다.")
-                          .arg(bound_file_ ? q(*bound_file_) : QString()),
-                      panel(), 14, false);
+  label_ = tool_label(
+      QStringLiteral(
+          "아래의 지문을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n현재 파일 경로: %1\n삭제하면 되돌릴 "
+          "수 없습니다.")
+          .arg(bound_file_ ? q(*bound_file_) : QString()),
+      panel(), 14, false);
   label_->setWordWrap(true);
   layout->addWidget(label_);
   delete_list_ = new QPlainTextEdit(panel());
@@ -44,8 +46,8 @@ ExcelDeleteAppCurrent::ExcelDeleteAppCurrent(MainFrame& frame)
   layout->addWidget(exclude_waiting_var_, 0, Qt::AlignRight);
   auto* buttons = new QHBoxLayout;
   fetch_button_ = cream_button(QStringLiteral("대기열 가져오기"), panel(), 120, 40);
-  fetch_button_->setStyleSheet(fetch_button_->styleSheet().replace(QStringLiteral("background: #FEF9E0"),
-                                                                   QStringLiteral("background: white")));
+  fetch_button_->setStyleSheet(
+      fetch_button_->styleSheet().replace(QStringLiteral("background: #FEF9E0"), QStringLiteral("background: white")));
   delete_button_ = cream_button(QStringLiteral("삭제 실행"), panel(), 120, 40);
   buttons->addStretch();
   buttons->addWidget(fetch_button_);
@@ -64,7 +66,8 @@ ExcelDeleteAppCurrent::ExcelDeleteAppCurrent(MainFrame& frame)
 
 void ExcelDeleteAppCurrent::fetch_from_waiting_sheet() {
   if (!app_state().excel_file()) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
     return;
   }
   if (app_state().excel_file() != bound_file_) {
@@ -118,8 +121,9 @@ void ExcelDeleteAppCurrent::perform_deletion(const std::vector<std::string>& ids
 }
 
 QString deletion_confirm_text(const std::vector<std::string>& ids, bool exclude_queue) {
-  QString text = exclude_queue ? QStringLiteral("아래 지문(들)을 현재 작업중인 파일의 대기열을 제외한 모든 유형에서 삭제합니다.\n")
-                               : QStringLiteral("아래 지문(들)을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n");
+  QString text =
+      exclude_queue ? QStringLiteral("아래 지문(들)을 현재 작업중인 파일의 대기열을 제외한 모든 유형에서 삭제합니다.\n")
+                    : QStringLiteral("아래 지문(들)을 현재 작업중인 파일의 모든 유형에서 삭제합니다.\n");
   text += QStringLiteral("삭제 후엔 복구할 수 없습니다. 삭제 하시겠습니까?\n\n");
   QStringList lines;
   for (const auto& id : ids) lines << q(id);

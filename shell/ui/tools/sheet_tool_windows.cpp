@@ -39,9 +39,10 @@ ExcelSheetDeleteApp::ExcelSheetDeleteApp(MainFrame& frame, const QString& sheet_
     : ToolWindow(frame, QStringLiteral("현재 유형 전체 삭제 툴")), sheet_name_(sheet_name) {
   setFixedSize(400, 170);
   auto* layout = new QVBoxLayout(panel());
-  label_ = tool_label(QStringLiteral("선택된 유형(\"%1\")을 통째로 삭제합니다.\n삭제하면 되돌릴 수 없습니다. 삭제하시겠습니까?")
-                          .arg(sheet_name_),
-                      panel(), 14, false);
+  label_ = tool_label(
+      QStringLiteral("선택된 유형(\"%1\")을 통째로 삭제합니다.\n삭제하면 되돌릴 수 없습니다. 삭제하시겠습니까?")
+          .arg(sheet_name_),
+      panel(), 14, false);
   label_->setAlignment(Qt::AlignCenter);
   label_->setWordWrap(true);
   layout->addWidget(label_);
@@ -112,7 +113,8 @@ ExcelSheetRenameApp::ExcelSheetRenameApp(MainFrame& frame, const QString& sheet_
     : ToolWindow(frame, QStringLiteral("현재 시트 이름 변경 툴")), sheet_name_(sheet_name) {
   setFixedSize(400, 250);
   auto* layout = new QVBoxLayout(panel());
-  auto* instruction = tool_label(QStringLiteral("새로운 시트 이름을 입력하고 \"확인\" 버튼을 클릭하세요."), panel(), 12, false);
+  auto* instruction =
+      tool_label(QStringLiteral("새로운 시트 이름을 입력하고 \"확인\" 버튼을 클릭하세요."), panel(), 12, false);
   instruction->setWordWrap(true);
   instruction->setAlignment(Qt::AlignCenter);
   layout->addWidget(instruction);

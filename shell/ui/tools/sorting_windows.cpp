@@ -78,7 +78,8 @@ void CombinedSortingApp::execute_sorting_all() {
   if (!may_run() || !bound_file_) return;
   const std::string file = *bound_file_;
   const std::string sheet = s(frame_.get_sheetname());
-  ToolStatus st = method() == QueueOrder ? sort_all_sheets_by_queue(file) : sort_all_sheets(file, method() == Descending);
+  ToolStatus st =
+      method() == QueueOrder ? sort_all_sheets_by_queue(file) : sort_all_sheets(file, method() == Descending);
   if (!st) {
     // A failed sort says so and only so: no completion follows, and the window stays for another try.
     show_error(this, QStringLiteral("오류"), q(st.message));
@@ -98,8 +99,9 @@ ExcelSheetSortingApp::ExcelSheetSortingApp(MainFrame& frame)
   auto* layout = new QVBoxLayout(panel());
   QStringList order;
   for (const auto& name : 시트_DEFAULT_ORDER()) order << q(name);
-  auto* label = tool_label(QStringLiteral("유형 순서를 초기값으로 재정렬합니다.\n\n초기값: ") + order.join(QStringLiteral(", ")),
-                           panel(), 12, false);
+  auto* label =
+      tool_label(QStringLiteral("유형 순서를 초기값으로 재정렬합니다.\n\n초기값: ") + order.join(QStringLiteral(", ")),
+                 panel(), 12, false);
   label->setWordWrap(true);
   label->setMaximumWidth(340);
   layout->addWidget(label, 1, Qt::AlignHCenter);
@@ -114,7 +116,8 @@ void ExcelSheetSortingApp::execute_sheet_sorting() {
   const std::string file = *bound_file_;
   std::vector<std::string> removed;
   if (ToolStatus st = sort_sheets_into_default_order(file, removed); !st) {
-    show_error(this, QStringLiteral("Error"), QStringLiteral("시트 정렬 또는 삭제 중 오류가 발생했습니다: ") + q(st.message));
+    show_error(this, QStringLiteral("Error"),
+               QStringLiteral("시트 정렬 또는 삭제 중 오류가 발생했습니다: ") + q(st.message));
     close();
     return;
   }

@@ -29,7 +29,8 @@ ToolWindow::ToolWindow(MainFrame& frame, const QString& title)
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("toolPanel"));
   panel_->setAttribute(Qt::WA_StyledBackground);
-  panel_->setStyleSheet(QStringLiteral("#toolPanel { background: #eff3f0; border-radius: 8px; } QLabel { color: black; }"));
+  panel_->setStyleSheet(
+      QStringLiteral("#toolPanel { background: #eff3f0; border-radius: 8px; } QLabel { color: black; }"));
   outer->addWidget(panel_);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
@@ -49,9 +50,7 @@ QString other_workbook_message() {
   return QStringLiteral("이 창을 연 뒤에 다른 파일이 열렸습니다. 창을 닫고 다시 열어 주세요.");
 }
 
-QString no_workbook_message() {
-  return QStringLiteral("현재 작업중인 엑셀 파일이 없습니다. 액셀 파일을 불러오세요.");
-}
+QString no_workbook_message() { return QStringLiteral("현재 작업중인 엑셀 파일이 없습니다. 액셀 파일을 불러오세요."); }
 
 bool require_open_workbook(MainFrame& frame) {
   if (app_state().excel_file()) return true;
@@ -62,7 +61,8 @@ bool require_open_workbook(MainFrame& frame) {
 void show_sheet_after_change(MainFrame& frame, const std::string& file, const std::string& preferred) {
   std::vector<std::string> names;
   std::string shown = preferred;
-  if (read_sheet_names(file, names) && !names.empty() && std::find(names.begin(), names.end(), preferred) == names.end())
+  if (read_sheet_names(file, names) && !names.empty() &&
+      std::find(names.begin(), names.end(), preferred) == names.end())
     shown = names.front();
   frame.update_sheet_selector_realtime(q(file), q(shown));
   frame.load_excel_into_treeview(q(file), q(shown));
@@ -76,9 +76,10 @@ QPushButton* cream_button(const QString& text, QWidget* parent, int width, int h
   f.setPointSize(point_size);
   f.setBold(true);
   b->setFont(f);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: black; background: #FEF9E0; border: none; border-radius: 6px; }"
-                                  " QPushButton:hover { background: #DDA15C; }"
-                                  " QPushButton:disabled { color: #8A8A8A; background: #E4E0CC; }"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { color: black; background: #FEF9E0; border: none; border-radius: 6px; }"
+                     " QPushButton:hover { background: #DDA15C; }"
+                     " QPushButton:disabled { color: #8A8A8A; background: #E4E0CC; }"));
   return b;
 }
 
