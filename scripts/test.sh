@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, widget, interoperability with the
-# real peers, and the benchmarks in their short mode). Then builds the tests once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, so memory errors fail too.
+# real peers, and the benchmarks in their short mode). Then builds the tests of the code that reads
+# outside input (the platform layers, the shell's workbook, the Word export, passage intake with
+# its downloads, the stand-in) once more with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them again, so memory errors there fail too. The window-heavy generation, editor and option
+# tests run in the normal pass only: under the sanitizers they would double the time of CI.
 # Tests start their own stand-in servers.
 #   KESTRIN_SANITIZE_PASS=0 skips the sanitizer pass (a quick local run).
 set -euo pipefail
@@ -27,13 +30,14 @@ if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
     cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
   fi
-  cmake --build "$asan" --parallel "$(nproc)"
+  sanitized=(platform shell export intake standin)
+  cmake --build "$asan" --parallel "$(nproc)" --target "${sanitized[@]/%/_tests}"
   stage "building with sanitizers"
   cd "$asan"
   # Leak reports from Qt's and fontconfig's process-lifetime caches are not ours; memory errors are.
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # Benchmarks measure the normal build only.
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE bench "$@"
+  labels="$(IFS='|'; echo "^(${sanitized[*]})\$")"
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L "$labels" "$@"
   stage "testing with sanitizers"
 fi

@@ -7,16 +7,10 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
+#include "platform/ascii.hpp"
 
 namespace kestrin::docx {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Half-points, at least 1 pt.
 int half_points(double pt) {
@@ -470,16 +464,16 @@ Document::Document() {
   h2.space_after_pt = 2;
   h2.outline_level = 1;
   styles_.push_back(h2);
-  for (std::size_t i = 0; i < styles_.size(); ++i) style_index_[lower(styles_[i].name)] = i;
+  for (std::size_t i = 0; i < styles_.size(); ++i) style_index_[ascii_lower(styles_[i].name)] = i;
 }
 
 ParagraphStyle* Document::style(std::string_view name) {
-  auto it = style_index_.find(lower(name));
+  auto it = style_index_.find(ascii_lower(name));
   return it == style_index_.end() ? nullptr : &styles_[it->second];
 }
 
 std::string Document::style_id(std::string_view name) const {
-  auto it = style_index_.find(lower(name));
+  auto it = style_index_.find(ascii_lower(name));
   if (it == style_index_.end()) return {};
   std::string id;
   const std::string& n = styles_[it->second].name;
@@ -501,7 +495,7 @@ Result<ParagraphStyle*> Document::add_style(ParagraphStyle s) {
   if (!s.based_on.empty() && !style(s.based_on))
     return Result<ParagraphStyle*>::error(StatusCode::NotFound, "no base style: " + s.based_on);
   styles_.push_back(std::move(s));
-  style_index_[lower(styles_.back().name)] = styles_.size() - 1;
+  style_index_[ascii_lower(styles_.back().name)] = styles_.size() - 1;
   return &styles_.back();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
+#include "platform/ascii.hpp"
 
 namespace kestrin::docx {
 namespace {
@@ -72,16 +73,9 @@ std::string prefix_of(const pugi::xml_node& n) {
   return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Names Word knows as built-in styles; they compare without regard to case.
 bool is_builtin_name(std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = ascii_lower(name);
   static const std::set<std::string> names = {
       "normal",         "title",      "subtitle",   "quote",        "intense quote",          "caption",
       "list paragraph", "no spacing", "table grid", "normal table", "default paragraph font", "no list",
@@ -93,7 +87,7 @@ bool is_builtin_name(std::string_view name) {
 
 bool same_style_name(std::string_view stored, std::string_view wanted) {
   if (stored == wanted) return true;
-  return is_builtin_name(wanted) && lower(stored) == lower(wanted);
+  return is_builtin_name(wanted) && ascii_lower(stored) == ascii_lower(wanted);
 }
 
 void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {

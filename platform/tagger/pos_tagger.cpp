@@ -1,4 +1,5 @@
 #include "platform/tagger/pos_tagger.hpp"
+#include "platform/ascii.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -20,12 +21,6 @@ constexpr const char* kStartTag = "pp";  // sentence-final punctuation: the stat
 bool is_ascii_alnum(unsigned char c) { return std::isalnum(c) != 0; }
 bool is_ascii_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool has_alnum(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return is_ascii_alnum(static_cast<unsigned char>(c)); });

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "platform/xlsx/workbook.hpp"
+#include "platform/ascii.hpp"
 
 struct zip;
 
@@ -74,7 +75,7 @@ std::optional<std::string> resolve_target(std::string_view source_part, std::str
 std::string relative_target(std::string_view source_part, std::string_view part);
 // "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels"
 std::string rels_part_of(std::string_view part);
-std::string ascii_lower(std::string_view s);
+using kestrin::ascii_lower;
 // Names of parts that are parsed whole (.xml, .rels), to which the part limit applies.
 bool is_xml_part_name(std::string_view name);
 

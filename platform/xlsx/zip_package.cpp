@@ -29,13 +29,6 @@ bool is_xml_part_name(std::string_view name) {
   return ends(".xml") || ends(".rels");
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 std::optional<std::string> normalise_part_name(std::string_view name) {
   std::vector<std::string> parts;
   std::string current;
