@@ -54,6 +54,10 @@ Status read_row_map(xlsx::Workbook& wb, const std::string& sheet, RowMapKind kin
 // free-text layouts set answer and explanation to " ".
 void draw_problem_layout(ExportRun& run, const std::string& function_name, const std::string& passage,
                          const std::string& question, std::string& answer, std::string& explanation);
+// The summary question's stem as the workbook stores it; the printed block writes its own.
+inline constexpr const char* kSummaryStemStored =
+    "윗글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
+
 // The summary block: passage box, "⇩", summary-sentence box, choice lines (with the stem paragraph
 // on type sheets).
 void draw_summary_block(docx::Document& doc, const std::string& passage, std::string question, bool with_stem);

@@ -8,8 +8,6 @@
 namespace kestrin::word_export {
 namespace {
 
-constexpr const char* kSummaryStemStored =
-    "윗글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
 constexpr const char* kSummaryStemPrinted =
     "다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
 

@@ -29,13 +29,11 @@
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/yes_no_cancel.hpp"
 #include "shell/ui/message_boxes.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/tooltips.hpp"
 
 namespace kestrin {
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 constexpr const char* kAccent = "#CA7900";
 constexpr const char* kHover = "#DDA15C";
