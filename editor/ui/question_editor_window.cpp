@@ -18,7 +18,6 @@
 
 #include "editor/mock_key.hpp"
 #include "editor/sheet_rules.hpp"
-#include "editor/ui/three_way_question.hpp"
 #include "editor/view_settings.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -622,7 +621,8 @@ void QuestionEditorWindow::save_edit() {
   if (실모유형변경flag_) {
     const Choice answer = ask_yes_no_cancel(
         this, QStringLiteral("주의"),
-        QStringLiteral("문제유형이나 난이도를 변경한 후에는 문제를 다시 출제해야합니다. 재출제를 하시겠습니까?"));
+        QStringLiteral("문제유형이나 난이도를 변경한 후에는 문제를 다시 출제해야합니다. 재출제를 하시겠습니까?"),
+        Choice::Cancel);
     if (answer == Choice::Yes) {
       실모유형변경flag_ = false;
       reprocess();
@@ -640,8 +640,9 @@ void QuestionEditorWindow::save_edit() {
 
 void QuestionEditorWindow::cancel_edit() {
   if (current_content() != baseline_ || app_state().unsaved_changes_edit) {
-    const Choice answer = ask_yes_no_cancel(this, QStringLiteral("Save Changes"),
-                                            QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"));
+    const Choice answer =
+        ask_yes_no_cancel(this, QStringLiteral("Save Changes"),
+                          QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"), Choice::Cancel);
     if (answer == Choice::Yes) {
       store_window_size();
       save_edit();

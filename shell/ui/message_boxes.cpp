@@ -8,6 +8,10 @@ MessageBoxHandler& handler() {
   static MessageBoxHandler h;
   return h;
 }
+ChoiceHandler& choice_handler() {
+  static ChoiceHandler h;
+  return h;
+}
 
 // Texts are shown as plain text, spaces and line breaks kept: a server's text must not become
 // live HTML (a link whose shown text differs from its target, a local image).
@@ -49,5 +53,29 @@ void show_info(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind
 void show_warning(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind::Warning, t, x); }
 void show_error(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind::Error, t, x); }
 bool ask_yes_no(QWidget* p, const QString& t, const QString& x) { return show(p, BoxKind::Question, t, x); }
+
+ChoiceHandler set_choice_handler(ChoiceHandler h) {
+  ChoiceHandler old = std::move(choice_handler());
+  choice_handler() = std::move(h);
+  return old;
+}
+
+Choice ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text, Choice default_button) {
+  if (choice_handler()) return choice_handler()(parent, title, text);
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(default_button == Choice::Yes  ? QMessageBox::Yes
+                       : default_button == Choice::No ? QMessageBox::No
+                                                      : QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Choice::Yes;
+    case QMessageBox::No:
+      return Choice::No;
+    default:
+      return Choice::Cancel;
+  }
+}
 
 }  // namespace kestrin

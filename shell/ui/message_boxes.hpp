@@ -26,4 +26,12 @@ void show_warning(QWidget* parent, const QString& title, const QString& text);
 void show_error(QWidget* parent, const QString& title, const QString& text);
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
 
+// A question with Yes, No and Cancel; closing the box (or Escape) counts as Cancel. Tests answer
+// it through their own handler, as with the boxes above.
+enum class Choice { Yes, No, Cancel };
+using ChoiceHandler = std::function<Choice(QWidget* parent, const QString& title, const QString& text)>;
+ChoiceHandler set_choice_handler(ChoiceHandler handler);
+Choice ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text,
+                         Choice default_button = Choice::Yes);
+
 }  // namespace kestrin

@@ -15,7 +15,6 @@
 
 #include "editor/ui/install.hpp"
 #include "editor/ui/question_editor_window.hpp"
-#include "editor/ui/three_way_question.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "qstring_print.hpp"
 #include "shell_fixture.hpp"
@@ -34,10 +33,10 @@ class EditorFixture : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    previous_choice = editor::set_choice_handler([this](QWidget*, const QString& title, const QString& text) {
+    previous_choice = set_choice_handler([this](QWidget*, const QString& title, const QString& text) {
       questions.push_back(title + QStringLiteral(": ") + text);
-      if (choices.empty()) return editor::Choice::Cancel;
-      const editor::Choice c = choices.front();
+      if (choices.empty()) return Choice::Cancel;
+      const Choice c = choices.front();
       choices.pop_front();
       return c;
     });
@@ -47,7 +46,7 @@ class EditorFixture : public MainWindowFixture {
       w->setAttribute(Qt::WA_DeleteOnClose, false);
       delete w;
     }
-    editor::set_choice_handler(previous_choice);
+    set_choice_handler(previous_choice);
     MainWindowFixture::TearDown();
   }
 
@@ -101,9 +100,9 @@ class EditorFixture : public MainWindowFixture {
   }
 
   std::filesystem::path workbook;
-  std::deque<editor::Choice> choices;
+  std::deque<Choice> choices;
   std::vector<QString> questions;
-  editor::ChoiceHandler previous_choice;
+  ChoiceHandler previous_choice;
 };
 
 }  // namespace kestrin::test

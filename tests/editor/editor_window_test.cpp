@@ -9,7 +9,6 @@
 
 using namespace kestrin;
 using namespace kestrin::test;
-using editor::Choice;
 using nlohmann::ordered_json;
 
 namespace {

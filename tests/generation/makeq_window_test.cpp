@@ -24,7 +24,6 @@
 #include "shell/ui/main_frame.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
-#include "generation/ui/makeq/yes_no_cancel.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "test_support.hpp"
 
@@ -52,9 +51,9 @@ class MakeqWindowTest : public ::testing::Test {
       boxes.push_back(r);
       return true;
     });
-    previous_questions = set_yes_no_cancel_handler([this](QWidget*, const QString& title, const QString& text) {
+    previous_questions = set_choice_handler([this](QWidget*, const QString& title, const QString& text) {
       boxes.push_back({BoxKind::Question, title, text});
-      return Answer::Cancel;
+      return Choice::Cancel;
     });
     root = std::make_unique<MainApp>();
     root->handle_version_check(current_version());
@@ -72,7 +71,7 @@ class MakeqWindowTest : public ::testing::Test {
     root.reset();
     QCoreApplication::processEvents();
     set_message_box_handler(previous_boxes);
-    set_yes_no_cancel_handler(previous_questions);
+    set_choice_handler(previous_questions);
     app_state().reset();
   }
 
@@ -92,7 +91,7 @@ class MakeqWindowTest : public ::testing::Test {
   std::vector<MessageBoxRequest> boxes;
   std::vector<SubmittedSelection> runs;
   MessageBoxHandler previous_boxes;
-  YesNoCancelHandler previous_questions;
+  ChoiceHandler previous_questions;
 };
 
 }  // namespace

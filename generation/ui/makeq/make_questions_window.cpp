@@ -27,7 +27,6 @@
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
-#include "generation/ui/makeq/yes_no_cancel.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/tooltips.hpp"
@@ -90,7 +89,15 @@ class WindowUi : public SelectionUi {
     }
   }
   Answer ask(const std::string& title, const std::string& text) override {
-    return ask_yes_no_cancel(&window_, q(title), q(text));
+    switch (ask_yes_no_cancel(&window_, q(title), q(text))) {
+      case Choice::Yes:
+        return Answer::Yes;
+      case Choice::No:
+        return Answer::No;
+      case Choice::Cancel:
+        break;
+    }
+    return Answer::Cancel;
   }
   void open_sample_editor() override { host_.call_opener("동형문제_option"); }
   void open_prompt_editor() override { host_.call_opener("update_prompt"); }
