@@ -272,6 +272,12 @@ void LoadQuestions_변형문제::import_into_open_file(const QString& name, cons
     show_error(this, QStringLiteral("오류"), name + QStringLiteral(" 다운로드 실패."));
     return;
   }
+  // The kept copy is replaced by the download: it must not be the workbook it is merged into.
+  if (const auto open = app_state().excel_file(); open && same_file(*kept, fs::path(*open))) {
+    show_error(this, QStringLiteral("오류"),
+               QStringLiteral("현재 파일은 불러온 세트의 보관용 사본입니다. 다른 파일을 연 뒤 다시 시도하세요."));
+    return;
+  }
   begin_busy(import_button(), QStringLiteral("가져오는 중..."));
   const BackendRoutes routes = backend_routes();
   run_then_callback(
@@ -288,6 +294,7 @@ void LoadQuestions_변형문제::import_into_open_file(const QString& name, cons
           emit importFinished(false);
           return;
         }
+
         // The kept copy is replaced only by a whole pruned set.
         if (Status st = save_pruned_set(d.body, kept, labels); !st) {
           show_error(this, QStringLiteral("오류"),

@@ -315,6 +315,22 @@ TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_FALSE(log.has(LogLevel::Info, kDone));
 }
 
+TEST_F(VariantLoaderTest, TheKeptCopyIsNeverTheWorkbookItMergesInto) {
+  const auto kept = app_env().app_data_dir / "23-3-g1.xlsx";
+  make_workbook(kept, {{"대기열", {{"mine", "a workbook the user keeps under that name"}}}});
+  frame->load_file(QString::fromStdString(kept.string()));
+  ASSERT_NE(open_loader(), nullptr);
+  ASSERT_TRUE(fetch());
+  choose({0});
+  loader->second_target_radio()->setChecked(true);
+  const auto before = read_workbook(kept);
+  standin->clear();
+  loader->import_button()->click();
+  EXPECT_TRUE(last_box().startsWith(QStringLiteral("현재 파일은 불러온 세트의 보관용 사본입니다.")));
+  EXPECT_TRUE(standin->requests().empty());
+  EXPECT_EQ(read_workbook(kept), before);
+}
+
 // Screenshots of the loader for review, when KESTRIN_PICKER_SHOTS names a folder.
 TEST_F(VariantLoaderTest, Screenshots) {
   const char* folder = std::getenv("KESTRIN_PICKER_SHOTS");
