@@ -6,9 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -146,13 +144,12 @@ void LoadQuestions_변형문제::set_target_line() {
 }
 
 void LoadQuestions_변형문제::adjust_textbox_height() {
-  // 18 pixels for each line the text takes at the box's width.
-  QTextDocument* doc = target_line_->document();
-  doc->setTextWidth(target_line_->viewport()->width() > 0 ? target_line_->viewport()->width() : 200);
-  int lines = 0;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-    lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
-  target_line_->setFixedHeight(18 * std::max(1, lines));
+  // 18 pixels for each line the text takes when wrapped at the box's width.
+  const QFontMetrics metrics(target_line_->font());
+  const QRect needed = metrics.boundingRect(QRect(0, 0, target_line_->width(), 1 << 20),
+                                            Qt::TextWordWrap | Qt::TextWrapAnywhere, target_line_->toPlainText());
+  const int lines = std::max(1, (needed.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
+  target_line_->setFixedHeight(18 * lines);
 }
 
 // --- fetch -------------------------------------------------------------------------------------------------------

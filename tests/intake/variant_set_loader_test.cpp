@@ -184,6 +184,7 @@ TEST_F(VariantLoaderTest, ImportIntoTheOpenWorkbookMergesTheChosenItems) {
   frame->undo_manager().save_state();
   ASSERT_NE(open_loader(), nullptr);
   EXPECT_EQ(loader->target_line()->toPlainText(), QStringLiteral("※현재 파일: book.xlsx"));
+  EXPECT_EQ(loader->target_line()->height(), 18) << "one line";
   ASSERT_TRUE(fetch());
   choose({0, 1});
   loader->second_target_radio()->setChecked(true);
@@ -312,6 +313,16 @@ TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(fs::exists(app_env().app_data_dir / "23-3-g1.xlsx"));
   EXPECT_FALSE(log.has(LogLevel::Info, kDone));
+}
+
+TEST_F(VariantLoaderTest, TheTargetLineGrowsByEighteenPixelsALine) {
+  const auto file = home / "a rather long workbook name for the spring semester classes.xlsx";
+  make_workbook(file, {{"대기열", {{"1", "one"}}}});
+  frame->load_file(QString::fromStdString(file.string()));
+  ASSERT_NE(open_loader(), nullptr);
+  const int height = loader->target_line()->height();
+  EXPECT_GE(height, 36);
+  EXPECT_EQ(height % 18, 0);
 }
 
 TEST_F(VariantLoaderTest, TheKeptCopyIsNeverTheWorkbookItMergesInto) {
