@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "intake/ui/two_list_picker.hpp"
 #include "intake/workbook_downloads.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -38,14 +39,7 @@ QString download_error_text(DownloadFailure f) {
   }
 }
 
-QComboBox* menu(QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setFont(ui_font(13));
-  box->setStyleSheet(QStringLiteral(
-      "QComboBox { background: white; color: black; } "
-      "QComboBox::drop-down { background: #DDA15C; } QComboBox::drop-down:hover { background: #BB6C25; }"));
-  return box;
-}
+QComboBox* menu(QWidget* parent) { return make_menu(parent, 13); }
 
 }  // namespace
 
@@ -196,20 +190,7 @@ void LoadQuestionsPopup::on_load_button_click() {
     return;
   }
   if (frame_.refuse_while_processing(MainFrame::busy_message())) return;
-  if (!app_state().excel_file()) {
-    show_info(this, QStringLiteral("Info"),
-              QStringLiteral("현재 사용중인 파일이 없습니다. 문제를 불러오기 전에 파일을 먼저 저장해야 합니다."));
-    frame_.new_새파일저장묻기();
-    const auto saved = app_state().excel_file();
-    if (!app_state().file_saved || !saved) {
-      show_error(this, QStringLiteral("오류"),
-                 QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
-      return;
-    }
-    app_logger().info("★[알림] 저장 성공\n(파일 경로: " + nfc(*saved) +
-                      ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");
-    frame_.load_file_from_server(q(*saved));
-  }
+  if (!run_loader_first_save(this, frame_)) return;
   set_busy(true);
   const BackendRoutes routes = backend_routes();
   run_then_callback(

@@ -41,14 +41,7 @@ PickerConfig variant_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setFont(ui_font(12));
-  box->setStyleSheet(QStringLiteral(
-      "QComboBox { background: white; color: black; } "
-      "QComboBox::drop-down { background: #DDA15C; } QComboBox::drop-down:hover { background: #BB6C25; }"));
-  return box;
-}
+QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
 
 const QString kFileFilter = QStringLiteral("Excel files (*.xlsx);;All files (*.*)");
 

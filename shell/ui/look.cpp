@@ -1,5 +1,6 @@
 #include "shell/ui/look.hpp"
 
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,16 @@ QLineEdit* make_entry(QWidget* parent, int point_size, int width) {
       QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #9E9E9E;"
                      " border-radius: 3px; padding: 2px 4px; }"));
   return e;
+}
+
+QComboBox* make_menu(QWidget* parent, int point_size) {
+  auto* box = new QComboBox(parent);
+  box->setFont(ui_font(point_size));
+  box->setStyleSheet(
+      QStringLiteral("QComboBox { background: white; color: black; } "
+                     "QComboBox::drop-down { background: %1; } QComboBox::drop-down:hover { background: %2; }")
+          .arg(QLatin1String(palette::kHover), QLatin1String(palette::kChosen)));
+  return box;
 }
 
 void set_locked_look(QWidget* box, bool locked) {

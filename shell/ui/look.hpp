@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QCheckBox;
+class QComboBox;
 class QWidget;
 
 namespace kestrin {
@@ -52,6 +53,8 @@ QLabel* make_label(const QString& text, QWidget* parent, int point_size = 12, bo
 QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size = 12);
 QCheckBox* make_check(const QString& text, QWidget* parent, int point_size = 12);
 QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
+// An option menu: white field, black text, the arrow button in the hover colour, darker under the pointer.
+QComboBox* make_menu(QWidget* parent, int point_size = 12);
 
 // A text box that looks and acts locked: read-only, grey, still reachable by Tab.
 void set_locked_look(QWidget* text_box, bool locked);
