@@ -153,26 +153,28 @@ CandidateFetch fetch_candidates(const BackendRoutes& routes, const QString& year
   return {DownloadFailure::None, take_candidates(rows.rows, filter)};
 }
 
-void sort_list_rows(std::vector<ListRow>& rows, SortKey key, bool ascending) {
-  auto rate = [](const ListRow& r) {
-    QString t = r.rate;
-    t.remove(QLatin1Char('%'));
-    return number_in(t).value_or(0.0);
-  };
-  auto less = [&](const ListRow& a, const ListRow& b) {
-    if (key == SortKey::Id) return a.id < b.id;
-    return rate(a) < rate(b);
-  };
-  if (ascending)
-    std::stable_sort(rows.begin(), rows.end(), less);
-  else
-    std::stable_sort(rows.begin(), rows.end(), [&](const ListRow& a, const ListRow& b) { return less(b, a); });
+double rate_number(const QString& rate) {
+  QString t = rate;
+  t.remove(QLatin1Char('%'));
+  return number_in(t).value_or(0.0);
 }
 
-Collection collect_chosen(const BackendRoutes& routes, const QStringList& chosen_ids) {
+bool sorts_before(const ListRow& a, const ListRow& b, SortKey key) {
+  if (key == SortKey::Id) return a.id < b.id;
+  return rate_number(a.rate) < rate_number(b.rate);
+}
+
+void sort_list_rows(std::vector<ListRow>& rows, SortKey key, bool ascending) {
+  std::stable_sort(rows.begin(), rows.end(), [&](const ListRow& a, const ListRow& b) {
+    return ascending ? sorts_before(a, b, key) : sorts_before(b, a, key);
+  });
+}
+
+Collection collect_chosen(const BackendRoutes& routes, const QStringList& chosen_ids, const std::atomic<bool>* stop) {
   static const QRegularExpression two_digits(QStringLiteral("^[0-9]{2}$"));
   Collection out;
   for (const QString& chosen : chosen_ids) {
+    if (stop && *stop) break;
     const QString id = chosen.trimmed();
     const QStringList parts = id.split(QLatin1Char('-'));
     // The year part names a file on the server: anything but two digits is no id of ours.

@@ -14,6 +14,7 @@
 // The download functions block (they run off the UI thread); everything else is quick.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -96,6 +97,10 @@ CandidateFetch fetch_candidates(const BackendRoutes& routes, const QString& year
 // Stable sorts of the lists: by the id's text, or by the rate text's number ("%" dropped, a text
 // that is no number counting as 0).
 enum class SortKey { Id, Rate };
+// The ascending order of the sorts.
+bool sorts_before(const ListRow& a, const ListRow& b, SortKey key);
+// The number of a rate text ("85%" -> 85; 0 for a text that is no number).
+double rate_number(const QString& rate);
 void sort_list_rows(std::vector<ListRow>& rows, SortKey key, bool ascending);
 
 // The chosen questions, downloaded again one by one from their years' workbooks (blocks).
@@ -112,8 +117,10 @@ struct Collection {
   std::vector<Notice> warnings;
 };
 // Ids that do not split into four parts, or whose year part is not two digits, are skipped
-// silently. Each id costs one download of "20YY.xlsx".
-Collection collect_chosen(const BackendRoutes& routes, const QStringList& chosen_ids);
+// silently. Each id costs one download of "20YY.xlsx". When `stop` becomes true (the window
+// closed), no further download starts.
+Collection collect_chosen(const BackendRoutes& routes, const QStringList& chosen_ids,
+                          const std::atomic<bool>* stop = nullptr);
 
 // Where an import writes: a new set sheet, or the named existing one.
 struct ImportTarget {

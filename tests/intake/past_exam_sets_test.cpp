@@ -182,6 +182,11 @@ TEST_F(PastExamDownloads, CollectionDownloadsEachChosenIdAndWarnsPerFailure) {
     EXPECT_EQ(r["path"].get<std::string>().find("2x"), std::string::npos) << "no request for a malformed id";
   EXPECT_EQ(standin->requests().size(), 6u);
 
+  standin->clear();
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(collect_chosen(backend_routes(), {"24-03-고1-18"}, &stop).questions.empty());
+  EXPECT_TRUE(standin->requests().empty()) << "a closed window starts no further download";
+
   standin->script("/get_excel_file/2024.xlsx", {{{"status", 200}, {"body", "PK damaged"}}});
   const Collection damaged = collect_chosen(backend_routes(), {"24-03-고1-18"});
   ASSERT_EQ(damaged.warnings.size(), 1u);
