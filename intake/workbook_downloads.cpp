@@ -81,14 +81,8 @@ std::optional<QStringList> list_years(const BackendRoutes& routes) {
 
 SheetRows read_queue_from_bytes(const std::string& bytes) {
   // Downloaded bytes are untrusted: opened from memory, read-only, with tight bounds.
-  xlsx::OpenLimits limits;
-  limits.max_file_bytes = 32ull << 20;
-  limits.max_total_uncompressed = 128ull << 20;
-  limits.max_part_uncompressed = 64ull << 20;
-  limits.max_entries = 2000;
-  limits.max_cells_per_read = 1'000'000;
   xlsx::Workbook wb;
-  xlsx::Status st = wb.open_bytes(bytes, xlsx::OpenMode::ReadOnly, limits);
+  xlsx::Status st = wb.open_bytes(bytes, xlsx::OpenMode::ReadOnly, download_limits());
   SheetRows out;
   if (!st) {
     out.failure = DownloadFailure::NotWorkbook;
@@ -172,6 +166,53 @@ PassageInsert insert_exam_passages(const QuestionRows& table, const std::vector<
     known.insert(id);
   }
   return out;
+}
+
+}  // namespace kestrin::intake
+
+namespace kestrin::intake {
+
+xlsx::OpenLimits download_limits() {
+  xlsx::OpenLimits limits;
+  limits.max_file_bytes = 32ull << 20;
+  limits.max_total_uncompressed = 128ull << 20;
+  limits.max_part_uncompressed = 64ull << 20;
+  limits.max_entries = 2000;
+  limits.max_cells_per_read = 1'000'000;
+  return limits;
+}
+
+std::optional<std::vector<VariantSetEntry>> list_variant_sets(const BackendRoutes& routes) {
+  Download d = fetch(routes, "/list_excel_files_kestrin", routes.max_list_bytes);
+  if (!d.ok()) return std::nullopt;
+  const auto j = nlohmann::json::parse(d.body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  std::vector<VariantSetEntry> out;
+  if (!j.contains("files") || !j["files"].is_array()) return out;
+  auto text = [](const nlohmann::json& e, const char* key) {
+    const auto it = e.find(key);
+    return it != e.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+  };
+  for (const auto& e : j["files"]) {
+    if (!e.is_object()) continue;
+    VariantSetEntry entry{text(e, "grade"), text(e, "year"), text(e, "month")};
+    if (valid_year(entry.year) && valid_month(entry.month) && grade_code(entry.grade)) out.push_back(entry);
+  }
+  return out;
+}
+
+QString variant_set_file_name(const QString& year, const QString& month, const QString& grade) {
+  return year.right(2) + QLatin1Char('-') + month + QStringLiteral("-g") + grade.right(1) + QStringLiteral(".xlsx");
+}
+
+bool valid_variant_set_name(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[0-9]{2}-[0-9]{1,2}-g[123]\\.xlsx$"));
+  return re.match(name).hasMatch();
+}
+
+Download fetch_variant_set(const BackendRoutes& routes, const QString& name) {
+  if (!valid_variant_set_name(name)) return {DownloadFailure::NotFound, {}};
+  return fetch(routes, "/get_excel_file_kestrin/" + encode_segment(name.toStdString()), routes.max_workbook_bytes);
 }
 
 }  // namespace kestrin::intake

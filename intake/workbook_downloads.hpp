@@ -84,3 +84,34 @@ PassageInsert insert_exam_passages(const QuestionRows& table, const std::vector<
                                    const QString& prefix);
 
 }  // namespace kestrin::intake
+
+namespace kestrin::intake {
+
+// The hostile-input bounds under which every downloaded workbook is opened.
+xlsx::OpenLimits download_limits();
+
+// One variant set the backend offers, its texts checked (a year of four digits, a month of one or
+// two digits, a grade "1학년", "2학년" or "3학년").
+struct VariantSetEntry {
+  QString grade;
+  QString year;
+  QString month;
+  bool operator==(const VariantSetEntry&) const = default;
+};
+
+// "/list_excel_files_kestrin": the valid entries in the server's order (invalid ones are never
+// offered); nullopt when the request failed or the answer is no JSON object.
+std::optional<std::vector<VariantSetEntry>> list_variant_sets(const BackendRoutes& routes);
+
+// A variant set workbook's name: the year's last two characters, "-", the month text, "-g", the
+// grade code's digit and ".xlsx" (2023, "3", 고1 -> "23-3-g1.xlsx"). Built from the texts as given,
+// so an empty menu gives a name too (for the message that the server does not have it).
+QString variant_set_file_name(const QString& year, const QString& month, const QString& grade_code);
+// Whether a name is one that variant_set_file_name builds from valid texts ("23-3-g1.xlsx").
+bool valid_variant_set_name(const QString& name);
+
+// "/get_excel_file_kestrin/<name>": the workbook's bytes. A name that is not valid is never asked
+// for: it fails as NotFound without a request.
+Download fetch_variant_set(const BackendRoutes& routes, const QString& name);
+
+}  // namespace kestrin::intake

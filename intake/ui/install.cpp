@@ -2,6 +2,7 @@
 
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/passage_editor.hpp"
+#include "intake/ui/variant_set_loader.hpp"
 #include "shell/ui/main_frame.hpp"
 
 namespace kestrin {
@@ -17,6 +18,7 @@ void install_intake(MainFrame& frame) {
     chooser->show();
     chooser->activateWindow();
   };
+  frame.openers[intake::kVariantSetLoader] = [&frame] { (new intake::LoadQuestions_변형문제(frame))->show(); };
 }
 
 }  // namespace kestrin

@@ -227,7 +227,13 @@ TwoListPicker::TwoListPicker(MainFrame& frame, PickerConfig config)
   enable_tooltips_for_trees();
 }
 
-TwoListPicker::~TwoListPicker() = default;
+TwoListPicker::~TwoListPicker() {
+  // The lists outlive this part of the object while the dialog is torn down: no more filtering.
+  candidate_view_->viewport()->removeEventFilter(this);
+  chosen_view_->viewport()->removeEventFilter(this);
+  candidate_view_->removeEventFilter(this);
+  chosen_view_->removeEventFilter(this);
+}
 
 void TwoListPicker::build() {
   auto* grid = new QGridLayout(this);
