@@ -194,33 +194,27 @@ void DragDropDialogTK::on_radio_toggle() {
   for (QComboBox* m : {grade_right_, year_right_, type_}) m->setEnabled(!whole);
 }
 
-namespace {
-void fill_years(QComboBox* menu, const std::optional<QStringList>& years) {
-  menu->clear();
-  menu->addItems(years && !years->isEmpty() ? *years : kFallbackYears);
-  menu->setCurrentIndex(0);
-}
-}  // namespace
-
-void DragDropDialogTK::load_year_options_from_server() {
+void DragDropDialogTK::fill_year_menu(QComboBox* menu, std::function<void()> then) {
   const BackendRoutes routes = backend_routes();
   run_then_callback(
       this, [routes] { return list_years(routes); },
-      [this](std::optional<QStringList> years) {
-        fill_years(year_left_, years);
-        left_years_shown_ = true;
-        on_year_changed_left();
+      [menu, then = std::move(then)](std::optional<QStringList> years) {
+        menu->clear();
+        menu->addItems(years && !years->isEmpty() ? *years : kFallbackYears);
+        menu->setCurrentIndex(0);
+        then();
       });
+}
+
+void DragDropDialogTK::load_year_options_from_server() {
+  fill_year_menu(year_left_, [this] {
+    left_years_shown_ = true;
+    on_year_changed_left();
+  });
 }
 
 void DragDropDialogTK::load_year_options_for_right() {
-  const BackendRoutes routes = backend_routes();
-  run_then_callback(
-      this, [routes] { return list_years(routes); },
-      [this](std::optional<QStringList> years) {
-        fill_years(year_right_, years);
-        right_years_shown_ = true;
-      });
+  fill_year_menu(year_right_, [this] { right_years_shown_ = true; });
 }
 
 void DragDropDialogTK::on_year_changed_left() {

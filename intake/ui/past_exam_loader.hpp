@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "intake/past_exam_sets.hpp"
@@ -72,6 +73,8 @@ class DragDropDialogTK : public TwoListPicker {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Fills a year menu from "/list_excel_files" ("2024", "2023" when none come), then runs `then`.
+  void fill_year_menu(QComboBox* menu, std::function<void()> then);
   void fetch_data_and_add_to_left_tree(CandidateFetch answer);
   void add_item_to_left_tree(const ListRow& row, const QString& hover);
   void write_collected(Collection collection, ImportTarget target);

@@ -63,28 +63,20 @@ class PastExamLoaderTest : public MainWindowFixture {
     frame->load_file(QString::fromStdString(file.string()));
     return file;
   }
-  bool fetch() {
+  // Presses a button and runs the event loop until the picker's signal says how it ended.
+  bool press_and_wait(QPushButton* button, void (TwoListPicker::*finished)(bool)) {
     bool ok = false, done = false;
-    auto c = QObject::connect(loader, &TwoListPicker::fetchFinished, [&](bool r) {
+    auto c = QObject::connect(loader, finished, [&](bool r) {
       ok = r;
       done = true;
     });
-    loader->fetch_button()->click();
+    button->click();
     wait_until([&] { return done; });
     QObject::disconnect(c);
     return ok;
   }
-  bool import() {
-    bool ok = false, done = false;
-    auto c = QObject::connect(loader, &TwoListPicker::importFinished, [&](bool r) {
-      ok = r;
-      done = true;
-    });
-    loader->import_button()->click();
-    wait_until([&] { return done; });
-    if (loader) QObject::disconnect(c);
-    return ok;
-  }
+  bool fetch() { return press_and_wait(loader->fetch_button(), &TwoListPicker::fetchFinished); }
+  bool import() { return press_and_wait(loader->import_button(), &TwoListPicker::importFinished); }
   void choose_by_type(const char* year, int grade_index, const char* type) {
     loader->by_type_radio()->click();
     loader->year_menu_right()->setCurrentText(QString::fromUtf8(year));
