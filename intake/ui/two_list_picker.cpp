@@ -567,21 +567,23 @@ void TwoListPicker::end_busy() {
 
 bool TwoListPicker::refuse_while_processing() { return frame_.refuse_while_processing(MainFrame::busy_message()); }
 
-bool TwoListPicker::new_새파일저장묻기() {
+bool run_loader_first_save(QWidget* parent, MainFrame& frame) {
   if (app_state().excel_file()) return true;
-  show_info(this, QStringLiteral("Info"),
+  show_info(parent, QStringLiteral("Info"),
             QStringLiteral("현재 사용중인 파일이 없습니다. 문제를 불러오기 전에 파일을 먼저 저장해야 합니다."));
-  frame_.new_새파일저장묻기();
+  frame.new_새파일저장묻기();
   const auto saved = app_state().excel_file();
   if (!app_state().file_saved || !saved) {
-    show_error(this, QStringLiteral("오류"),
+    show_error(parent, QStringLiteral("오류"),
                QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
     return false;
   }
   app_logger().info("★[알림] 저장 성공\n(파일 경로: " + nfc(*saved) +
                     ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");
-  frame_.load_file_from_server(q(*saved));
+  frame.load_file_from_server(q(*saved));
   return true;
 }
+
+bool TwoListPicker::new_새파일저장묻기() { return run_loader_first_save(this, frame_); }
 
 }  // namespace kestrin::intake

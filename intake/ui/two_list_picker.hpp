@@ -110,6 +110,11 @@ struct PickerConfig {
   bool clear_all_in_header = true;
 };
 
+// The loaders' first save: with no workbook open, the info box "Info", the save dialog of the main
+// frame and, when nothing was saved, the error box "오류"; a saved path is logged and opened. True
+// when a workbook is open afterwards (at once when one already was).
+bool run_loader_first_save(QWidget* parent, MainFrame& frame);
+
 // A hover window of the picker's lists: borderless, pale yellow, opened exactly at the point given.
 class ListHoverWindow : public ToolTip {
  public:

@@ -236,30 +236,12 @@ void LoadQuestions_변형문제::import_as_new_file(const QString& name, const Q
                QStringLiteral("현재 사용 중인 파일에는 새로운 세트를 저장할 수 없습니다. 다른 파일명을 입력하세요."));
     return;
   }
-  begin_busy(import_button(), QStringLiteral("가져오는 중..."));
-  const BackendRoutes routes = backend_routes();
-  run_then_callback(
-      this, [routes, name] { return fetch_variant_set(routes, name); },
-      [this, name, path, labels](Download d) {
-        end_busy();
-        if (!d.ok()) {
-          show_error(this, QStringLiteral("오류"), name + QStringLiteral(" 다운로드 실패."));
-          emit importFinished(false);
-          return;
-        }
-        if (refuse_while_processing()) {
-          emit importFinished(false);
-          return;
-        }
-        if (Status st = save_pruned_set(d.body, fs::path(s(path)), labels); !st) {
-          show_error(this, QStringLiteral("오류"),
-                     path + QStringLiteral(" 파일을 저장하지 못했습니다.\n") + q(st.message()));
-          emit importFinished(false);
-          return;
-        }
-        frame_.load_file_from_server(path);
-        finish_import();
-      });
+  download_again(name, [this, path, labels](const std::string& bytes) {
+    if (Status st = save_pruned_set(bytes, fs::path(s(path)), labels); !st)
+      return import_failed(path + QStringLiteral(" 파일을 저장하지 못했습니다.\n") + q(st.message()));
+    frame_.load_file_from_server(path);
+    finish_import();
+  });
 }
 
 void LoadQuestions_변형문제::import_into_open_file(const QString& name, const QStringList& labels) {
@@ -272,47 +254,54 @@ void LoadQuestions_변형문제::import_into_open_file(const QString& name, cons
     show_error(this, QStringLiteral("오류"), name + QStringLiteral(" 다운로드 실패."));
     return;
   }
+  // The kept copy is replaced by the download: it must not be the workbook it is merged into.
+  if (const auto open = app_state().excel_file(); open && same_file(*kept, fs::path(*open))) {
+    show_error(this, QStringLiteral("오류"),
+               QStringLiteral("현재 파일은 불러온 세트의 보관용 사본입니다. 다른 파일을 연 뒤 다시 시도하세요."));
+    return;
+  }
+  download_again(name, [this, labels, kept = *kept](const std::string& bytes) {
+    const auto open = app_state().excel_file();
+    if (!open) return import_failed(QStringLiteral("현재 사용중인 파일이 없습니다."));
+    // The kept copy is replaced only by a whole pruned set.
+    if (Status st = save_pruned_set(bytes, kept, labels); !st)
+      return import_failed(q(kept.string()) + QStringLiteral(" 파일을 저장하지 못했습니다.\n") + q(st.message()));
+    Result<MergeOutcome> merged = append_sheets_to_main_excel(kept, fs::path(*open));
+    if (!merged)
+      return import_failed(q(*open) + QStringLiteral(" 파일에 추가하지 못했습니다.\n") + q(merged.message()));
+    if (!merged->duplicates.isEmpty())
+      show_warning(
+          this, QStringLiteral("중복 알림"),
+          merged->duplicates.join(QStringLiteral(", ")) + QStringLiteral("는 이미 존재하여 추가되지 않았습니다."));
+    const QString file = q(*open), queue = QString::fromUtf8(kQueueSheetName);
+    frame_.update_sheet_selector_realtime(file, queue);
+    frame_.load_excel_into_treeview(file, queue);
+    // The file changed under the table: an undo must not write the rows of before over it.
+    frame_.undo_manager().clear();
+    finish_import();
+  });
+}
+
+void LoadQuestions_변형문제::download_again(const QString& name, std::function<void(const std::string&)> write) {
   begin_busy(import_button(), QStringLiteral("가져오는 중..."));
   const BackendRoutes routes = backend_routes();
   run_then_callback(
       this, [routes, name] { return fetch_variant_set(routes, name); },
-      [this, name, labels, kept = *kept](Download d) {
+      [this, name, write = std::move(write)](Download d) {
         end_busy();
-        if (!d.ok()) {
-          show_error(this, QStringLiteral("오류"), name + QStringLiteral(" 다운로드 실패."));
+        if (!d.ok()) return import_failed(name + QStringLiteral(" 다운로드 실패."));
+        // A run may have started while the set was downloading.
+        if (refuse_while_processing()) {
           emit importFinished(false);
           return;
         }
-        const auto open = app_state().excel_file();
-        if (refuse_while_processing() || !open) {
-          emit importFinished(false);
-          return;
-        }
-        // The kept copy is replaced only by a whole pruned set.
-        if (Status st = save_pruned_set(d.body, kept, labels); !st) {
-          show_error(this, QStringLiteral("오류"),
-                     q(kept.string()) + QStringLiteral(" 파일을 저장하지 못했습니다.\n") + q(st.message()));
-          emit importFinished(false);
-          return;
-        }
-        Result<MergeOutcome> merged = append_sheets_to_main_excel(kept, fs::path(*open));
-        if (!merged) {
-          show_error(this, QStringLiteral("오류"),
-                     q(*open) + QStringLiteral(" 파일에 추가하지 못했습니다.\n") + q(merged.message()));
-          emit importFinished(false);
-          return;
-        }
-        if (!merged->duplicates.isEmpty())
-          show_warning(
-              this, QStringLiteral("중복 알림"),
-              merged->duplicates.join(QStringLiteral(", ")) + QStringLiteral("는 이미 존재하여 추가되지 않았습니다."));
-        const QString file = q(*open), queue = QString::fromUtf8(kQueueSheetName);
-        frame_.update_sheet_selector_realtime(file, queue);
-        frame_.load_excel_into_treeview(file, queue);
-        // The file changed under the table: an undo must not write the rows of before over it.
-        frame_.undo_manager().clear();
-        finish_import();
+        write(d.body);
       });
+}
+
+void LoadQuestions_변형문제::import_failed(const QString& text) {
+  show_error(this, QStringLiteral("오류"), text);
+  emit importFinished(false);
 }
 
 void LoadQuestions_변형문제::finish_import() {

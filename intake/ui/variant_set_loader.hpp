@@ -8,6 +8,8 @@
 // the answer has arrived, so a window closed mid-download writes nothing. A failure shows its box
 // and leaves the window open; only an import that wrote closes it.
 #include <QString>
+#include <functional>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,10 @@ class LoadQuestions_변형문제 : public TwoListPicker {
   void import_as_new_file(const QString& name, const QStringList& labels);
   void import_into_open_file(const QString& name, const QStringList& labels);
   void set_target_line();
+  // Downloads the last fetched set again (busy meanwhile); on success and outside a run `write`
+  // gets its bytes, else the failure is shown.
+  void download_again(const QString& name, std::function<void(const std::string&)> write);
+  void import_failed(const QString& text);
   void finish_import();
 
   std::vector<VariantSetEntry> entries_;

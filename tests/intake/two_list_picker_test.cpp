@@ -242,6 +242,21 @@ TEST_F(TwoListPickerTest, MoveMenuMovesEachSelectedRowOnePlace) {
   p->right_click_menu()->hide();
 }
 
+TEST_F(TwoListPickerTest, AQuickClickOnASelectedChosenRowKeepsTheSelection) {
+  ListingPicker* p = open();
+  p->next_fetch = items({"a", "b", "c"});
+  p->fetch_button()->click();
+  p->add_all_button()->click();
+  auto* chosen = p->chosen_view();
+  select(chosen, {0, 2});
+  const QPoint at = chosen->visualRect(chosen->model()->index(2, 0)).center();
+  QTest::mouseClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(chosen->selected_row_numbers(), (std::vector<int>{0, 2})) << "ready to be dragged as one";
+  QTest::mouseClick(chosen->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    chosen->visualRect(chosen->model()->index(1, 0)).center());
+  EXPECT_EQ(chosen->selected_row_numbers(), std::vector<int>{1}) << "a click elsewhere selects that row";
+}
+
 TEST_F(TwoListPickerTest, HoverWindowsShowTheLastFetchsTextsPlainAndFollowTheSwitch) {
   ListingPicker* p = open();
   p->next_fetch = items({"a", "b"});

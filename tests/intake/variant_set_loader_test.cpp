@@ -78,6 +78,13 @@ class VariantLoaderTest : public MainWindowFixture {
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     loader->add_selected_button()->click();
   }
+  // Opens the loader, fetches 23-3-g1 and chooses candidate rows; false when any step failed.
+  bool fetched_and_chosen(std::initializer_list<int> rows, bool into_open_file) {
+    if (!open_loader() || !fetch()) return false;
+    choose(rows);
+    if (into_open_file) loader->second_target_radio()->setChecked(true);
+    return true;
+  }
   // Presses the import button; true when the window closed after writing.
   bool import() {
     QPointer<LoadQuestions_변형문제> alive(loader);
@@ -212,9 +219,7 @@ TEST_F(VariantLoaderTest, ImportIntoTheOpenWorkbookMergesTheChosenItems) {
 TEST_F(VariantLoaderTest, ImportAsANewFileSavesThePrunedSetAndOpensIt) {
   LogCapture log;
   const auto book = open_book();
-  ASSERT_NE(open_loader(), nullptr);
-  ASSERT_TRUE(fetch());
-  choose({2});
+  ASSERT_TRUE(fetched_and_chosen({2}, false));
   FileDialog::set_next_cancel();
   EXPECT_FALSE(loader->isHidden());
   loader->import_button()->click();
@@ -268,10 +273,7 @@ TEST_F(VariantLoaderTest, ImportWithoutAWorkbookRunsTheFirstSave) {
 TEST_F(VariantLoaderTest, RefusalsAndFailedDownloadsWriteNothing) {
   LogCapture log;
   const auto file = open_book();
-  ASSERT_NE(open_loader(), nullptr);
-  ASSERT_TRUE(fetch());
-  choose({0});
-  loader->second_target_radio()->setChecked(true);
+  ASSERT_TRUE(fetched_and_chosen({0}, true));
   const auto before = read_workbook(file);
 
   app_state().processing_flag = true;
@@ -298,10 +300,7 @@ TEST_F(VariantLoaderTest, RefusalsAndFailedDownloadsWriteNothing) {
 TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   LogCapture log;
   const auto file = open_book();
-  ASSERT_NE(open_loader(), nullptr);
-  ASSERT_TRUE(fetch());
-  choose({0});
-  loader->second_target_radio()->setChecked(true);
+  ASSERT_TRUE(fetched_and_chosen({0}, true));
   const auto before = read_workbook(file);
   standin->script("/get_excel_file_kestrin/23-3-g1.xlsx", {{{"status", 200}, {"body", "x"}, {"delay_ms", 400}}});
   loader->import_button()->click();
@@ -313,6 +312,19 @@ TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(fs::exists(app_env().app_data_dir / "23-3-g1.xlsx"));
   EXPECT_FALSE(log.has(LogLevel::Info, kDone));
+}
+
+TEST_F(VariantLoaderTest, TheKeptCopyIsNeverTheWorkbookItMergesInto) {
+  const auto kept = app_env().app_data_dir / "23-3-g1.xlsx";
+  make_workbook(kept, {{"대기열", {{"mine", "a workbook the user keeps under that name"}}}});
+  frame->load_file(QString::fromStdString(kept.string()));
+  ASSERT_TRUE(fetched_and_chosen({0}, true));
+  const auto before = read_workbook(kept);
+  standin->clear();
+  loader->import_button()->click();
+  EXPECT_TRUE(last_box().startsWith(QStringLiteral("현재 파일은 불러온 세트의 보관용 사본입니다.")));
+  EXPECT_TRUE(standin->requests().empty());
+  EXPECT_EQ(read_workbook(kept), before);
 }
 
 // Screenshots of the loader for review, when KESTRIN_PICKER_SHOTS names a folder.
@@ -341,6 +353,12 @@ TEST_F(VariantLoaderTest, Screenshots) {
   ASSERT_TRUE(import());
   QCoreApplication::processEvents();
   ASSERT_TRUE(root->grab().save(QString::fromUtf8(folder) + "/after_variant_import.png"));
+  // As a new file.
+  ASSERT_TRUE(fetched_and_chosen({1, 2}, false));
+  FileDialog::set_next_file_name(QString::fromStdString((home / "new_set.xlsx").string()));
+  ASSERT_TRUE(import());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(root->grab().save(QString::fromUtf8(folder) + "/after_variant_new_file.png"));
   // With the stand-in stopped.
   standin.reset();
   ASSERT_NE(open_loader(), nullptr);
