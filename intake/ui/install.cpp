@@ -2,6 +2,7 @@
 
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/passage_editor.hpp"
+#include "intake/ui/past_exam_loader.hpp"
 #include "intake/ui/variant_set_loader.hpp"
 #include "shell/ui/main_frame.hpp"
 
@@ -19,6 +20,7 @@ void install_intake(MainFrame& frame) {
     chooser->activateWindow();
   };
   frame.openers[intake::kVariantSetLoader] = [&frame] { (new intake::LoadQuestions_변형문제(frame))->show(); };
+  frame.openers[intake::kPastQuestionLoader] = [&frame] { (new intake::DragDropDialogTK(frame))->show(); };
 }
 
 }  // namespace kestrin

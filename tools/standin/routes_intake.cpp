@@ -23,8 +23,8 @@ Row text_row(std::initializer_list<const char*> cells) {
   return r;
 }
 
-// One exam question row A-N: id, passage, question, answer, explanation, translation, words, rate
-// (a fraction), the five choice shares and the exam type.
+// One exam question row A-O: id, passage, question, answer, explanation, translation, words, rate
+// (a fraction), the five choice shares, the exam type and a further column (the points, a number).
 Row exam_row(const std::string& id, const std::string& passage, const std::string& type, double rate) {
   Row r{Cell::make_text(id),
         passage.empty() ? Cell{} : Cell::make_text(passage),
@@ -40,7 +40,8 @@ Row exam_row(const std::string& id, const std::string& passage, const std::strin
         Cell::make_text("70%"),
         Cell::make_text("10%"),
         Cell::make_text("5%"),
-        Cell::make_text(type)};
+        Cell::make_text(type),
+        Cell::make_number(type == "빈칸추론" ? 3 : 2)};
   return r;
 }
 
@@ -60,7 +61,7 @@ std::string yearly_workbook(const std::string& yy) {
   kestrin::xlsx::Workbook wb;
   (void)wb.create("대기열");
   std::vector<Row> rows;
-  const char* types[] = {"글의 목적", "심경 변화", "빈칸 추론", "주제", "제목"};
+  const char* types[] = {"목적", "심경", "빈칸추론", "주제", "제목"};
   for (const char* month : {"03", "06", "11"}) {
     for (const char* grade : {"고1", "고2", "고3"}) {
       for (int q = 18; q <= 22; ++q) {
@@ -70,7 +71,7 @@ std::string yearly_workbook(const std::string& yy) {
       }
     }
   }
-  rows.push_back(exam_row(yy + "-03-고1-18", "A second row with the same id.", "글의 목적", 0.9));  // duplicate id
+  rows.push_back(exam_row(yy + "-03-고1-18", "A second row with the same id.", "목적", 0.9));  // duplicate id
   rows.push_back(exam_row(yy + "-3-고1-23", "A one-digit month never counts.", "주제", 0.4));
   rows.push_back(exam_row(yy + "-03-고1-24", "", "제목", 0.33));  // empty passage
   Row number_id = exam_row("x", "A row whose id cell is a number.", "주제", 0.5);
