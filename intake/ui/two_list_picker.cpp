@@ -21,6 +21,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
 #include "shell/ui/drag_table.hpp"
+#include "shell/ui/flat_row_moves.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -63,19 +64,10 @@ Qt::ItemFlags PickerListModel::flags(const QModelIndex& index) const {
 
 bool PickerListModel::moveRows(const QModelIndex& source_parent, int source_row, int count,
                                const QModelIndex& destination_parent, int destination_child) {
-  const int n = rowCount();
-  if (source_parent.isValid() || destination_parent.isValid() || count <= 0 || source_row < 0 ||
-      source_row + count > n || destination_child < 0 || destination_child > n)
-    return false;
-  if (destination_child >= source_row && destination_child <= source_row + count) return false;  // no move
-  if (!beginMoveRows({}, source_row, source_row + count - 1, {}, destination_child)) return false;
-  auto first = rows_.begin() + source_row, last = first + count;
-  if (destination_child < source_row)
-    std::rotate(rows_.begin() + destination_child, first, last);
-  else
-    std::rotate(first, last, rows_.begin() + destination_child);
-  endMoveRows();
-  return true;
+  return move_flat_rows(
+      rows_, source_parent, source_row, count, destination_parent, destination_child,
+      [this](int first, int last, int to) { return beginMoveRows({}, first, last, {}, to); },
+      [this] { endMoveRows(); });
 }
 
 bool PickerListModel::removeRows(int row, int count, const QModelIndex& parent) {

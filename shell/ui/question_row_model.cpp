@@ -4,6 +4,8 @@
 #include <QColor>
 #include <algorithm>
 
+#include "shell/ui/flat_row_moves.hpp"
+
 namespace kestrin {
 namespace {
 const QColor kStripeEven(QStringLiteral("#F5F5F5"));
@@ -52,18 +54,11 @@ Qt::ItemFlags QuestionRowModel::flags(const QModelIndex& index) const {
 
 bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row, int count,
                                 const QModelIndex& destination_parent, int destination_child) {
-  const int n = rowCount();
-  if (source_parent.isValid() || destination_parent.isValid() || count <= 0 || source_row < 0 ||
-      source_row + count > n || destination_child < 0 || destination_child > n)
+  if (!move_flat_rows(
+          rows_, source_parent, source_row, count, destination_parent, destination_child,
+          [this](int first, int last, int to) { return beginMoveRows({}, first, last, {}, to); },
+          [this] { endMoveRows(); }))
     return false;
-  if (destination_child >= source_row && destination_child <= source_row + count) return false;  // no move
-  if (!beginMoveRows({}, source_row, source_row + count - 1, {}, destination_child)) return false;
-  auto first = rows_.begin() + source_row, last = first + count;
-  if (destination_child < source_row)
-    std::rotate(rows_.begin() + destination_child, first, last);
-  else
-    std::rotate(first, last, rows_.begin() + destination_child);
-  endMoveRows();
   // The stripes follow positions, so every row between the two places changes its background.
   const int top = std::min(source_row, destination_child), bottom = std::max(source_row + count, destination_child) - 1;
   emit dataChanged(index(top, 0), index(bottom, kColumns - 1), {Qt::BackgroundRole});
