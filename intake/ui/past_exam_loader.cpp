@@ -48,14 +48,7 @@ PickerConfig past_exam_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setFont(ui_font(12));
-  box->setStyleSheet(QStringLiteral(
-      "QComboBox { background: white; color: black; } "
-      "QComboBox::drop-down { background: #DDA15C; } QComboBox::drop-down:hover { background: #BB6C25; }"));
-  return box;
-}
+QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
 
 QRadioButton* mode_radio(const QString& text, QWidget* parent) {
   auto* r = make_radio(text, parent, 13);
@@ -65,21 +58,6 @@ QRadioButton* mode_radio(const QString& text, QWidget* parent) {
                                 QStringLiteral("width: 14px; height: 14px; border-radius: 9px;"))
                        .replace(QStringLiteral("spacing: 6px;"), QStringLiteral("spacing: 2px;")));
   return r;
-}
-
-// The rows "학년:", "시행년도:" and a third under one radio button.
-QGridLayout* menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3]) {
-  auto* grid = new QGridLayout;
-  grid->setContentsMargins(0, 4, 0, 0);
-  grid->setColumnStretch(1, 1);
-  for (int i = 0; i < 3; ++i) {
-    auto* l = make_label(labels[i], parent, 12);
-    l->setStyleSheet(QStringLiteral("color: black;"));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(l, i, 0);
-    grid->addWidget(menus[i], i, 1);
-  }
-  return grid;
 }
 
 const QString kDown = QString(QChar(0x2B07)) + QChar(0xFE0E);
@@ -139,10 +117,10 @@ void DragDropDialogTK::build_source_column() {
   QVBoxLayout* col = source_layout();
   col->setSpacing(0);
   col->addWidget(whole_radio_);
-  col->addLayout(menu_rows(this, left_labels, left_menus));
+  col->addLayout(source_menu_rows(this, left_labels, left_menus, 4));
   col->addSpacing(15);
   col->addWidget(type_radio_);
-  col->addLayout(menu_rows(this, right_labels, right_menus));
+  col->addLayout(source_menu_rows(this, right_labels, right_menus, 4));
 
   connect(whole_radio_, &QRadioButton::toggled, this, [this](bool) { on_radio_toggle(); });
   connect(grade_left_, &QComboBox::activated, this, [this](int) { on_grade_changed_left(); });

@@ -559,6 +559,21 @@ void TwoListPicker::end_busy() {
 
 bool TwoListPicker::refuse_while_processing() { return frame_.refuse_while_processing(MainFrame::busy_message()); }
 
+QGridLayout* source_menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3],
+                              int top_margin) {
+  auto* grid = new QGridLayout;
+  grid->setContentsMargins(0, top_margin, 0, 0);
+  grid->setColumnStretch(1, 1);
+  for (int i = 0; i < 3; ++i) {
+    auto* l = make_label(labels[i], parent, 12);
+    l->setStyleSheet(QStringLiteral("color: black;"));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(l, i, 0);
+    grid->addWidget(menus[i], i, 1);
+  }
+  return grid;
+}
+
 bool run_loader_first_save(QWidget* parent, MainFrame& frame) {
   if (app_state().excel_file()) return true;
   show_info(parent, QStringLiteral("Info"),

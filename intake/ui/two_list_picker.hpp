@@ -24,6 +24,8 @@
 #include "shell/ui/tooltips.hpp"
 
 class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -114,6 +116,10 @@ struct PickerConfig {
 // frame and, when nothing was saved, the error box "오류"; a saved path is logged and opened. True
 // when a workbook is open afterwards (at once when one already was).
 bool run_loader_first_save(QWidget* parent, MainFrame& frame);
+
+// Three rows of the source column: a right-aligned label (UI font 12, black) beside each menu.
+QGridLayout* source_menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3],
+                              int top_margin);
 
 // A hover window of the picker's lists: borderless, pale yellow, opened exactly at the point given.
 class ListHoverWindow : public ToolTip {

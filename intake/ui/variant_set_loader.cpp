@@ -52,9 +52,6 @@ QString with_xlsx_suffix(const QString& path) {
 }  // namespace
 
 LoadQuestions_변형문제::LoadQuestions_변형문제(MainFrame& frame) : TwoListPicker(frame, variant_picker_config()) {
-  auto* grid = new QGridLayout;
-  grid->setContentsMargins(0, 5, 0, 0);
-  grid->setColumnStretch(1, 1);
   const QString labels[3] = {QStringLiteral("학년:"), QStringLiteral("시행년도:"), QStringLiteral("시행월:")};
   grade_ = source_menu(this);
   grade_->addItems({QStringLiteral("1학년"), QStringLiteral("2학년"), QStringLiteral("3학년")});
@@ -62,15 +59,8 @@ LoadQuestions_변형문제::LoadQuestions_변형문제(MainFrame& frame) : TwoLi
   year_->addItem(QStringLiteral("Loading..."));
   month_ = source_menu(this);
   month_->addItem(QString());
-  QComboBox* menus[3] = {grade_, year_, month_};
-  for (int i = 0; i < 3; ++i) {
-    auto* l = make_label(labels[i], this, 12);
-    l->setStyleSheet(QStringLiteral("color: black;"));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(l, i, 0);
-    grid->addWidget(menus[i], i, 1);
-  }
-  source_layout()->addLayout(grid);
+  QComboBox* const menus[3] = {grade_, year_, month_};
+  source_layout()->addLayout(source_menu_rows(this, labels, menus, 5));
 
   target_line_ = new QPlainTextEdit(this);
   target_line_->setReadOnly(true);
