@@ -182,7 +182,8 @@ TEST_F(PastExamLoaderTest, ImportsAWholeExamIntoANewSetKeepingEverySourceColumn)
             (QStringList{"24-03-고1-18", "24-03-고1-19", "24-03-고1-20", "24-03-고1-21", "24-03-고1-24"}));
   standin->clear();
   ASSERT_TRUE(import());
-  EXPECT_FALSE(loader) << "a successful import closes the window";
+  // The window closes at once; its deletion waits for the event loop.
+  EXPECT_TRUE(wait_until([&] { return loader.isNull(); })) << "a successful import closes the window";
   EXPECT_EQ(standin->requests("/get_excel_file/2024.xlsx").size(), 5u) << "one download per chosen question";
 
   const auto wb = read_workbook(file);
