@@ -11,7 +11,7 @@ using namespace kestrin::editor;
 
 namespace {
 
-const char* kPassage =
+const char* kItemPassage =
     "Many people believe that creativity is a gift given to only a few. However, research suggests that creative "
     "thinking can be learned. When students are encouraged to ask questions, they begin to see problems from new "
     "angles. Teachers who reward curiosity create classrooms where ideas grow.";
@@ -36,8 +36,8 @@ TEST(Dispatch, FirstMatchingTypeDecidesTheSplitter) {
       {"내 시트", false, nullptr},
   };
   for (const auto& c : cases) {
-    const std::string text = sample_result_text(c.sheet_type, "7", kPassage);
-    const auto got = split_regenerated(text, c.sheet_type, c.mock, kPassage, "7");
+    const std::string text = sample_result_text(c.sheet_type, "7", kItemPassage);
+    const auto got = split_regenerated(text, c.sheet_type, c.mock, kItemPassage, "7");
     if (!c.want) {
       EXPECT_FALSE(got.has_value()) << c.sheet_type;
       continue;
@@ -96,7 +96,7 @@ struct Recorder {
   }
 };
 
-ActionInput input(ItemAction action, const char* sheet_type, const char* passage = kPassage) {
+ActionInput input(ItemAction action, const char* sheet_type, const char* passage = kItemPassage) {
   ActionInput in;
   in.action = action;
   in.sheet_type = sheet_type;
@@ -129,13 +129,13 @@ TEST(Actions, RefusalsNoAnswersAndUncoveredTypesGiveNoResult) {
     std::optional<std::string> answer;
     const char* passage;
   } cases[] = {
-      {ItemAction::Regenerate, "주제_Normal", std::string("Error - openAI 정책위반"), kPassage},
-      {ItemAction::Regenerate, "주제_Normal", std::nullopt, kPassage},
-      {ItemAction::Regenerate, "내 시트", std::string("some text"), kPassage},
+      {ItemAction::Regenerate, "주제_Normal", std::string("Error - openAI 정책위반"), kItemPassage},
+      {ItemAction::Regenerate, "주제_Normal", std::nullopt, kItemPassage},
+      {ItemAction::Regenerate, "내 시트", std::string("some text"), kItemPassage},
       {ItemAction::Regenerate, "주제_Normal", std::string("x"), ""},
-      {ItemAction::Reexplain, "순서_Normal", std::string("x"), kPassage},
-      {ItemAction::Reexplain, "주제_Normal", std::nullopt, kPassage},
-      {ItemAction::MoreChoices, "주제_Normal", std::string("Error - Claude 정책위반"), kPassage},
+      {ItemAction::Reexplain, "순서_Normal", std::string("x"), kItemPassage},
+      {ItemAction::Reexplain, "주제_Normal", std::nullopt, kItemPassage},
+      {ItemAction::MoreChoices, "주제_Normal", std::string("Error - Claude 정책위반"), kItemPassage},
   };
   for (const auto& c : cases) {
     Recorder rec;
@@ -172,16 +172,16 @@ TEST(Actions, ResultsLandInTheirBoxes) {
   EXPECT_EQ(out.memo, "first\n\nsecond ★정답오류★");
   EXPECT_FALSE(out.explanation);
   // A 요약 row's passage loses its marked summary line, after the result.
-  rec.answers = {sample_result_text("요약_Normal", "7", kPassage)};
-  const std::string with_summary = std::string(kPassage) + "\nCreativity [[grows]] from [[habits]].";
+  rec.answers = {sample_result_text("요약_Normal", "7", kItemPassage)};
+  const std::string with_summary = std::string(kItemPassage) + "\nCreativity [[grows]] from [[habits]].";
   out = run_item_action(input(ItemAction::Regenerate, "요약_Normal", with_summary.c_str()), rec.backend());
   EXPECT_EQ(rec.generated.back().passage, with_summary);
-  EXPECT_EQ(out.passage, kPassage);
+  EXPECT_EQ(out.passage, kItemPassage);
 }
 
 TEST(Actions, ParallelQuestionsNeedTheStoredSample) {
   Recorder rec;
-  rec.answers = {sample_result_text("동형문제_Normal", "7", kPassage)};
+  rec.answers = {sample_result_text("동형문제_Normal", "7", kItemPassage)};
   ActionInput in = input(ItemAction::Regenerate, "동형문제_Normal");
   ActionOutcome out = run_item_action(in, rec.backend());
   EXPECT_FALSE(out.result);  // no sample was ever read
@@ -189,7 +189,7 @@ TEST(Actions, ParallelQuestionsNeedTheStoredSample) {
   in.sample = "[Passage] s";
   out = run_item_action(in, rec.backend());
   ASSERT_EQ(rec.generated.size(), 1u);
-  EXPECT_EQ(rec.generated[0].passage, std::string("[Passage] s\n\n#Your Passage\n") + kPassage);
+  EXPECT_EQ(rec.generated[0].passage, std::string("[Passage] s\n\n#Your Passage\n") + kItemPassage);
 }
 
 }  // namespace

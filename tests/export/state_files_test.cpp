@@ -13,7 +13,7 @@ namespace {
 
 using test::TempDir;
 
-std::string read(const std::filesystem::path& p) { return read_whole_file(p).value_or("<missing>"); }
+using kestrin::test::read_or_missing;
 
 TEST(StateFiles, WrittenFormsAreExact) {
   TempDir dir;
@@ -34,7 +34,7 @@ TEST(StateFiles, WrittenFormsAreExact) {
       {kApplyOptionStateFile, "{\"applyoption\": \"1\"}"},
       {kTextInputDataFile, "A1\n지문 2\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(dir / c.file), c.bytes) << c.file;
+  for (const auto& c : cases) EXPECT_EQ(read_or_missing(dir / c.file), c.bytes) << c.file;
   EXPECT_EQ(files.load_last_state_추출용(), (TickMap{{"빈칸추론_Normal", true}, {"실전모의고사 1회", false}}));
   EXPECT_EQ(files.load_last_rows_order(), (RowList{"빈칸추론", "기출문제세트1"}));
   EXPECT_EQ(files.load_applyoption_state(), "1");
@@ -47,7 +47,8 @@ TEST(StateFiles, RememberFlagMergesIntoItsFileIndentedFour) {
   EXPECT_FALSE(files.load_extract_window_remember_state());
   ASSERT_TRUE(write_file_atomic(dir / kExtractWindowRememberFile, "{\"다른\": \"값\", \"extract_remember\": false}"));
   ASSERT_TRUE(files.save_extract_window_remember_state(true));
-  EXPECT_EQ(read(dir / kExtractWindowRememberFile), "{\n    \"다른\": \"값\",\n    \"extract_remember\": true\n}");
+  EXPECT_EQ(read_or_missing(dir / kExtractWindowRememberFile),
+            "{\n    \"다른\": \"값\",\n    \"extract_remember\": true\n}");
   EXPECT_TRUE(files.load_extract_window_remember_state());
 }
 
@@ -81,8 +82,8 @@ TEST(StateFiles, DamagedPresetFilesAreMovedAsideBeforeTheNextWrite) {
   ASSERT_TRUE(write_file_atomic(dir / kCheckboxPresetsFileName, "[1, 2"));
   ASSERT_TRUE(files.save_row_order_presets_to_file(RowOrderPresets{{"새", {"어법"}}}));
   ASSERT_TRUE(save_presets_to_file_추출창(dir / kCheckboxPresetsFileName, CheckboxPresetMap{{"p", {{"a", true}}}}));
-  EXPECT_EQ(read(dir / (std::string(kRowOrderPresetsFile) + ".corrupt")), "{\"half\": [\"주제\"");
-  EXPECT_EQ(read(dir / (std::string(kCheckboxPresetsFileName) + ".corrupt")), "[1, 2");
+  EXPECT_EQ(read_or_missing(dir / (std::string(kRowOrderPresetsFile) + ".corrupt")), "{\"half\": [\"주제\"");
+  EXPECT_EQ(read_or_missing(dir / (std::string(kCheckboxPresetsFileName) + ".corrupt")), "[1, 2");
   EXPECT_EQ(files.load_row_order_presets_from_file().keys(), (std::vector<std::string>{"새"}));
   // A healthy file is simply replaced; nothing more is set aside.
   ASSERT_TRUE(files.save_row_order_presets_to_file(RowOrderPresets{}));
@@ -146,7 +147,7 @@ TEST(StyleRecord, LoadingForAnExportLogsAndFillsDefaults) {
   EXPECT_EQ(r.size_num, 14);
 
   ASSERT_TRUE(save_preset_last_state_for_save_document_as(file, style_record_json(r), app_logger()));
-  EXPECT_EQ(read(file).rfind("{\n    \"selected_font_for_title\": \"나눔고딕\",\n", 0), 0u);
+  EXPECT_EQ(read_or_missing(file).rfind("{\n    \"selected_font_for_title\": \"나눔고딕\",\n", 0), 0u);
   EXPECT_FALSE(save_preset_last_state_for_save_document_as(dir / "no" / "x.json", style_record_json(r), app_logger()));
   EXPECT_EQ(log.messages().back().rfind("Could not save to file: ", 0), 0u);
 }

@@ -21,7 +21,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string read(const std::filesystem::path& p) { return read_whole_file(p).value_or("<missing>"); }
+using kestrin::test::read_or_missing;
 
 class ExportWindowTest : public test::MainWindowFixture {
  protected:
@@ -100,10 +100,10 @@ TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
   w->passage_box()->setFocus();
   w->activateWindow();
   w->remember_box()->click();
-  EXPECT_EQ(read(data(kExtractWindowRememberFile)), "{\n    \"extract_remember\": true\n}");
+  EXPECT_EQ(read_or_missing(data(kExtractWindowRememberFile)), "{\n    \"extract_remember\": true\n}");
   w->passage_box()->setPlainText("B9");
   w->on_popup_close();
-  EXPECT_EQ(read(data(kTextInputDataFile)), "B9");
+  EXPECT_EQ(read_or_missing(data(kTextInputDataFile)), "B9");
   QCoreApplication::processEvents();
 
   frame->open_extract_checkbox();
@@ -124,7 +124,7 @@ TEST_F(ExportWindowTest, SubmitHandsTheWindowsStateToTheExportAndKeepsTheWindowU
   w->submit();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "추출할 유형을 1개 이상 선택하세요.");
-  EXPECT_EQ(read(data(kTextInputDataFile)), "A1\n7\n") << "written before the tick check";
+  EXPECT_EQ(read_or_missing(data(kTextInputDataFile)), "A1\n7\n") << "written before the tick check";
 
   w->tick_box("주제_Hard")->click();
   w->move_row(1, -1);
@@ -134,8 +134,9 @@ TEST_F(ExportWindowTest, SubmitHandsTheWindowsStateToTheExportAndKeepsTheWindowU
   w->submit();
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(session->export_popup(), w);
-  EXPECT_EQ(read(data("recent_folder.txt")), "<missing>");
-  EXPECT_NE(read(data(kPresetsLastStateFile)).find("\"selected_font_for_title\": \"나눔고딕\""), std::string::npos)
+  EXPECT_EQ(read_or_missing(data("recent_folder.txt")), "<missing>");
+  EXPECT_NE(read_or_missing(data(kPresetsLastStateFile)).find("\"selected_font_for_title\": \"나눔고딕\""),
+            std::string::npos)
       << "the submit stores the style record";
 
   // A failed export: the window stays, the chosen folder is remembered anyway.
@@ -153,7 +154,7 @@ TEST_F(ExportWindowTest, SubmitHandsTheWindowsStateToTheExportAndKeepsTheWindowU
   EXPECT_FALSE(r.ticks.at("빈칸추론_Normal"));
   EXPECT_EQ(r.passage_ids_text, "A1\n7\n");
   EXPECT_FALSE(r.apply_option);
-  EXPECT_NE(read(data("recent_folder.txt")).find("시험지.docx"), std::string::npos);
+  EXPECT_NE(read_or_missing(data("recent_folder.txt")).find("시험지.docx"), std::string::npos);
   EXPECT_EQ(session->export_popup(), w);
 
   // A finished export closes the window.
@@ -188,11 +189,12 @@ TEST_F(ExportWindowTest, ApplyFlagResetsAtOpeningAndTheCoverChoiceSetsItWithoutW
   QCoreApplication::processEvents();
   EXPECT_EQ(session->applyoption_var, "1");
   EXPECT_TRUE(w->apply_box()->isChecked()) << "the export window shows the flag";
-  EXPECT_EQ(read(data(kApplyOptionStateFile)), "{\"applyoption\": \"0\"}") << "not written by the cover window";
+  EXPECT_EQ(read_or_missing(data(kApplyOptionStateFile)), "{\"applyoption\": \"0\"}")
+      << "not written by the cover window";
   EXPECT_EQ(session->style_record().book_cover_path, second);
   EXPECT_EQ(session->style_record().size_text, 10.5);
   EXPECT_EQ(session->style_record().text_school_grade, "2025 서울고 2학년");
-  const auto stored = nlohmann::ordered_json::parse(read(data(kPresetsLastStateFile)));
+  const auto stored = nlohmann::ordered_json::parse(read_or_missing(data(kPresetsLastStateFile)));
   EXPECT_EQ(stored.size(), 19u);
   EXPECT_EQ(stored["last_clicked_button"], second);
 
@@ -220,7 +222,7 @@ TEST_F(ExportWindowTest, WithoutApplyTheExportGetsDefaultsAndTheStoredChoiceSurv
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].style.size_heading, 12) << "the converter gets the defaults";
   EXPECT_EQ(session->style_record().size_heading, 20) << "the teacher's choice stays in the record";
-  EXPECT_NE(read(data(kPresetsLastStateFile)).find("\"size_heading\": 20"), std::string::npos);
+  EXPECT_NE(read_or_missing(data(kPresetsLastStateFile)).find("\"size_heading\": 20"), std::string::npos);
   w->on_popup_close();
 }
 
@@ -268,7 +270,7 @@ TEST_F(ExportWindowTest, CoverWindowCancelWritesNothingAndPresetsBringTheirTempl
   QCoreApplication::processEvents();
   EXPECT_EQ(session->edit_popup(), nullptr);
   EXPECT_EQ(session->applyoption_var, "0");
-  EXPECT_EQ(read(data(kPresetsLastStateFile)), "<missing>") << "취소 writes nothing";
+  EXPECT_EQ(read_or_missing(data(kPresetsLastStateFile)), "<missing>") << "취소 writes nothing";
   EXPECT_EQ(session->style_record().size_heading, 12);
   w->on_popup_close();
 }

@@ -13,7 +13,7 @@ namespace {
 using test::TempDir;
 using Names = std::vector<std::string>;
 
-std::string read(const std::filesystem::path& p) { return read_whole_file(p).value_or("<missing>"); }
+using kestrin::test::read_or_missing;
 
 TEST(WindowRows, RowsAndLevelsFromSheetNames) {
   const auto d = get_dynamic_rows_and_levels({"대기열", "주제_Hard", "빈칸추론_Normal", "실전모의고사 2회",
@@ -66,7 +66,7 @@ struct ModelFixture : ::testing::Test {
   CheckboxPresetStore presets{dir / kCheckboxPresetsFileName, {}};
   ExportWindowModel model{ExportStateFiles(dir.path()), presets};
   Names sheets{"대기열", "빈칸추론_Normal", "빈칸추론_Hard", "주제_Normal", "실전모의고사 1회", "기출문제세트1"};
-  std::string file(const char* name) { return read(dir / name); }
+  std::string file(const char* name) { return read_or_missing(dir / name); }
 };
 
 TEST_F(ModelFixture, OpeningWritesTheOrderAndDrawsBoxesWithStoredTicks) {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) { return read_whole_file(p).value_or("<missing>"); }
+using kestrin::test::read_or_missing;
 
 struct Rig {
   TempDir dir;
@@ -38,7 +38,7 @@ TEST(MakeqPresets, MockTestFileBytesAndRoundTrip) {
   map.set("B😀", MocktestPreset{});
   ASSERT_TRUE(save_실모presets_to_file(dir / "presets_mocktest.json", map));
   EXPECT_EQ(
-      read(dir / "presets_mocktest.json"),
+      read_or_missing(dir / "presets_mocktest.json"),
       "{\"\\uc911\\uac04 1\": {\"checkbox_vars\": {\"\\ucd94\\ub860_Hard\": true, \"\\uc601\\uc7911_Hard\": false}, "
       "\"entry_vars\": {\"\\uc21c\\uc11c\": \"3\", \"\\uc0bd\\uc785\": \"\"}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"3\"}, "
       "\"B\\ud83d\\ude00\": {\"checkbox_vars\": {}, \"entry_vars\": {}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"\"}}");
@@ -55,7 +55,7 @@ TEST(MakeqPresets, CheckboxFileBytesAndRoundTrip) {
   map.set("export", CheckboxPreset{{"빈칸추론_Hard", true}, {"실전모의고사 1회", false}});
   ASSERT_TRUE(save_presets_to_file_추출창(dir / "checkbox_presets.json", map));
   EXPECT_EQ(
-      read(dir / "checkbox_presets.json"),
+      read_or_missing(dir / "checkbox_presets.json"),
       "{\"\\ub0b4 \\uc870\\ud569\": {\"\\ubb38\\uc81c_\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
       "\"\\uc790\\ub8cc_\\ucee4\\uc2a4\\ud140_Normal\": false}, \"export\": {\"\\ube48\\uce78\\ucd94\\ub860_Hard\": true, "
       "\"\\uc2e4\\uc804\\ubaa8\\uc758\\uace0\\uc0ac 1\\ud68c\": false}}");
@@ -127,7 +127,7 @@ TEST(MakeqPresets, SaveTwiceKeepsThePlaceDeleteRules) {
   EXPECT_EQ(r.model.preset_names(), (std::vector<std::string>{"first", "mine", "   "}));
   EXPECT_EQ(r.model.preset_shown, "");
   for (const auto& name : r.model.preset_names()) ASSERT_TRUE(r.model.delete_preset(name));
-  EXPECT_EQ(read(r.dir / "checkbox_presets.json"), "{}");
+  EXPECT_EQ(read_or_missing(r.dir / "checkbox_presets.json"), "{}");
 }
 
 TEST(MakeqPresets, MockTestPresetSaveLoadAndCap) {
@@ -169,7 +169,7 @@ TEST(MakeqPresets, MockTestPresetSaveLoadAndCap) {
 
   r.mock_presets.map.erase("old");
   ASSERT_TRUE(r.model.delete_preset실모("중간고사"));
-  EXPECT_EQ(read(r.dir / "presets_mocktest.json"), "{}");
+  EXPECT_EQ(read_or_missing(r.dir / "presets_mocktest.json"), "{}");
   EXPECT_FALSE(r.model.delete_preset실모(""));
 }
 

@@ -13,12 +13,12 @@ using kestrin::test::TempDir;
 
 namespace {
 
-struct Rig {
+struct RulesRig {
   TempDir dir;
   CheckboxPresetStore presets{dir / "checkbox_presets.json", {}};
   MocktestPresetStore mock_presets{dir / "presets_mocktest.json", {}};
   MakeQuestionsModel model{dir.path(), presets, mock_presets};
-  Rig() {
+  RulesRig() {
     model.read_queue_ids = [](const std::filesystem::path&) {
       return QueueIdsRead{QueueIdsRead::Status::Ok, "1\n2\n3\n", {}};
     };
@@ -77,7 +77,7 @@ TEST(MakeqKeys, OpenersAndHoverTexts) {
 }
 
 TEST(MakeqRules, SelectAllTicksTheLevelThenUnticksItAndLeavesTheRestAlone) {
-  Rig r;
+  RulesRig r;
   auto& q = r.model.문제checkbox_vars;
   q.assign("어휘1단계_Normal", true);
   q.assign("순서_Hard", true);
@@ -109,7 +109,7 @@ TEST(MakeqRules, SelectAllTicksTheLevelThenUnticksItAndLeavesTheRestAlone) {
 }
 
 TEST(MakeqRules, ChoosingATabLeavesOnlyItsGroupOn) {
-  Rig r;
+  RulesRig r;
   EXPECT_EQ(r.model.groups, (SelectionGroups{true, false, false}));
   r.model.groups.자료 = true;  // ticked on the question tab
   r.model.on_tab_clicked(SelectionTab::Materials);
@@ -120,7 +120,7 @@ TEST(MakeqRules, ChoosingATabLeavesOnlyItsGroupOn) {
 }
 
 TEST(MakeqRules, CombinedStateRunsQuestionKeysThenMaterialKeysOfTheGroupsOn) {
-  Rig r;
+  RulesRig r;
   r.model.문제checkbox_vars.assign("빈칸추론_Hard", true);
   r.model.자료checkbox_vars.assign("커스텀_Normal", true);
   TickMap only_questions = r.model.combined_state();
@@ -150,7 +150,7 @@ TEST(MakeqRules, KeyCheckTakesDigitsOnly) {
                                          {"1.5", false}}) {
     EXPECT_EQ(MakeQuestionsModel::validate_numeric_input(c.text), c.taken) << c.text;
   }
-  Rig r;
+  RulesRig r;
   EXPECT_TRUE(r.model.set_count("순서", "007"));
   EXPECT_FALSE(r.model.set_count("순서", "-"));
   EXPECT_EQ(r.model.실모entry_vars.get("순서"), "007");
@@ -159,7 +159,7 @@ TEST(MakeqRules, KeyCheckTakesDigitsOnly) {
 }
 
 TEST(MakeqRules, TotalAboveThePassageCountIsCappedWithTheWarning) {
-  Rig r;
+  RulesRig r;
   r.set_mock_passages(10);
   EXPECT_EQ(r.model.passage_count(), 10);
   std::optional<Notice> warning;
@@ -183,7 +183,7 @@ TEST(MakeqRules, TotalAboveThePassageCountIsCappedWithTheWarning) {
 }
 
 TEST(MakeqRules, PassageCountSkipsBlankLinesAndThePlaceholder) {
-  Rig r;
+  RulesRig r;
   r.model.box(SelectionTab::MockTest) = PassageBox{"a\n\n  \n b\n\u3000\n", false};
   EXPECT_EQ(r.model.passage_count(), 2);
   r.model.clear_box(SelectionTab::MockTest);
@@ -192,7 +192,7 @@ TEST(MakeqRules, PassageCountSkipsBlankLinesAndThePlaceholder) {
 }
 
 TEST(MakeqRules, SumIsMarkedOnlyWhenItExceedsTheTotal) {
-  Rig r;
+  RulesRig r;
   r.set_mock_passages(10);
   r.model.set_total("5");
   r.model.set_count("순서", "3");
@@ -209,7 +209,7 @@ TEST(MakeqRules, SumIsMarkedOnlyWhenItExceedsTheTotal) {
 }
 
 TEST(MakeqRules, RandomFillDrawsTheTotalAndLeavesTheHardTicks) {
-  Rig r;
+  RulesRig r;
   std::mt19937 rng(7);
   r.model.총문항수_var = "";
   auto err = r.model.random_select_function(rng);

@@ -15,17 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) { return read_whole_file(p).value_or("<missing>"); }
+using kestrin::test::read_or_missing;
 void write(const fs::path& p, const std::string& text) { ASSERT_TRUE(write_file_atomic(p, text)); }
 
-struct Rig {
+struct StateRig {
   TempDir dir;
   CheckboxPresetStore presets{dir / "checkbox_presets.json", {}};
   MocktestPresetStore mock_presets{dir / "presets_mocktest.json", {}};
   MakeQuestionsModel model{dir.path(), presets, mock_presets};
   std::string queue = "A1\n B2 \n7\n";
   int queue_reads = 0;
-  Rig() {
+  StateRig() {
     model.read_queue_ids = [this](const fs::path&) {
       ++queue_reads;
       return QueueIdsRead{QueueIdsRead::Status::Ok, queue, {}};
@@ -48,7 +48,7 @@ struct ErrorLines {
 }  // namespace
 
 TEST(MakeqState, FreshInstallOpensWithTheDefaults) {
-  Rig r;
+  StateRig r;
   r.model.open(std::string("/books/unit.xlsx"));
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(r.model.remember[i]);
@@ -65,7 +65,7 @@ TEST(MakeqState, FreshInstallOpensWithTheDefaults) {
 }
 
 TEST(MakeqState, TickingOneRememberBoxWritesOnlyItsKey) {
-  Rig r;
+  StateRig r;
   const std::string before =
       "{\n    \"create_questions\": true,\n    \"입력된지문번호_문제제작\": \"가1\\n가2\",\n    \"create_mocktest\": false,\n"
       "    \"입력된지문번호_자료제작\": \"x\",\n    \"입력된지문번호_실모\": \"\",\n    \"old_key\": 3\n}";
@@ -77,14 +77,14 @@ TEST(MakeqState, TickingOneRememberBoxWritesOnlyItsKey) {
 
   r.model.set_remember(SelectionTab::Materials, true);
   EXPECT_EQ(
-      read(r.dir / "passagenum.json"),
+      read_or_missing(r.dir / "passagenum.json"),
       "{\n    \"create_questions\": true,\n    \"입력된지문번호_문제제작\": \"가1\\n가2\",\n    \"create_mocktest\": false,\n"
       "    \"입력된지문번호_자료제작\": \"x\",\n    \"입력된지문번호_실모\": \"\",\n    \"old_key\": 3,\n"
       "    \"create_data\": true\n}");
 }
 
 TEST(MakeqState, RememberedBoxTextComesBackExactlyAsStored) {
-  Rig r;
+  StateRig r;
   r.files().save_remember_flag(SelectionTab::MockTest, true);
   r.files().save_box_text(SelectionTab::MockTest, "\n  1-1\n\n   1-2 indented\n2  \n\n");
   EXPECT_EQ(r.files().load_box_text(SelectionTab::MockTest), "1-1\n\n   1-2 indented\n2");
@@ -101,7 +101,7 @@ TEST(MakeqState, RememberedBoxTextComesBackExactlyAsStored) {
 }
 
 TEST(MakeqState, TickWritesMergeAndKeepUnknownKeysAndTheAudioFolder) {
-  Rig r;
+  StateRig r;
   write(
       r.dir / "last_checkbox_state.json",
       "{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": true, \"retired_type_Normal\": true, \"last_tts_folder\": \"/audio\"}");
@@ -125,7 +125,7 @@ TEST(MakeqState, TickWritesMergeAndKeepUnknownKeysAndTheAudioFolder) {
 }
 
 TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
-  Rig r;
+  StateRig r;
   r.model.open(std::string("/books/unit.xlsx"));
   r.model.box(SelectionTab::Questions) = PassageBox{"  가-1\n나-2 \n", false};
   r.model.box(SelectionTab::Materials) = PassageBox{"", true};
@@ -136,12 +136,12 @@ TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
   r.model.groups = SelectionGroups{true, false, true};
   r.model.cancel_select();
 
-  EXPECT_EQ(read(r.dir / "passagenum.json"),
+  EXPECT_EQ(read_or_missing(r.dir / "passagenum.json"),
             "{\n    \"입력된지문번호_문제제작\": \"가-1\\n나-2\",\n    \"입력된지문번호_자료제작\": \"\",\n"
             "    \"입력된지문번호_실모\": \"m1\"\n}");
-  EXPECT_EQ(read(r.dir / "checked_var_states.json"),
+  EXPECT_EQ(read_or_missing(r.dir / "checked_var_states.json"),
             "{\"\\ubb38\\uc81c\": true, \"\\uc790\\ub8cc\": false, \"\\uc2e4\\ubaa8\": true}");
-  const std::string ticks = read(r.dir / "last_checkbox_state.json");
+  const std::string ticks = read_or_missing(r.dir / "last_checkbox_state.json");
   EXPECT_EQ(ticks.rfind(
                 "{\"\\uc5b4\\ud7181\\ub2e8\\uacc4_Normal\": false, \"\\uc5b4\\ud7181\\ub2e8\\uacc4_Hard\": false, ", 0),
             0u)
@@ -149,7 +149,7 @@ TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
   for (unsigned char c : ticks) ASSERT_LT(c, 0x80);
   EXPECT_EQ(ticks.back(), '}');
 
-  const std::string mock = read(r.dir / "last_state_mocktest.json");
+  const std::string mock = read_or_missing(r.dir / "last_state_mocktest.json");
   EXPECT_EQ(mock.substr(0, 18), "{\"checkbox_vars\": ");
   EXPECT_NE(mock.find("\"\\uc601\\uc7912_Hard\": true}"), std::string::npos);
   EXPECT_NE(mock.find("\"\\ub3d9\\ud615\\ubb38\\uc81c\": \"2\"}, \"\\ucd1d\\ubb38\\ud56d\\uc218\": \"2\", "
@@ -160,7 +160,7 @@ TEST(MakeqState, WrittenFormsEscapeOrKeepKorean) {
 }
 
 TEST(MakeqState, MockTestStateDefaultsAndGarbledFiles) {
-  Rig r;
+  StateRig r;
   EXPECT_EQ(r.files().load_last_state실모(), MocktestState{});
   write(r.dir / "last_state_mocktest.json",
         "{\"checkbox_vars\": {\"추론_Hard\": true}, \"entry_vars\": {\"순서\": \"3\"}}");
@@ -182,7 +182,7 @@ TEST(MakeqState, MockTestStateDefaultsAndGarbledFiles) {
 }
 
 TEST(MakeqState, AFileOfAnOlderBuildInAnEightBitEncodingStillReads) {
-  Rig r;
+  StateRig r;
   // A byte that is no UTF-8 inside a value: the file is decoded in the system's 8-bit encoding
   // instead of being thrown away as garbled.
   write(r.dir / "passagenum.json", "{\"create_questions\": true, \"입력된지문번호_문제제작\": \"x\xb0y\"}");
@@ -192,7 +192,7 @@ TEST(MakeqState, AFileOfAnOlderBuildInAnEightBitEncodingStillReads) {
   EXPECT_EQ(text.back(), 'y');
   // The next write is UTF-8 again.
   r.files().save_remember_flag(SelectionTab::MockTest, true);
-  const std::string bytes = read(r.dir / "passagenum.json");
+  const std::string bytes = read_or_missing(r.dir / "passagenum.json");
   EXPECT_NE(bytes.find("\"입력된지문번호_문제제작\""), std::string::npos);
 }
 
@@ -217,7 +217,7 @@ TEST(MakeqState, QueueCellsBecomeBoxLines) {
 }
 
 TEST(MakeqState, FillingFromTheQueueSheet) {
-  Rig r;
+  StateRig r;
   r.model.open(std::string("/books/unit.xlsx"));
   r.model.clear_box(SelectionTab::Materials);
 

@@ -55,14 +55,14 @@ constexpr const char* kSamplePreviewQuestion =
     "현재 입력된 동형문제 샘플:\n\n[Passage]\nThe quick brown fox jumps over the lazy dog near...\n\n[Question]\n"
     "What does the fox do, according to the passage...\n\n위 샘플을 바탕으로 동형문제를 출제하시겠습니까?";
 
-struct Rig {
+struct SubmissionRig {
   TempDir dir;
   CheckboxPresetStore presets{dir / "checkbox_presets.json", {}};
   MocktestPresetStore mock_presets{dir / "presets_mocktest.json", {}};
   MakeQuestionsModel model{dir.path(), presets, mock_presets};
   FakeUi ui;
 
-  Rig() {
+  SubmissionRig() {
     model.read_queue_ids = [](const fs::path&) { return QueueIdsRead{QueueIdsRead::Status::Ok, "1\n2\n3\n", {}}; };
     model.open(std::string("/books/unit.xlsx"));
   }
@@ -90,12 +90,12 @@ std::string msg(const char* kind, const char* title, const std::string& text) {
 TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
   struct Case {
     const char* name;
-    std::function<void(Rig&)> setup;
+    std::function<void(SubmissionRig&)> setup;
     std::vector<Answer> answers;
     std::vector<std::string> events;  // everything the user saw, in order
   };
   auto mock = [](int total, int passages, std::vector<std::pair<const char*, const char*>> counts) {
-    return [=](Rig& r) {
+    return [=](SubmissionRig& r) {
       r.model.on_tab_clicked(SelectionTab::MockTest);
       r.mock_passages(passages);
       r.model.총문항수_var = total < 0 ? "" : std::to_string(total);  // as remembered: not capped
@@ -108,28 +108,28 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
       "ask|확인|현재 프롬프트 내용: one two three four five six seven eight nine ten...\n이 프롬프트로 출제하시겠습니까?";
   const std::vector<Case> cases = {
       {"question box shows its placeholder",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.model.clear_box(SelectionTab::Questions);
          r.model.on_tab_clicked(SelectionTab::MockTest);
        },
        {},
        {msg("warning", "Warning", "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다.")}},
       {"question box holds blanks only",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.model.box(SelectionTab::Questions) = PassageBox{" \n\u3000\n", false};
        },
        {},
        {msg("warning", "Warning", "문제를 출제하려면 메인 화면에서 '지문번호'와 '지문'을 먼저 입력해야 합니다.")}},
       {"no sample, write it now",
-       [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
+       [](SubmissionRig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
        {Answer::Yes},
        {no_sample, "sample editor"}},
       {"no sample, cancel",
-       [](Rig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
+       [](SubmissionRig& r) { r.model.문제checkbox_vars.assign("동형문제_Normal", true); },
        {Answer::Cancel},
        {no_sample}},
       {"sample preview refused",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.write("last_copy_question.txt", kSample);
          r.model.문제checkbox_vars.assign("동형문제_Normal", true);
          r.model.문제checkbox_vars.assign("어법1단계_Normal", true);
@@ -138,7 +138,7 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
        {msg("info", "Info", "'어법1단계'는 반드시 결과물을 검토하세요 (괄호 좌측이 정답, 우측이 오답)"),
         std::string("ask|확인|") + kSamplePreviewQuestion, "sample editor"}},
       {"sample preview cancelled",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.write("last_copy_question.txt", kSample);
          r.model.문제checkbox_vars.assign("동형문제_Normal", true);
        },
@@ -169,21 +169,21 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
            "<실전모의>에서 '입력된 문제 수 합계'가 너무 많습니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
            "합계'가 11개 입니다.")}},
       {"no custom prompt, write it now",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.model.on_tab_clicked(SelectionTab::Materials);
          r.model.자료checkbox_vars.assign("커스텀_Normal", true);
        },
        {Answer::Yes},
        {no_prompt, "prompt editor"}},
       {"no custom prompt, cancel",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.model.on_tab_clicked(SelectionTab::Materials);
          r.model.자료checkbox_vars.assign("커스텀_Normal", true);
        },
        {Answer::Cancel},
        {no_prompt}},
       {"prompt preview refused",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.write("custom_prompt.txt", "  one two\tthree\n\nfour five six seven eight nine ten eleven twelve");
          r.model.on_tab_clicked(SelectionTab::Materials);
          r.model.자료checkbox_vars.assign("커스텀_Normal", true);
@@ -191,7 +191,7 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
        {Answer::No},
        {prompt_preview, "prompt editor"}},
       {"prompt preview cancelled",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.write("custom_prompt.txt", "one two three four five six seven eight nine ten eleven");
          r.model.groups.자료 = true;
          r.model.자료checkbox_vars.assign("커스텀_Normal", true);
@@ -199,7 +199,7 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
        {Answer::Cancel},
        {prompt_preview}},
       {"audio folder dialog cancelled",
-       [](Rig& r) {
+       [](SubmissionRig& r) {
          r.model.on_tab_clicked(SelectionTab::Materials);
          r.model.자료checkbox_vars.assign("음성파일_Normal", true);
        },
@@ -210,7 +210,7 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r;
+    SubmissionRig r;
     r.write("passagenum.json", "{\n    \"create_data\": false\n}");
     r.write("last_checkbox_state.json", "{\"last_tts_folder\": \"/audio\"}");
     r.write("last_state_mocktest.json", "{\"\\ucd1d\\ubb38\\ud56d\\uc218\": \"15\"}");
@@ -230,7 +230,7 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
 }
 
 TEST(MakeqSubmit, AnUnreadableSampleStopsWithItsError) {
-  Rig r;
+  SubmissionRig r;
   fs::create_directory(r.dir / "last_copy_question.txt");  // exists, cannot be read as a file
   r.model.문제checkbox_vars.assign("동형문제_Normal", true);
   EXPECT_FALSE(r.model.submit_selections(r.ui));
@@ -245,7 +245,7 @@ TEST(MakeqSubmit, MockTestArithmeticThatPasses) {
   };
   for (const Case& c :
        std::vector<Case>{{10, 12, {{"순서", "4"}, {"요지", "6"}}}, {10, 10, {{"동형문제", "010"}}}, {0, 0, {}}}) {
-    Rig r;
+    SubmissionRig r;
     r.model.on_tab_clicked(SelectionTab::MockTest);
     r.mock_passages(c.passages);
     r.model.총문항수_var = std::to_string(c.total);
@@ -260,7 +260,7 @@ TEST(MakeqSubmit, MockTestArithmeticThatPasses) {
 }
 
 TEST(MakeqSubmit, TicksOutsideTheChosenGroupsAskNothing) {
-  Rig r;
+  SubmissionRig r;
   r.model.on_tab_clicked(SelectionTab::MockTest);
   r.model.총문항수_var = "0";
   r.model.문제checkbox_vars.assign("동형문제_Normal", true);
@@ -272,7 +272,7 @@ TEST(MakeqSubmit, TicksOutsideTheChosenGroupsAskNothing) {
 }
 
 TEST(MakeqSubmit, AnsweringNoToAMissingSampleOrPromptGoesOn) {
-  Rig r;
+  SubmissionRig r;
   r.model.groups = SelectionGroups{true, true, false};
   r.model.문제checkbox_vars.assign("동형문제_Normal", true);
   r.model.문제checkbox_vars.assign("빈칸추론_Normal", true);
@@ -296,7 +296,7 @@ TEST(MakeqSubmit, AnsweringNoToAMissingSampleOrPromptGoesOn) {
 }
 
 TEST(MakeqSubmit, YesToThePreviewsGoesOnWithThePromptAsStored) {
-  Rig r;
+  SubmissionRig r;
   r.write("last_copy_question.txt", kSample);
   r.write("custom_prompt.txt", "\n\n");  // blanks only: not empty, so it is previewed
   r.model.groups = SelectionGroups{true, true, false};
@@ -312,7 +312,7 @@ TEST(MakeqSubmit, YesToThePreviewsGoesOnWithThePromptAsStored) {
 }
 
 TEST(MakeqSubmit, AudioFolderIsCreatedAndRemembered) {
-  Rig r;
+  SubmissionRig r;
   r.write("last_checkbox_state.json", "{\"last_tts_folder\": \"/earlier\"}");
   r.model.on_tab_clicked(SelectionTab::Materials);
   r.model.자료checkbox_vars.assign("음성파일_Normal", true);
@@ -327,7 +327,7 @@ TEST(MakeqSubmit, AudioFolderIsCreatedAndRemembered) {
 }
 
 TEST(MakeqSubmit, AValidSubmissionRecordsStoresAndHandsOver) {
-  Rig r;
+  SubmissionRig r;
   r.write("last_checkbox_state.json", "{\"retired_Normal\": true}");
   r.model.box(SelectionTab::Questions) = PassageBox{" a\n\n b \n", false};
   r.model.clear_box(SelectionTab::Materials);

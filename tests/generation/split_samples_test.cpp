@@ -12,7 +12,7 @@
 namespace kestrin {
 namespace {
 
-class PlainTagger : public PosTagger {
+class SamplesTagger : public PosTagger {
  public:
   std::vector<TaggedToken> tag(std::string_view s) const override { return {{std::string(s.substr(0, 1)), "nn"}}; }
 };
@@ -45,7 +45,7 @@ bool only_circled(const std::string& s) {
 }
 
 TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
-  PlainTagger tagger;
+  SamplesTagger tagger;
   for (const std::string& passage : {kPassageA, kPassageB}) {
     for (const std::string& key : all_keys()) {
       std::mt19937 rng(1);
@@ -98,7 +98,7 @@ TEST(SplitSamples, EverySampleSplitsIntoWellFormedCells) {
 
 // The forms the backend really varies, so that the splitters' reading of them is put to the test.
 TEST(SplitSamples, ShapesTheBackendVaries) {
-  PlainTagger tagger;
+  SamplesTagger tagger;
   std::set<std::string> verdict_forms, note_forms;
   for (int id = 1; id <= 12; ++id) {
     for (const std::string& passage : {kPassageA, kPassageB}) {
@@ -158,7 +158,7 @@ TEST(SplitSamples, DeterministicAndPassageDependent) {
 
 TEST(SplitSamples, EdgeForms) {
   // Too few sentences for an order item; the parallel-question wrapper is looked through.
-  PlainTagger tagger;
+  SamplesTagger tagger;
   std::mt19937 rng(1);
   const std::string order = sample_result_text("순서_Normal", "1", "One sentence only.");
   EXPECT_EQ(process_result_based_on_sheet_type(order, "순서_Normal", "", "1", tagger, rng),

@@ -28,7 +28,7 @@ namespace {
 using namespace kestrin::intake;
 namespace fs = std::filesystem;
 
-const std::string kDone = "문제 불러오기를 완료했습니다.";
+const std::string kImportDone = "문제 불러오기를 완료했습니다.";
 
 class VariantLoaderTest : public MainWindowFixture {
  protected:
@@ -214,7 +214,7 @@ TEST_F(VariantLoaderTest, ImportIntoTheOpenWorkbookMergesTheChosenItems) {
   EXPECT_EQ(frame->table_rows()[2][0], "23-3-g1-18") << "the main table shows the merged queue";
   EXPECT_EQ(frame->sheet_selector()->count(), 2);
   EXPECT_TRUE(frame->undo_manager().undo_stack().empty()) << "an undo cannot write old rows over the import";
-  EXPECT_TRUE(log.has(LogLevel::Info, kDone));
+  EXPECT_TRUE(log.has(LogLevel::Info, kImportDone));
 }
 
 TEST_F(VariantLoaderTest, ImportAsANewFileSavesThePrunedSetAndOpensIt) {
@@ -245,7 +245,7 @@ TEST_F(VariantLoaderTest, ImportAsANewFileSavesThePrunedSetAndOpensIt) {
   EXPECT_EQ(wb["cells"]["빈칸추론_Normal"][0][3], "④");
   EXPECT_EQ(app_state().excel_file(), fresh.string()) << "the new file is the open workbook";
   EXPECT_EQ(read_workbook(book), before) << "the earlier workbook is untouched";
-  EXPECT_TRUE(log.has(LogLevel::Info, kDone));
+  EXPECT_TRUE(log.has(LogLevel::Info, kImportDone));
 }
 
 TEST_F(VariantLoaderTest, ImportWithoutAWorkbookRunsTheFirstSave) {
@@ -295,7 +295,7 @@ TEST_F(VariantLoaderTest, RefusalsAndFailedDownloadsWriteNothing) {
   EXPECT_TRUE(loader->isVisible());
   EXPECT_TRUE(loader->import_button()->isEnabled());
   EXPECT_EQ(read_workbook(file), before);
-  EXPECT_FALSE(log.has(LogLevel::Info, kDone));
+  EXPECT_FALSE(log.has(LogLevel::Info, kImportDone));
 }
 
 TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
@@ -312,7 +312,7 @@ TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_TRUE(loader.isNull());
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(fs::exists(app_env().app_data_dir / "23-3-g1.xlsx"));
-  EXPECT_FALSE(log.has(LogLevel::Info, kDone));
+  EXPECT_FALSE(log.has(LogLevel::Info, kImportDone));
 }
 
 TEST_F(VariantLoaderTest, TheTargetLineGrowsByEighteenPixelsALine) {

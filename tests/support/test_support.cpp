@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include "platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -130,5 +132,7 @@ Conversion libreoffice_convert(const std::filesystem::path& file, const std::str
   }
   return c;
 }
+
+std::string read_or_missing(const fs::path& path) { return read_whole_file(path).value_or("<missing>"); }
 
 }  // namespace kestrin::test

@@ -49,4 +49,7 @@ struct Conversion {
 Conversion libreoffice_convert(const std::filesystem::path& file, const std::string& filter,
                                const std::filesystem::path& out_dir, int time_limit_seconds = 180);
 
+// A file's bytes, or "<missing>" when it cannot be read (for comparisons in tests).
+std::string read_or_missing(const std::filesystem::path& path);
+
 }  // namespace kestrin::test
