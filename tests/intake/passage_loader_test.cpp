@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "chooser_opening.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/workbook_downloads.hpp"
 #include "log_capture.hpp"
@@ -89,19 +90,13 @@ TEST(PassageInsertion, GoesBelowLastFilledRowAndListsDuplicates) {
 class PassageLoaderTest : public MainWindowFixture {
  protected:
   LoadQuestionsPopup* open_loader() {
-    frame->load_questions();
-    QCoreApplication::processEvents();
-    LoadTextOrQuestionPopup* chooser = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* c = qobject_cast<LoadTextOrQuestionPopup*>(w); c && c->isVisible()) chooser = c;
+    LoadTextOrQuestionPopup* chooser = open_chooser(*frame);
     EXPECT_NE(chooser, nullptr);
     if (!chooser) return nullptr;
     EXPECT_EQ(chooser->windowTitle(), QStringLiteral("지문/문제 불러오기"));
-    chooser->button(0)->click();
+    auto* loader = open_through_chooser<LoadQuestionsPopup>(chooser, 0);
     EXPECT_FALSE(chooser->isVisible());
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = qobject_cast<LoadQuestionsPopup*>(w); l && l->isVisible()) return l;
-    return nullptr;
+    return loader;
   }
   bool wait_months(LoadQuestionsPopup* l) {
     return wait_until([l] { return l->month_menu()->currentText() != QStringLiteral("Loading..."); });

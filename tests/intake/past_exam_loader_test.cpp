@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "chooser_opening.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/past_exam_loader.hpp"
 #include "log_capture.hpp"
@@ -43,15 +44,7 @@ class PastExamLoaderTest : public MainWindowFixture {
   }
   // Opens the loader as a user does: "Load from", then the chooser's second button.
   DragDropDialogTK* open_loader() {
-    frame->load_questions();
-    QCoreApplication::processEvents();
-    LoadTextOrQuestionPopup* chooser = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* c = qobject_cast<LoadTextOrQuestionPopup*>(w); c && c->isVisible()) chooser = c;
-    if (!chooser) return nullptr;
-    chooser->button(1)->click();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = dynamic_cast<DragDropDialogTK*>(w); l && l->isVisible()) loader = l;
+    loader = open_through_chooser<DragDropDialogTK>(open_chooser(*frame), 1);
     if (loader) wait_until([this] { return loader->years_shown() && loader->months_shown() > 0; });
     return loader;
   }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "chooser_opening.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/variant_set_loader.hpp"
 #include "log_capture.hpp"
@@ -38,15 +39,7 @@ class VariantLoaderTest : public MainWindowFixture {
   }
   // Opens the loader as a user does: "Load from", then the chooser's third button.
   LoadQuestions_변형문제* open_loader() {
-    frame->load_questions();
-    QCoreApplication::processEvents();
-    LoadTextOrQuestionPopup* chooser = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* c = qobject_cast<LoadTextOrQuestionPopup*>(w); c && c->isVisible()) chooser = c;
-    if (!chooser) return nullptr;
-    chooser->button(2)->click();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* l = dynamic_cast<LoadQuestions_변형문제*>(w); l && l->isVisible()) loader = l;
+    loader = open_through_chooser<LoadQuestions_변형문제>(open_chooser(*frame), 2);
     if (loader) wait_until([this] { return loader->list_answered(); });
     return loader;
   }
