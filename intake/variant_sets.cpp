@@ -155,13 +155,19 @@ Result<MergeOutcome> append_sheets_to_main_excel(const fs::path& source, const f
   if (Status st = from(into.open(target), "파일을 열 수 없습니다"); !st) return st;
   MergeOutcome out;
 
-  // Rows go below the last row that holds a cell, also a row of empty cells.
-  auto append = [&](const std::string& sheet, const std::vector<xlsx::Row>& rows) -> Status {
+  // Rows go below the last row that holds a cell, also a row of empty cells (unlike the xlsx layer's
+  // append_rows, which goes below the last value). `rows_before`: the sheet's row count when the
+  // caller has already read it.
+  auto append = [&](const std::string& sheet, const std::vector<xlsx::Row>& rows,
+                    std::optional<std::size_t> rows_before = std::nullopt) -> Status {
     if (rows.empty()) return Status::ok();
-    std::vector<xlsx::Row> existing;
-    if (Status st = from(into.read_sheet(sheet, existing), "시트 '" + sheet + "'를 읽지 못했습니다"); !st) return st;
+    if (!rows_before) {
+      std::vector<xlsx::Row> existing;
+      if (Status st = from(into.read_sheet(sheet, existing), "시트 '" + sheet + "'를 읽지 못했습니다"); !st) return st;
+      rows_before = existing.size();
+    }
     xlsx::WriteArea area;
-    area.first_row = static_cast<int>(existing.size()) + 1;
+    area.first_row = static_cast<int>(*rows_before) + 1;
     return from(into.write_rows(sheet, rows, area), "시트 '" + sheet + "'에 쓰지 못했습니다");
   };
   auto add_with = [&](const std::string& sheet, const std::vector<xlsx::Row>& rows) -> Status {
@@ -199,7 +205,7 @@ Result<MergeOutcome> append_sheets_to_main_excel(const fs::path& source, const f
         out.duplicates << d;
       }
     }
-    if (Status st = append(*existing, fresh); !st) return st;
+    if (Status st = append(*existing, fresh, queue.size()); !st) return st;
   }
   if (Status st = from(into.save(), "파일을 저장하지 못했습니다"); !st) return st;
   return out;

@@ -4,7 +4,6 @@
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <string_view>
 
 #include "generation/core/backend_client.hpp"
 #include "generation/core/result_split.hpp"
@@ -91,17 +90,18 @@ TEST_F(EditorActionsTest, AFailedActionGivesTheBoxesBack) {
     ordered_json answers;
     bool sticky;
     size_t calls;
+    int limit_ms;  // the client's time limit
   } cases[] = {
-      {"no result", {{{"status", 200}, {"json", ordered_json::object()}}}, false, 1},
-      {"refusal", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, false, 1},
-      {"timeout", {{{"delay_ms", 2500}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3},
-      {"server error", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true, 3},
+      {"no result", {{{"status", 200}, {"json", ordered_json::object()}}}, false, 1, 5000},
+      {"refusal", {{{"status", 888}, {"json", {{"error", "Error - openAI 정책위반"}}}}}, false, 1, 5000},
+      {"timeout", {{{"delay_ms", 2500}, {"status", 200}, {"json", {{"result", "late"}}}}}, true, 3, 700},
+      {"server error", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true, 3, 5000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     standin->clear();
     standin->script("/process_passage", c.answers, c.sticky);
-    set_time_limit(std::chrono::milliseconds(std::string_view(c.name) == "timeout" ? 700 : 5000));
+    set_time_limit(std::chrono::milliseconds(c.limit_ms));
     app_state().unsaved_changes_edit = false;
     auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
     ASSERT_NE(w, nullptr);

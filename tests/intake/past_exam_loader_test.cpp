@@ -57,33 +57,15 @@ class PastExamLoaderTest : public MainWindowFixture {
     return file;
   }
   // Presses a button and runs the event loop until the picker's signal says how it ended.
-  bool press_and_wait(QPushButton* button, void (TwoListPicker::*finished)(bool)) {
-    bool ok = false, done = false;
-    auto c = QObject::connect(loader, finished, [&](bool r) {
-      ok = r;
-      done = true;
-    });
-    button->click();
-    wait_until([&] { return done; });
-    QObject::disconnect(c);
-    return ok;
-  }
-  bool fetch() { return press_and_wait(loader->fetch_button(), &TwoListPicker::fetchFinished); }
-  bool import() { return press_and_wait(loader->import_button(), &TwoListPicker::importFinished); }
+  bool fetch() { return press_and_wait(loader, loader->fetch_button(), &TwoListPicker::fetchFinished); }
+  bool import() { return press_and_wait(loader, loader->import_button(), &TwoListPicker::importFinished); }
   void choose_by_type(const char* year, int grade_index, const char* type) {
     loader->by_type_radio()->click();
     loader->year_menu_right()->setCurrentText(QString::fromUtf8(year));
     loader->grade_menu_right()->setCurrentIndex(grade_index);
     loader->type_menu()->setCurrentText(QString::fromUtf8(type));
   }
-  void choose_rows(std::initializer_list<int> rows) {
-    auto* view = loader->candidate_view();
-    view->selectionModel()->clear();
-    for (int r : rows)
-      view->selectionModel()->select(view->model()->index(r, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    loader->add_selected_button()->click();
-  }
+  void choose_rows(std::initializer_list<int> rows) { choose_candidates(loader, rows); }
   QStringList keys(PickerListModel* m) const { return m->keys(); }
   QStringList column(PickerListModel* m, int c) const {
     QStringList out;

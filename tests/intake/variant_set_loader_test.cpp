@@ -51,26 +51,9 @@ class VariantLoaderTest : public MainWindowFixture {
     frame->load_file(QString::fromStdString(file.string()));
     return file;
   }
-  bool fetch() {
-    bool ok = false, done = false;
-    auto c = QObject::connect(loader, &TwoListPicker::fetchFinished, [&](bool r) {
-      ok = r;
-      done = true;
-    });
-    loader->fetch_button()->click();
-    wait_until([&] { return done; });
-    QObject::disconnect(c);
-    return ok;
-  }
+  bool fetch() { return press_and_wait(loader, loader->fetch_button(), &TwoListPicker::fetchFinished); }
   // Chooses candidate rows and copies them into the chosen list.
-  void choose(std::initializer_list<int> rows) {
-    auto* view = loader->candidate_view();
-    view->selectionModel()->clear();
-    for (int r : rows)
-      view->selectionModel()->select(view->model()->index(r, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    loader->add_selected_button()->click();
-  }
+  void choose(std::initializer_list<int> rows) { choose_candidates(loader, rows); }
   // Opens the loader, fetches 23-3-g1 and chooses candidate rows; false when any step failed.
   bool fetched_and_chosen(std::initializer_list<int> rows, bool into_open_file) {
     if (!open_loader() || !fetch()) return false;
@@ -79,18 +62,7 @@ class VariantLoaderTest : public MainWindowFixture {
     return true;
   }
   // Presses the import button; true when the window closed after writing.
-  bool import() {
-    QPointer<LoadQuestions_변형문제> alive(loader);
-    bool ok = false, done = false;
-    auto c = QObject::connect(loader, &TwoListPicker::importFinished, [&](bool r) {
-      ok = r;
-      done = true;
-    });
-    loader->import_button()->click();
-    wait_until([&] { return done || !alive; }, 10000);
-    if (alive) QObject::disconnect(c);
-    return ok;
-  }
+  bool import() { return press_and_wait(loader, loader->import_button(), &TwoListPicker::importFinished); }
   QString last_box() const { return boxes.empty() ? QString() : boxes.back().text; }
 
   QPointer<LoadQuestions_변형문제> loader;
