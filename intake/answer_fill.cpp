@@ -32,25 +32,39 @@ struct Warned {
   QString text;
 };
 
-QStringList title_triggers(const QString& user) {
-  QStringList out = read_list_box(user);
-  for (int n = 18; n <= 40; ++n) out << QString::number(n) << QString::number(n) + QLatin1Char('.');
-  out << QStringLiteral("41-42") << QStringLiteral("41~42") << QStringLiteral("41-42.") << QStringLiteral("41~42.")
-      << QStringLiteral("[41 ~ 42]") << QStringLiteral("43-45") << QStringLiteral("43-45.") << QStringLiteral("43~45")
-      << QStringLiteral("43~45.") << QStringLiteral("[43 ~ 45]") << QStringLiteral("[문제]");
+// The title triggers in their order, each as a pattern: the texts literally, except the two
+// long-reading headers, which take any number of spaces on each side of "~" ("[43~45]" as well as
+// "[43 ~ 45]").
+QStringList title_trigger_patterns(const QString& user) {
+  QStringList literal = read_list_box(user);
+  for (int n = 18; n <= 40; ++n) literal << QString::number(n) << QString::number(n) + QLatin1Char('.');
+  literal << QStringLiteral("41-42") << QStringLiteral("41~42") << QStringLiteral("41-42.") << QStringLiteral("41~42.");
+  QStringList out;
+  for (const QString& t : literal) out << QRegularExpression::escape(t);
+  out << QStringLiteral("\\[41 *~ *42\\]");
+  for (const char* t : {"43-45", "43-45.", "43~45", "43~45."}) out << QRegularExpression::escape(QString::fromUtf8(t));
+  out << QStringLiteral("\\[43 *~ *45\\]") << QRegularExpression::escape(QStringLiteral("[문제]"));
   return out;
-}
-
-// The trigger that opens `line` (the first of the order that matches), or nothing.
-std::optional<QString> opening_trigger(const QString& line, const QStringList& triggers) {
-  for (const QString& t : triggers)
-    if (line.startsWith(t)) return t;
-  return std::nullopt;
 }
 
 QChar map_digit(QChar c) {
   if (c >= QLatin1Char('1') && c <= QLatin1Char('5')) return kCircled[c.unicode() - '1'];
+  // Full-width digits, as some papers print the answer.
+  if (c.unicode() >= 0xFF11 && c.unicode() <= 0xFF15) return kCircled[c.unicode() - 0xFF11];
   return c;
+}
+
+// ①-⑤ standing inside a line of running text: a line that is not the section's first, not an
+// answer line and does not start with ①-⑤ (options written side by side do), but holds one of them.
+bool marks_inside_a_line(const QString& pasted_section) {
+  const QStringList lines = pasted_section.split(QLatin1Char('\n'));
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (line.isEmpty() || kCircled.contains(line[0]) || line.contains(QStringLiteral("정답"))) continue;
+    for (QChar c : kCircled)
+      if (line.contains(c)) return true;
+  }
+  return false;
 }
 
 bool has_paren_circle(const QString& s) {
@@ -70,14 +84,14 @@ const QRegularExpression& option_line_re() {
 
 // The answer search: the first answer character after the first "정답".
 std::optional<QChar> search_answer(const QString& section) {
-  static const QRegularExpression re(QStringLiteral("정답[\\s\\S]*?([①②③④⑤1-5])"));
+  static const QRegularExpression re(QStringLiteral("정답[\\s\\S]*?([①②③④⑤1-5１-５])"));
   const auto m = re.match(section);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1)[0];
 }
 
 QString remove_answer_lines(QString section) {
-  static const QRegularExpression re(QStringLiteral("[^\\n]*정답(?:[^\\n]*?|[^\\n]*\\n+)[①②③④⑤1-5][^\\n]*"));
+  static const QRegularExpression re(QStringLiteral("[^\\n]*정답(?:[^\\n]*?|[^\\n]*\\n+)[①②③④⑤1-5１-５][^\\n]*"));
   return section.remove(re);
 }
 
@@ -160,12 +174,38 @@ QString normalise_order(QString section) {
   return remove_option_lines(section);
 }
 
+// Removes a long-reading set's stem with its line break. A stem written after the set's header on
+// the header's line goes with the blanks before it but leaves the line break, so the passage below
+// does not join the title line.
+void remove_set_stem(QString& section, const QString& stem) {
+  const QString with_break = stem + QLatin1Char('\n');
+  for (int at = section.indexOf(with_break); at >= 0; at = section.indexOf(with_break, at)) {
+    int from = at;
+    while (from > 0 && (section[from - 1] == QLatin1Char(' ') || section[from - 1] == QLatin1Char('\t'))) --from;
+    const bool after_text = from > 0 && section[from - 1] != QLatin1Char('\n') && section[from - 1] != kMarker;
+    if (after_text) {
+      section.remove(from, at + stem.size() - from);
+      at = from + 1;
+    } else {
+      section.remove(at, with_break.size());
+    }
+  }
+}
+
 class Filler {
  public:
-  Filler(const AnswerFillSettings& s) : settings_(s), triggers_(title_triggers(s.title_triggers)) {
-    QStringList escaped;
-    for (const QString& t : triggers_) escaped << QRegularExpression::escape(t);
-    title_re_ = QRegularExpression(QStringLiteral("(?:%1)(?=[\\s\\S]*\\n)").arg(escaped.join(QLatin1Char('|'))));
+  Filler(const AnswerFillSettings& s) : settings_(s) {
+    const QString any_trigger = title_trigger_patterns(s.title_triggers).join(QLatin1Char('|'));
+    // Alternatives are tried in their order, so at one position the first trigger that matches counts.
+    opening_re_ = QRegularExpression(QStringLiteral("^(?:%1)").arg(any_trigger));
+    title_re_ = QRegularExpression(QStringLiteral("(?:%1)(?=[\\s\\S]*\\n)").arg(any_trigger));
+  }
+
+  // The trigger text that opens `line`, or nothing.
+  std::optional<QString> opening_trigger(const QString& line) const {
+    const auto m = opening_re_.match(line);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(0);
   }
 
   std::optional<QString> title_line(const QString& section) const {
@@ -175,7 +215,9 @@ class Filler {
     return section.mid(m.capturedStart(), end - m.capturedStart());
   }
 
-  QString prepare(const QString& input) const {
+  // The text as pasted, cleaned: spaces and blank lines as the delete tool's boxes say, lines
+  // trimmed, soft hyphens and "[3점]" dealt with; options written side by side still share a line.
+  QString clean(const QString& input) const {
     QString text = input;
     if (settings_.double_space) text = halve_double_spaces(text);
     if (settings_.blank_lines) text = collapse_blank_lines(text);
@@ -190,6 +232,11 @@ class Filler {
     text = lines.join(QLatin1Char('\n'));
     text.replace(QChar(0x00AD), QLatin1Char('-'));
     text.remove(QStringLiteral("[3점]"));
+    return text;
+  }
+
+  // Line breaks normalised; without slots or arrows in the text, every ①-⑤ gets a line of its own.
+  QString normalise(QString text) const {
     if (!has_paren_circle(text) && !has_arrow(text))
       for (QChar c : kCircled) text.replace(c, QStringLiteral("\n") + c);
     return collapse_blank_lines(text);
@@ -200,7 +247,7 @@ class Filler {
     QStringList pieces;
     QStringList current;
     for (const QString& line : lines) {
-      if (auto t = opening_trigger(line, triggers_)) {
+      if (auto t = opening_trigger(line)) {
         pieces << current.join(QLatin1Char('\n'));
         pieces << *t;
         current.clear();
@@ -223,7 +270,9 @@ class Filler {
   }
 
   // One section's result; a warning stops the run.
-  std::optional<QString> work(QString section, bool last, const QString& whole, QString& warning) const {
+  // `inline_marks`: the section as pasted holds ①-⑤ inside a line of running text.
+  std::optional<QString> work(QString section, bool last, const QString& whole, bool inline_marks,
+                              QString& warning) const {
     std::optional<QString> title = title_line(section);
     if (!title && section.size() > 20 && untitled_kinds(whole) >= 2) {
       warning = kUntitledWarning;
@@ -235,13 +284,13 @@ class Filler {
       if (cut >= 0) section.truncate(cut);
       section.remove(QStringLiteral("문제1) "));
       section.remove(QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?\n"));
-      section.remove(reading + QLatin1Char('\n'));
+      remove_set_stem(section, reading);
     } else if (section.contains(reading)) {
       const int a = section.indexOf(QStringLiteral("문제1)"));
       const int b = section.indexOf(QStringLiteral("문제2)"));
       if (a >= 0 && b >= 0 && a < b) section.remove(a, b - a);
       section.remove(QStringLiteral("문제2) "));
-      section.remove(reading + QLatin1Char('\n'));
+      remove_set_stem(section, reading);
     }
     if (has(section, "요약")) return summary(section, title);
     if (has(section, "___") || section.trimmed().contains(QStringLiteral("      ")))
@@ -251,6 +300,10 @@ class Filler {
     if (has(section, "관계 없는 문장")) return irrelevant(section, title);
     if (three_parts(section)) return three_part_order(section, title, warning);
     if (four_parts(section)) return four_part_order(section, title);
+    // A grammar item that came without its correction line: the numbers stand inside the passage
+    // and an answer is given. Worked as a grammar item, its passage stays whole and gets the notice.
+    if (title && inline_marks && (marked_answer(section) || search_answer(section)))
+      return grammar(section, title, warning);
     if (title && section.size() > 20) return remove_marker(section) + QLatin1Char('\n');
     return QString();
   }
@@ -527,8 +580,7 @@ class Filler {
 
  private:
   AnswerFillSettings settings_;
-  QStringList triggers_;
-  QRegularExpression title_re_;
+  QRegularExpression opening_re_, title_re_;
 };
 
 QString final_cleanup(const QString& joined, const AnswerFillSettings& settings) {
@@ -574,12 +626,18 @@ QString answer_fill_usage_text() {
 
 EditOutcome fill_answers(const QString& text, const AnswerFillSettings& settings) {
   Filler filler(settings);
-  const QString whole = filler.prepare(text);
+  const QString pasted = filler.clean(text);
+  const QString whole = filler.normalise(pasted);
   const QStringList sections = filler.sections(whole);
+  // Normalising only adds line breaks before ①-⑤, so the sections of the text as pasted are the same
+  // ones, in the same order, unless a user's trigger itself starts with one of them.
+  const QStringList pasted_sections = filler.sections(pasted);
+  const bool paired = pasted_sections.size() == sections.size();
   QString result;
   for (int i = 0; i < sections.size(); ++i) {
     QString warning;
-    const auto part = filler.work(sections[i], i == sections.size() - 1, whole, warning);
+    const bool inline_marks = paired && marks_inside_a_line(pasted_sections[i]);
+    const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, warning);
     if (!part) return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
     result += *part;
   }

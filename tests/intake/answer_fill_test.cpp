@@ -141,6 +141,36 @@ TEST(AnswerFill, MissingCorrectionJoinsTheNotice) {
   EXPECT_NE(out.find("a cold weather day. 수정할 표현이 발견되지 않았습니다."), std::string::npos) << out;
 }
 
+TEST(AnswerFill, GrammarItemWithoutCorrectionLineKeepsItsSentence) {
+  const char* title = "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?";
+  const char* passage = "The boy ① was happy because he ② had found ③ a cold weather day.";
+  const std::string notice =
+      " 수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.";
+  struct Case {
+    const char* name;
+    QString text;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"the item alone", lines({title, passage, "정답 ③"}),
+       std::string(title) + "\nThe boy was happy because he had found a cold weather day." + notice},
+      {"the answer marked in the passage",
+       lines({title, "The boy ① was happy because he ② had found ③ ㅁ a cold day."}),
+       std::string(title) + "\nThe boy was happy because he had found a cold day." + notice},
+      {"beside an item that has its correction",
+       lines(
+           {title, passage, "정답 ③", "30.", "We ① saw it, and ② gave a big cheer to them.", "정답 2", "big -> small"}),
+       std::string(title) + "\nThe boy was happy because he had found a cold weather day." + notice +
+           "\n30.\nWe saw it, and gave a small cheer to them."},
+      // Options side by side start their line with ①: such an item stays plain.
+      {"options side by side are no grammar item",
+       lines({"20. 다음 글의 목적으로 가장 적절한 것은?", "The writer asks for a refund of the fee.",
+              "① 요청 ② 감사 ③ 사과 ④ 거절 ⑤ 초대", "정답 ①"}),
+       "20. 다음 글의 목적으로 가장 적절한 것은?\nThe writer asks for a refund of the fee."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fill(c.text), c.expected) << c.name;
+}
+
 TEST(AnswerFill, OptionLikePassageLineAndEmptyStemLists) {
   // A passage line starting with a digit 1-5 is taken for an option line.
   const std::string out = fill(lines({"18.", "3 people said ___ matters.", "① luck", "② time", "정답 ②"}));
