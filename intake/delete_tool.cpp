@@ -132,9 +132,11 @@ QString run_delete(const QString& text, const DeleteSettings& s) {
 
   QStringList kept;
   for (const QString& original : body.split(QLatin1Char('\n'))) {
+    // Korean is compared in its composed form: text in decomposed jamo counts as the same text.
+    const QString composed = original.normalized(QString::NormalizationForm_C);
     bool excepted = false;
     for (const QString& e : exceptions)
-      if (original.startsWith(e)) excepted = true;
+      if (composed.startsWith(e.normalized(QString::NormalizationForm_C))) excepted = true;
     if (excepted) {
       kept << original;
       continue;
@@ -142,8 +144,9 @@ QString run_delete(const QString& text, const DeleteSettings& s) {
     QString line = original;
     if (s.trim) line = line.trimmed();
     if (s.hangul) {
-      const bool hit = s.hangul_mode == 0 ? is_hangul_syllable(first_non_space(line))
-                                          : std::any_of(line.begin(), line.end(), is_hangul_syllable);
+      const QString seen = line.normalized(QString::NormalizationForm_C);
+      const bool hit = s.hangul_mode == 0 ? is_hangul_syllable(first_non_space(seen))
+                                          : std::any_of(seen.begin(), seen.end(), is_hangul_syllable);
       if (hit) continue;
     }
     if (s.english) {

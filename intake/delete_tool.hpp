@@ -45,7 +45,8 @@ DeleteSettings default_delete_settings();
 // The popup labels of the 13 numbering-mark kinds.
 const std::array<QString, kMarkKinds>& mark_kind_labels();
 
-// One run over the text: every ticked rule, in order.
+// One run over the text: every ticked rule, in order. The Korean tests and the exception entries
+// see the composed (NFC) form of a line, so decomposed Korean counts; kept lines stay as typed.
 QString run_delete(const QString& text, const DeleteSettings& settings);
 
 // The numbering-mark rule on one line (never deletes it; runs of white space become one space).

@@ -34,11 +34,13 @@ QStringList allowed_prefixes(const SplitSettings& settings) {
 }
 
 bool is_korean_unless_allowed(const QString& line, const QStringList& allowed) {
-  if (line.isEmpty()) return false;
-  const char16_t first = line[0].unicode();
+  // Decomposed Korean (jamo, as text copied from a PDF may be) is seen as its syllables.
+  const QString composed = line.normalized(QString::NormalizationForm_C);
+  if (composed.isEmpty()) return false;
+  const char16_t first = composed[0].unicode();
   if (first < 0xAC00 || first > 0xD7AF) return false;
   for (const QString& prefix : allowed)
-    if (line.startsWith(prefix)) return false;
+    if (composed.startsWith(prefix.normalized(QString::NormalizationForm_C))) return false;
   return true;
 }
 
@@ -53,6 +55,8 @@ bool is_title(const QString& line, const SplitSettings& settings) {
 
 QStringList prepare_lines(const QString& text, const SplitSettings& settings) {
   QString cleaned = text;
+  // Line ends as the rest of the program takes them: CR LF, CR or LF.
+  cleaned.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   cleaned.remove(QChar(0x000C));
   cleaned.replace(QChar(0x2028), QChar('\n')).replace(QChar(0x2029), QChar('\n'));
   QStringList unwanted{QStringLiteral("→")};

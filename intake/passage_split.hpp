@@ -50,14 +50,16 @@ QString normalize_quotations(QString line);
 QStringList allowed_prefixes(const SplitSettings& settings);
 
 // Whether the Hangul filter drops the (unchanged) line: it begins with a Hangul syllable and with
-// none of the allowed prefixes (compared case-sensitively).
+// none of the allowed prefixes (compared case-sensitively). Both are compared in their composed
+// (NFC) form, so decomposed Korean counts as Korean; the line itself is not changed.
 bool is_korean_unless_allowed(const QString& line, const QStringList& allowed);
 
 // The automatic passage-number test with the settings' N and ticked endings.
 bool is_title(const QString& line, const SplitSettings& settings);
 
-// The lines the split works on: form feeds dropped, U+2028/U+2029 as line breaks, blank lines and
-// unwanted starts dropped, quotes made plain, the Hangul filter applied. Lines keep their spaces.
+// The lines the split works on: CR LF and CR as line breaks, form feeds dropped, U+2028/U+2029 as
+// line breaks, blank lines and unwanted starts dropped, quotes made plain, the Hangul filter
+// applied. Lines keep their spaces.
 QStringList prepare_lines(const QString& text, const SplitSettings& settings);
 
 SplitResult split_passages(const QString& text, const SplitSettings& settings);
