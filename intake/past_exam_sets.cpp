@@ -187,6 +187,7 @@ Collection collect_chosen(const BackendRoutes& routes, const QStringList& chosen
       switch (rows.failure) {
         case DownloadFailure::NotWorkbook:
         case DownloadFailure::BadJson:
+        case DownloadFailure::TooLarge:
           text = file + QStringLiteral(" 파일을 읽는 중 오류가 발생했습니다.");
           break;
         case DownloadFailure::NoQueueSheet:

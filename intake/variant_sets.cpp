@@ -104,6 +104,18 @@ VariantItems read_variant_items(const std::string& bytes) {
   return out;
 }
 
+QString variant_fetch_error_text(DownloadFailure failure, const QString& file_name) {
+  switch (failure) {
+    case DownloadFailure::NotFound:
+    case DownloadFailure::BadStatus:
+      return QStringLiteral("서버에서 ") + file_name + QStringLiteral(" 파일을 찾을 수 없습니다.");
+    case DownloadFailure::NoQueueSheet:
+      return file_name + QStringLiteral("에 '대기열' 시트가 없습니다.");
+    default:
+      return QStringLiteral("데이터를 불러오는 중 오류가 발생했습니다.");
+  }
+}
+
 Status prune_to_labels(xlsx::Workbook& workbook, const std::set<std::string>& labels) {
   for (const std::string& sheet : workbook.sheet_names()) {
     std::vector<xlsx::Row> rows;

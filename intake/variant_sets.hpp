@@ -40,6 +40,8 @@ struct VariantItems {
 };
 // The items of a downloaded set: every row of "대기열" whose column A is not empty, in order.
 VariantItems read_variant_items(const std::string& bytes);
+// The fetch's error text for a set that could not be downloaded or read.
+QString variant_fetch_error_text(DownloadFailure failure, const QString& file_name);
 
 // Deletes, in every sheet, each row whose column-A text is not one of `labels` (blank rows too).
 Status prune_to_labels(xlsx::Workbook& workbook, const std::set<std::string>& labels);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/http_client.hpp"
+#include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
 #include <atomic>
@@ -61,6 +62,10 @@ Download fetch(const BackendRoutes& routes, const std::string& path, std::size_t
   req.max_body_bytes = max_bytes;
   HttpResponse res = http_send(req);
   if (!res.answered()) return {DownloadFailure::NoAnswer, {}};
+  if (res.body_too_large) {
+    app_logger().error("●[오류] 응답이 너무 큽니다 (" + path + ", " + std::to_string(max_bytes) + " 바이트 초과)");
+    return {DownloadFailure::TooLarge, {}};
+  }
   if (res.status == 404) return {DownloadFailure::NotFound, {}};
   if (res.status != 200) return {DownloadFailure::BadStatus, {}};
   return {DownloadFailure::None, std::move(res.body)};
@@ -100,6 +105,19 @@ SheetRows fetch_yearly_queue(const BackendRoutes& routes, const QString& year) {
                      routes.max_workbook_bytes);
   if (!d.ok()) return {d.failure, {}};
   return read_queue_from_bytes(d.body);
+}
+
+QString passage_load_error_text(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::NoQueueSheet:
+      return QStringLiteral("요청한 시트가 서버에 존재하지 않습니다. 관리자에게 문의하세요.");
+    case DownloadFailure::NotWorkbook:
+    case DownloadFailure::BadJson:
+    case DownloadFailure::TooLarge:
+      return QStringLiteral("엑셀 파일을 불러오는 중 오류가 발생했습니다. 관리자에게 문의하세요.");
+    default:
+      return QStringLiteral("서버에 접근할 수 없습니다. 관리자에게 문의하세요.");
+  }
 }
 
 std::optional<QString> text_of(const xlsx::Row& row, int column) {

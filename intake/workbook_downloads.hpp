@@ -37,8 +37,9 @@ std::optional<QString> grade_code(const QString& grade);
 // One path segment, every byte outside [A-Za-z0-9._~-] percent-encoded (a "/" too).
 std::string encode_segment(const std::string& name);
 
-// How a download failed, for the caller's own message.
-enum class DownloadFailure { None, NoAnswer, BadStatus, NotFound, BadJson, NotWorkbook, NoQueueSheet };
+// How a download failed, for the caller's own message. TooLarge: the answer's body passed the
+// route's size limit, so it was not read (the log says so).
+enum class DownloadFailure { None, NoAnswer, BadStatus, NotFound, BadJson, NotWorkbook, NoQueueSheet, TooLarge };
 
 struct Download {
   DownloadFailure failure = DownloadFailure::None;
@@ -46,7 +47,8 @@ struct Download {
   bool ok() const { return failure == DownloadFailure::None; }
 };
 
-// GET base_url + path (already encoded), within the limits.
+// GET base_url + path (already encoded), within the limits. An answer over `max_bytes` fails as
+// TooLarge and logs "●[오류] 응답이 너무 큽니다 ({path}, {max_bytes} 바이트 초과)" to "app".
 Download fetch(const BackendRoutes& routes, const std::string& path, std::size_t max_bytes);
 
 // "/list_excel_files": the valid years in the server's order; nullopt when the request failed
@@ -63,6 +65,9 @@ SheetRows fetch_yearly_queue(const BackendRoutes& routes, const QString& year);
 
 // Reads the sheet "대기열" of workbook bytes, read-only, under the hostile-input bounds.
 SheetRows read_queue_from_bytes(const std::string& bytes);
+
+// The passage loader's error text for a failed download of the year's workbook.
+QString passage_load_error_text(DownloadFailure failure);
 
 // The text of a cell when it is a text cell, else nothing.
 std::optional<QString> text_of(const xlsx::Row& row, int column);

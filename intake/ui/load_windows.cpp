@@ -27,18 +27,6 @@ namespace {
 const QString kLoading = QStringLiteral("Loading...");
 const QString kNoData = QStringLiteral("데이터가 없음");
 
-QString download_error_text(DownloadFailure f) {
-  switch (f) {
-    case DownloadFailure::NoQueueSheet:
-      return QStringLiteral("요청한 시트가 서버에 존재하지 않습니다. 관리자에게 문의하세요.");
-    case DownloadFailure::NotWorkbook:
-    case DownloadFailure::BadJson:
-      return QStringLiteral("엑셀 파일을 불러오는 중 오류가 발생했습니다. 관리자에게 문의하세요.");
-    default:
-      return QStringLiteral("서버에 접근할 수 없습니다. 관리자에게 문의하세요.");
-  }
-}
-
 QComboBox* menu(QWidget* parent) { return make_menu(parent, 13); }
 
 }  // namespace
@@ -203,7 +191,7 @@ void LoadQuestionsPopup::insert_and_save(const QString& prefix, SheetRows rows) 
   const auto path = app_state().excel_file();
   if (!rows.ok() || !path) {
     // Nothing is saved and no completion is logged; the window stays for another try.
-    show_error(this, QStringLiteral("오류"), download_error_text(rows.failure));
+    show_error(this, QStringLiteral("오류"), passage_load_error_text(rows.failure));
     emit loadFinished(false);
     return;
   }

@@ -156,20 +156,7 @@ void LoadQuestions_변형문제::fetch_data_and_add_to_left_tree(const QString& 
   end_busy();
   if (!answer.ok()) {
     // The last fetched set stays what it was, so an import takes the earlier set.
-    QString text;
-    switch (answer.failure) {
-      case DownloadFailure::NotFound:
-      case DownloadFailure::BadStatus:
-        text = QStringLiteral("서버에서 ") + file_name + QStringLiteral(" 파일을 찾을 수 없습니다.");
-        break;
-      case DownloadFailure::NoQueueSheet:
-        text = file_name + QStringLiteral("에 '대기열' 시트가 없습니다.");
-        break;
-      default:
-        text = QStringLiteral("데이터를 불러오는 중 오류가 발생했습니다.");
-        break;
-    }
-    show_error(this, QStringLiteral("오류"), text);
+    show_error(this, QStringLiteral("오류"), variant_fetch_error_text(answer.failure, file_name));
     emit fetchFinished(false);
     return;
   }
