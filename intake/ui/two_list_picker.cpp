@@ -493,6 +493,9 @@ void TwoListPicker::move_items_down() {
 
 void TwoListPicker::show_right_click_menu(const QPoint& viewport_pos) {
   if (chosen_view_->selected_row_numbers().empty()) return;
+  // A hover window stays on top of everything: it would cover the menu's entries.
+  left_hover_->hide_tip();
+  right_hover_->hide_tip();
   right_click_menu_->popup(chosen_view_->viewport()->mapToGlobal(viewport_pos));
 }
 
@@ -508,7 +511,7 @@ void TwoListPicker::update_all_tooltips() {
 
 void TwoListPicker::on_tree_motion(QTreeView* view, ListHoverWindow& hover, const QPoint& viewport_pos,
                                    const QPoint& global_pos) {
-  if (!hover_switch_) {
+  if (!hover_switch_ || right_click_menu_->isVisible()) {
     hover.hide_tip();
     return;
   }

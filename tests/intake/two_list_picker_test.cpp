@@ -319,5 +319,30 @@ TEST_F(TwoListPickerTest, PointerMotionOverTheListOpensItsWindow) {
   EXPECT_FALSE(p->left_hover().shown()) << "closing hides the hover windows";
 }
 
+TEST_F(TwoListPickerTest, TheMoveMenuHidesTheHoverWindowAndNoneOpensOverIt) {
+  ListingPicker* p = open();
+  p->next_fetch = items({"a", "b"});
+  p->fetch_button()->click();
+  p->add_all_button()->click();
+  QTreeView* right = p->chosen_view();
+  select(right, {1});
+  const QPoint at = right->visualRect(right->model()->index(1, 0)).center();
+  auto move_over = [&] {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(right->viewport()->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(right->viewport(), &move);
+  };
+  move_over();
+  ASSERT_TRUE(p->right_hover().shown());
+  emit right->customContextMenuRequested(at);
+  ASSERT_TRUE(p->right_click_menu()->isVisible());
+  EXPECT_FALSE(p->right_hover().shown()) << "the hover window would cover the menu";
+  move_over();
+  EXPECT_FALSE(p->right_hover().shown()) << "no hover window while the menu is open";
+  p->right_click_menu()->hide();
+  move_over();
+  EXPECT_TRUE(p->right_hover().shown()) << "back once the menu has closed";
+}
+
 }  // namespace
 }  // namespace kestrin::test
