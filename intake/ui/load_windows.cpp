@@ -6,8 +6,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "intake/ui/least_size.hpp"
 #include "intake/ui/two_list_picker.hpp"
 #include "intake/workbook_downloads.hpp"
 #include "platform/logger.hpp"
@@ -28,6 +32,31 @@ const QString kLoading = QStringLiteral("Loading...");
 const QString kNoData = QStringLiteral("데이터가 없음");
 
 QComboBox* menu(QWidget* parent) { return make_menu(parent, 13); }
+
+// A chooser button: its logo above its text, the two centred together on the button's face.
+class LogoButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    const QFontMetrics metrics(font());
+    const int gap = 8;
+    const QSize logo = iconSize();
+    const int top = (height() - (logo.height() + gap + metrics.height())) / 2;
+    painter.drawPixmap(QRect((width() - logo.width()) / 2, top, logo.width(), logo.height()),
+                       icon().pixmap(logo, devicePixelRatio()));
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(QRect(0, top + logo.height() + gap, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                     text());
+  }
+};
 
 }  // namespace
 
@@ -52,21 +81,33 @@ LoadTextOrQuestionPopup::LoadTextOrQuestionPopup(MainFrame& frame) : QDialog(fra
       QStringLiteral("기존에 제작된 모의고사 변형문제 풀세트를 불러오는 기능입니다.")};
   const QIcon logo(q((app_env().images_dir() / "orvellelogo.png").string()));
   for (int i = 0; i < 3; ++i) {
-    auto* b = new QPushButton(texts[i], this);
+    auto* b = new LogoButton(this);
+    b->setText(texts[i]);
     b->setIcon(logo);
     b->setIconSize(QSize(50, 50));
-    b->setMinimumSize(150, 150);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setFont(ui_font(14, true));
     b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FEF9E0; color: black; border: none; border-radius: 8px; margin: 10px 5px; } "
-        "QPushButton:hover { background: #DDA15C; }"));
+        "QToolButton { background: #FEF9E0; color: black; border: none; border-radius: 8px; margin: 10px 5px; "
+        "padding: 4px 8px; } "
+        "QToolButton:hover { background: #DDA15C; }"));
     b->setToolTip(tips[i].toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     buttons_[i] = b;
     row->addWidget(b, 1);
   }
-  connect(buttons_[0], &QPushButton::clicked, this, &LoadTextOrQuestionPopup::on_load_text_button_click);
-  connect(buttons_[1], &QPushButton::clicked, this, &LoadTextOrQuestionPopup::on_load_question_button_click);
-  connect(buttons_[2], &QPushButton::clicked, this, &LoadTextOrQuestionPopup::on_load_variant_button_click);
+  // Three equal columns, each button at least 150x150 and as wide as the widest text needs.
+  QSize least(150, 150);
+  for (QToolButton* b : buttons_) least = least.expandedTo(b->sizeHint());
+  for (QToolButton* b : buttons_) b->setMinimumSize(least);
+  connect(buttons_[0], &QToolButton::clicked, this, &LoadTextOrQuestionPopup::on_load_text_button_click);
+  connect(buttons_[1], &QToolButton::clicked, this, &LoadTextOrQuestionPopup::on_load_question_button_click);
+  connect(buttons_[2], &QToolButton::clicked, this, &LoadTextOrQuestionPopup::on_load_variant_button_click);
+}
+
+void LoadTextOrQuestionPopup::showEvent(QShowEvent* event) {
+  fit_window(this, QSize(600, 250));
+  QDialog::showEvent(event);
 }
 
 void LoadTextOrQuestionPopup::on_load_text_button_click() {
@@ -110,7 +151,7 @@ LoadQuestionsPopup::LoadQuestionsPopup(MainFrame& frame) : QDialog(frame.window(
   QComboBox* menus[3] = {grade_, year_, month_};
   for (int i = 0; i < 3; ++i) {
     auto* l = make_label(labels[i], this, 13, true);
-    l->setFixedWidth(100);
+    fixed_width_at_least(l, 100);
     grid->addWidget(l, i, 0);
     grid->addWidget(menus[i], i, 1);
   }
@@ -122,6 +163,11 @@ LoadQuestionsPopup::LoadQuestionsPopup(MainFrame& frame) : QDialog(frame.window(
   connect(grade_, &QComboBox::activated, this, [this](int) { update_month_options(); });
   connect(year_, &QComboBox::activated, this, [this](int) { update_month_options(); });
   load_year_options_from_server();
+}
+
+void LoadQuestionsPopup::showEvent(QShowEvent* event) {
+  fit_window(this, QSize(300, 200));
+  QDialog::showEvent(event);
 }
 
 void LoadQuestionsPopup::load_year_options_from_server() {

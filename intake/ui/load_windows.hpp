@@ -7,8 +7,10 @@
 
 #include "intake/workbook_downloads.hpp"
 
+class QAbstractButton;
 class QComboBox;
 class QPushButton;
+class QToolButton;
 
 namespace kestrin {
 class MainFrame;
@@ -26,11 +28,15 @@ class LoadTextOrQuestionPopup : public QDialog {
   void on_load_text_button_click();
   void on_load_question_button_click();
   void on_load_variant_button_click();
-  QPushButton* button(int column) const { return buttons_[column]; }
+  // The loader buttons: the logo above the text.
+  QToolButton* button(int column) const { return buttons_[column]; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   MainFrame& frame_;
-  QPushButton* buttons_[3] = {};
+  QToolButton* buttons_[3] = {};
 };
 
 class LoadQuestionsPopup : public QDialog {
@@ -49,6 +55,9 @@ class LoadQuestionsPopup : public QDialog {
  signals:
   void monthsShown();
   void loadFinished(bool ok);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void set_busy(bool busy);

@@ -27,6 +27,7 @@
 
 #include "intake/answer_fill.hpp"
 #include "intake/ui/hinted_text.hpp"
+#include "intake/ui/least_size.hpp"
 #include "intake/ui/option_popups.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -179,8 +180,7 @@ void PassageEditor::build_layout() {
   grid->addWidget(tree_view_, 1, 1);
 
   tabs_ = new QTabWidget(this);
-  tabs_->setFixedWidth(230);
-  tabs_->setMinimumWidth(210);
+  tabs_->setFixedWidth(230);  // widened at the first show where the panel's texts need more
   tabs_->setStyleSheet(QStringLiteral(
       "QTabWidget::pane { background: #2B3D2D; border: none; border-radius: 10px; } "
       "QTabBar { background: #FEF9E0; } "
@@ -277,8 +277,11 @@ QWidget* PassageEditor::build_split_tab() {
     left->addWidget(ending_boxes_[i]);
   }
   rule_cols->addLayout(left);
+  const QString manual_hint = QStringLiteral("대소문자 구분, 여러개 입력시 엔터로 구분");
   지문번호수동지정_entry_ = small_box(page, 65, 100);
-  new HintedText(지문번호수동지정_entry_, QStringLiteral("대소문자 구분, 여러개 입력시 엔터로 구분"), 11, 11);
+  // Wide enough that its hint wraps between words.
+  지문번호수동지정_entry_->setFixedWidth(width_for_words(지문번호수동지정_entry_, manual_hint, ui_font(11), 65));
+  new HintedText(지문번호수동지정_entry_, manual_hint, 11, 11);
   rule_cols->addWidget(지문번호수동지정_entry_);
   col->addLayout(rule_cols);
   connect(rule_group, &QButtonGroup::idClicked, this, [this](int) { apply_rule_radio(); });
@@ -425,6 +428,8 @@ void PassageEditor::setup_key_bindings() {
 }
 
 void PassageEditor::showEvent(QShowEvent* event) {
+  tabs_->setFixedWidth(qMax(230, tabs_->minimumSizeHint().width()));
+  fit_window(this, QSize(1100, 700));
   QDialog::showEvent(event);
   // The window, not the edit box, holds the focus at first, so the box shows its hint.
   QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });

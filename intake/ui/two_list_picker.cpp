@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <set>
 
+#include "intake/ui/least_size.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
@@ -260,7 +261,8 @@ void TwoListPicker::build() {
 
   // Source column: the loader's controls at the top, "불러오기" at the bottom.
   auto* source = new QWidget(this);
-  source->setFixedSize(200, 550);
+  source->setFixedSize(200, 550);  // grown at the first show where the loader's controls need it
+  source_column_ = source;
   auto* source_col = new QVBoxLayout(source);
   source_col->setContentsMargins(0, 0, 0, 0);
   source_layout_ = new QVBoxLayout;
@@ -300,7 +302,8 @@ void TwoListPicker::build() {
   add_all_button_->setMinimumWidth(90);
   add_row->addWidget(add_selected_button_, 1);
   add_row->addWidget(add_all_button_, 1);
-  grid->addWidget(column(middle), 1, 1);
+  list_columns_[0] = column(middle);
+  grid->addWidget(list_columns_[0], 1, 1);
 
   // Chosen column.
   auto* right = new QVBoxLayout;
@@ -328,7 +331,8 @@ void TwoListPicker::build() {
   right->addWidget(dark_strip(this, import_row));
   import_button_ = strip_button(QStringLiteral("Kestrin으로 가져오기"), this);
   import_row->addWidget(import_button_);
-  grid->addWidget(column(right), 1, 2);
+  list_columns_[1] = column(right);
+  grid->addWidget(list_columns_[1], 1, 2);
 
   connect(fetch_button_, &QPushButton::clicked, this, [this] {
     if (!busy_) on_fetch_button_click();
@@ -402,6 +406,15 @@ void TwoListPicker::keyPressEvent(QKeyEvent* event) {
   // Return must not press a strip button: only a click fetches or imports.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
   QDialog::keyPressEvent(event);
+}
+
+void TwoListPicker::showEvent(QShowEvent* event) {
+  source_column_->setFixedSize(QSize(200, 550).expandedTo(source_column_->minimumSizeHint()));
+  // The list columns stay equal: each at least as wide as the wider one's controls need.
+  const int list_width = qMax(list_columns_[0]->minimumSizeHint().width(), list_columns_[1]->minimumSizeHint().width());
+  for (QWidget* c : list_columns_) c->setMinimumWidth(list_width);
+  fit_window(this, QSize(800, 600));
+  QDialog::showEvent(event);
 }
 
 void TwoListPicker::closeEvent(QCloseEvent* event) {

@@ -218,6 +218,8 @@ class TwoListPicker : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The source column and the window grow where the loader's controls need more than their sizes.
+  void showEvent(QShowEvent* event) override;
 
   MainFrame& frame_;
 
@@ -240,6 +242,8 @@ class TwoListPicker : public QDialog {
   std::unique_ptr<ListHoverWindow> left_hover_;
   std::unique_ptr<ListHoverWindow> right_hover_;
   QMenu* right_click_menu_ = nullptr;
+  QWidget* source_column_ = nullptr;
+  QWidget* list_columns_[2] = {};  // the candidate and the chosen column
   QVBoxLayout* source_layout_ = nullptr;
   QHBoxLayout* above_candidate_layout_ = nullptr;
   QHBoxLayout* above_chosen_layout_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeView>
 #include <initializer_list>
 
