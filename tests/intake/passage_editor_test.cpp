@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 
 #include "intake/ui/option_popups.hpp"
@@ -125,6 +126,31 @@ TEST_F(PassageEditorTest, ToolChecksAndModeSevenWithoutMatch) {
   click(button(e, "edit_button"));
   EXPECT_EQ(e->edit_box()->toPlainText(), QStringLiteral("no meanings here"));
   EXPECT_EQ(boxes.back().title, QStringLiteral("알림"));
+}
+
+TEST_F(PassageEditorTest, AnswerFillingKeepsAGrammarSentenceWithoutItsCorrection) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  const QString pasted = QStringLiteral(
+      "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\n"
+      "The boy ① was happy because he ② had found ③ a cold weather day.\n정답 ③");
+  set_text(e, pasted);
+  e->findChild<QTabWidget*>()->setCurrentIndex(1);
+  QRadioButton* fill = nullptr;
+  for (auto* r : e->findChildren<QRadioButton*>())
+    if (r->text() == QStringLiteral("정답 채우기")) fill = r;
+  ASSERT_NE(fill, nullptr);
+  click(fill);
+  click(button(e, "edit_button"));
+  EXPECT_EQ(e->edit_box()->toPlainText(),
+            QStringLiteral("29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\n"
+                           "The boy was happy because he had found a cold weather day. 수정할 표현이 발견되지 "
+                           "않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요."));
+  if (const char* folder = std::getenv("KESTRIN_LABEL_SHOTS"))
+    e->grab().save(QString::fromUtf8(folder) + QStringLiteral("/answer_filling.png"));
+  e->edit_box()->setFocus();
+  QTest::keyClick(e->edit_box(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e->edit_box()->toPlainText(), pasted) << "the box's own undo brings the pasted text back";
 }
 
 TEST_F(PassageEditorTest, FindBoxKeysChooseAndClearTheReplaceMode) {
