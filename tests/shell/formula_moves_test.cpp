@@ -11,6 +11,7 @@
 #include "shell/core/tools/passage_delete.hpp"
 #include "shell/core/tools/sorting.hpp"
 #include "shell/ui/main_app.hpp"
+#include "shell/ui/question_row_model.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -292,4 +293,21 @@ TEST_F(FormulaMovesTest, LibreOfficeComputesAMovedRowsFormulaAsBeforeTheMove) {
   shot("formula_move_after.png");
   const auto after = values("after");
   EXPECT_EQ(after, before);
+}
+
+// A drag moves rows one step at a time: a row whose formula reads the row above may pass the top
+// of the table and come back without losing the reference on the way.
+TEST(FormulaMovesModel, ADragThatPassesTheTopKeepsEveryReference) {
+  QuestionRowModel model;
+  WholeRows rows(3, text_row({"id"}));
+  rows[1].resize(9);
+  rows[1][8].formula = "H1+H2";
+  model.reset_rows(rows);
+  model.set_sheet(kFmSheet);
+  ASSERT_TRUE(model.moveRows({}, 1, 1, {}, 0));
+  EXPECT_EQ(model.row(0)[8].formula, "#REF!+H1") << "at the top the row above is gone";
+  ASSERT_TRUE(model.moveRows({}, 0, 1, {}, 3));
+  EXPECT_EQ(model.row(2)[8].formula, "H2+H3");
+  ASSERT_TRUE(model.moveRows({}, 2, 1, {}, 1));
+  EXPECT_EQ(model.row(1)[8].formula, "H1+H2") << "back where it started, as it was";
 }
