@@ -243,16 +243,39 @@ std::string shift_ranges(std::string_view list, int first, int count) {
   return out;
 }
 
-// A formula with its relative references (A1, $A1, A$1) moved by rows and columns, as the cells
-// of a shared formula derive theirs from its first cell. A reference moved off the sheet becomes
-// #REF!. Strings, quoted sheet names and bracketed parts are left as they are.
-std::string shift_relative_refs(std::string_view f, int rows, int columns) {
+// The sheet a reference prefix ("Name!", "'my sheet'!", "[1]Name!") names is `sheet`: compared
+// as sheet names are, without regard to case. A prefix naming another workbook never is.
+bool prefix_names_sheet(std::string_view prefix, std::string_view sheet) {
+  if (prefix.find('[') != std::string_view::npos) return false;
+  std::string name;
+  if (prefix.size() >= 2 && prefix.front() == '\'' && prefix.back() == '\'') {
+    for (std::size_t i = 1; i + 1 < prefix.size(); ++i) {
+      name.push_back(prefix[i]);
+      if (prefix[i] == '\'' && prefix[i + 1] == '\'') ++i;
+    }
+  } else {
+    name = std::string(prefix);
+  }
+  return same_name_ci(name, sheet);
+}
+
+// A formula with its relative references (A1, $A1, A$1) moved by rows and columns. A reference
+// moved off the sheet becomes #REF!. Strings, quoted sheet names and bracketed parts are left as
+// they are. With own_sheet, only references without a sheet prefix or with a prefix naming
+// *own_sheet move (a range "Name!A1:B2" counts as one reference); without it every reference
+// moves, whatever sheet it names.
+std::string shift_refs(std::string_view f, int rows, int columns, const std::string_view* own_sheet) {
   std::string out;
   out.reserve(f.size() + 8);
   auto word_char = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '$' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
   };
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t run_start = kNone;  // where the tokens that may form a sheet prefix began
+  bool prefix_moves = true;       // whether the prefix just read ("...!") names a sheet that moves
+  std::size_t last_ref_end = kNone;
+  bool last_ref_moves = true;
   std::size_t i = 0;
   while (i < f.size()) {
     char c = f[i];
@@ -268,15 +291,26 @@ std::string shift_relative_refs(std::string_view f, int rows, int columns) {
         break;
       }
       j = std::min(j + 1, f.size());
+      if (c == '"')
+        run_start = kNone;
+      else if (run_start == kNone)
+        run_start = i;
       out.append(f.substr(i, j - i));
       i = j;
       continue;
     }
     if (!word_char(c)) {
+      if (c == '!') {
+        const std::string_view prefix = run_start == kNone ? std::string_view() : f.substr(run_start, i - run_start);
+        prefix_moves = !own_sheet || prefix.empty() || prefix_names_sheet(prefix, *own_sheet);
+      }
+      if (c != ':') run_start = kNone;
       out.push_back(c);
       ++i;
       continue;
     }
+    const std::size_t start = i;
+    if (run_start == kNone) run_start = start;
     std::size_t j = i;
     while (j < f.size() && word_char(f[j])) ++j;
     std::string_view word = f.substr(i, j - i);
@@ -300,6 +334,18 @@ std::string shift_relative_refs(std::string_view f, int rows, int columns) {
       out.append(word);
       continue;
     }
+    // The sheet of this reference: the prefix before it, or the first end's of a range "A1:B2".
+    bool moves = true;
+    if (start > 0 && f[start - 1] == '!')
+      moves = prefix_moves;
+    else if (start > 0 && f[start - 1] == ':' && last_ref_end == start - 1)
+      moves = last_ref_moves;
+    last_ref_end = j;
+    last_ref_moves = moves;
+    if (!moves) {
+      out.append(word);
+      continue;
+    }
     long long new_col = col_abs ? *column : (long long)*column + columns;
     long long new_row = row_abs ? *row : (long long)*row + rows;
     if (new_col < 1 || new_col > kMaxColumns || new_row < 1 || new_row > kMaxRows) {
@@ -309,6 +355,11 @@ std::string shift_relative_refs(std::string_view f, int rows, int columns) {
     out += (col_abs ? "$" : "") + column_letters(int(new_col)) + (row_abs ? "$" : "") + std::to_string(new_row);
   }
   return out;
+}
+
+// As the cells of a shared formula derive theirs from its first cell: every reference moves.
+std::string shift_relative_refs(std::string_view f, int rows, int columns) {
+  return shift_refs(f, rows, columns, nullptr);
 }
 
 // Serial of 1904-01-01 in the 1900 date system.
@@ -383,6 +434,7 @@ struct Workbook::Impl {
   bool shared_loaded = false;
   std::vector<std::string> shared;
   bool calc_chain_dropped = false;
+  bool full_calc_marked = false;
 
   // ---- parts ----------------------------------------------------------------------------
 
@@ -627,6 +679,22 @@ struct Workbook::Impl {
       mark(workbook_rels);
       if (target) remove_part_tree(*target, false);
     }
+  }
+
+  // Spreadsheet programs keep a formula's stored result until they recalculate. A formula this
+  // layer wrote in a new form (moved, or new in its cell) asks for a full recalculation when the
+  // file is next opened; the stored results stay for the readers that take them as they are.
+  void recalc_on_load() {
+    if (full_calc_marked || !workbook) return;
+    full_calc_marked = true;
+    pugi::xml_node root = workbook->doc.document_element();
+    if (!root) return;
+    pugi::xml_node calc = child(root, "calcPr");
+    if (!calc) calc = insert_ordered(root, "calcPr", kWorkbookOrder);
+    if (std::string_view(calc.attribute("fullCalcOnLoad").value()) == "1") return;
+    if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+    calc.attribute("fullCalcOnLoad").set_value("1");
+    mark(workbook);
   }
 
   // ---- open ---------------------------------------------------------------------------
@@ -1174,6 +1242,41 @@ struct Workbook::Impl {
     return c;
   }
 
+  // The first cell of a shared formula: where it stands and its text, from which every other
+  // cell of the group derives its own (see shift_relative_refs).
+  struct SharedFormula {
+    int row = 0, column = 0;
+    std::string text;
+  };
+  using SharedFormulas = std::map<std::string, SharedFormula>;  // by the group's si
+
+  static bool is_shared(const pugi::xml_node& f) { return f && std::string_view(f.attribute("t").value()) == "shared"; }
+  static bool is_shared_master(const pugi::xml_node& f) { return is_shared(f) && f.attribute("ref"); }
+
+  static std::string derived_formula(const SharedFormula& m, int row, int column) {
+    return shift_relative_refs(m.text, row - m.row, column - m.column);
+  }
+
+  // The first cell of group `si` in a sheet, found by a walk over the sheet.
+  static std::optional<SharedFormula> find_shared_master(pugi::xml_node sheet_data, const std::string& si) {
+    int last_row = 0;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      const int number = int_attr(r, "r", last_row + 1);
+      last_row = number;
+      int col = 0;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        auto ref = parse_cell_ref(c.attribute("r").value());
+        col = ref ? ref->column : col + 1;
+        pugi::xml_node f = child(c, "f");
+        if (is_shared_master(f) && si == f.attribute("si").value())
+          return SharedFormula{number, col, valid_utf8(node_text(f))};
+      }
+    }
+    return std::nullopt;
+  }
+
   Cell read_cell_node(const pugi::xml_node& c) {
     Cell cell;
     std::string t = c.attribute("t").value();
@@ -1231,8 +1334,8 @@ struct Workbook::Impl {
       cell.kind = CellKind::Number;
       cell.number = *number;
       cell.text = number_text(*number);
-      int s = int_attr(c, "s", 0);
-      DateKind kind = s > 0 ? date_kind_of(s) : DateKind::None;
+      // A cell without a style has style 0, which a workbook may give a date format too.
+      DateKind kind = date_kind_of(int_attr(c, "s", 0));
       if (kind != DateKind::None) {
         if (auto text = date_text(*number, date1904, kind)) {
           cell.kind = CellKind::Date;
@@ -1248,10 +1351,19 @@ struct Workbook::Impl {
   enum class StyleMode { Keep, Wrap, Fresh, FreshWrap };
 
   // Writes a value into a cell element, replacing what it held.
-  Status write_cell(pugi::xml_node c, const Cell& value, StyleMode style, std::set<std::string>& shared_masters) {
-    if (pugi::xml_node f = child(c, "f"))
-      if (std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref"))
-        shared_masters.insert(f.attribute("si").value());
+  // A shared formula whose first cell this overwrites is noted in shared_masters, so the group's
+  // other cells can take their own formulas (expand_shared).
+  Status write_cell(pugi::xml_node c, const Cell& value, StyleMode style, SharedFormulas& shared_masters) {
+    bool formula_as_held = value.formula.empty();
+    if (pugi::xml_node f = child(c, "f")) {
+      if (is_shared_master(f)) {
+        auto ref = parse_cell_ref(c.attribute("r").value());
+        shared_masters[f.attribute("si").value()] =
+            SharedFormula{row_number(c.parent()), ref ? ref->column : 0, valid_utf8(node_text(f))};
+      }
+      formula_as_held = formula_as_held || (!is_shared(f) && node_text(f) == value.formula);
+    }
+    if (!formula_as_held) recalc_on_load();
     while (c.first_child()) c.remove_child(c.first_child());
     for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
     pugi::xml_attribute s_attr = c.attribute("s");
@@ -1283,6 +1395,11 @@ struct Workbook::Impl {
       const bool time_only = (value.number >= 0 && value.number < 1 && fraction != 0) ||
                              (value.text.find(':') != std::string::npos && value.text.find('-') == std::string::npos);
       Status st = dated(s, time_only ? 21 : fraction == 0 ? 14 : 22, s);
+      if (!st) return st;
+      set_style = true;
+    } else if (value.kind == CellKind::Number && date_kind_of(s) != DateKind::None) {
+      // A number in a place with a date format (style 0 included) would read back as a date.
+      Status st = dated(s, 0, s);
       if (!st) return st;
       set_style = true;
     }
@@ -1336,16 +1453,27 @@ struct Workbook::Impl {
     return {};
   }
 
-  // Cells that shared a formula with an overwritten master keep their last values only.
-  static void detach_shared(pugi::xml_node sheet_data, const std::set<std::string>& masters) {
+  // Cells that shared a formula with an overwritten or removed first cell get that formula
+  // written out into their own, as they read it, so none loses its formula.
+  static void expand_shared(pugi::xml_node sheet_data, const SharedFormulas& masters) {
     if (masters.empty()) return;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         pugi::xml_node f = child(c, "f");
-        if (f && std::string_view(f.attribute("t").value()) == "shared" && masters.count(f.attribute("si").value()))
+        if (!is_shared(f)) continue;
+        auto m = masters.find(f.attribute("si").value());
+        if (m == masters.end()) continue;
+        const std::string text = node_text(f).empty() ? derived_formula(m->second, row_number(r), cell_column(c))
+                                                      : valid_utf8(node_text(f));
+        if (text.empty()) {
           c.remove_child(f);
+          continue;
+        }
+        for (const char* a : {"t", "si", "ref"}) f.remove_attribute(a);
+        while (f.first_child()) f.remove_child(f.first_child());
+        f.append_child(pugi::node_pcdata).set_value(text.c_str());
       }
     }
   }
@@ -1364,7 +1492,7 @@ struct Workbook::Impl {
     Status s = ordered_sheet(index, sheet_data);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    std::set<std::string> masters;
+    SharedFormulas masters;
     static const Cell kEmpty;
     pugi::xml_node row_cursor = sheet_data.first_child();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -1393,9 +1521,8 @@ struct Workbook::Impl {
             if (is(c, "c")) {
               int col = cell_column(c);
               if (col >= area.first_column && col <= last_column) {
-                if (pugi::xml_node f = child(c, "f"))
-                  if (std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref"))
-                    masters.insert(f.attribute("si").value());
+                if (pugi::xml_node f = child(c, "f"); is_shared_master(f))
+                  masters[f.attribute("si").value()] = SharedFormula{row_number(r), col, valid_utf8(node_text(f))};
                 r.remove_child(c);
                 touched = true;
               }
@@ -1412,7 +1539,7 @@ struct Workbook::Impl {
         r = next;
       }
     }
-    detach_shared(sheet_data, masters);
+    expand_shared(sheet_data, masters);
     mark(info.xml);
     drop_calc_chain();
     return {};
@@ -1482,6 +1609,9 @@ struct Workbook::Impl {
       }
     }
 
+    // The rows below move up, and their formulas with them (see shift_formula_rows); the cells of
+    // a shared formula that moves whole follow its first cell.
+    const std::string sheet_name = info.node.attribute("name").value();
     auto moved = [&](int row) { return row - count; };
     for (pugi::xml_node r = sheet_data.first_child(); r;) {
       pugi::xml_node next = r.next_sibling();
@@ -1494,6 +1624,15 @@ struct Workbook::Impl {
           for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
             if (!is(c, "c")) continue;
             c.attribute("r").set_value((column_letters(cell_column(c)) + std::to_string(moved(n))).c_str());
+            if (pugi::xml_node f = child(c, "f"))
+              if (const std::string text = node_text(f); !text.empty()) {
+                const std::string shifted = shift_formula_rows(text, -count, sheet_name);
+                if (shifted != text) {
+                  while (f.first_child()) f.remove_child(f.first_child());
+                  f.append_child(pugi::node_pcdata).set_value(shifted.c_str());
+                  recalc_on_load();
+                }
+              }
             if (pugi::xml_node f = child(c, "f"))
               if (pugi::xml_attribute ref = f.attribute("ref")) {
                 std::string shifted = shift_ranges(ref.value(), first, count);
@@ -2013,6 +2152,13 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
       std::vector<Row>().swap(rows);  // the memory goes back, not only the rows
       return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet));
     };
+    // Cells of a shared formula other than its first take their formulas from it once all is read.
+    Impl::SharedFormulas masters;
+    struct Member {
+      int row, column;
+      std::string si;
+    };
+    std::vector<Member> members;
     int last_row = 0;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
@@ -2056,7 +2202,22 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
         text_bytes += cell.text.capacity() + cell.formula.capacity();
         if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
           return too_large();
+        if (pugi::xml_node f = child(c, "f"); Impl::is_shared(f)) {
+          if (Impl::is_shared_master(f))
+            masters[f.attribute("si").value()] = Impl::SharedFormula{number, col, cell.formula};
+          else if (cell.formula.empty())
+            members.push_back({number, col, f.attribute("si").value()});
+        }
       }
+    }
+    for (const Member& m : members) {
+      auto master = masters.find(m.si);
+      if (master == masters.end()) continue;
+      Cell& cell = rows[std::size_t(m.row - 1)][std::size_t(m.column - 1)];
+      cell.formula = Impl::derived_formula(master->second, m.row, m.column);
+      text_bytes += cell.formula.capacity();
+      if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
+        return too_large();
     }
     if (options.drop_trailing_empty_rows) {
       auto blank = [](const Row& row) {
@@ -2112,7 +2273,12 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
         if (!is(c, "c")) continue;
         auto ref = parse_cell_ref(c.attribute("r").value());
         col = ref ? ref->column : col + 1;
-        if (col == column) cell = d.read_cell_node(c);
+        if (col != column) continue;
+        cell = d.read_cell_node(c);
+        pugi::xml_node f = child(c, "f");
+        if (Impl::is_shared(f) && !Impl::is_shared_master(f) && cell.formula.empty())
+          if (auto master = Impl::find_shared_master(sheet_data, f.attribute("si").value()))
+            cell.formula = Impl::derived_formula(*master, row, column);
       }
     }
     return {};
@@ -2174,7 +2340,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     pugi::xml_node sheet_data;
     s = d.sheet_xml(index, sheet_data, true);
     if (!s) return s;
-    std::set<std::string> masters;
+    Impl::SharedFormulas masters;
     std::string p = prefix_of(sheet_data);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].empty()) continue;
@@ -2322,6 +2488,23 @@ Status Workbook::save() {
 Status Workbook::save_as(const std::filesystem::path& path) {
   if (!impl_) return not_open();
   return guarded([&]() -> Status { return impl_->save_to(path); });
+}
+
+std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet) {
+  if (rows == 0 || formula.empty()) return std::string(formula);
+  return shift_refs(formula, rows, 0, &sheet);
+}
+
+bool shift_row_formulas(Row& row, int rows, std::string_view sheet) {
+  bool changed = false;
+  for (Cell& cell : row) {
+    if (cell.formula.empty()) continue;
+    std::string shifted = shift_formula_rows(cell.formula, rows, sheet);
+    if (shifted == cell.formula) continue;
+    cell.formula = std::move(shifted);
+    changed = true;
+  }
+  return changed;
 }
 
 Status check_sheet_name(std::string_view name) {

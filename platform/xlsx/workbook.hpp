@@ -198,7 +198,8 @@ class Workbook {
 
   // Reads a sheet's cells from row 1: rows[0] is row 1, rows[i][j] is column j+1. Rows run to the
   // last row that holds a cell (empty rows in between included, as empty vectors or padded rows);
-  // each row runs to its last cell unless ReadOptions::columns is set.
+  // each row runs to its last cell unless ReadOptions::columns is set. Every cell of a shared
+  // formula reads with its own formula text (derived from the group's first cell).
   Status read_sheet(std::string_view sheet, std::vector<Row>& rows, const ReadOptions& options = {});
   // The same as text forms: rows of exactly `columns` texts (empty cells are ""), or of every
   // column up to each row's last cell when columns is 0.
@@ -210,7 +211,10 @@ class Workbook {
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
   // first_column + j. An Empty cell leaves an empty cell in place (its old value is removed).
   // Strings are written as inline strings; numbers stay numbers; formulas keep their stored result.
-  // Cells outside the area, and every other column, keep value and style.
+  // Cells outside the area, and every other column, keep value and style. When a cell that held
+  // the first cell of a shared formula is overwritten, the group's other cells keep their formulas,
+  // each written out as its own. A formula written in a form its cell did not hold marks the
+  // workbook to be recalculated fully when a spreadsheet program next opens it.
   Status write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area = {});
   // The same with texts (each written as a text cell; "" leaves an empty cell).
   Status write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
@@ -222,9 +226,10 @@ class Workbook {
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
   // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their
   // cells, kinds, styles, formulas and row formats; merged cells, conditional formats, validations
-  // and hyperlinks of the moved rows move with them. Formula texts are not rewritten (a formula
-  // that referred to a moved row keeps its text); a shared formula whose cells the deletion splits
-  // is written out into each cell's own formula first. Rows past the sheet's end are ignored.
+  // and hyperlinks of the moved rows move with them. The formulas of the moved rows shift with them
+  // as shift_formula_rows says (formulas of the rows above, and of other sheets, keep their text);
+  // a shared formula whose cells the deletion splits is written out into each cell's own formula
+  // first. Rows past the sheet's end are ignored.
   Status delete_rows(std::string_view sheet, int first_row, int count);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
   // empty sheet). An empty Row leaves an empty row.
@@ -256,6 +261,23 @@ Status check_sheet_name(std::string_view name);
 
 // Column letters for a 1-based column number (1 -> "A", 28 -> "AB"); "" when out of range.
 std::string column_letters(int column);
+
+// Formulas of rows that move. The rows of a sheet do not know where they came from, so every
+// operation that moves whole rows (a move, a delete or insert above, a sort, a paste, a merge)
+// calls these with the number of rows each row moved, when it moves it.
+//
+// shift_formula_rows gives the formula (without its '=') of a cell whose row moved `rows` rows down
+// (negative: up) within the sheet `sheet`, as a spreadsheet program shifts a copied row's formula:
+// the relative row parts of references without a sheet prefix or into `sheet` ("H3", "$H3",
+// "F3:H3", "'Sheet'!H3") shift; absolute rows ("H$3"), columns, whole columns ("H:H"), references
+// to other sheets or workbooks ("Other!H3", "[1]Sheet1!A1"), names, function names and text in
+// string literals stay. A reference moved above row 1 or below the last row becomes #REF!.
+// Known limit: this moves a row's own formulas only. Formulas in rows that stay, or on other
+// sheets, that refer into the moved rows keep their text.
+std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet);
+// Shifts every formula of a row that moved `rows` rows within `sheet` (as shift_formula_rows);
+// values (the results the file stored) stay. True when a formula text changed.
+bool shift_row_formulas(Row& row, int rows, std::string_view sheet);
 
 // The column widths the sheet rewrites and the generation writes use.
 inline const std::vector<double> kRewriteColumnWidths{10, 80, 80, 20, 60};

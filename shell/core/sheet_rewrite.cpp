@@ -29,6 +29,11 @@ DocResult rewrite_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet
   return from(workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths));
 }
 
+void follow_row_moves(SheetRows& rows, const std::vector<int>& from, const std::string& sheet) {
+  for (std::size_t i = 0; i < rows.size() && i < from.size(); ++i)
+    if (from[i] >= 0) xlsx::shift_row_formulas(rows[i], static_cast<int>(i) - from[i], sheet);
+}
+
 const std::string& column_a_text(const xlsx::Row& row) {
   static const std::string empty;
   return row.empty() ? empty : row.front().text;
@@ -60,13 +65,21 @@ bool RowOrder::less(const std::string& a, const std::string& b) const {
   return a < b;  // UTF-8 byte order is code point order
 }
 
-void RowOrder::sort(SheetRows& rows, bool descending) const {
-  std::stable_sort(rows.begin(), rows.end(), [&](const xlsx::Row& x, const xlsx::Row& y) {
-    const std::string &a = column_a_text(x), &b = column_a_text(y);
+std::vector<int> RowOrder::sort(SheetRows& rows, bool descending) const {
+  std::vector<int> from(rows.size());
+  for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
+  std::stable_sort(from.begin(), from.end(), [&](int x, int y) {
+    const std::string &a = column_a_text(rows[static_cast<std::size_t>(x)]),
+                      &b = column_a_text(rows[static_cast<std::size_t>(y)]);
     const bool ea = is_empty_text(a), eb = is_empty_text(b);
     if (ea || eb) return !ea && eb;  // empties last in both directions
     return descending ? less(b, a) : less(a, b);
   });
+  SheetRows sorted;
+  sorted.reserve(rows.size());
+  for (int i : from) sorted.push_back(std::move(rows[static_cast<std::size_t>(i)]));
+  rows = std::move(sorted);
+  return from;
 }
 
 }  // namespace kestrin

@@ -5,6 +5,7 @@
 
 #include "shell/core/doc_detail.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/sheet_rewrite.hpp"
 
 namespace kestrin {
 namespace {
@@ -76,10 +77,11 @@ bool same_rows(const WholeRows& a, const WholeRows& b) {
 
 bool blank_row(const WholeRow& row) { return std::all_of(row.begin(), row.end(), blank_cell); }
 
-WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts) {
+WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet) {
   const QuestionRows old = question_texts(before);
   const size_t n = old.size(), m = texts.size();
   WholeRows out(m);
+  std::vector<int> from(m, -1);
   std::vector<bool> done(m, false), used(n, false);
   // Rows in place first (the common case: one row edited), then the same texts anywhere.
   for (size_t i = 0; i < m && i < n; ++i)
@@ -94,7 +96,9 @@ WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& text
     const size_t j = it->second.back();
     it->second.pop_back();
     out[i] = before[j], done[i] = used[j] = true;
+    from[i] = static_cast<int>(j);
   }
+  follow_row_moves(out, from, sheet);
   // An edited row keeps what lies beyond E of the row that stood in its place.
   for (size_t i = 0; i < m; ++i) {
     if (done[i]) continue;
@@ -107,13 +111,19 @@ WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& text
   return out;
 }
 
-int remove_table_rows(WholeRows& rows, const std::vector<int>& sel) {
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet) {
   const int last_selected = sel.back();
   if (sel.size() == rows.size()) {
     rows.assign(1, WholeRow{});
     return 0;
   }
-  for (auto it = sel.rbegin(); it != sel.rend(); ++it) rows.erase(rows.begin() + *it);
+  std::vector<int> from(rows.size());
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
+  for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
+    rows.erase(rows.begin() + *it);
+    from.erase(from.begin() + *it);
+  }
+  follow_row_moves(rows, from, sheet);
   if (rows.empty()) rows.push_back(WholeRow{});
   return std::min(last_selected, static_cast<int>(rows.size()) - 1);
 }

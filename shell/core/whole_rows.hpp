@@ -29,15 +29,17 @@ bool same_rows(const WholeRows& a, const WholeRows& b);
 // A row without any value.
 bool blank_row(const WholeRow& row);
 
-// Gives `texts` (A-E of a table after an edit somewhere else) their whole rows from `before`:
-// a row whose A-E equal a row of `before` takes that row whole (moved rows too); a changed row
-// keeps the cells beyond E of the row that stood in its place; a new row is text cells only.
-WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts);
+// Gives `texts` (A-E of a table of `sheet` after an edit somewhere else) their whole rows from
+// `before`: a row whose A-E equal a row of `before` takes that row whole (a moved row with its
+// formulas moved, see follow_row_moves); a changed row keeps the cells beyond E of the row that
+// stood in its place; a new row is text cells only.
+WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet);
 
-// Removes the rows at the sorted positions `sel` (not empty); when every row goes, one blank row
-// stays, so a table never ends up empty. Returns the row that becomes current: the one now at the
-// last removed row's position, or the last row.
-int remove_table_rows(WholeRows& rows, const std::vector<int>& sel);
+// Removes the rows at the sorted positions `sel` (not empty) of the table of `sheet`; the rows below
+// move up with their formulas (follow_row_moves). When every row goes, one blank row stays, so a
+// table never ends up empty. Returns the row that becomes current: the one now at the last removed
+// row's position, or the last row.
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet);
 
 // Pads the queue sheet's rows with blank rows to 30.
 void pad_queue_rows(WholeRows& rows);

@@ -23,7 +23,7 @@ bool CopyManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // The rows go into the hand and onto the system clipboard as the texts of all their cells.
-void CopyManager::put_in_hand(WholeRows rows) {
+void CopyManager::put_in_hand(WholeRows rows, std::vector<int> from) {
   ClipboardRows texts;
   texts.reserve(rows.size());
   for (const auto& row : rows) {
@@ -40,6 +40,7 @@ void CopyManager::put_in_hand(WholeRows rows) {
   QApplication::clipboard()->setText(QString::fromStdString(text));
   last_system_clipboard_ = text;
   clipboard_data_ = std::move(rows);
+  hand_from_ = std::move(from);
 }
 
 void CopyManager::update_clipboard() {
@@ -47,6 +48,7 @@ void CopyManager::update_clipboard() {
   if (last_system_clipboard_ && text == *last_system_clipboard_) return;
   last_system_clipboard_ = text;
   clipboard_data_.reset();
+  hand_from_.clear();
   auto rows = decode_rows(text);
   if (!rows || rows->empty()) return;
   WholeRows whole;
@@ -68,7 +70,7 @@ void CopyManager::copy_treeview(QTreeView*) {
     show_warning(&parent_, QStringLiteral("Warning"), QStringLiteral("No rows selected."));
     return;
   }
-  put_in_hand(rows_at(parent_.whole_rows(), sel));
+  put_in_hand(rows_at(parent_.whole_rows(), sel), sel);
 }
 
 void CopyManager::paste_treeview(QTreeView*) {
@@ -87,11 +89,14 @@ void CopyManager::paste_treeview(QTreeView*) {
   parent_.undo_manager().save_state();
   WholeRows rows = before;
   const bool queue = parent_.get_sheetname() == QString::fromUtf8(kQueueSheetName);
+  const std::string sheet = parent_.get_sheetname().toStdString();
   size_t at = static_cast<size_t>(focused);
-  // A pasted row replaces the row whole and keeps every cell it has (the queue sheet takes two).
-  for (const auto& in_hand : *clipboard_data_) {
-    WholeRow row = in_hand;
+  // A pasted row replaces the row whole and keeps every cell it has (the queue sheet takes two);
+  // its formulas move from the row it was copied from to the row it lands on.
+  for (size_t k = 0; k < clipboard_data_->size(); ++k) {
+    WholeRow row = (*clipboard_data_)[k];
     if (queue && row.size() > 2) row.resize(2);
+    if (k < hand_from_.size()) xlsx::shift_row_formulas(row, static_cast<int>(at) - hand_from_[k], sheet);
     if (at < rows.size())
       rows[at] = std::move(row);
     else
@@ -114,9 +119,9 @@ void CopyManager::cut_treeview(QTreeView*) {
   parent_.undo_manager().save_state();
   // The cut rows are on the system clipboard before they leave the table, so no later clipboard
   // change can make a paste lose them.
-  put_in_hand(rows_at(before, sel));
+  put_in_hand(rows_at(before, sel), sel);
   WholeRows rows = before;
-  const int current = remove_table_rows(rows, sel);
+  const int current = remove_table_rows(rows, sel, parent_.get_sheetname().toStdString());
   parent_.set_whole_rows(std::move(rows));
   parent_.select_rows({current}, current);
   parent_.treeview()->setFocus();

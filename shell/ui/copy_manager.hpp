@@ -4,6 +4,7 @@
 #include <QObject>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/row_clipboard.hpp"
 #include "shell/core/whole_rows.hpp"
@@ -33,9 +34,12 @@ class CopyManager : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void put_in_hand(WholeRows rows);
+  // `from`: the table positions the rows were copied or cut from (their formulas move from there
+  // to where they are pasted); none for rows that did not come from the table.
+  void put_in_hand(WholeRows rows, std::vector<int> from = {});
   MainFrame& parent_;
   std::optional<WholeRows> clipboard_data_;
+  std::vector<int> hand_from_;
   std::optional<std::string> last_system_clipboard_;
 };
 

@@ -282,7 +282,10 @@ void MainFrame::add_basic_elements() {
     run_opener("edit_cell_main");
   });
   // A drag starts after a 200 ms hold; its snapshot is the table before the press.
-  connect(treeview_, &MultiDragDropTreeview::drag_started, this, [this] { drag_before_ = whole_rows(); });
+  connect(treeview_, &MultiDragDropTreeview::drag_started, this, [this] {
+    drag_before_ = whole_rows();
+    row_model_->set_sheet(get_sheetname().toStdString());
+  });
   connect(treeview_, &MultiDragDropTreeview::rows_reordered, this, [this] {
     if (refuse_edit_while_processing()) {
       show_rows(drag_before_);
@@ -449,7 +452,9 @@ void MainFrame::on_treeview_change() { treeview_->setVerticalScrollBarPolicy(Qt:
 
 QuestionRows MainFrame::table_rows() const { return question_texts(whole_rows()); }
 
-void MainFrame::set_table_rows(const QuestionRows& rows) { show_rows(merge_question_texts(whole_rows(), rows)); }
+void MainFrame::set_table_rows(const QuestionRows& rows) {
+  show_rows(merge_question_texts(whole_rows(), rows, get_sheetname().toStdString()));
+}
 
 void MainFrame::set_whole_rows(WholeRows rows) { show_rows(std::move(rows)); }
 

@@ -73,7 +73,7 @@ bool MainFrame::commit_table_change(const QuestionRows& before) {
   // The snapshot taken just before the change holds the rows whole; texts alone go back merged.
   const auto& stack = undo_manager_.undo_stack();
   if (!stack.empty() && question_texts(stack.back().rows) == before) return commit_table_change(stack.back().rows);
-  return commit_table_change(merge_question_texts(whole_rows(), before));
+  return commit_table_change(merge_question_texts(whole_rows(), before, get_sheetname().toStdString()));
 }
 
 bool MainFrame::commit_table_change(const WholeRows& before) {
@@ -97,17 +97,21 @@ void MainFrame::move_selected_rows(int step) {
   const WholeRows before = whole_rows();
   undo_manager_.save_state();
   WholeRows rows = before;
+  std::vector<int> from(rows.size());
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
   const int edge = step < 0 ? 0 : static_cast<int>(rows.size()) - 1;
   if (step > 0) std::reverse(sel.begin(), sel.end());
   std::set<int> after;
   for (int r : sel) {
     if (r != edge && !after.count(r + step)) {
       std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r + step)]);
+      std::swap(from[static_cast<size_t>(r)], from[static_cast<size_t>(r + step)]);
       after.insert(r + step);
     } else {
       after.insert(r);
     }
   }
+  follow_row_moves(rows, from, get_sheetname().toStdString());
   show_rows(rows);
   select_rows({after.begin(), after.end()}, *after.begin());
   commit_table_change(before);
@@ -125,6 +129,9 @@ void MainFrame::insert_blank_row(int offset) {
   WholeRows rows = before;
   const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front() + offset);
   rows.insert(rows.begin() + static_cast<long>(at), WholeRow{});
+  std::vector<int> from(rows.size(), -1);  // the rows below the new one move down one
+  for (size_t i = at + 1; i < rows.size(); ++i) from[i] = static_cast<int>(i - 1);
+  follow_row_moves(rows, from, get_sheetname().toStdString());
   show_rows(rows);
   commit_table_change(before);
 }
@@ -139,7 +146,7 @@ void MainFrame::delete_row() {
   const WholeRows before = whole_rows();
   undo_manager_.save_state();
   WholeRows rows = before;
-  const int current = remove_table_rows(rows, sel);
+  const int current = remove_table_rows(rows, sel, get_sheetname().toStdString());
   show_rows(rows);
   select_rows({current}, current);
   treeview_->setFocus();
@@ -166,7 +173,8 @@ void MainFrame::sort_data(bool descending) {
   if (r && rows.empty()) return;  // a sheet without data: nothing to sort
   if (r) {
     undo_manager_.save_state();
-    RowOrder(rows).sort(rows, descending);
+    const std::vector<int> from = RowOrder(rows).sort(rows, descending);
+    follow_row_moves(rows, from, sheet);
     r = rewrite_whole_sheet(wb, sheet, rows);
   }
   if (r) {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <algorithm>
 
+#include "shell/core/sheet_rewrite.hpp"
 #include "shell/ui/flat_row_moves.hpp"
 
 namespace kestrin {
@@ -54,13 +55,28 @@ Qt::ItemFlags QuestionRowModel::flags(const QModelIndex& index) const {
 
 bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row, int count,
                                 const QModelIndex& destination_parent, int destination_child) {
+  if (origin_.size() != rows_.size()) {
+    origin_rows_ = rows_;
+    origin_.resize(rows_.size());
+    for (size_t i = 0; i < origin_.size(); ++i) origin_[i] = static_cast<int>(i);
+  }
   if (!move_flat_rows(
           rows_, source_parent, source_row, count, destination_parent, destination_child,
           [this](int first, int last, int to) { return beginMoveRows({}, first, last, {}, to); },
           [this] { endMoveRows(); }))
     return false;
+  // The same move on the positions tells where each row came from; the rows that changed places
+  // take their formulas from there.
+  move_flat_rows(
+      origin_, {}, source_row, count, {}, destination_child, [](int, int, int) { return true; }, [] {});
   // The stripes follow positions, so every row between the two places changes its background.
   const int top = std::min(source_row, destination_child), bottom = std::max(source_row + count, destination_child) - 1;
+  for (int i = top; i <= bottom; ++i) {
+    const int from = origin_[static_cast<size_t>(i)];
+    WholeRow& row = rows_[static_cast<size_t>(i)];
+    row = origin_rows_[static_cast<size_t>(from)];
+    xlsx::shift_row_formulas(row, i - from, sheet_);
+  }
   emit dataChanged(index(top, 0), index(bottom, kColumns - 1), {Qt::BackgroundRole});
   return true;
 }
@@ -68,7 +84,15 @@ bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row
 void QuestionRowModel::reset_rows(WholeRows rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  origin_rows_.clear();
+  origin_.clear();
   endResetModel();
+}
+
+void QuestionRowModel::set_sheet(std::string sheet) {
+  sheet_ = std::move(sheet);
+  origin_rows_.clear();
+  origin_.clear();
 }
 
 }  // namespace kestrin

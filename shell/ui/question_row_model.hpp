@@ -28,9 +28,17 @@ class QuestionRowModel : public QAbstractTableModel {
   const WholeRows& rows() const { return rows_; }
   const WholeRow& row(int r) const { return rows_[static_cast<size_t>(r)]; }
   void reset_rows(WholeRows rows);
+  // The sheet the rows stand in. Rows that moveRows moves take their formulas with them
+  // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
+  // so a drag that passes the top of the table loses no reference on the way.
+  void set_sheet(std::string sheet);
 
  private:
   WholeRows rows_;
+  std::string sheet_;
+  // Since the last reset: the rows as they were, and where each row now shown stood then.
+  WholeRows origin_rows_;
+  std::vector<int> origin_;
 };
 
 }  // namespace kestrin

@@ -105,14 +105,17 @@ TEST(XlsxRows, DeleteRowsMovesTheRowsBelowUpWithEverythingTheyHold) {
     expect_ok(wb.save());
     const json after = rows_dump(copy, "대기열");
 
-    // The model: the same rows without the deleted ones; every cell beyond E included. Formula
-    // texts stay as written; the shared formula's cells got their own formulas.
+    // The model: the same rows without the deleted ones; every cell beyond E included. The
+    // formulas of the rows that moved up read their own rows still; the shared formula's cells
+    // read as their own formulas.
     json expected_rows = json::array(), expected_types = json::array();
     for (int r = 1; r <= 8; ++r) {
       if (r >= c.first && r < c.first + c.count) continue;
       json row = before["rows"][r - 1], types = before["types"][r - 1];
+      const int at = r >= c.first + c.count ? r - c.count : r;
+      row[5] = "=C" + std::to_string(at) + "*2";
       if (r >= 2 && r <= 7 && c.count > 0 && c.first <= 7) {
-        row[7] = "=C" + std::to_string(r) + "+1";
+        row[7] = "=C" + std::to_string(at) + "+1";
         types[7] = "f";
       }
       expected_rows.push_back(row);

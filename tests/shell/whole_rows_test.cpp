@@ -151,7 +151,7 @@ TEST(WholeRowsMerge, TextsFindTheirWholeRows) {
       {"one removed", {{"1", "a"}, {"3", "c"}}, {"F1", "F3"}},
   };
   for (const auto& c : cases) {
-    const WholeRows out = merge_question_texts(before, c.texts);
+    const WholeRows out = merge_question_texts(before, c.texts, "T_Normal");
     ASSERT_EQ(out.size(), c.f.size()) << c.what;
     for (size_t i = 0; i < out.size(); ++i) {
       EXPECT_EQ(question_texts(out[i]), c.texts[i]) << c.what;

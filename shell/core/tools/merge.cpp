@@ -38,6 +38,9 @@ ToolStatus merge_workbooks(const std::vector<std::filesystem::path>& inputs, con
       SheetRows rows;
       if (DocResult r = read_whole_sheet(books[i], name, rows); !r)
         return ToolStatus::fail("Failed to read sheet " + name + " from " + inputs[i].string() + ": " + r.error);
+      // An input's rows go below the rows placed before them, and their formulas move as far.
+      const int placed_before = static_cast<int>(merged.size());
+      for (auto& row : rows) xlsx::shift_row_formulas(row, placed_before, name);
       merged.insert(merged.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     if (n > 0)

@@ -40,14 +40,19 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
     if (!read_whole_sheet(workbook, sheet, rows)) continue;  // a sheet that cannot be read stays as it was
     if (rows.empty()) continue;
     SheetRows kept;
+    std::vector<int> from;
     kept.reserve(rows.size());
-    for (auto& row : rows) {
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      auto& row = rows[j];
       const bool match = !row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids);
-      if (match)
+      if (match) {
         ++result.rows_removed;
-      else
+      } else {
         kept.push_back(std::move(row));
+        from.push_back(static_cast<int>(j));
+      }
     }
+    follow_row_moves(kept, from, sheet);
     if (DocResult r = rewrite_whole_sheet(workbook, sheet, kept); !r) return ToolStatus::fail(r.error);
   }
   for (const auto& sheet : names) {

@@ -16,7 +16,8 @@ ToolStatus sort_rows_of(xlsx::Workbook& workbook, const std::string& sheet, bool
   if (DocResult r = read_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
   had_data = !rows.empty();
   if (!had_data) return ToolStatus::success();
-  RowOrder(rows).sort(rows, descending);
+  const std::vector<int> from = RowOrder(rows).sort(rows, descending);
+  follow_row_moves(rows, from, sheet);
   if (DocResult r = rewrite_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
   return ToolStatus::success();
 }
@@ -64,14 +65,28 @@ ToolStatus sort_all_sheets_by_queue(const std::filesystem::path& path) {
     SheetRows rows;
     if (DocResult r = read_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
     if (rows.empty()) continue;
-    SheetRows listed, rest;
-    for (auto& row : rows) (position.count(column_a_text(row)) ? listed : rest).push_back(std::move(row));
-    std::stable_sort(listed.begin(), listed.end(), [&](const xlsx::Row& a, const xlsx::Row& b) {
-      return position.at(column_a_text(a)) < position.at(column_a_text(b));
+    // Rows by their place in the queue, then the rest in the order by column A.
+    std::vector<int> listed_from, rest_from;
+    SheetRows rest;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (position.count(column_a_text(rows[i]))) {
+        listed_from.push_back(static_cast<int>(i));
+      } else {
+        rest_from.push_back(static_cast<int>(i));
+        rest.push_back(rows[i]);
+      }
+    }
+    std::stable_sort(listed_from.begin(), listed_from.end(), [&](int a, int b) {
+      return position.at(column_a_text(rows[static_cast<std::size_t>(a)])) <
+             position.at(column_a_text(rows[static_cast<std::size_t>(b)]));
     });
-    RowOrder(rest).sort(rest, /*descending=*/false);
-    listed.insert(listed.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    if (DocResult r = rewrite_whole_sheet(workbook, sheet, listed); !r) return ToolStatus::fail(r.error);
+    std::vector<int> from = listed_from;
+    for (int i : RowOrder(rest).sort(rest, /*descending=*/false)) from.push_back(rest_from[static_cast<std::size_t>(i)]);
+    SheetRows ordered;
+    ordered.reserve(rows.size());
+    for (int i : from) ordered.push_back(std::move(rows[static_cast<std::size_t>(i)]));
+    follow_row_moves(ordered, from, sheet);
+    if (DocResult r = rewrite_whole_sheet(workbook, sheet, ordered); !r) return ToolStatus::fail(r.error);
     any = true;
   }
   return any ? save(workbook) : ToolStatus::success();

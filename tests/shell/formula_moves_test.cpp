@@ -1,0 +1,313 @@
+// Formulas move with their rows: every row operation of the table, the workbook tools and the
+// merger leave each row's formula reading its own row, checked by openpyxl reading the file (and
+// once by LibreOffice computing the values).
+#include <QApplication>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "shell/core/tools/merge.hpp"
+#include "shell/core/tools/passage_delete.hpp"
+#include "shell/core/tools/sorting.hpp"
+#include "shell/ui/main_app.hpp"
+#include "shell/ui/question_row_model.hpp"
+#include "shell_fixture.hpp"
+#include "workbook_fixture.hpp"
+
+using namespace kestrin;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kFmSheet = "빈칸추론_Normal";
+
+// The queue, the type sheet r1..r5 (H a number; I, J and K formulas: one reading its own row,
+// one naming its own sheet with an absolute part, one reading another sheet) and "Other". With
+// `stored`, the formulas carry their results and the workbook does not ask for a recalculation,
+// as spreadsheet programs write them; without, every formula is computed when the file is opened.
+const char* kFmMakeBook = R"PY(
+import re, sys, zipfile, openpyxl
+path, sheet, tag, stored = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1"
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active.append(["1", "queue passage"])
+ws = wb.create_sheet(sheet)
+values = {}
+for i in range(1, 6):
+    h = i * 11
+    ws.append([f"{tag}{i}", f"지문 {i}", "", "", "", "", "", h, f"=H{i}*2", f"={sheet}!H{i}+$H$1", "=Other!A1"])
+    values[f"I{i}"], values[f"J{i}"], values[f"K{i}"] = h * 2, h + 11, 1000
+wb.create_sheet("Other")["A1"] = 1000
+wb.save(path)
+if not stored:
+    sys.exit(0)
+z = zipfile.ZipFile(path)
+items = {n.filename: z.read(n) for n in z.infolist()}
+z.close()
+xml = items["xl/worksheets/sheet2.xml"].decode()
+xml, n = re.subn(r'<c r="([IJK]\d+)"([^>]*)><f>(.*?)</f>(?:<v\s*/>|<v></v>)?</c>',
+                 lambda m: '<c r="%s"%s><f>%s</f><v>%s</v></c>' % (m.group(1), m.group(2), m.group(3), values[m.group(1)]), xml)
+assert n == 15, xml
+items["xl/worksheets/sheet2.xml"] = xml.encode()
+items["xl/workbook.xml"] = re.sub(rb"<calcPr[^>]*/>", b"", items["xl/workbook.xml"])
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+    for k, v in items.items():
+        out.writestr(k, v)
+)PY";
+
+// The type sheet as openpyxl reads it: per row [A, H, I, J, K] (formulas as "=..." texts).
+const char* kFmReadSheet = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+print(json.dumps([[ws.cell(r, c).value for c in (1, 8, 9, 10, 11)] for r in range(1, ws.max_row + 1)],
+                 ensure_ascii=False))
+)";
+
+json fm_read_sheet(const fs::path& path, const std::string& sheet = kFmSheet) {
+  auto r = test::run_python(kFmReadSheet, {path.string(), sheet});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json::array();
+}
+
+void fm_make_book(const fs::path& path, const std::string& tag = "r", bool stored = true) {
+  auto r = test::run_python(kFmMakeBook, {path.string(), kFmSheet, tag, stored ? "1" : "0"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+// The tags of the sheet's rows in order ("" for a blank row), checking that every row's formulas
+// read its own row: I reads H of its row, J its own sheet's H of its row and $H$1, K "Other" as
+// it was; H keeps the row's own number.
+std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const std::string& what) {
+  std::vector<std::string> tags;
+  for (size_t n = 1; n <= sheet.size(); ++n) {
+    const json& row = sheet[n - 1];
+    if (row[0].is_null()) {
+      tags.push_back("");
+      continue;
+    }
+    const std::string tag = row[0].get<std::string>();
+    tags.push_back(tag);
+    const int i = tag.back() - '0';
+    const std::string at = std::to_string(n);
+    EXPECT_EQ(row[1], i * 11) << what << ": " << tag;
+    EXPECT_EQ(row[2], "=H" + at + "*2") << what << ": " << tag << " in row " << n;
+    EXPECT_EQ(row[3], std::string("=") + kFmSheet + "!H" + at + "+$H$1") << what << ": " << tag << " in row " << n;
+    EXPECT_EQ(row[4], "=Other!A1") << what << ": " << tag;
+  }
+  while (!tags.empty() && tags.back().empty()) tags.pop_back();
+  return tags;
+}
+
+using FmOrder = std::vector<std::string>;
+const FmOrder kFmStart{"r1", "r2", "r3", "r4", "r5"};
+
+}  // namespace
+
+// Outside the unnamed namespace: the tests derive from it.
+class FormulaMovesTest : public test::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    fresh_book();
+  }
+  void fresh_book(bool stored = true) {
+    path = home / ("fm" + std::to_string(++books) + ".xlsx");
+    fm_make_book(path, "r", stored);
+    frame->load_file(QString::fromStdString(path.string()));
+    frame->undo_manager().clear();
+    frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kFmSheet)));
+    frame->on_sheet_select(QString::fromUtf8(kFmSheet));
+  }
+  // The table holds the formulas the file holds.
+  void expect_table_as_file(const std::string& what) {
+    const json sheet = fm_read_sheet(path);
+    const WholeRows& rows = frame->whole_rows();
+    for (size_t n = 0; n < sheet.size() && n < rows.size(); ++n)
+      if (sheet[n][2].is_string()) {
+        ASSERT_GT(rows[n].size(), 8u) << what;
+        EXPECT_EQ("=" + rows[n][8].formula, sheet[n][2].get<std::string>()) << what << ": table row " << n;
+      }
+  }
+  fs::path path;
+  int books = 0;
+};
+
+TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
+  struct Case {
+    const char* what;
+    std::vector<int> select;
+    std::function<void(MainFrame&)> op;
+    FmOrder expected;
+  };
+  auto drag_onto = [](int target) {
+    return [target](MainFrame& f) {
+      emit f.treeview()->drag_started();
+      f.treeview()->move_selection_onto(target);
+      emit f.treeview()->rows_reordered();
+    };
+  };
+  const Case cases[] = {
+      {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}},
+      {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}},
+      {"insert above", {1}, [](MainFrame& f) { f.insert_row_above(); }, {"r1", "", "r2", "r3", "r4", "r5"}},
+      {"delete", {0, 2}, [](MainFrame& f) { f.delete_row(); }, {"r2", "r4", "r5"}},
+      {"cut and paste further down",
+       {0},
+       [](MainFrame& f) {
+         f.cut_row();
+         f.select_rows({3}, 3);
+         f.paste_row();
+       },
+       {"r2", "r3", "r4", "r1"}},
+      {"copy and paste",
+       {4},
+       [](MainFrame& f) {
+         f.copy_row();
+         f.select_rows({1}, 1);
+         f.paste_row();
+       },
+       {"r1", "r5", "r3", "r4", "r5"}},
+      {"drag down", {0}, drag_onto(3), {"r2", "r3", "r4", "r1", "r5"}},
+      {"sort descending", {}, [](MainFrame& f) { f.sort_descend(); }, {"r5", "r4", "r3", "r2", "r1"}},
+      {"texts handed over with two rows swapped",
+       {},
+       [](MainFrame& f) {
+         QuestionRows rows = f.table_rows();
+         std::swap(rows[0], rows[2]);
+         f.undo_manager().save_state();
+         f.set_table_rows(rows);
+         f.commit_table_change(f.undo_manager().undo_stack().back().rows);
+       },
+       {"r3", "r2", "r1", "r4", "r5"}},
+  };
+  for (const auto& c : cases) {
+    if (&c != &cases[0]) fresh_book();
+    frame->select_rows(c.select, c.select.empty() ? -1 : c.select.front());
+    c.op(*frame);
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what), c.expected) << c.what;
+    expect_table_as_file(c.what);
+    frame->undo_manager().undo();
+    if (std::string(c.what) == "cut and paste further down") frame->undo_manager().undo();  // the cut too
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), std::string(c.what) + ", undone"), kFmStart)
+        << c.what;
+    expect_table_as_file(std::string(c.what) + ", undone");
+  }
+}
+
+TEST(FormulaMovesTools, ThePassageDeletionAndTheRowSortsMoveFormulasWithTheirRows) {
+  test::TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path&)> tool;
+    FmOrder expected;
+  };
+  const Case cases[] = {
+      {"passage deletion",
+       [](const fs::path& p) {
+         PassageDeletion result;
+         return bool(delete_passages(p, {"r1", "r3"}, true, result));
+       },
+       {"r2", "r4", "r5"}},
+      {"row sort",
+       [](const fs::path& p) {
+         bool had = false;
+         return bool(sort_sheet_rows(p, kFmSheet, true, had));
+       },
+       {"r5", "r4", "r3", "r2", "r1"}},
+      {"sort by the queue",
+       [](const fs::path& p) {
+         // The queue lists r4 then r2; the rest follow by column A.
+         xlsx::Workbook wb;
+         if (!wb.open(p) || !wb.write_text_rows("대기열", {{"r4"}, {"r2"}})) return false;
+         return wb.save().ok() && bool(sort_all_sheets_by_queue(p));
+       },
+       {"r4", "r2", "r1", "r3", "r5"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path path = dir / ("tool" + std::to_string(++n) + ".xlsx");
+    fm_make_book(path);
+    ASSERT_TRUE(c.tool(path)) << c.what;
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what), c.expected) << c.what;
+  }
+}
+
+TEST(FormulaMovesTools, TheMergerMovesTheSecondFilesFormulasBelowTheFirstFilesRows) {
+  test::TempDir dir;
+  fm_make_book(dir / "a.xlsx", "a");
+  fm_make_book(dir / "b.xlsx", "b");
+  const fs::path out = dir / "merged.xlsx";
+  ASSERT_TRUE(merge_workbooks({dir / "a.xlsx", dir / "b.xlsx"}, out));
+  const json sheet = fm_read_sheet(out);
+  ASSERT_EQ(sheet.size(), 10u);
+  for (size_t n = 1; n <= sheet.size(); ++n) {
+    const std::string at = std::to_string(n);
+    EXPECT_EQ(sheet[n - 1][0], std::string(n <= 5 ? "a" : "b") + std::to_string((n - 1) % 5 + 1));
+    EXPECT_EQ(sheet[n - 1][2], "=H" + at + "*2") << "row " << n;
+    EXPECT_EQ(sheet[n - 1][3], std::string("=") + kFmSheet + "!H" + at + "+$H$1") << "row " << n;
+    EXPECT_EQ(sheet[n - 1][4], "=Other!A1") << "row " << n;
+  }
+}
+
+// What a teacher sees in a spreadsheet program: the moved row shows the value it showed before
+// (its formula reads its own row, wherever the row went). The formulas hold no stored results,
+// so LibreOffice computes each one.
+TEST_F(FormulaMovesTest, LibreOfficeComputesAMovedRowsFormulaAsBeforeTheMove) {
+  fresh_book(/*stored=*/false);
+  auto values = [&](const std::string& what) {
+    const fs::path lo = home / ("lo-" + what);
+    // 44 = comma, 34 = quote, 76 = UTF-8, 1 = first line; the last field picks the type sheet.
+    auto r = test::libreoffice_convert(path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,2",
+                                       lo);
+    EXPECT_TRUE(r.ok()) << r.last_run.err;
+    std::map<std::string, std::string> by_tag;  // tag -> the value of I as computed
+    if (!r.ok()) return by_tag;
+    std::ifstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::stringstream cells(line);
+      for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
+      if (fields.size() > 8 && !fields[0].empty()) by_tag[fields[0]] = fields[8];
+    }
+    return by_tag;
+  };
+  // With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the window before and
+  // after the move, for review.
+  auto shot = [&](const char* name) {
+    const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (!dir) return;
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    root->grab().save(QString::fromUtf8(dir) + "/" + name);
+  };
+  const auto before = values("before");
+  ASSERT_EQ(before.size(), 5u);
+  EXPECT_EQ(before.at("r2"), "44");
+  frame->select_rows({1}, 1);
+  shot("formula_move_before.png");
+  frame->move_row_up();
+  shot("formula_move_after.png");
+  const auto after = values("after");
+  EXPECT_EQ(after, before);
+}
+
+// A drag moves rows one step at a time: a row whose formula reads the row above may pass the top
+// of the table and come back without losing the reference on the way.
+TEST(FormulaMovesModel, ADragThatPassesTheTopKeepsEveryReference) {
+  QuestionRowModel model;
+  WholeRows rows(3, text_row({"id"}));
+  rows[1].resize(9);
+  rows[1][8].formula = "H1+H2";
+  model.reset_rows(rows);
+  model.set_sheet(kFmSheet);
+  ASSERT_TRUE(model.moveRows({}, 1, 1, {}, 0));
+  EXPECT_EQ(model.row(0)[8].formula, "#REF!+H1") << "at the top the row above is gone";
+  ASSERT_TRUE(model.moveRows({}, 0, 1, {}, 3));
+  EXPECT_EQ(model.row(2)[8].formula, "H2+H3");
+  ASSERT_TRUE(model.moveRows({}, 2, 1, {}, 1));
+  EXPECT_EQ(model.row(1)[8].formula, "H1+H2") << "back where it started, as it was";
+}
