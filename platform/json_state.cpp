@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/utf8.hpp"
+
 namespace kestrin {
 namespace {
 
@@ -51,38 +53,33 @@ void append_escaped_string(std::string& out, const std::string& s, bool ensure_a
       ++i;
       continue;
     }
-    if (c < 0x80 || !ensure_ascii) {
-      // Copy one UTF-8 sequence unchanged.
-      size_t len = c < 0x80 ? 1 : (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
-      out.append(s, i, len);
-      i += len;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
       continue;
     }
-    // Decode one UTF-8 code point.
-    unsigned cp = 0;
-    size_t len = 1;
-    if (c >= 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else if (c >= 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if (c >= 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else {
+    // One UTF-8 sequence; bytes that start no well-formed sequence become U+FFFD one by one, and
+    // the bytes after them are read afresh (never swallowed as continuation bytes).
+    char32_t cp = 0;
+    std::size_t len = decode_utf8(s, i, cp);
+    const bool ill_formed = len == 0;
+    if (ill_formed) {
       cp = 0xFFFD;
       len = 1;
     }
-    for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      hex4(0xD800 + (cp >> 10));
-      hex4(0xDC00 + (cp & 0x3FF));
+    if (!ensure_ascii) {
+      if (ill_formed)
+        append_utf8(out, cp);
+      else
+        out.append(s, i, len);
+    } else if (cp >= 0x10000) {
+      const unsigned v = static_cast<unsigned>(cp) - 0x10000;
+      hex4(0xD800 + (v >> 10));
+      hex4(0xDC00 + (v & 0x3FF));
     } else {
-      hex4(cp);
+      hex4(static_cast<unsigned>(cp));
     }
+    i += len;
   }
   out.push_back('"');
 }
