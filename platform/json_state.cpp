@@ -1,11 +1,16 @@
 #include "platform/json_state.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/utf8.hpp"
 
 namespace kestrin {
 namespace {
+
+// Arrays and objects nested deeper than this make a text unreadable: far beyond any state file
+// Kestrin writes, and far below what would exhaust the stack.
+constexpr int kMaxJsonDepth = 512;
 
 void append_escaped_string(std::string& out, const std::string& s, bool ensure_ascii) {
   out.push_back('"');
@@ -137,6 +142,29 @@ void dump_into(std::string& out, const ojson& v, const JsonForm& form, int depth
       return;
   }
 }
+// True when arrays and objects nest deeper than `limit` anywhere in the text. Brackets inside
+// strings do not count; text that is no JSON at all is left to the parser to refuse.
+bool nests_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string dump_json(const ojson& value, const JsonForm& form) {
@@ -148,6 +176,9 @@ std::string dump_json(const ojson& value, const JsonForm& form) {
 std::optional<ojson> parse_json(std::string_view text) {
   // Tolerate a UTF-8 byte-order mark, as some editors write one.
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // Reading, copying, writing and freeing a value each recurse once a level: a file nested past
+  // any depth Kestrin writes counts as unreadable instead of exhausting the stack.
+  if (nests_deeper_than(text, kMaxJsonDepth)) return std::nullopt;
   ojson j = ojson::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   return j;
@@ -162,7 +193,7 @@ std::optional<ojson> read_json_file(const std::filesystem::path& path) {
 ojson read_json_object_or_empty(const std::filesystem::path& path) {
   auto j = read_json_file(path);
   if (!j || !j->is_object()) return ojson::object();
-  return *j;
+  return std::move(*j);
 }
 
 WriteResult write_json_file(const std::filesystem::path& path, const ojson& value, const JsonForm& form,

@@ -99,3 +99,26 @@ TEST(JsonState, IllFormedUtf8BecomesReplacementCharactersAndKeepsTheBytesAfterIt
   // Keys are written by the same rules.
   EXPECT_EQ(dump_json(ojson{{"\xC3\x41", 1}}, JsonForm::tight_escaped()), "{\"\\ufffdA\":1}");
 }
+
+TEST(JsonState, AFileNestedTooDeepReadsAsMissingAndIsReplacedByTheNextMerge) {
+  test::TempDir dir;
+  const auto file = dir / "app_options.json";
+  const auto nested = [](int depth) {
+    return "{\"a\": " + std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']') +
+           "}";
+  };
+  for (int depth : {100000, 5000, 1000}) {
+    SCOPED_TRACE(depth);
+    std::ofstream(file, std::ios::trunc) << nested(depth);
+    EXPECT_FALSE(read_json_file(file).has_value());
+    EXPECT_TRUE(read_json_object_or_empty(file).empty());
+    ASSERT_TRUE(merge_json_file(file, ojson{{"last_voice", "nova"}}, JsonForm::compact_escaped()));
+    EXPECT_EQ(read_whole_file(file), "{\"last_voice\": \"nova\"}");
+  }
+  // A few hundred levels still read, and brackets inside strings count for nothing.
+  std::ofstream(file, std::ios::trunc) << nested(300);
+  EXPECT_EQ(read_json_object_or_empty(file).size(), 1u);
+  const std::string brackets = std::string(5000, '[') + "\\\"{";
+  std::ofstream(file, std::ios::trunc) << "{\"text\": \"" << brackets << "\"}";
+  EXPECT_EQ(read_json_object_or_empty(file)["text"], std::string(5000, '[') + "\"{");
+}
