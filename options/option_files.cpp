@@ -1,7 +1,13 @@
 #include "options/option_files.hpp"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
 #include "generation/core/generation_options.hpp"
 #include "generation/selection/selection_text.hpp"
+#include "platform/logger.hpp"
+#include "shell/core/checkbox_presets.hpp"
 
 namespace kestrin::options {
 
@@ -19,6 +25,18 @@ WriteResult ensure_folder(const fs::path& dir) {
 // The file's object, or an empty one when it is missing, unreadable or not an object.
 ojson read_object(const fs::path& path) { return read_json_object_or_empty(path); }
 
+// The object to merge a window's keys into. A file that is there but holds no readable object is
+// first moved aside (".corrupt", then ".corrupt-N"), so the other windows' values it may still
+// hold are not replaced by this window's keys alone.
+ojson read_object_for_merge(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return read_object(path);  // e.g. a folder in its place: left alone
+  if (auto aside = set_aside_unreadable_json(path))
+    app_logger().warning("'" + path.filename().string() + "' could not be read; it was kept as '" +
+                         aside->filename().string() + "' and a new file is written");
+  return read_object(path);
+}
+
 std::string value_text(const ojson& v, const std::string& fallback) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_integer()) return std::to_string(v.get<long long>());
@@ -26,9 +44,21 @@ std::string value_text(const ojson& v, const std::string& fallback) {
   return fallback;
 }
 
+// A stored mode as the window holds it: any whole number in int range stays as stored (it is saved
+// back unchanged); a number past that range or not finite, and anything else, gives 1.
 int mode_value(const ojson& v) {
-  if (v.is_number_integer()) return static_cast<int>(v.get<long long>());
-  if (v.is_number()) return static_cast<int>(v.get<double>());
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    return n <= static_cast<std::uint64_t>(INT_MAX) ? static_cast<int>(n) : 1;
+  }
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    return n >= INT_MIN && n <= INT_MAX ? static_cast<int>(n) : 1;
+  }
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    return std::isfinite(d) && d >= INT_MIN && d <= INT_MAX ? static_cast<int>(d) : 1;
+  }
   if (v.is_string()) {
     if (auto n = normalised_integer(v.get<std::string>()); n && n->size() < 9) return std::stoi(*n);
   }
@@ -92,7 +122,7 @@ RangeValues load_range_values(const fs::path& app_data_dir, const RangeWindowSpe
 WriteResult save_range_values(const fs::path& app_data_dir, const RangeWindowSpec& spec, const RangeValues& values) {
   if (auto st = ensure_folder(app_data_dir); !st) return st;
   const fs::path file = app_data_dir / kMakeQuestionsOptionsFileName;
-  ojson object = read_object(file);
+  ojson object = read_object_for_merge(file);
   const std::string p = spec.key_prefix;
   if (spec.has_range()) {
     object[p + "normal_min_val"] = trim(values.normal_min);
@@ -149,8 +179,28 @@ std::string RangeCheck::message() const {
 WriteResult save_app_option(const fs::path& app_data_dir, const std::string& key, const std::string& value) {
   if (auto st = ensure_folder(app_data_dir); !st) return st;
   const fs::path file = app_data_dir / kAppOptionsFileName;
-  ojson object = read_object(file);
+  ojson object = read_object_for_merge(file);
   object[key] = value;
+  return write_json_file(file, object, JsonForm::compact_escaped());
+}
+
+std::optional<ojson> load_app_option(const fs::path& app_data_dir, const std::string& key) {
+  const auto stored = read_json_file(app_data_dir / kAppOptionsFileName);
+  if (!stored || !stored->is_object()) return std::nullopt;
+  auto it = stored->find(key);
+  if (it == stored->end()) return std::nullopt;
+  return *it;
+}
+
+WriteResult restore_app_option(const fs::path& app_data_dir, const std::string& key,
+                               const std::optional<ojson>& value) {
+  if (auto st = ensure_folder(app_data_dir); !st) return st;
+  const fs::path file = app_data_dir / kAppOptionsFileName;
+  ojson object = read_object_for_merge(file);
+  if (value)
+    object[key] = *value;
+  else
+    object.erase(key);
   return write_json_file(file, object, JsonForm::compact_escaped());
 }
 

@@ -47,7 +47,9 @@ struct RangeValues {
 // load_values_from_json: the window's held values (defaults for a missing file or key; all
 // defaults and mode 1 when the file cannot be read or is no JSON object).
 RangeValues load_range_values(const fs::path& app_data_dir, const RangeWindowSpec& spec);
-// save_values_to_json: merges the window's keys (five, or "요지mode" alone) into the file.
+// save_values_to_json: merges the window's keys (five, or "요지mode" alone) into the file. A file
+// that is there but cannot be read as an object is first kept aside as "<name>.corrupt" (or
+// ".corrupt-N"), with a warning line in the "app" log, and the new file holds this window's keys.
 WriteResult save_range_values(const fs::path& app_data_dir, const RangeWindowSpec& spec, const RangeValues& values);
 
 // The row check of a minimum and a maximum box (check_and_fix_range).
@@ -64,8 +66,15 @@ std::optional<std::string> normalised_integer(std::string_view text);
 
 // ---- app_options.json ---------------------------------------------------------------------------
 
-// Sets one key, keeping every other one; compact, non-ASCII escaped.
+// Sets one key, keeping every other one; compact, non-ASCII escaped. An unreadable file is kept
+// aside first, as save_range_values does.
 WriteResult save_app_option(const fs::path& app_data_dir, const std::string& key, const std::string& value);
+// The value stored under `key`, as stored; nullopt when the file or the key is missing or the file
+// cannot be read.
+std::optional<ojson> load_app_option(const fs::path& app_data_dir, const std::string& key);
+// Puts a value read by load_app_option back: sets `key` to it, or removes `key` for nullopt.
+WriteResult restore_app_option(const fs::path& app_data_dir, const std::string& key,
+                               const std::optional<ojson>& value);
 // The display name the AI choice opens with: the stored id or display name of the mapping, else
 // "OPENAI GPT-4o".
 std::string load_last_ai_display_name(const fs::path& app_data_dir);

@@ -43,6 +43,14 @@ void VoicePreview::set_label(const std::string& voice_id, const char* text) {
 
 void VoicePreview::toggle(const std::string& voice_id) {
   if (closed_) return;
+  const std::string url = voice_sample_url(base_url_, voice_id);
+  // A second press while this voice's sample is still coming cancels the wait: it will not play.
+  // The transfer itself ends in the background and its sample is kept, so a voice still downloads
+  // once.
+  if (waiting_ == voice_id && in_flight_[url]) {
+    stop_waiting();
+    return;
+  }
   if (started_ && *started_ == voice_id && player_ && player_->playing()) {
     player_->pause();
     set_label(voice_id, kPlayLabel);
@@ -54,31 +62,39 @@ void VoicePreview::toggle(const std::string& voice_id) {
     set_label(*started_, kPlayLabel);
     started_.reset();
   }
-  const std::string url = voice_sample_url(base_url_, voice_id);
   if (auto it = samples_.find(url); it != samples_.end()) {
-    waiting_.reset();
+    stop_waiting();
     start(voice_id, it->second);
     return;
   }
-  // Only the voice pressed last plays when its download ends.
+  // Only the voice pressed last plays when its download ends; the one before goes on downloading.
+  stop_waiting();
   waiting_ = voice_id;
+  set_label(voice_id, kBusyLabel);
   if (in_flight_[url] || !downloader_) return;
   in_flight_[url] = true;
   downloader_->fetch(url,
                      [this, voice_id, url](SampleDownload result) { downloaded(voice_id, url, std::move(result)); });
 }
 
+void VoicePreview::stop_waiting() {
+  if (!waiting_) return;
+  const std::string voice = *waiting_;
+  waiting_.reset();
+  set_label(voice, kPlayLabel);
+}
+
 void VoicePreview::downloaded(const std::string& voice_id, const std::string& url, SampleDownload result) {
   in_flight_[url] = false;
   if (closed_) return;
   if (!result.ok) {
-    if (waiting_ == voice_id) waiting_.reset();
+    if (waiting_ == voice_id) stop_waiting();
     if (on_failure) on_failure("음성 샘플을 내려받지 못했습니다: " + result.error);
     return;
   }
   const fs::path file = folder_ / (voice_id + ".wav");
   if (auto st = write_file_atomic(file, result.bytes); !st) {
-    if (waiting_ == voice_id) waiting_.reset();
+    if (waiting_ == voice_id) stop_waiting();
     if (on_failure) on_failure("음성 샘플을 저장하지 못했습니다: " + st.error);
     return;
   }
@@ -91,6 +107,7 @@ void VoicePreview::downloaded(const std::string& voice_id, const std::string& ur
 
 void VoicePreview::start(const std::string& voice_id, const fs::path& file) {
   if (!player_ || !player_->play(file)) {
+    if (label(voice_id) != kPlayLabel) set_label(voice_id, kPlayLabel);
     if (on_failure) on_failure("음성 샘플을 재생할 수 없습니다.");
     return;
   }
@@ -102,7 +119,7 @@ void VoicePreview::stop_playback() {
   if (player_) player_->stop();
   if (started_) set_label(*started_, kPlayLabel);
   started_.reset();
-  waiting_.reset();
+  stop_waiting();
 }
 
 void VoicePreview::close() {

@@ -46,6 +46,7 @@ class SampleDownloader {
 
 inline constexpr const char* kPlayLabel = "▶";
 inline constexpr const char* kPauseLabel = "⏸";
+inline constexpr const char* kBusyLabel = "…";  // the voice's sample is downloading
 
 // The sample address of a voice: base + "/API/docs/audio/" + id + ".wav".
 std::string voice_sample_url(std::string_view base_url, std::string_view voice_id);
@@ -58,7 +59,9 @@ class VoicePreview {
   ~VoicePreview();
 
   // toggle_audio of a voice id. Pressing the voice that plays pauses it; any other press stops
-  // what plays and plays this voice from its beginning, once its sample is there.
+  // what plays and plays this voice from its beginning, once its sample is there. While its sample
+  // downloads the button shows "…"; pressing it again then cancels it ("▶" again: the sample will
+  // not play when it arrives, but is kept, so the voice is still downloaded once).
   void toggle(const std::string& voice_id);
   // What the voice's play button shows.
   std::string label(const std::string& voice_id) const;
@@ -81,6 +84,8 @@ class VoicePreview {
   void downloaded(const std::string& voice_id, const std::string& url, SampleDownload result);
   void start(const std::string& voice_id, const std::filesystem::path& file);
   void set_label(const std::string& voice_id, const char* text);
+  // The waiting voice, if any, waits no more and shows "▶".
+  void stop_waiting();
 
   std::string base_url_;
   std::unique_ptr<VoicePlayer> player_;

@@ -1,9 +1,16 @@
 #include "platform/json_state.hpp"
 
 #include <cstdio>
+#include <utility>
+
+#include "platform/utf8.hpp"
 
 namespace kestrin {
 namespace {
+
+// Arrays and objects nested deeper than this make a text unreadable: far beyond any state file
+// Kestrin writes, and far below what would exhaust the stack.
+constexpr int kMaxJsonDepth = 512;
 
 void append_escaped_string(std::string& out, const std::string& s, bool ensure_ascii) {
   out.push_back('"');
@@ -51,38 +58,33 @@ void append_escaped_string(std::string& out, const std::string& s, bool ensure_a
       ++i;
       continue;
     }
-    if (c < 0x80 || !ensure_ascii) {
-      // Copy one UTF-8 sequence unchanged.
-      size_t len = c < 0x80 ? 1 : (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
-      out.append(s, i, len);
-      i += len;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
       continue;
     }
-    // Decode one UTF-8 code point.
-    unsigned cp = 0;
-    size_t len = 1;
-    if (c >= 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else if (c >= 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if (c >= 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else {
+    // One UTF-8 sequence; bytes that start no well-formed sequence become U+FFFD one by one, and
+    // the bytes after them are read afresh (never swallowed as continuation bytes).
+    char32_t cp = 0;
+    std::size_t len = decode_utf8(s, i, cp);
+    const bool ill_formed = len == 0;
+    if (ill_formed) {
       cp = 0xFFFD;
       len = 1;
     }
-    for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      hex4(0xD800 + (cp >> 10));
-      hex4(0xDC00 + (cp & 0x3FF));
+    if (!ensure_ascii) {
+      if (ill_formed)
+        append_utf8(out, cp);
+      else
+        out.append(s, i, len);
+    } else if (cp >= 0x10000) {
+      const unsigned v = static_cast<unsigned>(cp) - 0x10000;
+      hex4(0xD800 + (v >> 10));
+      hex4(0xDC00 + (v & 0x3FF));
     } else {
-      hex4(cp);
+      hex4(static_cast<unsigned>(cp));
     }
+    i += len;
   }
   out.push_back('"');
 }
@@ -140,6 +142,29 @@ void dump_into(std::string& out, const ojson& v, const JsonForm& form, int depth
       return;
   }
 }
+// True when arrays and objects nest deeper than `limit` anywhere in the text. Brackets inside
+// strings do not count; text that is no JSON at all is left to the parser to refuse.
+bool nests_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string dump_json(const ojson& value, const JsonForm& form) {
@@ -151,6 +176,9 @@ std::string dump_json(const ojson& value, const JsonForm& form) {
 std::optional<ojson> parse_json(std::string_view text) {
   // Tolerate a UTF-8 byte-order mark, as some editors write one.
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // Reading, copying, writing and freeing a value each recurse once a level: a file nested past
+  // any depth Kestrin writes counts as unreadable instead of exhausting the stack.
+  if (nests_deeper_than(text, kMaxJsonDepth)) return std::nullopt;
   ojson j = ojson::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   return j;
@@ -165,7 +193,7 @@ std::optional<ojson> read_json_file(const std::filesystem::path& path) {
 ojson read_json_object_or_empty(const std::filesystem::path& path) {
   auto j = read_json_file(path);
   if (!j || !j->is_object()) return ojson::object();
-  return *j;
+  return std::move(*j);
 }
 
 WriteResult write_json_file(const std::filesystem::path& path, const ojson& value, const JsonForm& form,

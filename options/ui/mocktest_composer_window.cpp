@@ -1,5 +1,7 @@
 #include "options/ui/mocktest_composer_window.hpp"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "generation/selection/manual_marks.hpp"
@@ -129,73 +132,100 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
 }
 
 void ManualMocktestPopup::rebuild_rows() {
-  for (RowWidgets& r : rows_) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
-      grid_->removeWidget(w);
-      w->hide();
-      w->deleteLater();
-    }
+  while (!rows_.empty()) drop_last_row_widgets();
+  if (!plus_) {
+    plus_ = make_button(QStringLiteral("+"), rows_area_, 40, 25, 13);
+    plus_->setObjectName(QStringLiteral("plus"));
+    connect(plus_, &QPushButton::clicked, this, [this] { add_row(); });
   }
-  rows_.clear();
-  if (plus_) {
-    grid_->removeWidget(plus_);
-    plus_->hide();
-    plus_->deleteLater();
-  }
-  for (int i = 0; i < model_.row_count(); ++i) {
-    RowWidgets r;
-    r.number = make_label(QString(), rows_area_, 10, true);
-    r.number->setAlignment(Qt::AlignCenter);
-    r.number->setFixedHeight(19);
-    r.number->setStyleSheet(QStringLiteral("QLabel { background: #B6C2B7; border-radius: 5px; }"));
-    r.passage = menu(rows_area_, 190);
-    if (model_.queue_ids().empty()) r.passage->addItem(QString());
-    for (const std::string& id : model_.queue_ids()) r.passage->addItem(q(id));
-    r.type = menu(rows_area_, 120);
-    for (const std::string& t : model_.types()) r.type->addItem(q(t));
-    r.level = menu(rows_area_, 90);
-    r.status = make_label(QString(), rows_area_, 11);
-    r.status->setFixedWidth(50);
-    r.status->setAlignment(Qt::AlignCenter);
-    r.option = make_button(QStringLiteral("옵션"), rows_area_, 40, 22, 11, "#FFFFFF", false);
-    r.remove = make_button(QStringLiteral("-"), rows_area_, 40, 25, 13);
-    grid_->addWidget(r.number, i, 0);
-    grid_->addWidget(r.passage, i, 1);
-    grid_->addWidget(r.type, i, 2);
-    grid_->addWidget(r.level, i, 3);
-    grid_->addWidget(r.status, i, 4);
-    grid_->addWidget(r.option, i, 5);
-    grid_->addWidget(r.remove, i, 6);
-    rows_.push_back(r);
-    // Handlers find their row by widget, so they stay right after rows above are deleted.
-    QComboBox* passage = r.passage;
-    QComboBox* type = r.type;
-    QComboBox* level = r.level;
-    QPushButton* option = r.option;
-    QPushButton* remove = r.remove;
-    auto index_of = [this](QWidget* w) {
-      for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
-        if (rows_[k].passage == w || rows_[k].type == w || rows_[k].level == w || rows_[k].option == w ||
-            rows_[k].remove == w)
-          return k;
-      return -1;
-    };
-    connect(passage, &QComboBox::textActivated, this,
-            [this, passage, index_of](const QString& v) { on_waiting_type_change(index_of(passage), v); });
-    connect(type, &QComboBox::textActivated, this,
-            [this, type, index_of](const QString& v) { on_problem_type_change(index_of(type), v); });
-    connect(level, &QComboBox::textActivated, this,
-            [this, level, index_of](const QString& v) { on_hardness_change(index_of(level), v); });
-    connect(option, &QPushButton::clicked, this, [this, option, index_of] { press_option(index_of(option)); });
-    connect(remove, &QPushButton::clicked, this, [this, remove, index_of] { delete_row(index_of(remove)); });
-    sync_row(i);
-  }
-  plus_ = make_button(QStringLiteral("+"), rows_area_, 40, 25, 13);
-  plus_->setObjectName(QStringLiteral("plus"));
+  fit_rows(0);
+}
+
+// Makes the widgets of rows_.size() until they match the model, drops those past its end, moves
+// "+" below the last row and shows rows from `first_changed` on as the model holds them. Only
+// rows that come or go are built or deleted, so "+" and "-" cost one row, not the whole list.
+void ManualMocktestPopup::fit_rows(int first_changed) {
+  const int before = static_cast<int>(rows_.size());
+  while (static_cast<int>(rows_.size()) > model_.row_count()) drop_last_row_widgets();
+  while (static_cast<int>(rows_.size()) < model_.row_count()) append_row_widgets();
+  grid_->removeWidget(plus_);
   grid_->addWidget(plus_, model_.row_count(), 0, 1, 7, Qt::AlignLeft);
-  connect(plus_, &QPushButton::clicked, this, [this] { add_row(); });
+  grid_->setRowStretch(before + 1, 0);
   grid_->setRowStretch(model_.row_count() + 1, 1);
+  for (int i = std::max(0, first_changed); i < model_.row_count(); ++i) sync_row(i);
+}
+
+void ManualMocktestPopup::drop_last_row_widgets() {
+  RowWidgets& r = rows_.back();
+  for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
+    grid_->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+  }
+  rows_.pop_back();
+}
+
+void ManualMocktestPopup::append_row_widgets() {
+  const int i = static_cast<int>(rows_.size());
+  RowWidgets r;
+  r.number = make_label(QString(), rows_area_, 10, true);
+  r.number->setAlignment(Qt::AlignCenter);
+  r.number->setFixedHeight(19);
+  r.number->setStyleSheet(QStringLiteral("QLabel { background: #B6C2B7; border-radius: 5px; }"));
+  // Every row's passage and type menus show the same lists: one list model each, made once, so a
+  // row costs its widgets and not a copy of the whole queue.
+  if (!passage_items_) {
+    QStringList ids;
+    if (model_.queue_ids().empty()) ids << QString();
+    for (const std::string& id : model_.queue_ids()) ids << q(id);
+    passage_items_ = new QStringListModel(ids, this);
+    QStringList types;
+    for (const std::string& t : model_.types()) types << q(t);
+    type_items_ = new QStringListModel(types, this);
+  }
+  r.passage = menu(rows_area_, 190);
+  r.passage->setModel(passage_items_);
+  r.type = menu(rows_area_, 120);
+  r.type->setModel(type_items_);
+  r.level = menu(rows_area_, 90);
+  r.status = make_label(QString(), rows_area_, 11);
+  r.status->setFixedWidth(50);
+  r.status->setAlignment(Qt::AlignCenter);
+  r.option = make_button(QStringLiteral("옵션"), rows_area_, 40, 22, 11, "#FFFFFF", false);
+  r.remove = make_button(QStringLiteral("-"), rows_area_, 40, 25, 13);
+  grid_->addWidget(r.number, i, 0);
+  grid_->addWidget(r.passage, i, 1);
+  grid_->addWidget(r.type, i, 2);
+  grid_->addWidget(r.level, i, 3);
+  grid_->addWidget(r.status, i, 4);
+  grid_->addWidget(r.option, i, 5);
+  grid_->addWidget(r.remove, i, 6);
+  // A row's widgets show whichever model row their place holds; handlers find it by widget.
+  QComboBox* passage = r.passage;
+  QComboBox* type = r.type;
+  QComboBox* level = r.level;
+  QPushButton* option = r.option;
+  QPushButton* remove = r.remove;
+  auto index_of = [this](QWidget* w) {
+    for (int k = 0; k < static_cast<int>(rows_.size()); ++k)
+      if (rows_[k].passage == w || rows_[k].type == w || rows_[k].level == w || rows_[k].option == w ||
+          rows_[k].remove == w)
+        return k;
+    return -1;
+  };
+  connect(passage, &QComboBox::textActivated, this,
+          [this, passage, index_of](const QString& v) { on_waiting_type_change(index_of(passage), v); });
+  connect(type, &QComboBox::textActivated, this,
+          [this, type, index_of](const QString& v) { on_problem_type_change(index_of(type), v); });
+  connect(level, &QComboBox::textActivated, this,
+          [this, level, index_of](const QString& v) { on_hardness_change(index_of(level), v); });
+  connect(option, &QPushButton::clicked, this, [this, option, index_of] { press_option(index_of(option)); });
+  connect(remove, &QPushButton::clicked, this, [this, remove, index_of] { delete_row(index_of(remove)); });
+  rows_.push_back(r);
+  // Shown at once, as a window already on screen does not show children added later by itself.
+  if (rows_area_->isVisible())
+    for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove})
+      w->show();
 }
 
 void ManualMocktestPopup::sync_row(int index) {
@@ -227,13 +257,13 @@ void ManualMocktestPopup::sync_row(int index) {
 
 void ManualMocktestPopup::add_row() {
   model_.add_row();
-  rebuild_rows();
+  fit_rows(model_.row_count() - 1);
 }
 
 void ManualMocktestPopup::delete_row(int index) {
   if (index < 0) return;
   model_.delete_row(index);
-  rebuild_rows();
+  fit_rows(index);
 }
 
 void ManualMocktestPopup::refresh_all_status_labels() {

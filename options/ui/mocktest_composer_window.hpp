@@ -16,6 +16,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStringListModel;
 
 namespace kestrin {
 
@@ -66,6 +67,9 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
     QPushButton* remove = nullptr;
   };
   void rebuild_rows();
+  void fit_rows(int first_changed);
+  void append_row_widgets();
+  void drop_last_row_widgets();
   void sync_row(int index);
 
   MainFrame& frame_;
@@ -75,6 +79,8 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   std::vector<RowWidgets> rows_;
   QWidget* rows_area_ = nullptr;
   QGridLayout* grid_ = nullptr;
+  QStringListModel* passage_items_ = nullptr;  // the queue ids, shared by every row's passage menu
+  QStringListModel* type_items_ = nullptr;     // the types, shared by every row's type menu
   QPushButton* plus_ = nullptr;
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;

@@ -39,6 +39,9 @@ void OptionPopup::closeEvent(QCloseEvent* event) {
 }
 
 void open_with_grab(QWidget* window) {
+  // Modality given to a window already on screen does not take hold: such a window is hidden,
+  // made modal and shown again, or it would stay open beside a modal host without input.
+  if (window->isVisible() && window->windowModality() != Qt::ApplicationModal) window->hide();
   window->setWindowModality(Qt::ApplicationModal);
   window->show();
   window->raise();

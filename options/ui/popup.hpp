@@ -39,7 +39,8 @@ class OptionPopup : public QWidget {
   bool finishing_ = false;
 };
 
-// Shows the window with the input grab (application-modal) and the focus.
+// Shows the window with the input grab (application-modal) and the focus. A window already shown
+// without it is shown again, modal.
 void open_with_grab(QWidget* window);
 // The root window of a main frame (the parent of every option window).
 QWidget* root_of(MainFrame& frame);

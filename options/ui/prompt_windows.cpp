@@ -162,8 +162,12 @@ std::string CustomOptionWindow::chosen_display_name() const {
 
 bool CustomOptionWindow::on_confirm() {
   const std::string model_id = ai_display_to_id(chosen_display_name());
+  // The model is stored first and the prompt second; a prompt that cannot be written puts the
+  // previous model back, so the next start does not pair the new model with the old prompt.
+  const std::optional<ojson> previous_ai = load_app_option(app_env().app_data_dir, "last_ai");
   if (!save_last_ai(model_id)) return false;
   if (auto st = save_custom_prompt(app_env().app_data_dir, s(prompt_box_->toPlainText())); !st) {
+    restore_app_option(app_env().app_data_dir, "last_ai", previous_ai);
     report_failure(this, QStringLiteral("프롬프트를 저장하지 못했습니다 (custom_prompt.txt)"), st);
     return false;
   }

@@ -101,7 +101,8 @@ VoiceOptionsWindow::VoiceOptionsWindow(QWidget* master, std::function<void(bool)
     play->setObjectName(QString::fromUtf8(v.voice_id));
     // Symbol fonts after the UI font, for "⏸" where the UI font lacks it.
     QFont glyphs = play->font();
-    glyphs.setFamilies({glyphs.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Apple Symbols")});
+    glyphs.setFamilies({glyphs.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Apple Symbols"),
+                        QStringLiteral("Symbola")});
     play->setFont(glyphs);
     play_buttons_[v.voice_id] = play;
     line->addWidget(play);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/atomic_file.hpp"
 
@@ -69,7 +71,34 @@ void set_error(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-std::string open_error(SNDFILE* f) { return sf_strerror(f); }
+// libsndfile keeps the error of a failed open in one slot for the whole process, so an open and
+// the reading of its error go together under this lock; the reason is then the one of this data.
+std::mutex g_open_mutex;
+
+// Why an open failed, from the code that open left. Codes past libsndfile's public ones carry texts
+// about files on disk ("File does not exist or is not a regular file"), which mislead for data
+// probed in memory; they are told as damaged data.
+std::string describe_open_failure(int code, const std::string& library_text) {
+  switch (code) {
+    case SF_ERR_SYSTEM:
+      return library_text;
+    case SF_ERR_UNRECOGNISED_FORMAT:
+    case SF_ERR_MALFORMED_FILE:
+    case SF_ERR_UNSUPPORTED_ENCODING:
+      return sf_error_number(code);
+    default:
+      return "damaged or unreadable audio data (sound library error " + std::to_string(code) + ")";
+  }
+}
+
+// Opens through `open` (a call of sf_open or sf_open_virtual); on failure `why` holds the reason.
+template <typename Open>
+SndHandle open_sound(Open&& open, std::string& why) {
+  std::lock_guard lock(g_open_mutex);
+  SndHandle f(open());
+  if (!f) why = describe_open_failure(sf_error(nullptr), sf_strerror(nullptr));
+  return f;
+}
 
 // Reads a whole open file to the end; calls sink(chunk, frames) per chunk. Returns frames read.
 template <typename Sink>
@@ -108,9 +137,10 @@ std::optional<Mp3Info> probe_open(SNDFILE* f, const SF_INFO& info, std::string* 
 std::optional<Mp3Info> probe_mp3(std::string_view bytes, std::string* error) {
   MemoryFile m{std::string(bytes), 0};
   SF_INFO info{};
-  SndHandle f(sf_open_virtual(&memory_io(), SFM_READ, &info, &m));
+  std::string why;
+  SndHandle f = open_sound([&] { return sf_open_virtual(&memory_io(), SFM_READ, &info, &m); }, why);
   if (!f) {
-    set_error(error, "not readable as audio: " + open_error(nullptr));
+    set_error(error, "not readable as audio: " + why);
     return std::nullopt;
   }
   return probe_open(f.get(), info, error);
@@ -118,9 +148,10 @@ std::optional<Mp3Info> probe_mp3(std::string_view bytes, std::string* error) {
 
 std::optional<Mp3Info> probe_mp3_file(const fs::path& path, std::string* error) {
   SF_INFO info{};
-  SndHandle f(sf_open(path.c_str(), SFM_READ, &info));
+  std::string why;
+  SndHandle f = open_sound([&] { return sf_open(path.c_str(), SFM_READ, &info); }, why);
   if (!f) {
-    set_error(error, "cannot read " + path.string() + ": " + open_error(nullptr));
+    set_error(error, "cannot read " + path.string() + ": " + why);
     return std::nullopt;
   }
   auto r = probe_open(f.get(), info, error);
@@ -133,23 +164,24 @@ AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& t
   // The output's format follows the first part; the others must match it.
   SF_INFO first{};
   {
-    SndHandle f(sf_open(parts.front().c_str(), SFM_READ, &first));
-    if (!f)
-      return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + open_error(nullptr));
+    std::string why;
+    SndHandle f = open_sound([&] { return sf_open(parts.front().c_str(), SFM_READ, &first); }, why);
+    if (!f) return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + why);
   }
   MemoryFile out;
   SF_INFO out_info{};
   out_info.samplerate = first.samplerate;
   out_info.channels = first.channels;
   out_info.format = kMp3Format;
-  SndHandle writer(sf_open_virtual(&memory_io(), SFM_WRITE, &out_info, &out));
-  if (!writer) return AudioStatus::failure(std::string("cannot start the MP3 encoder: ") + open_error(nullptr));
+  std::string why;
+  SndHandle writer = open_sound([&] { return sf_open_virtual(&memory_io(), SFM_WRITE, &out_info, &out); }, why);
+  if (!writer) return AudioStatus::failure("cannot start the MP3 encoder: " + why);
 
   for (const fs::path& part : parts) {
     SF_INFO info{};
-    SndHandle reader(sf_open(part.c_str(), SFM_READ, &info));
+    SndHandle reader = open_sound([&] { return sf_open(part.c_str(), SFM_READ, &info); }, why);
     const std::string name = part.filename().string();
-    if (!reader) return AudioStatus::failure("cannot read " + name + ": " + open_error(nullptr));
+    if (!reader) return AudioStatus::failure("cannot read " + name + ": " + why);
     if (info.samplerate != first.samplerate || info.channels != first.channels)
       return AudioStatus::failure(name + " has " + std::to_string(info.samplerate) + " Hz, " +
                                   std::to_string(info.channels) + " channel(s); the first part has " +
@@ -185,9 +217,10 @@ std::optional<std::string> encode_mp3(const std::vector<float>& samples, int sam
   info.samplerate = sample_rate;
   info.channels = channels;
   info.format = kMp3Format;
-  SndHandle w(sf_open_virtual(&memory_io(), SFM_WRITE, &info, &out));
+  std::string why;
+  SndHandle w = open_sound([&] { return sf_open_virtual(&memory_io(), SFM_WRITE, &info, &out); }, why);
   if (!w) {
-    set_error(error, std::string("cannot start the MP3 encoder: ") + open_error(nullptr));
+    set_error(error, "cannot start the MP3 encoder: " + why);
     return std::nullopt;
   }
   const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels));

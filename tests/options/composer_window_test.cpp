@@ -46,6 +46,40 @@ TEST_F(ComposerWindow, HandsExactlyTheComposedRowsToTheRun) {
   EXPECT_EQ(find_window<ManualMocktestPopup>(), nullptr);
 }
 
+TEST_F(ComposerWindow, MinusAndPlusKeepTheOtherRowsAsTheyWereShownAndNumbered) {
+  auto* w = open(4);
+  ASSERT_NE(w, nullptr);
+  w->on_problem_type_change(0, "빈칸추론");
+  w->on_hardness_change(0, "Hard");
+  w->on_problem_type_change(1, "순서");
+  w->on_waiting_type_change(2, "5");
+  w->on_problem_type_change(2, "요지");
+  w->on_problem_type_change(3, "빈칸추론");
+  manual_edited_texts().store("4 // 빈칸추론_Normal", "Four [[marked]].");
+  w->refresh_all_status_labels();
+  // The "-" of row 2 (순서): the rows below move up with what they showed.
+  QList<QPushButton*> minus;  // the rows' "-", in row order (made with their rows)
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == "-") minus.push_back(b);
+  ASSERT_EQ(minus.size(), 4);
+  minus[1]->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->row_count(), 3);
+  EXPECT_EQ(w->number_text(0) + w->number_text(1) + w->number_text(2), "123");
+  EXPECT_EQ(w->status_text(2), "수동") << "the marked row kept its status when it moved up";
+  EXPECT_TRUE(w->level_menu(0)->isEnabled());
+  EXPECT_EQ(w->level_menu(0)->currentText(), "Hard");
+  // "+" adds one row below, numbered on.
+  click(w, "plus");
+  ASSERT_EQ(w->row_count(), 4);
+  EXPECT_EQ(w->number_text(3), "4");
+  EXPECT_TRUE(w->option_button(3)->isVisible());
+  w->on_waiting_type_change(3, "2");
+  click(w, "start");
+  EXPECT_EQ(handed_titles, (QStringList{"1", "5", "4", "2"}));
+  EXPECT_EQ(handed_types, (QStringList{"빈칸추론_Hard", "요지_Normal", "빈칸추론_Normal", "빈칸추론_Normal"}));
+}
+
 TEST_F(ComposerWindow, RefusesWithItsThreeWarningsAndStaysOpen) {
   auto* w = open(7);
   ASSERT_EQ(w->row_count(), 7);

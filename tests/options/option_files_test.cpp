@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "generation/core/generation_options.hpp"
 #include "options/option_files.hpp"
 #include "platform/atomic_file.hpp"
+#include "log_capture.hpp"
 #include "test_support.hpp"
 
 namespace kestrin::options {
@@ -111,6 +113,71 @@ TEST(RangeValues, GarbledFilesGiveDefaultsAndSavingStartsAfresh) {
     EXPECT_EQ(v.mode, 1);
     ASSERT_TRUE(save_range_values(dir.path(), spec, v));
     EXPECT_EQ(read_json_file(dir / kMakeQuestionsOptionsFileName)->size(), 5u);
+  }
+}
+
+TEST(RangeValues, ADamagedFileIsKeptAsideWithALogLineBeforeTheNewOneIsWritten) {
+  struct Case {
+    const char* file;
+    std::function<WriteResult(const fs::path&)> save;
+    const char* written;  // the new file
+  };
+  const RangeWindowSpec& blank = *find_range_window_spec("빈칸추론");
+  const Case cases[] = {
+      {kMakeQuestionsOptionsFileName,
+       [&](const fs::path& d) { return save_range_values(d, blank, {"1", "4", "5", "10", 2}); },
+       "{\n    \"빈칸추론normal_min_val\": \"1\",\n    \"빈칸추론normal_max_val\": \"4\",\n"
+       "    \"빈칸추론hard_min_val\": \"5\",\n    \"빈칸추론hard_max_val\": \"10\",\n    \"빈칸추론mode\": 2\n}"},
+      {kAppOptionsFileName, [](const fs::path& d) { return save_app_option(d, "last_voice", "nova"); },
+       R"({"last_voice": "nova"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    // Another window's values, cut short by a crash: unreadable, but worth keeping.
+    const std::string first = "{\n    \"추론normal_min_val\": \"12\",\n    \"추론mode\": 2,\n    \"요지m";
+    const std::string second = "[\"not an object\"]";
+    write(dir / c.file, first);
+    test::LogCapture log;
+    ASSERT_TRUE(c.save(dir.path()));
+    EXPECT_EQ(read(dir / c.file), c.written);
+    const fs::path aside = dir / (std::string(c.file) + ".corrupt");
+    EXPECT_EQ(read(aside), first) << "the damaged file is kept byte for byte";
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].first, LogLevel::Warning);
+    EXPECT_NE(log.lines()[0].second.find(aside.filename().string()), std::string::npos) << log.lines()[0].second;
+
+    // A readable file is merged into, and set aside nothing; a second damaged one takes the next name.
+    ASSERT_TRUE(c.save(dir.path()));
+    EXPECT_EQ(log.lines().size(), 1u);
+    write(dir / c.file, second);
+    ASSERT_TRUE(c.save(dir.path()));
+    EXPECT_EQ(read(aside), first);
+    EXPECT_EQ(read(dir / (std::string(c.file) + ".corrupt-1")), second);
+    EXPECT_EQ(read(dir / c.file), c.written);
+  }
+}
+
+TEST(RangeValues, AStoredModeOutsideTheIntRangeReadsAsOneAndAnyOtherIsSavedBackUnchanged) {
+  struct Case {
+    const char* stored;
+    int saved_back;
+  };
+  const Case cases[] = {
+      {"2", 2},       {"7", 7},          {"-5", -5},           {"\"2\"", 2},
+      {"1e300", 1},   {"-1e300", 1},     {"2147483648", 1},    {"-2147483649", 1},
+      {"2147483647", 2147483647},        {"18446744073709551615", 1}, {"\"99999999999\"", 1}, {"null", 1},
+  };
+  const RangeWindowSpec& spec = *find_range_window_spec("내용일치");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempDir dir;
+    write(dir / kMakeQuestionsOptionsFileName, std::string("{\"내용일치mode\": ") + c.stored + "}");
+    // The 내용일치 window has no mode row: it writes back what it loaded.
+    ASSERT_TRUE(save_range_values(dir.path(), spec, load_range_values(dir.path(), spec)));
+    const auto back = read_json_file(dir / kMakeQuestionsOptionsFileName);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ((*back)["내용일치mode"], c.saved_back);
   }
 }
 

@@ -156,6 +156,36 @@ TEST_F(PromptAndSample, AFailedConfirmSetsAndTicksNothing) {
   EXPECT_TRUE(ticks.empty());
 }
 
+TEST_F(PromptAndSample, APromptThatCannotBeWrittenPutsTheStoredModelBack) {
+  struct Case {
+    const char* stored;  // app_options.json before, nullptr for none
+    const char* after;   // and after the failed 확인
+    const char* next_start_ai;
+  };
+  const Case cases[] = {
+      {R"({"last_voice": "nova", "last_ai": "claude-3-5-sonnet-latest"})",
+       R"({"last_voice": "nova", "last_ai": "claude-3-5-sonnet-latest"})", "claude-3-5-sonnet-latest"},
+      {R"({"last_voice": "nova"})", R"({"last_voice": "nova"})", "gpt-4o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    boxes.clear();
+    fs::remove_all(app_env().app_data_dir);
+    fs::create_directories(data(kCustomPromptFileName) / "blocked");  // the prompt cannot be written
+    std::ofstream(data(kAppOptionsFileName)) << c.stored;
+    frame->openers.open(opener::kCustomOptions);
+    auto* w = find_window<CustomOptionWindow>();
+    ASSERT_NE(w, nullptr);
+    w->model_button("OPENAI GPT-4-Turbo")->setChecked(true);
+    EXPECT_FALSE(w->on_confirm());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(read(kAppOptionsFileName), c.after);
+    EXPECT_EQ(load_start_options(app_env().app_data_dir).selected_ai, c.next_start_ai);
+    w->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(PromptAndSample, PromptPresetsAreCompactEscapedAndNeedNoQuestion) {
   frame->openers.open(opener::kCustomOptionsFromMenu);
   auto* w = find_window<CustomOptionWindow>();

@@ -93,7 +93,7 @@ TEST_F(VoicePreviewTest, PlayPauseSwitchAndReplayFromTheBeginning) {
   preview->toggle("alloy");
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].url, "https://samples.example/API/docs/audio/alloy.wav");
-  EXPECT_EQ(preview->label("alloy"), kPlayLabel);  // nothing plays before the download ended
+  EXPECT_EQ(preview->label("alloy"), kBusyLabel);  // nothing plays before the download ended
   EXPECT_TRUE(log.calls.empty());
   finish_download();
   EXPECT_EQ(preview->label("alloy"), kPauseLabel);
@@ -124,7 +124,7 @@ TEST_F(VoicePreviewTest, PlayPauseSwitchAndReplayFromTheBeginning) {
 
 TEST_F(VoicePreviewTest, TwoPressesGiveOneDownloadAndOnlyTheLastPressedPlays) {
   preview->toggle("nova");
-  preview->toggle("nova");
+  preview->toggle("nova");  // the second press cancels the wait, not the one download
   EXPECT_EQ(pending.size(), 1u);
   preview->toggle("onyx");  // pressed while nova's sample is on its way
   ASSERT_EQ(pending.size(), 2u);
@@ -196,6 +196,39 @@ TEST(VoicePreviewSdl, TheRealPlayerPlaysAWavWithTheDummyDriver) {
   EXPECT_FALSE(player->play(folder / "missing.wav"));
   player.reset();
   fs::remove_all(folder);
+}
+
+TEST_F(VoicePreviewTest, TheButtonShowsBusyWhileItsSampleDownloadsAndASecondPressCancels) {
+  std::vector<std::string> shown;
+  preview->on_labels_changed = [&] {
+    shown.push_back(preview->label("alloy") + preview->label("echo") + preview->label("nova"));
+  };
+  preview->toggle("alloy");
+  EXPECT_EQ(preview->label("alloy"), kBusyLabel);
+  preview->toggle("alloy");  // cancelled: back to ▶, and nothing plays when the sample arrives
+  EXPECT_EQ(preview->label("alloy"), kPlayLabel);
+  finish_download();
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(preview->label("alloy"), kPlayLabel);
+  preview->toggle("alloy");  // the sample that arrived plays at once, with no second download
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(log.calls.back(), "play alloy.wav");
+  EXPECT_EQ(preview->label("alloy"), kPauseLabel);
+
+  // A failed download puts ▶ back; pressing another voice while one waits moves the "…".
+  preview->toggle("echo");
+  EXPECT_EQ(preview->label("alloy"), kPlayLabel);
+  EXPECT_EQ(preview->label("echo"), kBusyLabel);
+  finish_download(false);
+  EXPECT_EQ(preview->label("echo"), kPlayLabel);
+  EXPECT_EQ(failures, (std::vector<std::string>{"음성 샘플을 내려받지 못했습니다: timed out"}));
+  preview->toggle("echo");
+  preview->toggle("nova");
+  EXPECT_EQ(preview->label("echo"), kPlayLabel);
+  EXPECT_EQ(preview->label("nova"), kBusyLabel);
+  // Every change reached the window (alloy, echo, nova in that order).
+  EXPECT_EQ(shown.front(), std::string(kBusyLabel) + kPlayLabel + kPlayLabel);
+  EXPECT_EQ(shown.back(), std::string(kPlayLabel) + kPlayLabel + kBusyLabel);
 }
 
 }  // namespace

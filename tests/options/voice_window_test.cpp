@@ -122,7 +122,10 @@ TEST_F(VoiceWindow, TheOpenerCopiesTheChosenVoiceAndTheRealDownloaderFetchesOnce
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->size(), QSize(250, 320));
   w->toggle_audio("Nova (여성2)");
-  w->toggle_audio("Nova (여성2)");  // still downloading: one download
+  EXPECT_EQ(w->play_button("Nova (여성2)")->text(), "…") << "busy while the sample downloads";
+  w->toggle_audio("Nova (여성2)");  // a second press while it downloads cancels
+  EXPECT_EQ(w->play_button("Nova (여성2)")->text(), "▶");
+  w->toggle_audio("Nova (여성2)");  // a third waits for the same download: one download
   ASSERT_TRUE(wait_until([&] { return w->play_button("Nova (여성2)")->text() == "⏸"; }));
   EXPECT_EQ(standin->requests("/API/docs/audio/nova.wav").size(), 1u);
   w->toggle_audio("Shimmer (여성3)");

@@ -84,3 +84,32 @@ TEST(AudioMp3, ProbeRefusesWhatIsNoMp3) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->frames, 2400);
 }
+
+TEST(AudioMp3, AFailedProbeTellsTheReasonOfTheDataItWasGiven) {
+  std::string err;
+  // A failed open of a file that is not there leaves the sound library's last error behind.
+  EXPECT_FALSE(audio::probe_mp3_file("/nonexistent/kestrin/part.mp3", &err));
+  EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  std::string frame_header_then_zeros(20000, '\0');
+  frame_header_then_zeros.replace(0, 4, "\xFF\xFB\x90\x64");
+  std::string id3_then_zeros(4000, '\0');
+  id3_then_zeros.replace(0, 10, std::string("ID3\x04\x00\x00\x00\x00\x00\x0a", 10));
+  const Case cases[] = {
+      {"an MP3 frame header followed by zeros", frame_header_then_zeros, "damaged or unreadable audio data"},
+      {"an ID3 tag followed by zeros", id3_then_zeros, "Format not recognised"},
+      {"a JSON error", "{\"error\": \"quota\"}", "Format not recognised"},
+  };
+  for (const Case& c : cases) {
+    err.clear();
+    EXPECT_FALSE(audio::probe_mp3(c.bytes, &err)) << c.what;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("File does not exist"), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("No such file"), std::string::npos) << c.what << ": " << err;
+  }
+}

@@ -58,3 +58,67 @@ TEST(AtomicFile, ReplacesWholeAndHonoursMode) {
   EXPECT_FALSE(w);
   EXPECT_FALSE(w.error.empty());
 }
+
+TEST(JsonState, IllFormedUtf8BecomesReplacementCharactersAndKeepsTheBytesAfterIt) {
+  struct Case {
+    const char* bytes;
+    const char* escaped;  // the string as the escaping form writes it
+    const char* kept;     // and as the form that keeps non-ASCII characters writes it
+  };
+  const Case cases[] = {
+      {"\xC3\x41", "\\ufffdA", "\xEF\xBF\xBD" "A"},                           // lead byte, then no continuation
+      {"\xC3\xA9", "\\u00e9", "\xC3\xA9"},                                     // well-formed
+      {"\x80" "A", "\\ufffdA", "\xEF\xBF\xBD" "A"},                           // stray continuation byte
+      {"\xF8\x88\x80\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd",        // F8-FF start nothing
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xFF" "x", "\\ufffdx", "\xEF\xBF\xBD" "x"},
+      {"\xE2\x82" "A", "\\ufffd\\ufffdA", "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},  // cut short before "A"
+      {"a\xE2\x82", "a\\ufffd\\ufffd", "a\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut short by the end
+      {"\xC0\xAF", "\\ufffd\\ufffd", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong "/"
+      {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd",                   // past U+10FFFF
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\xF0\x9F\x98\x80"},            // four bytes, a pair
+      {"\xED\x95\x9C\xEA", "\\ud55c\\ufffd", "\xED\x95\x9C\xEF\xBF\xBD"},    // "한" and a cut lead byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const ojson value = ojson::array({std::string(c.bytes)});
+    const std::string escaped = dump_json(value, JsonForm::compact_escaped());
+    const std::string kept = dump_json(value, JsonForm::indented(4));
+    EXPECT_EQ(escaped, std::string("[\"") + c.escaped + "\"]");
+    EXPECT_EQ(kept, std::string("[\n    \"") + c.kept + "\"\n]");
+    // Both forms read back, to the same text.
+    auto from_escaped = parse_json(escaped);
+    auto from_kept = parse_json(kept);
+    ASSERT_TRUE(from_escaped.has_value());
+    ASSERT_TRUE(from_kept.has_value());
+    EXPECT_EQ(*from_escaped, *from_kept);
+    EXPECT_EQ((*from_kept)[0].get<std::string>(), c.kept);
+  }
+  // Keys are written by the same rules.
+  EXPECT_EQ(dump_json(ojson{{"\xC3\x41", 1}}, JsonForm::tight_escaped()), "{\"\\ufffdA\":1}");
+}
+
+TEST(JsonState, AFileNestedTooDeepReadsAsMissingAndIsReplacedByTheNextMerge) {
+  test::TempDir dir;
+  const auto file = dir / "app_options.json";
+  const auto nested = [](int depth) {
+    return "{\"a\": " + std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']') +
+           "}";
+  };
+  for (int depth : {100000, 5000, 1000}) {
+    SCOPED_TRACE(depth);
+    std::ofstream(file, std::ios::trunc) << nested(depth);
+    EXPECT_FALSE(read_json_file(file).has_value());
+    EXPECT_TRUE(read_json_object_or_empty(file).empty());
+    ASSERT_TRUE(merge_json_file(file, ojson{{"last_voice", "nova"}}, JsonForm::compact_escaped()));
+    EXPECT_EQ(read_whole_file(file), "{\"last_voice\": \"nova\"}");
+  }
+  // A few hundred levels still read, and brackets inside strings count for nothing.
+  std::ofstream(file, std::ios::trunc) << nested(300);
+  EXPECT_EQ(read_json_object_or_empty(file).size(), 1u);
+  const std::string brackets = std::string(5000, '[') + "\\\"{";
+  std::ofstream(file, std::ios::trunc) << "{\"text\": \"" << brackets << "\"}";
+  EXPECT_EQ(read_json_object_or_empty(file)["text"], std::string(5000, '[') + "\"{");
+}
