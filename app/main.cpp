@@ -9,6 +9,7 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
 #include "editor/ui/install.hpp"
 #include "export/ui/install.hpp"
@@ -30,6 +31,8 @@ int fail_start(const QString& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
+  // Scroll bars that show their handle in every window.
+  apply_application_look();
 
   app_logger().set_level(LogLevel::Info);
 
