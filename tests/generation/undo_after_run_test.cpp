@@ -74,8 +74,11 @@ TEST_F(UndoAfterRun, ControlZAfterARunKeepsTheGeneratedItemInTheFile) {
   ASSERT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"})) << "the run made passage 2 again";
   test::press_undo_key(*root, *frame, false);
   EXPECT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"})) << "the generated item stays";
-  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
-    frame->grab().save(QString::fromLocal8Bit(dir) + "/after_run_then_undo.png");
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/after_run_then_undo.png");
+  }
   test::expect_undo_keeps_writer_change(*root, *frame, path, kRunSheet);
   EXPECT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"}));
 }

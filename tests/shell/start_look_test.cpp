@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
@@ -92,7 +93,7 @@ TEST_F(StartLook, StandardButtonsReadKoreanAfterTheTranslationsAreInstalled) {
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.resize(700, 450);
     files.show();
-    QCoreApplication::processEvents();
+    QTest::qWait(500);  // the folder's entries arrive from a worker
     files.grab().save(QString::fromLocal8Bit(dir) + "/korean_file_dialog.png");
   }
   QCoreApplication::removeTranslator(translator);
