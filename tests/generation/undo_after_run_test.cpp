@@ -31,7 +31,8 @@ class UndoAfterRun : public test::MainWindowFixture {
       queue.push_back({id, passage});
       blank.push_back({id, passage, std::string("문제 ") + id, "③", std::string("해설 ") + id});
     }
-    test::make_workbook(path, {{"대기열", queue}, {kRunSheet, blank}, {kUntouched, ordered_json::array({{"1", "p", "주제 1"}})}});
+    test::make_workbook(
+        path, {{"대기열", queue}, {kRunSheet, blank}, {kUntouched, ordered_json::array({{"1", "p", "주제 1"}})}});
     frame->load_file(q(path));
     RunController* run = RunController::of(*frame);
     ASSERT_TRUE(run);

@@ -61,8 +61,7 @@ void import_from_passage_loader(UndoAfterImport& t, MainFrame& frame) {
   auto* loader = open_through_chooser<intake::LoadQuestionsPopup>(open_chooser(frame), 0);
   ASSERT_NE(loader, nullptr);
   QPointer<intake::LoadQuestionsPopup> alive(loader);
-  ASSERT_TRUE(
-      t.wait_until([&] { return loader->month_menu()->currentText() != QStringLiteral("Loading..."); }));
+  ASSERT_TRUE(t.wait_until([&] { return loader->month_menu()->currentText() != QStringLiteral("Loading..."); }));
   QTest::keyClick(loader, Qt::Key_Return);
   ASSERT_TRUE(t.wait_until([&] { return !alive; }));
 }

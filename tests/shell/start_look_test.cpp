@@ -64,7 +64,8 @@ TEST_F(StartLook, ALongWarningShowsAScrollBarHandleOnItsWhiteTextBox) {
   frame->warning_window(long_text, QStringLiteral("삭제"));
   ASSERT_TRUE(bar_shown) << "the text is longer than the box";
   EXPECT_GT(handle, 100) << "the scroll bar is white on white";
-  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) shot.save(QString::fromLocal8Bit(dir) + "/warning_scroll_bar.png");
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    shot.save(QString::fromLocal8Bit(dir) + "/warning_scroll_bar.png");
 }
 
 // Qt's own texts read Korean once its translations are installed; the program's own stay.
@@ -74,8 +75,10 @@ TEST_F(StartLook, StandardButtonsReadKoreanAfterTheTranslationsAreInstalled) {
   QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel |
                            QDialogButtonBox::Ok);
   auto text = [&](QDialogButtonBox::StandardButton b) { return buttons.button(b)->text().remove(QLatin1Char('&')); };
-  EXPECT_TRUE(text(QDialogButtonBox::Yes).startsWith(QStringLiteral("예"))) << text(QDialogButtonBox::Yes).toStdString();
-  EXPECT_TRUE(text(QDialogButtonBox::No).startsWith(QStringLiteral("아니요"))) << text(QDialogButtonBox::No).toStdString();
+  EXPECT_TRUE(text(QDialogButtonBox::Yes).startsWith(QStringLiteral("예")))
+      << text(QDialogButtonBox::Yes).toStdString();
+  EXPECT_TRUE(text(QDialogButtonBox::No).startsWith(QStringLiteral("아니요")))
+      << text(QDialogButtonBox::No).toStdString();
   EXPECT_TRUE(text(QDialogButtonBox::Cancel).startsWith(QStringLiteral("취소")));
   EXPECT_TRUE(text(QDialogButtonBox::Ok).startsWith(QStringLiteral("확인")));
   // The program's own box titles and texts are not Qt's: they stay as written.

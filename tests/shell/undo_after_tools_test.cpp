@@ -73,9 +73,7 @@ std::vector<WriterCase> writer_cases() {
        [](MainFrame& f) { open_combined_sorting_app(f)->current_button()->click(); }},
       {"the row sort tool on every sheet", [](MainFrame& f) { open_combined_sorting_app(f)->all_button()->click(); }},
       {"the passage-id tool on every sheet",
-       [](MainFrame& f) {
-         open_number_edit_window(f)->on_number_edit_confirm("24-", "모든 지문번호 앞", "전체유형");
-       }},
+       [](MainFrame& f) { open_number_edit_window(f)->on_number_edit_confirm("24-", "모든 지문번호 앞", "전체유형"); }},
   };
 }
 }  // namespace
