@@ -9,7 +9,9 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
+#include "shell/ui/qt_translations.hpp"
 #include "editor/ui/install.hpp"
 #include "export/ui/install.hpp"
 #include "generation/ui/install.hpp"
@@ -30,6 +32,10 @@ int fail_start(const QString& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
+  // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show
+  // their handle in every window.
+  install_korean_qt_translations();
+  apply_application_look();
 
   app_logger().set_level(LogLevel::Info);
 

@@ -90,7 +90,7 @@ MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& ste
       return fail(because("열 너비를 정하지 못했습니다", st.error));
     if (auto st = wb.save(); !st) return fail(because("통합문서를 저장하지 못했습니다", st.error));
     ++out.written;
-    if (step.on_item_saved) step.on_item_saved();
+    if (step.on_item_saved) step.on_item_saved(sheet);
   }
   app_logger().info(mocktest::kFinishedMessage);
   return out;

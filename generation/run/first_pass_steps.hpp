@@ -28,7 +28,7 @@ struct MockTestStep {
   std::function<void()> set_work_stopped;  // 작업중단flag
   std::function<void(const std::string&)> show_error_box;
   std::function<void()> on_sheet_created;
-  std::function<void()> on_item_saved;
+  std::function<void(const std::string& sheet)> on_item_saved;
 };
 
 struct MockTestOutcome {

@@ -192,7 +192,7 @@ class Pass {
     insert_result_into_sheet(key, target.row, id, passage, *result);
     save();
     ++out_.items_written;
-    if (hooks_.on_item_saved) hooks_.on_item_saved();
+    if (hooks_.on_item_saved) hooks_.on_item_saved(key);
   }
 
   void insert_result_into_sheet(const std::string& key, int row, const std::string& id, const std::string& passage,

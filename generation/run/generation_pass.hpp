@@ -59,8 +59,8 @@ struct PassHooks {
   std::function<bool()> stop_requested;
   // After a new type sheet was created and saved (refresh the sheet drop-down).
   std::function<void()> on_sheet_created;
-  // After each item was written and saved (reload the shown sheet).
-  std::function<void()> on_item_saved;
+  // After each item was written into the sheet named and saved (reload the shown sheet).
+  std::function<void(const std::string& sheet)> on_item_saved;
   // 음성파일_Normal: passage audio for these ids (made on the first pass; the second only reports
   // ids missing from the queue).
   std::function<void(xlsx::Workbook&, const std::vector<std::string>& ids)> audio_step;

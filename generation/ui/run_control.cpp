@@ -254,8 +254,9 @@ void RunController::pass_thread(PassSnapshot snap) {
       frame->update_sheet_selector_realtime(workbook, frame->get_sheetname());
     });
   };
-  hooks.on_item_saved = [this, frame, workbook] {
-    post([frame, workbook] {
+  hooks.on_item_saved = [this, frame, workbook](const std::string& sheet) {
+    post([this, frame, workbook, written = QString::fromStdString(sheet)] {
+      emit sheetWritten(workbook, written);
       if (frame && app_state().excel_file() == workbook.toStdString())
         frame->load_excel_into_treeview(workbook, frame->get_sheetname());
     });

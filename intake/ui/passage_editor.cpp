@@ -527,6 +527,7 @@ void PassageEditor::append_content_to_main_treeview() {
     frame_.load_excel_into_treeview(file, queue);
     return;
   }
+  frame_.sheet_written_externally(file, queue);  // no undo writes the queue back over the import
   frame_.update_run_button_state();
   app_logger().info("★[알림] 저장 성공\n(파일 경로: " + nfc(*path) +
                     ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");

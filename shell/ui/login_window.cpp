@@ -42,12 +42,15 @@ QLabel* label_at(QWidget* parent, const QString& text, const QFont& font, const 
   return l;
 }
 
-QLineEdit* entry_at(QWidget* parent, int x, int y) {
+// `extra` adds declarations to the entry's one rule: Qt reads some of them (the password
+// character) only from the first style sheet a fresh entry gets.
+QLineEdit* entry_at(QWidget* parent, int x, int y, const QString& extra = {}) {
   auto* e = new QLineEdit(parent);
   e->setGeometry(x, y, 430, 40);
   e->setFont(QFont(QStringLiteral("Times New Roman"), 17));
-  e->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: #FAF3E8; color: black; border: none; border-radius: 10px; padding: 0 8px; }"));
+  e->setStyleSheet(QStringLiteral("QLineEdit { background: #FAF3E8; color: black; border: none; border-radius: 10px;"
+                                  " padding: 0 8px;%1 }")
+                       .arg(extra));
   return e;
 }
 
@@ -174,11 +177,9 @@ void LoginWindowApp::draw_login_elements() {
   label_at(right, QStringLiteral("ID:"), label_font, "black", 66, 152);
   id_entry_ = entry_at(right, 66, 177);
   label_at(right, QStringLiteral("PASSWORD:"), label_font, "black", 66, 221);
-  password_entry_ = entry_at(right, 66, 246);
-  password_entry_->setEchoMode(QLineEdit::Password);
   // The password shows as "*" characters.
-  password_entry_->setStyleSheet(password_entry_->styleSheet() +
-                                 QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+  password_entry_ = entry_at(right, 66, 246, QStringLiteral(" lineedit-password-character: 42;"));
+  password_entry_->setEchoMode(QLineEdit::Password);
   remember_ = check_at(right, QStringLiteral("remember me"), 315, 290);
   auto_login_ = check_at(right, QStringLiteral("auto login"), 420, 290);
   // The fallback serif runs wider than the designed face: keep both boxes inside the entries' right edge.

@@ -1,12 +1,16 @@
 #include "shell/ui/look.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include "shell/ui/font_handler.hpp"
@@ -86,6 +90,44 @@ QComboBox* make_menu(QWidget* parent, int point_size) {
                      "QComboBox::drop-down { background: %1; } QComboBox::drop-down:hover { background: %2; }")
           .arg(QLatin1String(palette::kHover), QLatin1String(palette::kChosen)));
   return box;
+}
+
+QString scroll_bar_style() {
+  // Every part of the bar is named, so no part falls back to the surrounding window's rules.
+  return QStringLiteral(
+      "QScrollBar:vertical { background: #F0F0F0; width: 12px; margin: 0; padding: 0; border: none; }"
+      " QScrollBar:horizontal { background: #F0F0F0; height: 12px; margin: 0; padding: 0; border: none; }"
+      " QScrollBar::handle:vertical { background: #A9A9A9; min-height: 24px; margin: 2px; border: none;"
+      " border-radius: 4px; }"
+      " QScrollBar::handle:horizontal { background: #A9A9A9; min-width: 24px; margin: 2px; border: none;"
+      " border-radius: 4px; }"
+      " QScrollBar::handle:hover { background: #808080; }"
+      " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+      " QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+}
+
+namespace {
+// Gives each scroll bar the shared look as it first shows.
+class ScrollBarLook : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* bar = qobject_cast<QScrollBar*>(watched); bar && bar->styleSheet().isEmpty())
+        bar->setStyleSheet(scroll_bar_style());
+    return false;
+  }
+};
+}  // namespace
+
+void apply_application_look() {
+  static QPointer<QObject> installed;
+  auto* app = QCoreApplication::instance();
+  if (!app || installed) return;
+  installed = new ScrollBarLook(app);
+  app->installEventFilter(installed);
 }
 
 void set_locked_look(QWidget* box, bool locked) {

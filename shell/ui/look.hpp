@@ -59,4 +59,12 @@ QComboBox* make_menu(QWidget* parent, int point_size = 12);
 // A text box that looks and acts locked: read-only, grey, still reachable by Tab.
 void set_locked_look(QWidget* text_box, bool locked);
 
+// The look of every scroll bar: a grey handle on a light track.
+QString scroll_bar_style();
+// From now on every scroll bar of every window takes scroll_bar_style() as its own style sheet when
+// it first shows (one without a style sheet of its own). A bar's own sheet outranks the sheets of
+// the windows around it, so a text box's "background: white; padding: 8px" can no longer paint the
+// whole bar white or squeeze its handle away. Once, on the UI thread, after the application is built.
+void apply_application_look();
+
 }  // namespace kestrin

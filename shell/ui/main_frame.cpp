@@ -412,6 +412,7 @@ void MainFrame::set_run_service(RunService* service) {
   });
   connect(service, &RunService::stopAvailableChanged, this, [this](bool on) { abort_button_->setEnabled(on); });
   connect(service, &RunService::runFinished, this, [this](bool) { update_run_button_state(); });
+  connect(service, &RunService::sheetWritten, this, &MainFrame::sheet_written_externally);
 }
 
 // --- login -------------------------------------------------------------------------------
@@ -717,6 +718,16 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   add_to_recent_files(file_path);
 }
 
+void MainFrame::sheet_written_externally(const QString& excel_file, const QString& sheet) {
+  undo_manager_.drop_sheet(s(excel_file), s(sheet));
+}
+
+void MainFrame::workbook_written_externally(const QString& excel_file, const QStringList& untouched) {
+  std::vector<std::string> kept;
+  for (const QString& name : untouched) kept.push_back(s(name));
+  undo_manager_.drop_workbook(s(excel_file), kept);
+}
+
 void MainFrame::load_recent_file() {
   auto last = load_recent_file_info(data_file("last_saved_file.json"));
   if (!last) return;
@@ -768,6 +779,7 @@ void MainFrame::open_extract_checkbox() {
       show_error(this, QStringLiteral("Error"), QStringLiteral("빈 시트 삭제 중 오류가 발생했습니다: ") + q(st.error));
       return;
     }
+    for (const auto& name : removed) sheet_written_externally(q(*open), q(name));
     update_sheet_selector_realtime(q(*open), shown);
     if (std::find(removed.begin(), removed.end(), s(shown)) != removed.end()) {
       // The shown sheet is gone: table and drop-down move to the first sheet together.

@@ -56,6 +56,12 @@ class MainFrame : public QWidget {
   std::pair<QString, QString> get_most_recent_folder_and_file() const;
   void set_most_recent_folder_and_file(const QString& folder_path, const QString& file_name);
   QString get_sheetname() const;
+  // Another writer than the table's own recorded edits (a run's item, a workbook tool, an import)
+  // changed `sheet` of the workbook file: undo and redo forget that sheet's states, so they never
+  // write an older state over the change. The states of other sheets stay.
+  void sheet_written_externally(const QString& excel_file, const QString& sheet);
+  // The same for every sheet of the workbook file but those named in `untouched`.
+  void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
 
   // --- main-window operations ----------------------------------------------------------
   void newfile_clicked();

@@ -22,6 +22,8 @@ class RunService : public QObject {
 
  signals:
   void runStarted();
+  // An item was written into `sheet` of `workbook` and saved (UI thread).
+  void sheetWritten(const QString& workbook, const QString& sheet);
   // The progress bar's busy sign on (true) or off (false).
   void busyChanged(bool busy);
   // Whether STOP can be pressed.

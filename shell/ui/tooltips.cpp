@@ -1,5 +1,7 @@
 #include "shell/ui/tooltips.hpp"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
@@ -61,6 +63,12 @@ ToolTip유형설명::ToolTip유형설명(QWidget* widget, QString tip_text, QStr
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { enter(enter_pos_); });
   widget->installEventFilter(this);
+  if (auto* box = qobject_cast<QComboBox*>(widget)) {
+    // While a drop-down's list is up the pointer never leaves the box itself: the list opening
+    // and a pick hide the tip.
+    connect(box, &QComboBox::activated, this, [this] { cancel(); });
+    if (QWidget* list = box->view()->window(); list && list != box->window()) list->installEventFilter(this);
+  }
 }
 
 void ToolTip유형설명::schedule(const QPoint& global_pos) {
@@ -78,9 +86,14 @@ void ToolTip유형설명::enter(const QPoint& p) { show_tip(tip_text_, p.x() + 2
 void ToolTip유형설명::show_tip(const QString& text, int x, int y) { open_at(text, x, y, 5); }
 
 bool ToolTip유형설명::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != widget_.data()) {
+    if (event->type() == QEvent::Show) cancel();  // the drop-down's list opened
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::Enter)
     schedule(QCursor::pos());
-  else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+  else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide ||
+           event->type() == QEvent::WindowDeactivate)  // the window lost the focus
     cancel();
   return QObject::eventFilter(watched, event);
 }

@@ -30,6 +30,8 @@ class ToolTip {
 // (No Q_OBJECT: it needs no signals, and the meta-object compiler does not read Hangul names.)
 class ToolTip유형설명 : public QObject, public ToolTip {
  public:
+  // Over a drop-down the tip also hides when its list opens and when an entry is picked; over any
+  // widget, when the pointer leaves it, it hides, or its window loses the focus.
   ToolTip유형설명(QWidget* widget, QString tip_text, QString default_font = QStringLiteral("Arial"), int delay = 500);
   void schedule(const QPoint& global_pos);
   void cancel();

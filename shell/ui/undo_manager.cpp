@@ -33,6 +33,27 @@ void UndoManager::clear() {
   redo_stack_.clear();
 }
 
+namespace {
+template <typename Pred>
+void erase_states(std::vector<TableState>& stack, Pred dropped) {
+  stack.erase(std::remove_if(stack.begin(), stack.end(), dropped), stack.end());
+}
+}  // namespace
+
+void UndoManager::drop_sheet(const std::string& workbook, const std::string& sheet) {
+  auto dropped = [&](const TableState& s) { return s.workbook == workbook && s.sheet == sheet; };
+  erase_states(undo_stack_, dropped);
+  erase_states(redo_stack_, dropped);
+}
+
+void UndoManager::drop_workbook(const std::string& workbook, const std::vector<std::string>& kept) {
+  auto dropped = [&](const TableState& s) {
+    return s.workbook == workbook && std::find(kept.begin(), kept.end(), s.sheet) == kept.end();
+  };
+  erase_states(undo_stack_, dropped);
+  erase_states(redo_stack_, dropped);
+}
+
 bool UndoManager::restore(const TableState& state) {
   const std::string open = app_state().excel_file().value_or("");
   if (state.workbook != open) {

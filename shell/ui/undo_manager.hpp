@@ -28,6 +28,12 @@ class UndoManager {
   void undo();
   void redo();
   void clear();
+  // Another writer than the table's own recorded edits (a run's item, a workbook tool, an import)
+  // changed `sheet` of `workbook`: the states of that sheet leave both stacks, so no undo or redo
+  // writes an older state over what that writer wrote. States of other sheets stay.
+  void drop_sheet(const std::string& workbook, const std::string& sheet);
+  // The same for every sheet of `workbook` except those named in `kept`.
+  void drop_workbook(const std::string& workbook, const std::vector<std::string>& kept = {});
   const std::vector<TableState>& undo_stack() const { return undo_stack_; }
   const std::vector<TableState>& redo_stack() const { return redo_stack_; }
 

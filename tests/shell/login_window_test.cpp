@@ -213,3 +213,16 @@ TEST_F(LoginWindowTest, BoxTextsAreShownAsPlainText) {
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_EQ(shown, html);
 }
+
+// What the entry shows, not the style rule behind it: each typed character is a star.
+TEST_F(LoginWindowTest, ThePasswordEntryShowsAStarForEachTypedCharacter) {
+  auto root = make_root();
+  root->show();
+  LoginWindowApp* login = root->login_frame();
+  login->password_entry()->clear();
+  QTest::keyClicks(login->password_entry(), "abcd");
+  EXPECT_EQ(login->password_entry()->text(), "abcd");
+  EXPECT_EQ(login->password_entry()->displayText(), "****");
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    root->grab().save(QString::fromLocal8Bit(dir) + "/login_password_stars.png");
+}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <functional>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -72,6 +76,61 @@ TEST(Tooltips, ShowAtTheirOffsetsAndNeverForAnEmptyText) {
   delayed.enter(QPoint(50, 60));
   ASSERT_NE(delayed.tip_window(), nullptr);
   EXPECT_EQ(delayed.tip_window()->pos(), QPoint(70, 80));
+}
+
+namespace {
+// The hover texts on screen: visible tip windows and what they say.
+QStringList shown_tips() {
+  QStringList out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && (l->windowFlags() & Qt::ToolTip) == Qt::ToolTip)
+      out << l->text();
+  return out;
+}
+}  // namespace
+
+// A drop-down's tip goes when its list opens, when an entry is picked and when its window loses
+// the focus: the pointer never leaves the box in those cases, so no Leave would hide it.
+TEST(Tooltips, ADropDownsTipHidesWhenItsListOpensAPickIsMadeOrTheWindowLosesFocus) {
+  struct Case {
+    const char* what;
+    std::function<void(QComboBox&)> act;
+  };
+  QWidget other;
+  const Case cases[] = {
+      {"the list opens", [](QComboBox& box) { box.showPopup(); }},
+      {"a sheet is picked",
+       [](QComboBox& box) {
+         box.setFocus();
+         QTest::keyClick(&box, Qt::Key_Down);
+         ASSERT_EQ(box.currentText(), "빈칸추론_Normal");
+       }},
+      {"the window loses the focus",
+       [&other](QComboBox&) {
+         other.show();
+         other.activateWindow();
+         QApplication::setActiveWindow(&other);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    auto* box = new QComboBox(&window);
+    box->addItems({"대기열", "빈칸추론_Normal"});
+    ToolTip유형설명 tip(box, "원하는 유형을 선택하면 해당 유형으로 제작된 문제를 볼 수 있습니다.", "Arial", 1000);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tip.enter(box->mapToGlobal(QPoint(5, 5)));
+    ASSERT_EQ(shown_tips(), QStringList{tip.tip_text()});
+    c.act(*box);
+    pump(50);
+    EXPECT_EQ(shown_tips(), QStringList{});
+    box->hidePopup();
+    other.hide();
+  }
 }
 
 // The drag step: each selected row in index order goes to the computed position.

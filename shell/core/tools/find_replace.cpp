@@ -80,8 +80,11 @@ int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec) {
   return count;
 }
 
-ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindReplaceSpec& spec, int& count) {
+ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindReplaceSpec& spec, int& count,
+                                 std::vector<std::string>* changed_sheets) {
   count = 0;
+  if (changed_sheets) changed_sheets->clear();
+  std::vector<std::string> written;
   const std::string find = unescape(spec.find), with = unescape(spec.replace);
   if (find.empty()) return ToolStatus::success();
   xlsx::Workbook workbook;
@@ -100,6 +103,7 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
         if (!replace_all_in(cell.text, find, with, spec.case_sensitive)) continue;
         changed[c] = true;
         ++count;
+        if (written.empty() || written.back() != sheet) written.push_back(sheet);
       }
       for (std::size_t c = 0; c < 5;) {
         if (!changed[c]) {
@@ -124,6 +128,7 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     count = 0;
     return ToolStatus::fail(error_text(st));
   }
+  if (changed_sheets) *changed_sheets = std::move(written);
   return ToolStatus::success();
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/tools/tool_status.hpp"
 #include "shell/core/workbook_document.hpp"
@@ -34,8 +35,10 @@ int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec);
 
 // Replaces in the text cells of the chosen columns of every sheet of the workbook file, and saves
 // it when anything changed (only the changed cells are written; numbers, formulas and columns
-// beyond E are never touched). `count` is the number of changed cells.
-ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count);
+// beyond E are never touched). `count` is the number of changed cells; `changed_sheets`, when
+// given, gets the names of the sheets written, in workbook order (none when nothing was saved).
+ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count,
+                                 std::vector<std::string>* changed_sheets = nullptr);
 
 // Puts `text` before or after every non-empty column-A cell of every sheet, or of `only_sheet`,
 // writing each as text, and saves when anything changed. `count` is the number of changed cells.

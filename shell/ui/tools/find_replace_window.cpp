@@ -139,6 +139,7 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
         frame_.set_whole_rows(before);
         return;
       }
+      frame_.sheet_written_externally(q(*file), sheet);
       frame_.load_excel_into_treeview(q(*file), sheet);
     }
   }
@@ -153,10 +154,12 @@ void FindReplaceWindow::find_replace_all_types(const FindReplaceSpec& spec) {
   }
   const std::string shown = s(frame_.get_sheetname());
   int count = 0;
-  if (ToolStatus st = replace_in_all_sheets(*file, spec, count); !st) {
+  std::vector<std::string> changed;
+  if (ToolStatus st = replace_in_all_sheets(*file, spec, count, &changed); !st) {
     show_error(this, QStringLiteral("Error"), QStringLiteral("찾아 바꾸기 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
+  for (const auto& sheet : changed) frame_.sheet_written_externally(q(*file), q(sheet));
   show_sheet_after_change(frame_, *file, shown);
   show_info(this, QStringLiteral("완료"), replaced_text(count));
 }
@@ -213,6 +216,12 @@ void PassageIdWindow::on_number_edit_confirm(const QString& text, const QString&
       !st) {
     show_error(this, QStringLiteral("Error"), QStringLiteral("지문번호 수정 중 오류가 발생했습니다: ") + q(st.message));
     return;
+  }
+  if (count > 0) {
+    if (only)
+      frame_.sheet_written_externally(q(*file), q(*only));
+    else
+      frame_.workbook_written_externally(q(*file));
   }
   show_sheet_after_change(frame_, *file, shown);
   show_info(this, QStringLiteral("완료"), QStringLiteral("총 %1개의 항목이 수정되었습니다.").arg(count));

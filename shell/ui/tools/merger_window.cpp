@@ -137,6 +137,7 @@ bool ExcelMergerApp::merge_excel_files() {
   // Merged over the open workbook: the table shows the new file, so no later save writes the
   // old rows into it.
   if (auto open = app_state().excel_file(); open && same_file(*open, s(output_path))) {
+    frame_.workbook_written_externally(q(*open));
     frame_.update_sheet_selector_realtime(q(*open), QStringLiteral("대기열"));
     frame_.load_excel_into_treeview(q(*open), QStringLiteral("대기열"));
   }

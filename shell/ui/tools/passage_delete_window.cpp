@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shell/core/app_state.hpp"
+#include "shell/core/question_types.hpp"
 #include "shell/core/tools/passage_delete.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -114,6 +115,10 @@ void ExcelDeleteAppCurrent::perform_deletion(const std::vector<std::string>& ids
     show_error(this, QStringLiteral("Error"), QStringLiteral("삭제 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
+  // Every sheet was rewritten (the queue sheet too unless it was left out).
+  QStringList untouched;
+  if (exclude_waiting_var_->isChecked()) untouched << QString::fromUtf8(kQueueSheetName);
+  frame_.workbook_written_externally(q(file), untouched);
   // A shown sheet that was removed as empty gives way to the first sheet.
   show_sheet_after_change(frame_, file, shown);
   close();

@@ -64,6 +64,7 @@ void ExcelSheetDeleteApp::delete_sheet() {
     show_error(this, QStringLiteral("Error"), q(st.message));
     return;
   }
+  frame_.sheet_written_externally(q(file), sheet_name_);
   show_info(this, QStringLiteral("Success"),
             QStringLiteral("'%1' 유형이 성공적으로 삭제되었습니다. '대기열' 화면으로 전환합니다.").arg(sheet_name_));
   close();
@@ -137,6 +138,7 @@ void ExcelSheetRenameApp::rename_sheet() {
     show_error(this, QStringLiteral("Error"), q(st.message));
     return;
   }
+  frame_.sheet_written_externally(q(file), sheet_name_);  // its states were taken under the old name
   show_info(this, QStringLiteral("Success"),
             QStringLiteral("시트 이름이 '%1'에서 '%2'으로 성공적으로 변경되었습니다.").arg(sheet_name_, q(name)));
   close();

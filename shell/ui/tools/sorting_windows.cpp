@@ -69,6 +69,7 @@ void CombinedSortingApp::execute_sorting_current() {
     return;
   }
   if (!had_data) return;
+  frame_.sheet_written_externally(q(file), q(sheet));
   show_sheet_after_change(frame_, file, sheet);
   show_info(this, QStringLiteral("알림"), completed_text());
   close();
@@ -85,6 +86,9 @@ void CombinedSortingApp::execute_sorting_all() {
     show_error(this, QStringLiteral("오류"), q(st.message));
     return;
   }
+  QStringList untouched;
+  if (method() == QueueOrder) untouched << QString::fromUtf8(kQueueSheetName);  // the order's source stays
+  frame_.workbook_written_externally(q(file), untouched);
   show_sheet_after_change(frame_, file, sheet);
   show_info(this, QStringLiteral("알림"), completed_text());
   close();
@@ -121,6 +125,7 @@ void ExcelSheetSortingApp::execute_sheet_sorting() {
     close();
     return;
   }
+  for (const auto& name : removed) frame_.sheet_written_externally(q(file), q(name));
   QString text = completed_text();
   if (!removed.empty()) {
     QStringList names;

@@ -1,0 +1,98 @@
+// A run's items are not the table's edits: after a run wrote a sheet, Control-Z and Control-Shift-Z
+// never bring that sheet's older rows back over the generated items, while the states of sheets
+// the run left alone still undo.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "generation/core/sample_results.hpp"
+#include "generation/ui/run_control.hpp"
+#include "shell/ui/main_app.hpp"
+#include "shell_fixture.hpp"
+#include "undo_probe.hpp"
+#include "workbook_fixture.hpp"
+
+using namespace kestrin;
+using nlohmann::ordered_json;
+
+namespace {
+const char* kRunSheet = "빈칸추론_Normal";
+const char* kUntouched = "주제_Normal";
+}  // namespace
+
+class UndoAfterRun : public test::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    test::MainWindowFixture::SetUp();
+    path = home / "undo_run.xlsx";
+    ordered_json queue = ordered_json::array(), blank = ordered_json::array();
+    for (const char* id : {"1", "2", "3"}) {
+      const std::string passage = std::string("Passage ") + id + ". It has words. And more words.";
+      queue.push_back({id, passage});
+      blank.push_back({id, passage, std::string("문제 ") + id, "③", std::string("해설 ") + id});
+    }
+    test::make_workbook(
+        path, {{"대기열", queue}, {kRunSheet, blank}, {kUntouched, ordered_json::array({{"1", "p", "주제 1"}})}});
+    frame->load_file(q(path));
+    RunController* run = RunController::of(*frame);
+    ASSERT_TRUE(run);
+    run->fetch_override = [](const GenerationRequest& r) -> std::optional<std::string> {
+      return sample_result_text(r.sheet_type, r.title, r.passage);
+    };
+    RunSelection sel;
+    sel.question_keys = {{kRunSheet, true}};
+    sel.question_ids = {"2"};
+    run->set_selection(sel);
+  }
+  static QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+  void show(const char* sheet) {
+    frame->update_sheet_selector_realtime(q(path), QString::fromUtf8(sheet));
+    frame->load_excel_into_treeview(q(path), QString::fromUtf8(sheet));
+  }
+  // Deletes the row of passage 2 from the run's sheet, as "행 삭제" does.
+  void delete_passage_two() {
+    show(kRunSheet);
+    frame->select_rows({1}, 1);
+    frame->delete_row();
+    ASSERT_EQ(test::undo_probe_texts(path, kRunSheet).size(), 2u);
+  }
+  void run_over_passage_two() {
+    ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
+    ASSERT_TRUE(wait_until([&] { return !RunController::of(*frame)->running(); }, 30000));
+    QCoreApplication::processEvents();
+  }
+  std::vector<std::string> ids_of(const char* sheet) {
+    std::vector<std::string> ids;
+    for (const auto& row : test::undo_probe_texts(path, sheet)) ids.push_back(row.empty() ? "" : row[0]);
+    return ids;
+  }
+  std::filesystem::path path;
+};
+
+TEST_F(UndoAfterRun, ControlZAfterARunKeepsTheGeneratedItemInTheFile) {
+  delete_passage_two();
+  run_over_passage_two();
+  ASSERT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"})) << "the run made passage 2 again";
+  test::press_undo_key(*root, *frame, false);
+  EXPECT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"})) << "the generated item stays";
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/after_run_then_undo.png");
+  }
+  test::expect_undo_keeps_writer_change(*root, *frame, path, kRunSheet);
+  EXPECT_EQ(ids_of(kRunSheet), (std::vector<std::string>{"1", "3", "2"}));
+}
+
+TEST_F(UndoAfterRun, AnEditOnASheetTheRunLeftAloneStillUndoes) {
+  show(kUntouched);
+  frame->select_rows({0}, 0);
+  frame->delete_row();
+  delete_passage_two();
+  run_over_passage_two();
+  const auto generated = test::undo_probe_texts(path, kRunSheet);
+  test::press_undo_key(*root, *frame, false);
+  EXPECT_EQ(test::undo_probe_texts(path, kRunSheet), generated);
+  EXPECT_EQ(ids_of(kUntouched), std::vector<std::string>{"1"}) << "the other sheet's row came back";
+  EXPECT_EQ(frame->get_sheetname().toStdString(), kUntouched);
+}
