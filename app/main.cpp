@@ -5,6 +5,7 @@
 #include <QDir>
 #include <filesystem>
 
+#include "app/first_frame_probe.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -30,6 +31,7 @@ int fail_start(const QString& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
+  install_first_frame_probe(app);
 
   app_logger().set_level(LogLevel::Info);
 
