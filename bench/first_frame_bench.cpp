@@ -62,7 +62,9 @@ std::vector<std::string> child_environment(const std::string& display, const fs:
   return env;
 }
 
-Start run_once(const fs::path& program, const std::vector<std::string>& env_strings) {
+// The child's standard error goes to `log` (shown when a start fails).
+Start run_once(const fs::path& program, const std::vector<std::string>& env_strings, const fs::path& log,
+               int timeout_s = 60) {
   Start out;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -72,7 +74,7 @@ Start run_once(const fs::path& program, const std::vector<std::string>& env_stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> env;
   for (const auto& e : env_strings) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
@@ -92,8 +94,8 @@ Start run_once(const fs::path& program, const std::vector<std::string>& env_stri
   double t1 = 0;
   for (;;) {
     pollfd p{pipe_fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) {
-      out.error = "no first frame within 30 s";
+    if (::poll(&p, 1, timeout_s * 1000) <= 0) {
+      out.error = "no first frame within " + std::to_string(timeout_s) + " s";
       ::kill(pid, SIGKILL);
       break;
     }
@@ -188,24 +190,24 @@ int main(int argc, char** argv) {
   }
   kestrin::test::TempDir home;
   const auto env = child_environment(x.display, home.path());
+  const fs::path log = home / "stderr.txt";
+  auto failed = [&](const fs::path& p, const Start& s) {
+    std::fprintf(stderr, "%s: %s; its standard error:\n", p.c_str(), s.error.c_str());
+    std::fprintf(stderr, "%s\n", kestrin::test::read_or_missing(log).c_str());
+    return 1;
+  };
 
-  // Warm-up: the per-user folder, the page cache and the X server's first client.
+  // Warm-up: the per-user folder, the font and page caches and the X server's first client.
   for (const auto& p : {bare, program}) {
-    const Start s = run_once(p, env);
-    if (!s.ok) {
-      std::fprintf(stderr, "%s: %s\n", p.c_str(), s.error.c_str());
-      return 1;
-    }
+    const Start s = run_once(p, env, log, 180);
+    if (!s.ok) return failed(p, s);
   }
   std::vector<double> kw, kc, bw, bc;
   for (int r = 0; r < pairs; ++r) {
     for (int k = 0; k < 2; ++k) {
       const bool program_turn = (r % 2 == 0) == (k == 0);
-      const Start s = run_once(program_turn ? program : bare, env);
-      if (!s.ok) {
-        std::fprintf(stderr, "%s: %s\n", (program_turn ? program : bare).c_str(), s.error.c_str());
-        return 1;
-      }
+      const Start s = run_once(program_turn ? program : bare, env, log);
+      if (!s.ok) return failed(program_turn ? program : bare, s);
       (program_turn ? kw : bw).push_back(s.wall);
       (program_turn ? kc : bc).push_back(s.cpu);
     }

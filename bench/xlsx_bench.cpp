@@ -211,7 +211,7 @@ class Floor {
   std::string out_;
 };
 
-std::filesystem::path anchor_script() { return std::filesystem::path(__FILE__).parent_path() / "xlsx_anchor.py"; }
+std::filesystem::path anchor_script() { return test::source_dir() / "bench" / "xlsx_anchor.py"; }
 
 test::CommandResult run_anchor(const std::vector<std::string>& args) {
   std::vector<std::string> argv{test::kSystemPython, anchor_script().string()};
