@@ -5,6 +5,7 @@
 #include <QDir>
 #include <filesystem>
 
+#include "app/first_frame_probe.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // their handle in every window.
   install_korean_qt_translations();
   apply_application_look();
+  install_first_frame_probe(app);
 
   app_logger().set_level(LogLevel::Info);
 

@@ -1,14 +1,19 @@
-// The generation run's own cost per item: a pass of N items into a workbook that already holds
-// 2,000 rows over 35 sheets, with the backend answering at once (the result texts are made in
-// process), so what is measured is finding the passage, choosing the row, splitting, writing and
-// the save after every item. Run at two workbook sizes to show how it grows.
+// The generation run's own cost per item against the save that each item makes, on a workbook
+// of 35 sheets holding ROWS rows in all (ROWS/35 in the target sheet 주제_Normal) plus a queue of
+// the run's passages, with the backend answering at once (the result texts are made in process
+// and their time is taken out). What a pass item costs: finding the passage, choosing the row,
+// splitting, writing the row and the save after it. Beside it, the save alone: one row of the
+// target sheet changed, then save() (the serialising and deflate of that sheet, the copy of the
+// rest, the write and fsync), timed over single saves of the same workbook right after the pass.
+// Medians over rounds; CPU time is shown beside wall time (the fsync dominates wall time on a busy
+// disk); the ratio is taken on CPU time.
 //
-// --short: fewer items, for the test command.
-#include <benchmark/benchmark.h>
-
+// --short: 8,000 rows only, fewer items and rounds, for the test command.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,54 +60,112 @@ std::filesystem::path make_book(const std::filesystem::path& dir, int sheets, in
   return path;
 }
 
-void BM_RunPerItem(benchmark::State& state) {
-  app_logger().set_console(false);
-  const int rows = static_cast<int>(state.range(0));
+double cpu_now() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct PerItem {
+  double wall = 0, cpu = 0;  // seconds per item
+};
+
+// One pass of g_items items into a fresh copy of the book; the backend's time is taken out.
+PerItem run_pass(const std::filesystem::path& book, const std::filesystem::path& run) {
+  std::filesystem::copy_file(book, run, std::filesystem::copy_options::overwrite_existing);
+  PassInput in;
+  in.workbook = run;
+  in.selection.question_keys = {{"주제_Normal", true}};
+  for (int i = 1; i <= g_items; ++i) in.selection.question_ids.push_back("P" + std::to_string(i));
+  double backend_wall = 0, backend_cpu = 0;
+  in.fetch = [&](const GenerationRequest& r) -> std::optional<std::string> {
+    const double w = wall_now(), c = cpu_now();
+    std::string text = sample_result_text(r.sheet_type, r.title, r.passage);
+    backend_wall += wall_now() - w;
+    backend_cpu += cpu_now() - c;
+    return text;
+  };
+  const double w = wall_now(), c = cpu_now();
+  PassOutcome out = process_excel_pass(in, {});
+  const double wall = wall_now() - w - backend_wall, cpu = cpu_now() - c - backend_cpu;
+  if (out.failed || out.items_written != g_items) {
+    std::fprintf(stderr, "pass failed: %s (%d items written)\n", out.error.c_str(), out.items_written);
+    std::exit(1);
+  }
+  return {wall / g_items, cpu / g_items};
+}
+
+// Single saves of the book, each after one changed row of the target sheet, once that sheet holds
+// as many rows as it does halfway through the pass (the pass appends one row an item).
+PerItem save_alone(const std::filesystem::path& book, const std::filesystem::path& copy, int saves) {
+  std::filesystem::copy_file(book, copy, std::filesystem::copy_options::overwrite_existing);
+  xlsx::Workbook wb;
+  if (!wb.open(copy)) {
+    std::fprintf(stderr, "cannot open %s\n", copy.c_str());
+    std::exit(1);
+  }
+  std::vector<std::vector<std::string>> rows;
+  wb.read_sheet_text("주제_Normal", rows, 5);
+  std::vector<std::vector<std::string>> added;
+  for (int i = 0; i < g_items / 2; ++i)
+    added.push_back({"P" + std::to_string(i), passage_text(i), "question", "③", "explanation"});
+  xlsx::WriteArea end;
+  end.first_row = static_cast<int>(rows.size()) + 1;
+  wb.write_text_rows("주제_Normal", added, end);
+  wb.save();
+  std::vector<double> walls, cpus;
+  for (int i = 0; i < saves; ++i) {
+    xlsx::WriteArea area;
+    area.first_row = 5 + i;
+    area.style = xlsx::CellStyle::Wrap;
+    wb.write_text_rows("주제_Normal", {{"P" + std::to_string(i), passage_text(i), "question", "③", "explanation"}},
+                       area);
+    wb.set_column_widths("주제_Normal", xlsx::kGenerationColumnWidths);
+    const double w = wall_now(), c = cpu_now();
+    if (!wb.save()) {
+      std::fprintf(stderr, "save failed\n");
+      std::exit(1);
+    }
+    walls.push_back(wall_now() - w);
+    cpus.push_back(cpu_now() - c);
+  }
+  return {median(walls), median(cpus)};
+}
+
+void compare_at(int rows, int rounds) {
   test::TempDir dir;
   const auto book = make_book(dir.path(), 35, rows, g_items);
-  double per_item_ms = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::copy_file(book, dir / "run.xlsx", std::filesystem::copy_options::overwrite_existing);
-    PassInput in;
-    in.workbook = dir / "run.xlsx";
-    in.selection.question_keys = {{"주제_Normal", true}};
-    for (int i = 1; i <= g_items; ++i) in.selection.question_ids.push_back("P" + std::to_string(i));
-    std::chrono::nanoseconds backend{0};
-    in.fetch = [&](const GenerationRequest& r) -> std::optional<std::string> {
-      const auto t0 = std::chrono::steady_clock::now();
-      std::string text = sample_result_text(r.sheet_type, r.title, r.passage);
-      backend += std::chrono::steady_clock::now() - t0;
-      return text;
-    };
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    PassOutcome out = process_excel_pass(in, {});
-    const auto spent = std::chrono::steady_clock::now() - t0 - backend;
-    if (out.failed || out.items_written != g_items) state.SkipWithError(("pass failed: " + out.error).c_str());
-    per_item_ms = std::chrono::duration<double, std::milli>(spent).count() / g_items;
+  std::vector<double> item_wall, item_cpu, save_wall, save_cpu;
+  for (int r = 0; r < rounds; ++r) {
+    const PerItem item = run_pass(book, dir / "run.xlsx");
+    item_wall.push_back(item.wall);
+    item_cpu.push_back(item.cpu);
+    const PerItem save = save_alone(book, dir / "alone.xlsx", 5);
+    save_wall.push_back(save.wall);
+    save_cpu.push_back(save.cpu);
   }
-  state.counters["run_ms_per_item"] = per_item_ms;
-  state.counters["workbook_rows"] = rows;
-  std::printf("run cost per item with %d rows over 35 sheets: %.2f ms (aim: under 20 ms)\n", rows, per_item_ms);
+  const double iw = median(item_wall), ic = median(item_cpu), sw = median(save_wall), sc = median(save_cpu);
+  std::printf(
+      "%6d rows over 35 sheets, %d items a pass, medians of %d rounds: pass item %6.2f ms cpu %6.2f ms wall | "
+      "save alone %6.2f ms cpu %6.2f ms wall | = %.2fx the save (cpu, aim <= 1.3x)\n",
+      rows, g_items, rounds, ic * 1e3, iw * 1e3, sc * 1e3, sw * 1e3, ic / sc);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RunPerItem)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--short") == 0) {
-      g_items = 40;
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bool quick = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--short") == 0) quick = true;
+  app_logger().set_console(false);
+  g_items = quick ? 20 : 100;
+  std::printf("A generation pass per item against the save each item makes:\n");
+  for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 32000}) compare_at(rows, quick ? 2 : 5);
   return 0;
 }

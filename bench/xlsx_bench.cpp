@@ -1,11 +1,14 @@
 // The cost of a save of the question workbook against its floor and against openpyxl.
 //
-// 1. On the workbook openpyxl writes (bench/xlsx_anchor.py: "대기열" with N rows of passage-length
-//    texts and a second sheet of N/2 rows) at 2,000, 8,000 and 32,000 rows: the layer doing what the
-//    openpyxl script does (open, set one cell, save) beside the script itself, and the save alone
-//    beside its floor: zlib deflate (level 6) of the changed sheet's XML plus a copy of the other
-//    entries' compressed bytes, measured here in the same run. CPU time is shown beside wall time:
-//    the fsync of a save dominates wall time on a busy disk.
+// 1. On workbooks openpyxl writes (bench/xlsx_anchor.py), the layer doing what the openpyxl script
+//    does (open, set one cell, save) beside the script itself, and the save alone beside its floor:
+//    zlib deflate (level 6) of the changed sheet's XML plus a copy of the other entries' compressed
+//    bytes, measured in this process, a floor round after each save round. Two layouts:
+//    - the teacher's workbook, 35 sheets of ROWS/35 rows each, type05_Normal!C3 changed (2,000 and
+//      8,000 rows): a small sheet changed, so the save's fixed costs show;
+//    - "대기열" with ROWS rows and a second sheet of ROWS/2, 대기열!B10 changed (2,000, 8,000 and
+//      32,000 rows): the changed sheet holds two thirds of the data, so the deflate of it dominates.
+//    CPU time is shown beside wall time: the fsync of a save dominates wall time on a busy disk.
 // 2. One save of an open workbook after one changed row (what a generation pass does per item) at
 //    two workbook sizes, to show it grows linearly.
 //
@@ -14,6 +17,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +150,11 @@ double cpu_now() {
 }
 double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 template <class F>
 void timed(Times& t, F&& f) {
   const double w = wall_now(), c = cpu_now();
@@ -154,49 +163,55 @@ void timed(Times& t, F&& f) {
 }
 
 // The floor of a save of `file` after its sheet `sheet_part` changed: deflate of that sheet's XML
-// at the layer's level, and a copy of every other entry's compressed bytes.
-Times floor_of(const std::filesystem::path& file, const std::string& sheet_part, int rounds) {
-  int error = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &error);
-  Times t;
-  if (!z) return t;
-  std::string xml;
-  std::vector<std::string> others;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, zip_uint64_t(i), 0, &st);
-    const bool changed = sheet_part == st.name;
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), changed ? 0 : ZIP_FL_COMPRESSED);
-    std::string data(std::size_t(changed ? st.size : st.comp_size), '\0');
-    if (f && !data.empty()) zip_fread(f, data.data(), data.size());
-    if (f) zip_fclose(f);
-    if (changed)
-      xml = std::move(data);
-    else
-      others.push_back(std::move(data));
+// at the layer's level, and a copy of every other entry's compressed bytes, into an output buffer
+// kept from round to round (the entries are read once, beforehand).
+class Floor {
+ public:
+  Floor(const std::filesystem::path& file, const std::string& sheet_part) {
+    int error = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (!z) return;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+      zip_stat_t st;
+      zip_stat_index(z, zip_uint64_t(i), 0, &st);
+      const bool changed = sheet_part == st.name;
+      zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), changed ? 0 : ZIP_FL_COMPRESSED);
+      std::string data(std::size_t(changed ? st.size : st.comp_size), '\0');
+      if (f && !data.empty()) zip_fread(f, data.data(), data.size());
+      if (f) zip_fclose(f);
+      if (changed)
+        xml_ = std::move(data);
+      else
+        others_.push_back(std::move(data));
+    }
+    zip_discard(z);
   }
-  zip_discard(z);
-  std::string out;
-  for (int r = 0; r < rounds; ++r) {
+  Times round() {
+    Times t;
     timed(t, [&] {
       z_stream s{};
       deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-      out.resize(deflateBound(&s, uLong(xml.size())));
-      s.next_in = reinterpret_cast<Bytef*>(xml.data());
-      s.avail_in = uInt(xml.size());
-      s.next_out = reinterpret_cast<Bytef*>(out.data());
-      s.avail_out = uInt(out.size());
+      out_.resize(deflateBound(&s, uLong(xml_.size())));
+      s.next_in = reinterpret_cast<Bytef*>(xml_.data());
+      s.avail_in = uInt(xml_.size());
+      s.next_out = reinterpret_cast<Bytef*>(out_.data());
+      s.avail_out = uInt(out_.size());
       deflate(&s, Z_FINISH);
-      out.resize(s.total_out);
+      out_.resize(s.total_out);
       deflateEnd(&s);
-      for (const auto& o : others) out.append(o);
-      benchmark::DoNotOptimize(out.data());
+      for (const auto& o : others_) out_.append(o);
+      benchmark::DoNotOptimize(out_.data());
     });
+    return t;
   }
-  return t;
-}
 
-std::filesystem::path anchor_script() { return std::filesystem::path(__FILE__).parent_path() / "xlsx_anchor.py"; }
+ private:
+  std::string xml_;
+  std::vector<std::string> others_;
+  std::string out_;
+};
+
+std::filesystem::path anchor_script() { return test::source_dir() / "bench" / "xlsx_anchor.py"; }
 
 test::CommandResult run_anchor(const std::vector<std::string>& args) {
   std::vector<std::string> argv{test::kSystemPython, anchor_script().string()};
@@ -204,48 +219,77 @@ test::CommandResult run_anchor(const std::vector<std::string>& args) {
   return test::run_command(argv);
 }
 
-bool compare_at(int rows, int rounds, int openpyxl_rounds) {
-  const auto file = *g_dir / ("openpyxl-" + std::to_string(rows) + ".xlsx");
-  auto made = run_anchor({"make", file.string(), std::to_string(rows)});
+// A workbook openpyxl writes and the one cell a cycle changes in it.
+struct Layout {
+  const char* what;         // printed: the work a round does
+  const char* make;         // the anchor script's command that writes it
+  const char* cycle;        // the anchor script's command that changes the cell and saves
+  const char* sheet;        // the sheet the cell is in
+  int row, column;          // the cell (from 1)
+  const char* sheet_part;   // that sheet's part in openpyxl's package
+};
+
+// The teacher's workbook: 35 sheets of ROWS/35 rows each, one cell of a type sheet changed; a save
+// here is mostly fixed costs and the copy of the untouched sheets.
+const Layout kThirtyFiveSheets{"35 sheets of ROWS/35 rows, type05_Normal!C3 changed", "make35", "cycle35",
+                               "type05_Normal", 3, 3, "xl/worksheets/sheet6.xml"};
+// The layer's first anchor: "대기열" holds two thirds of the data and is the sheet changed, so a save
+// is mostly the deflate of that one large sheet.
+const Layout kTwoSheets{"2 sheets, 대기열 (2/3 of the data) changed at B10", "make", "cycle", "대기열", 10, 2,
+                        "xl/worksheets/sheet1.xml"};
+
+bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds) {
+  const std::string tag = std::string(layout.make) + "-" + std::to_string(rows);
+  const auto file = *g_dir / ("openpyxl-" + tag + ".xlsx");
+  auto made = run_anchor({layout.make, file.string(), std::to_string(rows)});
   if (made.exit_code != 0) {
     std::fprintf(stderr, "the anchor script could not write the workbook: %s\n", made.err.c_str());
     return false;
   }
-  Times cycle, save;
+  // Alternated: a round of the layer's cycle, then a round of the floor, so both meet the same load.
+  std::vector<double> save_wall, save_cpu, cycle_wall, cycle_cpu, floor_wall, floor_cpu;
+  Floor floor_work(file, layout.sheet_part);
   for (int r = 0; r < rounds; ++r) {
     xlsx::Workbook wb;
     bool ok = true;
     const double w = wall_now(), c = cpu_now();
     ok = ok && wb.open(file).ok();
-    ok = ok &&
-         wb.write_text_rows("대기열", {{"바뀐 지문 " + std::to_string(r)}}, {10, 2, 1, false, xlsx::CellStyle::Keep})
-             .ok();
+    ok = ok && wb.write_text_rows(layout.sheet, {{"바뀐 지문 " + std::to_string(r)}},
+                                  {layout.row, layout.column, 1, false, xlsx::CellStyle::Keep})
+                   .ok();
     const double w_save = wall_now(), c_save = cpu_now();
     ok = ok && wb.save().ok();
-    save.keep_best(wall_now() - w_save, cpu_now() - c_save);
-    cycle.keep_best(wall_now() - w, cpu_now() - c);
+    save_wall.push_back(wall_now() - w_save);
+    save_cpu.push_back(cpu_now() - c_save);
+    cycle_wall.push_back(wall_now() - w);
+    cycle_cpu.push_back(cpu_now() - c);
     if (!ok) {
       std::fprintf(stderr, "the layer's cycle failed\n");
       return false;
     }
+    const Times floor = floor_work.round();
+    floor_wall.push_back(floor.wall);
+    floor_cpu.push_back(floor.cpu);
   }
-  const Times floor = floor_of(file, "xl/worksheets/sheet1.xml", rounds);
 
-  const auto copy = *g_dir / ("openpyxl-copy-" + std::to_string(rows) + ".xlsx");
+  const auto copy = *g_dir / ("openpyxl-copy-" + tag + ".xlsx");
   std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
-  auto anchor = run_anchor({"cycle", copy.string(), std::to_string(openpyxl_rounds)});
+  auto anchor = run_anchor({layout.cycle, copy.string(), std::to_string(openpyxl_rounds)});
   if (anchor.exit_code != 0) {
     std::fprintf(stderr, "the anchor script failed: %s\n", anchor.err.c_str());
     return false;
   }
   auto j = nlohmann::json::parse(anchor.out);
   const double py_wall = j["wall"], py_cpu = j["cpu"];
+  const double save_c = median(save_cpu), save_w = median(save_wall), floor_c = median(floor_cpu);
+  const double cycle_c = median(cycle_cpu), cycle_w = median(cycle_wall);
   std::printf(
-      "%6d rows %7.1f MiB | floor %7.1f ms cpu | save %7.1f ms cpu %7.1f ms wall = %4.2fx floor | "
-      "open+set+save %7.1f ms cpu %7.1f ms wall | openpyxl %7.0f ms cpu %7.0f ms wall = %5.0fx (cpu) %5.0fx (wall)\n",
-      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor.cpu * 1e3, save.cpu * 1e3, save.wall * 1e3,
-      save.cpu / floor.cpu, cycle.cpu * 1e3, cycle.wall * 1e3, py_cpu * 1e3, py_wall * 1e3, py_cpu / cycle.cpu,
-      py_wall / cycle.wall);
+      "%6d rows %7.1f MiB | floor %7.1f ms cpu | save %7.1f ms cpu %7.1f ms wall = %4.2fx floor (cpu) | "
+      "open+set+save %7.1f ms cpu %7.1f ms wall | openpyxl (best) %7.0f ms cpu %7.0f ms wall = %5.0fx (cpu) "
+      "%5.0fx (wall)\n",
+      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor_c * 1e3, save_c * 1e3, save_w * 1e3,
+      save_c / floor_c, cycle_c * 1e3, cycle_w * 1e3, py_cpu * 1e3, py_wall * 1e3, py_cpu / cycle_c,
+      py_wall / cycle_w);
   std::fflush(stdout);
   return true;
 }
@@ -268,12 +312,18 @@ int main(int argc, char** argv) {
 
   test::TempDir dir;
   g_dir = &dir;
-  std::printf(
-      "A save against its floor (deflate of the changed sheet + copy of the rest) and the layer's "
-      "open+set+save against openpyxl's, on openpyxl's workbook:\n");
   bool ok = true;
-  for (int rows : quick ? std::vector<int>{2000} : std::vector<int>{2000, 8000, 32000})
-    ok = compare_at(rows, quick ? 3 : 7, quick ? 1 : 2) && ok;
+  for (const Layout* layout : {&kThirtyFiveSheets, &kTwoSheets}) {
+    std::printf(
+        "A save against its floor (deflate level 6 of the changed sheet + copy of the other entries' compressed "
+        "bytes, in this process; medians of alternated rounds) and the layer's open+set+save against openpyxl's, "
+        "on openpyxl's workbook of %s:\n",
+        layout->what);
+    const std::vector<int> sizes = quick                          ? std::vector<int>{2000}
+                                   : layout == &kThirtyFiveSheets ? std::vector<int>{2000, 8000}
+                                                                  : std::vector<int>{2000, 8000, 32000};
+    for (int rows : sizes) ok = compare_at(*layout, rows, quick ? 5 : 15, quick ? 1 : 2) && ok;
+  }
 
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -50,11 +50,13 @@ class Pass {
         if (stop()) break;
         if (!ticked) continue;
         if (key == "음성파일_Normal") {
+          forget_written_rows();
           if (hooks_.audio_step) hooks_.audio_step(wb_, material_ids_);
           continue;
         }
         process_other_sheet(key);
       }
+      forget_written_rows();
       if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
         if (std::string error = hooks_.mocktest_step(wb_); !error.empty()) throw PassError{error};
     } catch (const PassError& e) {
@@ -87,6 +89,33 @@ class Pass {
     return rows;
   }
 
+  // The rows (A-E as text) of the sheet items are being written into, as rows_of() gives them: read
+  // once, then kept up to date with every row this pass writes there (note_written_row), so an item
+  // does not read the whole sheet again. Read afresh for another sheet, and after anything else
+  // that was handed the workbook (forget_written_rows).
+  const std::vector<std::vector<std::string>>& written_rows(const std::string& sheet) {
+    if (!written_.has_value() || written_sheet_ != sheet) {
+      written_.reset();
+      written_ = rows_of(sheet);
+      written_sheet_ = sheet;
+    }
+    return *written_;
+  }
+  void note_written_row(const std::string& sheet, int row) {
+    if (!written_.has_value() || written_sheet_ != sheet) return;
+    auto& rows = *written_;
+    if (rows.size() < static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row), std::vector<std::string>(5));
+    for (int column = 1; column <= 5; ++column) {
+      xlsx::Cell value;
+      if (auto st = wb_.read_cell(sheet, row, column, value); !st) {
+        written_.reset();
+        throw PassError{st.error};
+      }
+      rows[static_cast<size_t>(row) - 1][static_cast<size_t>(column) - 1] = std::move(value.text);
+    }
+  }
+  void forget_written_rows() { written_.reset(); }
+
   // The first row whose column A, trimmed, is the id: its cell in `column` (0-based), or nothing.
   std::optional<std::string> find_passage_in_sheet(const std::string& sheet, const std::string& id, size_t column) {
     if (!wb_.has_sheet(sheet)) return std::nullopt;
@@ -104,9 +133,10 @@ class Pass {
   }
 
   void process_other_sheet(const std::string& key) {
+    forget_written_rows();
     get_or_create_sheet(key);
     const std::vector<std::string>& ids = uses_material_ids(key) ? material_ids_ : question_ids_;
-    const std::set<std::string> present = get_existing_passage_ids(rows_of(key));
+    const std::set<std::string> present = get_existing_passage_ids(written_rows(key));
 
     std::string list_key;
     if (key == "동반의어문제1_Normal" || key == "동반의어문제2_Normal") list_key = "동반의어_Normal";
@@ -180,7 +210,7 @@ class Pass {
 
   void process_passage_for_sheet(const std::string& id, const std::string& passage, const std::string& key,
                                  const std::set<std::string>& present) {
-    const TargetRow target = should_insert_result(id, rows_of(key), present);
+    const TargetRow target = should_insert_result(id, written_rows(key), present);
     if (!target.make) return;
     app_logger().info("●" + key + " - 출제중(" + id + ")");
     auto result = item_result(id, passage, key);
@@ -190,6 +220,7 @@ class Pass {
       return;
     }
     insert_result_into_sheet(key, target.row, id, passage, *result);
+    note_written_row(key, target.row);
     save();
     ++out_.items_written;
     if (hooks_.on_item_saved) hooks_.on_item_saved(key);
@@ -226,6 +257,8 @@ class Pass {
   const PassHooks& hooks_;
   std::mt19937 rng_;
   xlsx::Workbook wb_;
+  std::optional<std::vector<std::vector<std::string>>> written_;
+  std::string written_sheet_;
   PassOutcome out_;
   std::vector<std::string> question_ids_, material_ids_;
 };

@@ -1,11 +1,18 @@
 #include "platform/tagger/pos_tagger.hpp"
 #include "platform/ascii.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -30,68 +37,292 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// One line of the lexicon files: `key: { tag: number, tag: number }`, the key optionally in double
-// quotes. Returns false for a line not in that form.
-bool parse_map_line(std::string_view line, std::string& key, std::vector<std::pair<std::string, double>>& values) {
-  values.clear();
-  std::size_t pos = 0;
-  if (!line.empty() && line[0] == '"') {
-    const std::size_t close = line.find('"', 1);
-    if (close == std::string_view::npos) return false;
-    key.assign(line.substr(1, close - 1));
-    pos = close + 1;
-    if (pos >= line.size() || line[pos] != ':') return false;
-  } else {
-    pos = line.find(": {");
-    if (pos == std::string_view::npos || pos == 0) return false;
-    key.assign(line.substr(0, pos));
+std::string_view trim_spaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A count or probability of an entry: a whole non-negative decimal number. The common form is
+// read in place; anything else goes through strtod, which decides exactly as before.
+bool parse_value(std::string_view text, double& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) {
+    const std::string copy(text);
+    char* stop = nullptr;
+    value = std::strtod(copy.c_str(), &stop);
+    if (stop == copy.c_str() || *stop != '\0') return false;
   }
-  const std::size_t open = line.find('{', pos);
-  const std::size_t close = line.rfind('}');
+  return value >= 0;
+}
+
+using ValueViews = std::vector<std::pair<std::string_view, double>>;
+
+// The part of a lexicon line after its key: `{ tag: number, tag: number }`, the tag names as views
+// into `rest`. Returns false when it is not in that form.
+bool parse_counts(std::string_view rest, ValueViews& values) {
+  values.clear();
+  const std::size_t open = rest.find('{');
+  const std::size_t close = rest.rfind('}');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
-  std::string_view body = line.substr(open + 1, close - open - 1);
+  std::string_view body = rest.substr(open + 1, close - open - 1);
   while (!body.empty()) {
     const std::size_t comma = body.find(',');
     std::string_view item = body.substr(0, comma);
     body = comma == std::string_view::npos ? std::string_view{} : body.substr(comma + 1);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) return false;
-    auto trim = [](std::string_view s) {
-      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-      return s;
-    };
-    const std::string name(trim(item.substr(0, colon)));
-    const std::string number(trim(item.substr(colon + 1)));
+    const std::string_view name = trim_spaces(item.substr(0, colon));
+    const std::string_view number = trim_spaces(item.substr(colon + 1));
     if (name.empty() || number.empty()) return false;
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end == number.c_str() || *end != '\0' || !(value >= 0)) return false;
+    double value = 0;
+    if (!parse_value(number, value)) return false;
     values.emplace_back(name, value);
   }
   return !values.empty();
 }
 
+// One line of the lexicon files: `key: { tag: number, tag: number }`, the key optionally in double
+// quotes. The key and the tag names are views into `line`. Returns false for a line not in that form.
+bool parse_map_line(std::string_view line, std::string_view& key, ValueViews& values) {
+  values.clear();
+  std::size_t pos = 0;
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) return false;
+    key = line.substr(1, close - 1);
+    pos = close + 1;
+    if (pos >= line.size() || line[pos] != ':') return false;
+  } else {
+    pos = line.find(": {");
+    if (pos == std::string_view::npos || pos == 0) return false;
+    key = line.substr(0, pos);
+  }
+  return parse_counts(line.substr(pos), values);
+}
+
+// The line of `text` from `pos` on, without its line end and trailing '\r' and spaces.
+std::string_view rest_of_line(std::string_view text, std::size_t pos) {
+  std::string_view line = text.substr(pos, text.find('\n', pos) - pos);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  return line;
+}
+
+// A lexicon file mapped read-only into memory for as long as the tagger lives (the words' keys
+// are views into it).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw TaggerLoadError("cannot read the tagger lexicon file " + file.string());
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw TaggerLoadError("cannot read the tagger lexicon file " + file.string());
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ > 0) {
+      // Populated at once: the whole file is read anyway, and one call beats a fault per page.
+      void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p == MAP_FAILED) {
+        ::close(fd);
+        throw TaggerLoadError("cannot read the tagger lexicon file " + file.string());
+      }
+      data_ = static_cast<const char*>(p);
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view text() const { return {data_ ? data_ : "", size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Calls on_entry(key, values) for every entry line of a lexicon file, in one pass over its text.
+// Lines end at '\n'; trailing '\r' and spaces are dropped; blank lines, "---" lines and '#'
+// comments are passed over.
 template <typename Fn>
-void read_map_file(const std::filesystem::path& file, Fn&& on_entry) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TaggerLoadError("cannot read the tagger lexicon file " + file.string());
-  std::string line, key;
-  std::vector<std::pair<std::string, double>> values;
+void for_each_entry(std::string_view text, const std::filesystem::path& file, Fn&& on_entry) {
+  std::string_view key;
+  ValueViews values;
   std::size_t line_no = 0, entries = 0;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     ++line_no;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line.rfind("---", 0) == 0 || line[0] == '#') continue;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty() || line.substr(0, 3) == "---" || line[0] == '#') continue;
     if (!parse_map_line(line, key, values))
       throw TaggerLoadError("tagger lexicon file " + file.string() + ", line " + std::to_string(line_no) +
                             ": not a `key: { tag: number, ... }` entry");
     on_entry(key, values);
     ++entries;
   }
-  if (in.bad()) throw TaggerLoadError("cannot read the tagger lexicon file " + file.string());
   if (entries == 0) throw TaggerLoadError("tagger lexicon file " + file.string() + " holds no entries");
 }
+
+// Keys (views into text that outlives the table) to 32-bit values, open addressing with linear
+// probing. Sized once for `capacity` keys (it grows should more come); a key added again
+// replaces its value. The slots come zeroed from calloc, so an unused part of the table costs
+// nothing.
+class ViewTable {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  explicit ViewTable(std::size_t capacity = 0) { allocate(capacity); }
+  ViewTable(ViewTable&&) noexcept = default;
+  ViewTable& operator=(ViewTable&&) noexcept = default;
+
+  // The value of `key`, or a new slot for it holding kNone. The reference is good until the next put.
+  std::uint32_t& put(std::string_view key) {
+    if ((count_ + 1) * 4 > size() * 3) grow();
+    Slot& s = probe(key, hash(key));
+    if (!s.data) {
+      s.data = key.data() ? key.data() : "";
+      s.length = static_cast<std::uint32_t>(key.size());
+      s.value = kNone;
+      ++count_;
+    }
+    return s.value;
+  }
+  std::uint32_t get(std::string_view key) const {
+    for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.data) return kNone;
+      if (s.key() == key) return s.value;
+    }
+  }
+  std::size_t size() const { return mask_ + 1; }
+  std::size_t count() const { return count_; }
+
+ private:
+  struct Slot {
+    const char* data;  // null: free
+    std::uint32_t length;
+    std::uint32_t value;
+    std::string_view key() const { return {data, length}; }
+  };
+  struct Free {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  static std::uint64_t hash(std::string_view key) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : key) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 1099511628211ull;
+    }
+    return h ^ (h >> 32);
+  }
+  void allocate(std::size_t capacity) {
+    std::size_t slots = 16;
+    while (slots * 3 < capacity * 4) slots *= 2;
+    slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
+    mask_ = slots - 1;
+    count_ = 0;
+  }
+  Slot& probe(std::string_view key, std::uint64_t h) {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.data || s.key() == key) return s;
+    }
+  }
+  void grow() {
+    std::unique_ptr<Slot[], Free> old = std::move(slots_);
+    const std::size_t old_size = size();
+    allocate(old_size * 2);
+    for (std::size_t i = 0; i < old_size; ++i)
+      if (old[i].data) {
+        probe(old[i].key(), hash(old[i].key())) = old[i];
+        ++count_;
+      }
+  }
+  std::unique_ptr<Slot[], Free> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
+// The words of words.yml, by where their keys stand in the mapped text: a slot is the key's
+// offset and length (8 bytes), and a word's counts are read from the rest of its line when it is
+// looked up. Sized once for `capacity` keys; a key added again points at its later line.
+class WordIndex {
+ public:
+  WordIndex() = default;
+  WordIndex(std::string_view text, std::size_t capacity) : text_(text) {
+    std::size_t slots = 16;
+    while (slots * 3 < capacity * 4) slots *= 2;
+    allocate(slots);
+  }
+
+  // `key` is a view into the text.
+  void put(std::string_view key) {
+    if ((count_ + 1) * 4 > (mask_ + 1) * 3) grow();
+    const Slot slot{static_cast<std::uint32_t>(key.data() - text_.data()) + 1, static_cast<std::uint32_t>(key.size())};
+    Slot& s = probe(key);
+    if (!s.offset) ++count_;
+    s = slot;
+  }
+  // Where the word's line goes on after its key, or npos when it is no word of the lexicon.
+  std::size_t find(std::string_view word) const {
+    if (!slots_) return std::string_view::npos;
+    for (std::size_t i = hash(word) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.offset) return std::string_view::npos;
+      if (key_of(s) == word) return s.offset - 1 + s.length;
+    }
+  }
+  std::size_t count() const { return count_; }
+  std::string_view text() const { return text_; }
+
+ private:
+  struct Slot {
+    std::uint32_t offset;  // of the key in the text, plus one; 0: free
+    std::uint32_t length;
+  };
+  struct Free {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  static std::uint64_t hash(std::string_view key) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : key) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 1099511628211ull;
+    }
+    return h ^ (h >> 32);
+  }
+  std::string_view key_of(const Slot& s) const { return text_.substr(s.offset - 1, s.length); }
+  void allocate(std::size_t slots) {
+    slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
+    mask_ = slots - 1;
+  }
+  Slot& probe(std::string_view key) {
+    for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.offset || key_of(s) == key) return s;
+    }
+  }
+  void grow() {
+    std::unique_ptr<Slot[], Free> old = std::move(slots_);
+    const std::size_t old_size = mask_ + 1;
+    allocate(old_size * 2);
+    for (std::size_t i = 0; i < old_size; ++i)
+      if (old[i].offset) probe(key_of(old[i])) = old[i];
+  }
+  std::string_view text_;
+  std::unique_ptr<Slot[], Free> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -100,16 +331,43 @@ struct LexiconTagger::Data {
   std::unordered_map<std::string, int> tag_ids;
   std::vector<double> transition;  // log P(next | prev), row-major [prev * n + next]
   using Counts = std::vector<std::pair<int, double>>;
-  std::unordered_map<std::string, Counts> words;    // raw counts per tag
-  std::unordered_map<std::string, Counts> unknown;  // unknown-word class -> counts
+  // The words: the mapped words.yml and where each word's line is in it.
+  std::unique_ptr<MappedFile> words_file;
+  WordIndex words;
+  std::unordered_map<std::string, Counts> unknown;                   // unknown-word class -> counts
   int start_tag = 0;
 
-  int tag_id(const std::string& name) {
-    auto [it, added] = tag_ids.emplace(name, static_cast<int>(tag_names.size()));
-    if (added) tag_names.push_back(name);
-    return it->second;
+  int tag_id(std::string_view name) {
+    // The tag set is small and the same few names repeat: the last one looked up comes first.
+    if (last_tag_ >= 0 && tag_names[static_cast<std::size_t>(last_tag_)] == name) return last_tag_;
+    const std::uint32_t found = tag_index_.get(name);
+    if (found != ViewTable::kNone) return last_tag_ = static_cast<int>(found);
+    const int id = static_cast<int>(tag_names.size());
+    tag_names.emplace_back(name);
+    tag_ids.emplace(tag_names.back(), id);
+    tag_keys_.push_back(std::make_unique<std::string>(name));
+    tag_index_.put(*tag_keys_.back()) = static_cast<std::uint32_t>(id);
+    return last_tag_ = id;
   }
   std::size_t n() const { return tag_names.size(); }
+
+  // The raw counts of a word of the lexicon, read from its line; false when it is none.
+  bool find_word(std::string_view word, Counts& counts) const {
+    const std::size_t at = words.find(word);
+    if (at == std::string_view::npos) return false;
+    ValueViews values;
+    parse_counts(rest_of_line(words.text(), at), values);  // checked when loaded
+    counts.clear();
+    counts.reserve(values.size());
+    for (const auto& [tag, count] : values)
+      counts.emplace_back(static_cast<int>(tag_index_.get(tag)), count);
+    return true;
+  }
+
+ private:
+  ViewTable tag_index_;
+  std::vector<std::unique_ptr<std::string>> tag_keys_;  // what tag_index_'s keys view
+  int last_tag_ = -1;
 };
 
 namespace {
@@ -318,27 +576,44 @@ TaggerStart load_tagger_for_setting(const std::string& lexicon_dir) {
   return out;
 }
 
-std::size_t LexiconTagger::lexicon_size() const { return data_->words.size(); }
+std::size_t LexiconTagger::lexicon_size() const { return data_->words.count(); }
 
 std::unique_ptr<LexiconTagger> LexiconTagger::load(const std::filesystem::path& data_dir) {
   auto data = std::make_unique<Data>();
   // Transitions first: they name the tag set.
   std::vector<std::tuple<int, int, double>> transitions;
-  read_map_file(data_dir / "tags.yml", [&](const std::string& prev, const auto& values) {
-    const int p = data->tag_id(prev);
-    for (const auto& [next, prob] : values) transitions.emplace_back(p, data->tag_id(next), prob);
-  });
-  read_map_file(data_dir / "words.yml", [&](const std::string& word, const auto& values) {
-    Counts counts;
-    counts.reserve(values.size());
-    for (const auto& [tag, count] : values) counts.emplace_back(data->tag_id(tag), count);
-    data->words[word] = std::move(counts);
-  });
-  read_map_file(data_dir / "unknown.yml", [&](const std::string& cls, const auto& values) {
-    Counts counts;
-    for (const auto& [tag, count] : values) counts.emplace_back(data->tag_id(tag), count);
-    data->unknown[cls] = std::move(counts);
-  });
+  {
+    const std::filesystem::path file = data_dir / "tags.yml";
+    const MappedFile tags(file);
+    for_each_entry(tags.text(), file, [&](std::string_view prev, const ValueViews& values) {
+      const int p = data->tag_id(prev);
+      for (const auto& [next, prob] : values) transitions.emplace_back(p, data->tag_id(next), prob);
+    });
+  }
+  {
+    const std::filesystem::path file = data_dir / "words.yml";
+    data->words_file = std::make_unique<MappedFile>(file);
+    const std::string_view text = data->words_file->text();
+    // One entry a line at most: the table is sized once, for every line.
+    std::size_t lines = 1;
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+      ++lines;
+    data->words = WordIndex(text, lines);
+    for_each_entry(text, file, [&](std::string_view word, const ValueViews& values) {
+      for (const auto& value : values) data->tag_id(value.first);  // every tag gets its id now
+      data->words.put(word);
+    });
+  }
+  {
+    const std::filesystem::path file = data_dir / "unknown.yml";
+    const MappedFile unknown(file);
+    for_each_entry(unknown.text(), file, [&](std::string_view cls, const ValueViews& values) {
+      Counts counts;
+      for (const auto& [tag, count] : values) counts.emplace_back(data->tag_id(tag), count);
+      data->unknown[std::string(cls)] = std::move(counts);
+    });
+  }
   for (const char* cls : {"-unknown-", "-cap-", "-sym-"})
     if (!data->unknown.count(cls))
       throw TaggerLoadError("tagger lexicon file " + (data_dir / "unknown.yml").string() + " lacks the class " + cls);
@@ -371,22 +646,21 @@ std::vector<TaggedToken> LexiconTagger::tag(std::string_view sentence) const {
       key = "*ORD*";
     else if (is_number(token))
       key = "*NUM*";
-    Counts counts;
-    auto exact = d.words.find(key);
+    Counts counts, folded_counts;
+    const bool exact = d.find_word(key, counts);
     const std::string lower = ascii_lower(key);
-    auto folded = lower != key ? d.words.find(lower) : d.words.end();
-    if (exact != d.words.end()) {
-      counts = exact->second;
+    const bool folded = lower != key && d.find_word(lower, folded_counts);
+    if (exact) {
       // A capital at the start of a sentence says little: a word seen more often in lower case is
       // taken as that word ("Technology", "May"), and otherwise both uses count ("Apple", "Mark").
-      if (sentence_start && folded != d.words.end()) {
-        if (total_count(folded->second) > total_count(counts))
-          counts = folded->second;
+      if (sentence_start && folded) {
+        if (total_count(folded_counts) > total_count(counts))
+          counts = folded_counts;
         else
-          add_counts(counts, folded->second);
+          add_counts(counts, folded_counts);
       }
-    } else if (folded != d.words.end()) {
-      counts = folded->second;
+    } else if (folded) {
+      counts = folded_counts;
     } else {
       counts = d.unknown.at(unknown_class(key));
     }

@@ -1786,7 +1786,13 @@ struct Workbook::Impl {
     if (out.size() > limits.max_entries) return too_large_to_save("항목 " + std::to_string(out.size()) + "개");
     if (total > limits.max_total_uncompressed)
       return too_large_to_save("압축을 푼 크기 " + std::to_string(total >> 20) + " MiB");
+    // Room for the whole package at once: the copied entries keep their size and a changed part
+    // compresses to well under its XML.
     std::string bytes;
+    std::uint64_t room = zip.bytes().size() + (1 << 16);
+    for (const auto& e : out)
+      if (!e.copy) room += e.data->size() / 2;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(room, limits.max_file_bytes)));
     Status s = write_zip(zip.archive(), out, bytes);
     if (!s) return s;
     data.clear();

@@ -1,9 +1,13 @@
 // The zip container of a package: bounded reads from memory and writes that copy untouched
 // entries without recompressing them.
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <deque>
 
 #include "platform/xlsx/detail.hpp"
 
@@ -18,6 +22,175 @@ std::string zip_error_text(zip_error_t* error) {
   const char* s = zip_error_strerror(error);
   return s ? s : "zip error";
 }
+
+// A libzip source whose writes land straight in a string: zip_close writes the archive into it
+// (seeking back to finish local headers), so no second buffer and no copy out of one are needed.
+// Reads are served from the same string.
+class StringSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) { zip_error_init(&error_); }
+  ~StringSink() { zip_error_fini(&error_); }
+  StringSink(const StringSink&) = delete;
+  StringSink& operator=(const StringSink&) = delete;
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<StringSink*>(self)->handle(data, length, command);
+  }
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+      case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL);
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = out_.size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_OPEN:
+        read_at_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), out_.size() - read_at_);
+        std::memcpy(data, out_.data() + read_at_, n);
+        read_at_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(read_at_, out_.size(), data, length, &error_);
+        if (at < 0) return -1;
+        read_at_ = static_cast<std::size_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(read_at_);
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+      case ZIP_SOURCE_COMMIT_WRITE:
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        out_.clear();
+        write_at_ = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        const auto n = static_cast<std::size_t>(length);
+        if (write_at_ == out_.size()) {
+          out_.append(static_cast<const char*>(data), n);
+        } else {
+          if (write_at_ + n > out_.size()) out_.resize(write_at_ + n);
+          std::memcpy(out_.data() + write_at_, data, n);
+        }
+        write_at_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at = zip_source_seek_compute_offset(write_at_, out_.size(), data, length, &error_);
+        if (at < 0) return -1;
+        write_at_ = static_cast<std::size_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(write_at_);
+      default:
+        return fail(ZIP_ER_OPNOTSUPP);
+    }
+  }
+  zip_int64_t fail(int code) {
+    zip_error_set(&error_, code, 0);
+    return -1;
+  }
+
+  std::string& out_;
+  zip_error_t error_;
+  std::size_t read_at_ = 0;
+  std::size_t write_at_ = 0;
+};
+
+// A new part deflated here in one call (level 6, the level spreadsheet programs use) and handed
+// to libzip as finished compressed data with its CRC and sizes, which libzip then copies as it
+// does an untouched entry.
+class DeflatedPart {
+ public:
+  DeflatedPart() { zip_error_init(&error_); }
+  ~DeflatedPart() { zip_error_fini(&error_); }
+  DeflatedPart(const DeflatedPart&) = delete;
+  DeflatedPart& operator=(const DeflatedPart&) = delete;
+
+  bool compress(const std::string& data, time_t mtime) {
+    size_ = data.size();
+    mtime_ = mtime;
+    crc_ = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), data.size());
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    deflated_.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(deflated_.data());
+    z.avail_out = static_cast<uInt>(deflated_.size());
+    const int result = deflate(&z, Z_FINISH);
+    deflated_.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<DeflatedPart*>(self)->handle(data, length, command);
+  }
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+      case ZIP_SOURCE_OPEN:
+        read_at_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), deflated_.size() - read_at_);
+        std::memcpy(data, deflated_.data() + read_at_, n);
+        read_at_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) {
+          zip_error_set(&error_, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = size_;
+        st->comp_size = deflated_.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = static_cast<zip_uint32_t>(crc_);
+        st->mtime = mtime_;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  std::string deflated_;
+  std::uint64_t size_ = 0;
+  unsigned long crc_ = 0;
+  time_t mtime_ = 0;
+  std::size_t read_at_ = 0;
+  zip_error_t error_;
+};
 
 }  // namespace
 
@@ -221,34 +394,38 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
 
 Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::string& out) {
   out.clear();
+  StringSink sink(out);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!buffer) {
+  zip_source_t* target = zip_source_function_create(&StringSink::callback, &sink, &error);
+  if (!target) {
     zip_error_fini(&error);
     return Status::failure(ErrorCode::Io, "zip buffer");
   }
-  zip_t* archive = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
     std::string why = zip_error_text(&error);
-    zip_source_free(buffer);
+    zip_source_free(target);
     zip_error_fini(&error);
     return Status::failure(ErrorCode::Io, "zip: " + why);
   }
   zip_error_fini(&error);
   auto fail = [&](const std::string& why) {
     Status s = Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
-    zip_discard(archive);
-    zip_source_free(buffer);
+    zip_discard(archive);  // frees the target source too
+    out.clear();
     return s;
   };
   const time_t now = std::time(nullptr);
+  std::deque<DeflatedPart> parts;  // read by zip_close; outlive it
   for (const auto& e : entries) {
     zip_source_t* data = nullptr;
     if (e.copy) {
       data = zip_source_zip(archive, source, e.source_index, 0, 0, -1);
     } else {
-      data = zip_source_buffer(archive, e.data->data(), e.data->size(), 0);
+      DeflatedPart& part = parts.emplace_back();
+      if (!part.compress(*e.data, now)) return fail("deflate");
+      data = zip_source_function(archive, &DeflatedPart::callback, &part);
     }
     if (!data) return fail(zip_strerror(archive));
     zip_int64_t index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_GUESS);
@@ -256,37 +433,10 @@ Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::
       zip_source_free(data);
       return fail(zip_strerror(archive));
     }
-    if (!e.copy) {
-      // Level 6 of deflate: what spreadsheet programs use, and fast enough for one sheet.
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
-    }
+    if (!e.copy) zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
   }
-  zip_source_keep(buffer);
-  if (zip_close(archive) != 0) {
-    std::string why = zip_strerror(archive);
-    zip_discard(archive);
-    zip_source_free(buffer);
-    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
-  }
-  Status status;
-  if (zip_source_open(buffer) != 0) {
-    status = Status::failure(ErrorCode::Io, "zip buffer");
-  } else {
-    zip_source_seek(buffer, 0, SEEK_END);
-    zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    if (size < 0) {
-      status = Status::failure(ErrorCode::Io, "zip buffer");
-    } else {
-      out.resize(static_cast<std::size_t>(size));
-      zip_int64_t got = size ? zip_source_read(buffer, out.data(), static_cast<zip_uint64_t>(size)) : 0;
-      if (got != size) status = Status::failure(ErrorCode::Io, "zip buffer");
-    }
-    zip_source_close(buffer);
-  }
-  zip_source_free(buffer);
-  return status;
+  if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+  return {};
 }
 
 }  // namespace kestrin::xlsx::detail

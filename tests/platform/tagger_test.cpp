@@ -150,5 +150,25 @@ TEST(Tagger, StartLoadFollowsTheSetting) {
   }
 }
 
+// The lexicon's forms, each of which once read differently: Windows line ends, a last line without
+// one, quoted keys, a key holding a colon, a word listed twice (its later line holds) and a tag
+// that only words.yml names.
+TEST(Tagger, ReadsEveryFormOfTheLexiconFiles) {
+  test::TempDir dir;
+  std::ofstream(dir / "tags.yml") << "--- #YAML:1.0\npp: { det: 0.6, nn: 0.4 }\ndet: { nn: 0.9, pp: 0.1 }\n"
+                                     "nn: { pp: 0.9, nn: 0.1 }\n";
+  std::ofstream(dir / "words.yml") << "--- #YAML:1.0\r\nthe: { det: 10 }\r\ncat: { det: 5 }\r\n"
+                                      "\".\": { pp: 3 }\r\n# a comment\r\n\r\nre:think: { vb: 2 }\r\n"
+                                      "cat: { nn: 7, det: 1 }";
+  std::ofstream(dir / "unknown.yml") << "--- #YAML:1.0\n\"-unknown-\": { nn: 1 }\n\"-cap-\": { nnp: 1 }\n"
+                                        "\"-sym-\": { sym: 1 }\n";
+  const auto tagger = LexiconTagger::load(dir.path());
+  EXPECT_EQ(tagger->lexicon_size(), 4u);
+  using T = std::vector<TaggedToken>;
+  EXPECT_EQ(tagger->tag("the cat."), (T{{"the", "det"}, {"cat", "nn"}, {".", "pp"}}));
+  EXPECT_EQ(tagger->tag("re:think"), (T{{"re:think", "vb"}}));
+  EXPECT_EQ(tagger->tag("The dog"), (T{{"The", "det"}, {"dog", "nn"}}));
+}
+
 }  // namespace
 }  // namespace kestrin
