@@ -4,6 +4,10 @@
 #include <random>
 #include <set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "export/converter_run.hpp"
 #include "export/doc_format.hpp"
 #include "export/rewrite.hpp"
@@ -63,7 +67,8 @@ ItemOutcome export_item(ExportRun& run, const std::string& sheet, const std::str
     return ItemOutcome::Next;
   }
   run.doc.add_paragraph("Heading_num", title);
-  EditResult r = process_question_part(run.doc, fn, {title, cells[1], result, cells[3], cells[4]}, run.log, run.random);
+  EditResult r = process_question_part(run.doc, fn, {title, cells[1], result, cells[3], cells[4]}, run.log, run.random,
+                                       sheet, title);
   draw_problem_layout(run, fn, r.passage, r.question, r.answer, r.explanation);
   run.doc.add_paragraph("Normal_modified");
   if (r.answer.empty() && !contains(sheet, "영작")) {
@@ -100,6 +105,23 @@ ItemOutcome export_regular_section(ExportRun& run, xlsx::Workbook& wb, const std
   return ItemOutcome::Next;
 }
 
+// Line ends as one form: "\r\n" and a lone "\r" become "\n", so every rule that looks for a
+// line end sees the same text whatever program wrote the cell.
+std::string lf_line_ends(std::string text) {
+  if (text.find('\r') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 std::string nfc(const std::string& s) {
   return QString::fromStdString(s).normalized(QString::NormalizationForm_C).toStdString();
 }
@@ -130,7 +152,7 @@ Status read_row_map(xlsx::Workbook& wb, const std::string& sheet, RowMapKind kin
     if (row.empty() || row[0].empty()) continue;
     if (kind == RowMapKind::TypeSheet && width < 3) continue;
     std::vector<std::string> cells(5);
-    for (std::size_t c = 0; c < 5 && c < row.size(); ++c) cells[c] = row[c].text;
+    for (std::size_t c = 0; c < 5 && c < row.size(); ++c) cells[c] = lf_line_ends(row[c].text);
     std::string key = trim(cells[0]);
     if (key.empty()) continue;
     auto [it, inserted] = out.rows.emplace(key, cells);
@@ -142,7 +164,9 @@ Status read_row_map(xlsx::Workbook& wb, const std::string& sheet, RowMapKind kin
   return Status::ok();
 }
 
-Status convert_to_word(const ExportRequest& request, ConverterHooks& hooks) {
+namespace {
+
+Status run_export(const ExportRequest& request, ConverterHooks& hooks) {
   Logger& log = hooks.logger ? *hooks.logger : app_logger();
   std::function<double()> random = hooks.random;
   if (!random) {
@@ -202,19 +226,45 @@ Status convert_to_word(const ExportRequest& request, ConverterHooks& hooks) {
   grid.add_run("빠른 정답 찾기").size(20);
   write_quick_answer_grid(run);
 
-  if (Status st = run.doc.save(request.output_path); !st) {
+  // The body and its cover are put together in memory and the target is written once, at the
+  // end: at every moment the file at output_path is the old one or the whole new export.
+  auto package = run.doc.package();
+  if (!package) {
+    std::string message = "Failed to save Word document '" + request.output_path.string() + "': " + package.message();
+    log.error(message);
+    return Status::error(StatusCode::Io, message);
+  }
+  std::string bytes = std::move(*package);
+  run.doc = docx::Document();
+  if (request.apply_option) {
+    Result<std::string> merged = hooks.merge_cover
+                                     ? hooks.merge_cover(bytes, style)
+                                     : Result<std::string>::error(StatusCode::Internal, "no cover merge available");
+    if (merged)
+      bytes = std::move(*merged);
+    else
+      log.error("Failed to merge documents: " + merged.message());
+  }
+  if (Status st = docx::save_package_file(request.output_path, bytes); !st) {
     std::string message = "Failed to save Word document '" + request.output_path.string() + "': " + st.message();
     log.error(message);
     return Status::error(StatusCode::Io, message);
   }
-  if (request.apply_option) {
-    Status merged = hooks.merge_cover ? hooks.merge_cover(request.output_path, style)
-                                      : Status::error(StatusCode::Internal, "no cover merge available");
-    if (!merged) log.error("Failed to merge documents: " + merged.message());
-  }
   log.info("-------------------\n편집본 추출 완료\n-------------------\n편집본 경로: " +
            nfc(request.output_path.string()));
   return Status::ok();
+}
+
+}  // namespace
+
+Status convert_to_word(const ExportRequest& request, ConverterHooks& hooks) {
+  Status result = run_export(request, hooks);
+  // A large export frees hundreds of MiB at once; give them back to the system instead of keeping
+  // them in the allocator's free lists for the rest of the session.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  return result;
 }
 
 }  // namespace kestrin::word_export

@@ -1,26 +1,27 @@
 #pragma once
-// The cover merge: puts a filled cover template in front of a saved export document.
+// The cover merge: puts a filled cover template in front of an export document, in memory.
 //
-//  1. The template is copied to a unique temporary file (removed afterwards, whatever happens).
+//  1. The template is read once, within the bounds of a cover (docx::DocxLimits::cover_template);
+//     a template that cannot be read or passes them fails the merge.
 //  2. Its placeholders are filled: a paragraph in style "School" holding "2024 학교이름 ㅇ학년 ㅇ학기",
 //     "Examtype" holding "ㅇㅇ고사 내신대비", "Week" holding "ㅇ주차 숙제", each only with a
 //     non-empty text; the filled paragraph becomes one plain run in its own style. A template
-//     without a placeholder paragraph is fine. A failure here abandons the merge quietly
-//     (Cancelled): the document keeps no cover.
+//     without a placeholder paragraph is fine.
 //  3. The cover's first section gets the export margins, the export's paragraph styles are set on
 //     it (a template that already defines one of the six added styles fails), and style "blank".
 //  4. The exported body is appended before the cover's final section properties.
 //  5. Top-level paragraphs are restyled by text: ending in "정답" -> Heading_ans; a section title,
 //     "정답 및 해설" or "빠른 정답 찾기" -> Heading 1.
-//  6. The cover's own last paragraph is removed when it is empty (no text, no break, no drawing or
-//     object), so the first section follows the cover's page break directly. No paragraph of the
-//     appended body is ever removed.
-//  7. The result is written atomically over the export document.
-// Any failure leaves the export document exactly as it was saved.
+//  6. The cover's own last paragraph is removed when it is empty (ParagraphInfo::is_empty: nothing
+//     but perhaps a page break, and no section properties). No paragraph of the appended body is
+//     ever removed.
+//  7. The merged package is handed back; the caller writes it (the export writes its file once).
+// Failure messages name the file and say what is wrong with it as a Word document.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "export/doc_format.hpp"
 #include "export/style_options.hpp"
 #include "platform/docx/docx_package.hpp"
 #include "platform/logger.hpp"
@@ -48,20 +49,16 @@ struct CoverMergeInput {
   std::vector<docx::ParagraphStyleSpec> styles;
 };
 
-// Fills the placeholders of the package in memory (step 2 without the file work).
+// Fills the placeholders of the package in memory (step 2).
 void fill_cover_placeholders(docx::DocxPackage& cover, const CoverTexts& texts);
 
-// Runs the merge over `document` (the saved export). Cancelled when the placeholders could not be
-// filled (the caller says nothing); any other failure is the ordinary merge failure.
+// The merge over the bytes of an export package this program wrote: the merged package's bytes.
+Result<std::string> merge_cover_package(std::string body_package, const CoverMergeInput& input);
+// The merge over a saved export file, written back over it atomically.
 Status merge_cover(const std::filesystem::path& document, const CoverMergeInput& input);
 
-// The export's paragraph styles from the style record: Heading 1 and Normal restyled, then
-// Heading_ans, Heading_num (on Heading 2), Normal_modified, Normal_left, Normal_right, Normal_exp.
-// Every font is Latin and east-Asian alike; line spacing by multiple, no space before or after.
-std::vector<docx::ParagraphStyleSpec> export_style_specs(const ExportStyleOptions& style);
-
 // The converter's cover hook: the record's template (resolve_cover_template), texts and styles.
-Status merge_cover_for_export(const std::filesystem::path& document, const ExportStyleOptions& style,
-                              const std::filesystem::path& program_dir, Logger& log);
+Result<std::string> merge_cover_for_export(std::string body_package, const ExportStyleOptions& style,
+                                           const std::filesystem::path& program_dir, Logger& log);
 
 }  // namespace kestrin::word_export

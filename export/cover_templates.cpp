@@ -1,13 +1,19 @@
 #include "export/cover_templates.hpp"
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include <poppler-document.h>
@@ -39,11 +45,49 @@ std::vector<std::string> default_converter() {
 #endif
 }
 
-// Runs the converter over `docx`, writing "<stem>.pdf" into `out_dir`. True when it ended in time.
-bool run_converter(const fs::path& docx, const fs::path& out_dir, const ThumbnailOptions& options) {
+// True while a process of the group runs (a zombie waiting for its parent counts as ended).
+bool group_has_live_member(pid_t group) {
+#if defined(__linux__)
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (comm) state ppid pgrp ...": comm may hold blanks and parentheses.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (!(rest >> state >> ppid >> pgrp)) continue;
+    if (pgrp == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+#else
+  return ::kill(-group, 0) == 0;
+#endif
+}
+
+// Ends every process of the group and waits for the launcher and the rest of the group.
+void end_group(QProcess& process, pid_t group) {
+  ::kill(-group, SIGKILL);
+  process.waitForFinished(5'000);
+  for (int i = 0; i < 250 && group_has_live_member(group); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+enum class ConverterEnd { Finished, TimedOut, Stopped, NotStarted };
+
+// Runs the converter over `docx`, writing "<stem>.pdf" into `out_dir`, in a process group of its
+// own; the time limit and a stop end the whole group.
+ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const ThumbnailOptions& options) {
+  auto stopped = [&] { return options.stop && options.stop->requested(); };
+  if (stopped()) return ConverterEnd::Stopped;
   const auto command = options.converter.empty() ? default_converter() : options.converter;
   QTemporaryDir profile;
-  if (!profile.isValid()) return false;
+  if (!profile.isValid()) return ConverterEnd::NotStarted;
   QStringList args;
   for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
   // The template's own name, relative to its folder (the working directory): "./" keeps a name
@@ -55,14 +99,23 @@ bool run_converter(const fs::path& docx, const fs::path& out_dir, const Thumbnai
   QProcess process;
   process.setWorkingDirectory(QString::fromStdString(fs::absolute(docx).parent_path().string()));
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.start(QString::fromStdString(command.front()), args);
-  if (!process.waitForStarted(10'000)) return false;
-  if (!process.waitForFinished(options.timeout_ms)) {
-    process.kill();
-    process.waitForFinished(5'000);
-    return false;
+  if (!process.waitForStarted(10'000)) return ConverterEnd::NotStarted;
+  const auto group = static_cast<pid_t>(process.processId());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
+  while (process.state() != QProcess::NotRunning && !process.waitForFinished(50)) {
+    if (process.state() == QProcess::NotRunning) break;
+    process.readAll();  // the output is not used; keep the buffer small
+    const bool stop = stopped();
+    if (stop || std::chrono::steady_clock::now() >= deadline) {
+      end_group(process, group);
+      return stop ? ConverterEnd::Stopped : ConverterEnd::TimedOut;
+    }
   }
-  return true;
+  // The launcher ended; nothing it started outlives it.
+  if (group_has_live_member(group)) end_group(process, group);
+  return ConverterEnd::Finished;
 }
 
 Status render_first_page(const fs::path& pdf, const fs::path& png, int dpi) {
@@ -120,7 +173,8 @@ std::optional<fs::path> existing_thumbnail(const fs::path& docx, const Thumbnail
 
 Status docx_first_page_to_image(const fs::path& docx, const fs::path& png, const ThumbnailOptions& options) {
   const fs::path pdf = png.parent_path() / (docx.stem().string() + ".pdf");
-  run_converter(docx, png.parent_path(), options);
+  if (run_converter(docx, png.parent_path(), options) == ConverterEnd::Stopped)
+    return Status::error(StatusCode::Cancelled, "the conversion was stopped");
   std::error_code ec;
   if (!fs::is_regular_file(pdf, ec)) {
     std::cerr << "PDF conversion failed for " << docx.string() << ", skipping thumbnail generation." << std::endl;
@@ -133,23 +187,118 @@ Status docx_first_page_to_image(const fs::path& docx, const fs::path& png, const
   return Status::ok();
 }
 
-std::vector<CoverTemplate> generate_thumbnails_for_docx(const fs::path& folder, const ThumbnailOptions& options) {
+std::optional<ThumbnailFailures::Stamp> ThumbnailFailures::stamp_of(const fs::path& docx) {
+  std::error_code ec;
+  Stamp st;
+  st.size = fs::file_size(docx, ec);
+  if (ec) return std::nullopt;
+  st.time = fs::last_write_time(docx, ec);
+  if (ec) return std::nullopt;
+  return st;
+}
+
+void ThumbnailFailures::remember(const fs::path& docx) {
+  auto st = stamp_of(docx);
+  std::lock_guard lock(mutex_);
+  if (st)
+    failed_[docx] = *st;
+  else
+    failed_.erase(docx);
+}
+
+void ThumbnailFailures::forget(const fs::path& docx) {
+  std::lock_guard lock(mutex_);
+  failed_.erase(docx);
+}
+
+bool ThumbnailFailures::failed_before(const fs::path& docx) const {
+  auto st = stamp_of(docx);
+  std::lock_guard lock(mutex_);
+  auto it = failed_.find(docx);
+  return st && it != failed_.end() && it->second.size == st->size && it->second.time == st->time;
+}
+
+std::vector<CoverTemplate> generate_thumbnails_for_docx(const fs::path& folder, const ThumbnailOptions& options,
+                                                        ThumbnailFailures* failures) {
   std::vector<CoverTemplate> out;
   const bool writable = folder_writable(folder);
   for (const fs::path& docx : list_cover_templates(folder)) {
     CoverTemplate t{docx, existing_thumbnail(docx, options)};
-    if (!t.png) {
+    const bool skip = (options.stop && options.stop->requested()) || (failures && failures->failed_before(docx));
+    if (!t.png && !skip) {
       fs::path target_dir = writable ? folder : options.cache_dir;
       if (!target_dir.empty()) {
         std::error_code ec;
         fs::create_directories(target_dir, ec);
         const fs::path png = target_dir / (docx.stem().string() + ".png");
-        if (docx_first_page_to_image(docx, png, options)) t.png = png;
+        const Status made = docx_first_page_to_image(docx, png, options);
+        if (made) {
+          t.png = png;
+          if (failures) failures->forget(docx);
+        } else if (failures && made.code() != StatusCode::Cancelled) {
+          failures->remember(docx);
+        }
       }
     }
     out.push_back(std::move(t));
   }
   return out;
+}
+
+ThumbnailMaker::~ThumbnailMaker() { shutdown(); }
+
+void ThumbnailMaker::request(const fs::path& folder, const ThumbnailOptions& options, Done done) {
+  std::lock_guard lock(mutex_);
+  if (shut_down_) return;
+  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  queue_.push_back({folder, options, std::move(done), std::make_shared<ConversionStop>()});
+  wake_.notify_one();
+}
+
+void ThumbnailMaker::cancel() {
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  if (running_) running_->request();
+  idle_.notify_all();
+}
+
+void ThumbnailMaker::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    shut_down_ = true;
+    queue_.clear();
+    if (running_) running_->request();
+  }
+  wake_.notify_all();
+  idle_.notify_all();
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void ThumbnailMaker::wait_idle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return shut_down_ || (queue_.empty() && !busy_); });
+}
+
+void ThumbnailMaker::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return shut_down_ || !queue_.empty(); });
+    if (shut_down_) break;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = job.stop;
+    busy_ = true;
+    lock.unlock();
+    job.options.stop = job.stop;
+    std::vector<CoverTemplate> made = generate_thumbnails_for_docx(job.folder, job.options, &failures_);
+    if (!job.stop->requested() && job.done) job.done(std::move(made));
+    lock.lock();
+    running_.reset();
+    busy_ = false;
+    idle_.notify_all();
+  }
+  busy_ = false;
+  idle_.notify_all();
 }
 
 }  // namespace kestrin::word_export

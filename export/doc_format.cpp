@@ -11,26 +11,33 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 std::string ss(const QString& s) { return s.toStdString(); }
 
 // "#RRGGBB" -> "RRGGBB" when it is a colour, else logged and nullopt.
-std::optional<std::string> style_colour(const std::string& colour, Logger& log) {
+std::optional<std::string> style_colour(const std::string& colour, Logger* log) {
   std::string hex = !colour.empty() && colour[0] == '#' ? colour.substr(1) : colour;
   if (docx::is_hex_colour(hex)) return hex;
-  log.warning("글꼴 색 '" + colour + "'을(를) 읽을 수 없어 색을 지정하지 않습니다.");
+  if (log) log->warning("글꼴 색 '" + colour + "'을(를) 읽을 수 없어 색을 지정하지 않습니다.");
   return std::nullopt;
 }
 
-docx::ParagraphStyle text_style(const std::string& name, const std::string& font, double size,
-                                const std::optional<std::string>& colour, double line, docx::Align align) {
-  docx::ParagraphStyle s;
-  s.name = name;
-  s.based_on = "Normal";
-  s.font = font;
-  s.size_pt = size;
-  s.color = colour;
-  s.line_multiple = line;
-  s.space_before_pt = 0;
-  s.space_after_pt = 0;
-  s.align = align;
-  return s;
+docx::Align align_of(const std::optional<std::string>& alignment) {
+  if (!alignment) return docx::Align::Inherit;
+  if (*alignment == "both") return docx::Align::Justify;
+  if (*alignment == "left") return docx::Align::Left;
+  if (*alignment == "right") return docx::Align::Right;
+  if (*alignment == "center") return docx::Align::Center;
+  return docx::Align::Inherit;
+}
+
+// Writes every field of the spec into the document's style (an unset colour or bold clears it).
+void apply_spec(docx::ParagraphStyle& s, const docx::ParagraphStyleSpec& spec) {
+  if (spec.based_on) s.based_on = *spec.based_on;
+  s.font = spec.font;
+  s.size_pt = spec.size_pt;
+  s.color = spec.color;
+  s.bold = spec.bold;
+  s.line_multiple = spec.line_multiple;
+  s.space_before_pt = spec.space_before_pt;
+  s.space_after_pt = spec.space_after_pt;
+  s.align = align_of(spec.alignment);
 }
 
 // Writes text runs between regex matches; `match_run` writes one match.
@@ -85,50 +92,52 @@ std::vector<int> column_widths(const docx::Document& doc, const std::vector<doub
   return out;
 }
 
-void define_styles(docx::Document& doc, const ExportStyleOptions& o, Logger& log) {
+std::vector<docx::ParagraphStyleSpec> export_style_specs(const ExportStyleOptions& o, Logger* log) {
   const auto heading_colour = style_colour(o.color_heading, log);
   const auto num_colour = style_colour(o.color_num, log);
   const auto text_colour = style_colour(o.color_text, log);
   const auto exp_colour = style_colour(o.color_exp, log);
+  auto spec = [](std::string name, std::optional<std::string> based_on, std::string font, double size,
+                 std::optional<std::string> color, std::optional<bool> bold, double line,
+                 std::optional<std::string> align) {
+    docx::ParagraphStyleSpec s;
+    s.name = std::move(name);
+    s.based_on = std::move(based_on);
+    s.font = std::move(font);
+    s.size_pt = size;
+    s.color = std::move(color);
+    s.bold = bold;
+    s.line_multiple = line;
+    s.space_before_pt = 0;
+    s.space_after_pt = 0;
+    s.alignment = std::move(align);
+    return s;
+  };
+  return {
+      spec("Heading 1", std::nullopt, o.selected_font_for_title, o.size_heading, heading_colour, true, 1.2, "both"),
+      spec("Normal", std::nullopt, "나눔고딕", 8, std::nullopt, std::nullopt, 1.2, "both"),
+      spec("Heading_ans", "Heading 2", o.selected_font_for_title, o.size_heading, heading_colour, true, 1.2, "both"),
+      spec("Heading_num", "Heading 2", o.selected_font_for_num, o.size_num, num_colour, true, 1.2, std::nullopt),
+      spec("Normal_modified", "Normal", o.selected_font_for_text, o.size_text, text_colour, std::nullopt, o.line_text,
+           "both"),
+      spec("Normal_left", "Normal", o.selected_font_for_text, o.size_text, text_colour, std::nullopt, o.line_text,
+           "left"),
+      spec("Normal_right", "Normal", o.selected_font_for_text, o.size_text - 1, text_colour, std::nullopt, o.line_text,
+           "right"),
+      spec("Normal_exp", "Normal", o.selected_font_for_exp, o.size_exp, exp_colour, std::nullopt, o.line_exp, "left"),
+  };
+}
 
-  if (docx::ParagraphStyle* h1 = doc.style("Heading 1")) {
-    h1->font = o.selected_font_for_title;
-    h1->size_pt = o.size_heading;
-    h1->color = heading_colour;
-    h1->bold = true;
-    h1->line_multiple = 1.2;
-    h1->space_before_pt = 0;
-    h1->space_after_pt = 0;
-    h1->align = docx::Align::Justify;
-  }
-  if (docx::ParagraphStyle* normal = doc.style("Normal")) {
-    normal->font = "나눔고딕";
-    normal->size_pt = 8;
-    normal->line_multiple = 1.2;
-    normal->space_before_pt = 0;
-    normal->space_after_pt = 0;
-    normal->align = docx::Align::Justify;
-  }
-  docx::ParagraphStyle ans =
-      text_style("Heading_ans", o.selected_font_for_title, o.size_heading, heading_colour, 1.2, docx::Align::Justify);
-  ans.based_on = "Heading 2";
-  ans.bold = true;
-  docx::ParagraphStyle num =
-      text_style("Heading_num", o.selected_font_for_num, o.size_num, num_colour, 1.2, docx::Align::Inherit);
-  num.based_on = "Heading 2";
-  num.bold = true;
-  for (docx::ParagraphStyle s :
-       {ans, num,
-        text_style("Normal_modified", o.selected_font_for_text, o.size_text, text_colour, o.line_text,
-                   docx::Align::Justify),
-        text_style("Normal_left", o.selected_font_for_text, o.size_text, text_colour, o.line_text, docx::Align::Left),
-        text_style("Normal_right", o.selected_font_for_text, o.size_text - 1, text_colour, o.line_text,
-                   docx::Align::Right),
-        text_style("Normal_exp", o.selected_font_for_exp, o.size_exp, exp_colour, o.line_exp, docx::Align::Left)}) {
-    if (docx::ParagraphStyle* existing = doc.style(s.name))
-      *existing = s;
-    else
-      (void)doc.add_style(s);
+void define_styles(docx::Document& doc, const ExportStyleOptions& o, Logger& log) {
+  for (const docx::ParagraphStyleSpec& spec : export_style_specs(o, &log)) {
+    if (docx::ParagraphStyle* existing = doc.style(spec.name)) {
+      apply_spec(*existing, spec);
+      continue;
+    }
+    docx::ParagraphStyle s;
+    s.name = spec.name;
+    apply_spec(s, spec);
+    (void)doc.add_style(s);
   }
 }
 

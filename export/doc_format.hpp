@@ -9,6 +9,7 @@
 
 #include "export/style_options.hpp"
 #include "platform/docx/docx_document.hpp"
+#include "platform/docx/docx_package.hpp"
 #include "platform/logger.hpp"
 
 namespace kestrin::word_export {
@@ -18,8 +19,13 @@ int column_width(const docx::Document& doc, double inches);
 // Widths for a table, scaled, and shrunk together when they would pass the text column.
 std::vector<int> column_widths(const docx::Document& doc, const std::vector<double>& inches);
 
-// Restyles Normal and Heading 1 and adds Heading_ans, Heading_num, Normal_modified, Normal_left,
-// Normal_right and Normal_exp. A colour that is not "#" and six hex digits is logged and left unset.
+// The export's paragraph styles from the style record, the one table the document and the cover
+// merge both use: Heading 1 and Normal restyled, then Heading_ans, Heading_num (on Heading 2),
+// Normal_modified, Normal_left, Normal_right, Normal_exp. Every font is Latin and east-Asian
+// alike; line spacing by multiple, no space before or after. A colour that is not "#" and six hex
+// digits is left unset (and logged as a warning when `log` is given); the others are six digits.
+std::vector<docx::ParagraphStyleSpec> export_style_specs(const ExportStyleOptions& style, Logger* log = nullptr);
+// Sets export_style_specs on the document: Normal and Heading 1 are changed, the others added.
 void define_styles(docx::Document& doc, const ExportStyleOptions& style, Logger& log);
 // Margins 1.5 / 1.6 / 1.9 / 1.9 cm (top, bottom, left, right).
 void set_page_margins(docx::Document& doc);

@@ -48,9 +48,10 @@ struct ConverterHooks {
   // The nothing-to-export dialog ("오류", "-추출할 지문이 없습니다.…"), shown when no item was
   // collected. The run has already decided to write nothing when it is called.
   std::function<void()> show_nothing_to_export;
-  // Puts the cover in front of the saved document at `document` (apply_option only). A failure
-  // is logged ("Failed to merge documents: …") and the saved document stays as it is.
-  std::function<Status(const std::filesystem::path& document, const ExportStyleOptions& style)> merge_cover;
+  // Puts the cover in front of the finished document, given and handed back as package bytes
+  // (apply_option only). A failure is logged ("Failed to merge documents: …") and the document is
+  // written without a cover.
+  std::function<Result<std::string>(const std::string& body_package, const ExportStyleOptions& style)> merge_cover;
   // A uniform number in [0, 1) for the choice lettering; empty: the process generator.
   std::function<double()> random;
   // The run's log ("app" when null).
@@ -58,7 +59,8 @@ struct ConverterHooks {
 };
 
 // Runs one export. Ok: the document was saved (the window then closes; a failed cover merge still
-// counts as saved). Otherwise nothing was written and the status says why:
+// counts as saved). The file is written once, body and cover together. Memory the run freed is
+// given back to the system when it returns. Otherwise nothing was written and the status says why:
 //  - Cancelled: an item with an empty answer stopped the run (the error box was shown);
 //  - NotFound: nothing to export (the dialog was shown), or the workbook lacks "대기열";
 //  - Io / Invalid: the workbook could not be read, or the document could not be saved.

@@ -86,8 +86,9 @@ void handle_mock_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     if (!item || !printable(run, cells[0], cells[2])) continue;
     const std::string fn = function_name_for(item->type_key + "_실모");
     if (!has_function(run, fn)) continue;
-    EditResult r = process_question_part(
-        run.doc, fn, {std::to_string(qn) + ".", cells[1], cells[2], cells[3], cells[4]}, run.log, run.random);
+    EditResult r =
+        process_question_part(run.doc, fn, {std::to_string(qn) + ".", cells[1], cells[2], cells[3], cells[4]}, run.log,
+                              run.random, row_key, trim(cells[0]));
     const std::string title_line = trim(r.title + " " + r.stem);
     // Checked before the item's first paragraph, so no question stays without its answer entry.
     if (r.answer.empty() && !contains(item->type_key, "영작")) {
@@ -125,7 +126,7 @@ void handle_past_test_pages(ExportRun& run, xlsx::Workbook& wb, const std::strin
     const std::string fn = function_name_for(type_key + "_기출");
     if (!has_function(run, fn)) continue;
     EditResult r = process_question_part(doc, fn, {std::to_string(n) + ".", cells[1], cells[2], cells[3], cells[4]},
-                                         run.log, run.random);
+                                         run.log, run.random, row_key, trim(cells[0]));
     const bool set_of_two = contains(type_key, "장문독해1"), set_of_three = contains(type_key, "장문독해2");
     if (!set_of_two && !set_of_three) {
       const std::string title_line = trim(r.title + " " + r.stem);

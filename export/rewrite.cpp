@@ -697,7 +697,8 @@ const std::map<std::string, EditEntry, std::less<>>& function_map() {
 }
 
 EditResult process_question_part(docx::Document& doc, const std::string& function_name, const EditItem& item,
-                                 Logger& log, const std::function<double()>& random) {
+                                 Logger& log, const std::function<double()>& random, std::string_view sheet,
+                                 std::string_view item_id) {
   const EditResult fallback{item.title, item.passage, "", "", item.answer, item.explanation};
   const auto& map = function_map();
   auto it = map.find(function_name);
@@ -708,7 +709,13 @@ EditResult process_question_part(docx::Document& doc, const std::string& functio
   EditEnv env{it->second.takes_doc ? &doc : nullptr, log, random};
   Result<EditResult> r = it->second.function(item, env);
   if (!r) {
-    if (!r.message().empty()) log.error("Error executing " + function_name + ": " + r.message());
+    if (!r.message().empty()) {
+      std::string where;
+      if (!sheet.empty()) where += "시트 '" + std::string(sheet) + "', ";
+      if (!item_id.empty()) where += "지문번호 " + std::string(item_id) + ", ";
+      if (!where.empty()) where.replace(where.size() - 2, 2, ": ");
+      log.error("Error executing " + function_name + ": " + where + r.message());
+    }
     return fallback;
   }
   return *r;

@@ -47,9 +47,12 @@ const std::map<std::string, EditEntry, std::less<>>& function_map();
 std::string function_name_for(std::string key);
 
 // Calls one edit function. A missing name or a failing function is logged and gives the fallback:
-// the item's title, passage, answer and explanation with an empty stem and question.
+// the item's title, passage, answer and explanation with an empty stem and question. `sheet` and
+// `item_id` name the item in the failure line ("Error executing {function}: 시트 '{sheet}',
+// 지문번호 {id}: {reason}"), so the teacher finds the item whose question stayed empty.
 EditResult process_question_part(docx::Document& doc, const std::string& function_name, const EditItem& item,
-                                 Logger& log, const std::function<double()>& random);
+                                 Logger& log, const std::function<double()>& random, std::string_view sheet = {},
+                                 std::string_view item_id = {});
 
 // The choice lettering of vocabulary and grammar brackets ("❮ ■ right / □ wrong ❯"): numbers
 // the brackets, swaps about half of them, and gives the lettered text and the answer lines.

@@ -133,22 +133,28 @@ bool ExportStateFiles::save_text_input_data(const std::string& text) const {
 
 // ---- the style record -------------------------------------------------------------------------
 
+// A size or spacing in the form it came in: with a fraction when it came so, else whole when whole.
+ojson style_number_json(const ExportStyleOptions& r, std::string_view key, double v) {
+  if (r.fraction_form.count(key) && std::isfinite(v)) return v;
+  return number_json(v);
+}
+
 ojson style_record_json(const ExportStyleOptions& r) {
   ojson o = ojson::object();
   o["selected_font_for_title"] = r.selected_font_for_title;
   o["selected_font_for_num"] = r.selected_font_for_num;
   o["selected_font_for_text"] = r.selected_font_for_text;
   o["selected_font_for_exp"] = r.selected_font_for_exp;
-  o["size_heading"] = number_json(r.size_heading);
-  o["size_num"] = number_json(r.size_num);
-  o["size_text"] = number_json(r.size_text);
-  o["size_exp"] = number_json(r.size_exp);
+  o["size_heading"] = style_number_json(r, "size_heading", r.size_heading);
+  o["size_num"] = style_number_json(r, "size_num", r.size_num);
+  o["size_text"] = style_number_json(r, "size_text", r.size_text);
+  o["size_exp"] = style_number_json(r, "size_exp", r.size_exp);
   o["color_heading"] = r.color_heading;
   o["color_num"] = r.color_num;
   o["color_text"] = r.color_text;
   o["color_exp"] = r.color_exp;
-  o["line_text"] = number_json(r.line_text);
-  o["line_exp"] = number_json(r.line_exp);
+  o["line_text"] = style_number_json(r, "line_text", r.line_text);
+  o["line_exp"] = style_number_json(r, "line_exp", r.line_exp);
   o["tagremoval_flag"] = r.tagremoval_flag ? 1 : 0;
   o["last_clicked_button"] = r.book_cover_path.empty() ? std::string(kNoButtonClicked) : r.book_cover_path;
   o["school_grade"] = r.text_school_grade;
@@ -164,7 +170,13 @@ void apply_style_json(ExportStyleOptions& r, const ojson& j, const char* cover_k
   };
   auto number = [&](const char* key, double& field) {
     if (auto it = j.find(key); it != j.end())
-      if (auto n = as_number(*it)) field = *n;
+      if (auto n = as_number(*it)) {
+        field = *n;
+        if (it->is_number_float())
+          r.fraction_form.insert(key);
+        else
+          r.fraction_form.erase(std::string(key));
+      }
   };
   text("selected_font_for_title", r.selected_font_for_title);
   text("selected_font_for_num", r.selected_font_for_num);

@@ -4,6 +4,7 @@
 // The main frame keeps one record for the program run; the export window hands a copy to the
 // converter. The JSON forms of its two files are read and written by the export state code.
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace kestrin::word_export {
@@ -34,6 +35,9 @@ struct ExportStyleOptions {
   std::string text_school_grade = "2024 한국학교 1학년 1학기";  // file key "school_grade"
   std::string text_exam_type = "중간고사 내신대비";             // file key "exam_type"
   std::string text_week = "1주차 숙제";                         // file key "week"
+  // File keys of the sizes and line spacings that came as numbers with a fraction ("12.0",
+  // "10.5"), so they are written back in that form; the others are written whole when they are.
+  std::set<std::string, std::less<>> fraction_form;
 
   // The defaults with the cover set to the program folder's default template.
   static ExportStyleOptions defaults(const std::filesystem::path& program_dir);

@@ -1,6 +1,8 @@
 #include "platform/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,17 @@ std::string random_suffix() {
   out << std::hex << rng();
   return out.str();
 }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
 }  // namespace
 
 void set_atomic_write_hook_for_tests(AtomicWriteHook hook) { g_hook = hook; }
@@ -37,18 +50,87 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return std::move(buf).str();
 }
 
+std::filesystem::path save_target(const std::filesystem::path& path) {
+  std::filesystem::path p = path;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(p, ec); ++hops) {
+    std::filesystem::path link = std::filesystem::read_symlink(p, ec);
+    if (ec) break;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return p;
+}
+
+std::string atomic_temp_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".tmp-";
+}
+
+void remove_stale_temp_files(const std::filesystem::path& target) {
+  const std::filesystem::path dir = folder_of(target);
+  const std::string prefix = atomic_temp_prefix(target);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::filesystem::path file = dir / std::string(name);
+    Fd f;
+    f.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (f.fd < 0) continue;
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A write in progress holds its temp file locked; one that died released the lock.
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat now;
+    if (::lstat(file.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) ::unlink(file.c_str());
+  }
+  ::closedir(d);
+}
+
 WriteResult write_file_atomic(const std::filesystem::path& path, std::string_view data,
                               const AtomicWriteOptions& options) {
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" + random_suffix());
-  const mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return {false, errno_text("cannot create temporary file")};
-  if (options.mode >= 0) ::fchmod(fd, mode);  // not subject to umask
+  const std::filesystem::path target = options.user_file ? save_target(path) : path;
+  const std::filesystem::path dir = folder_of(target);
+  mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666;
+  bool set_mode = options.mode >= 0;
+  if (options.user_file) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return {false, "not a regular file: " + target.string()};
+      // A file without write permission is not replaced, even where the folder would allow it.
+      if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+        return {false, "the file is read-only: " + target.string()};
+      if (options.mode < 0) {
+        mode = st.st_mode & 07777;
+        set_mode = true;
+      }
+    }
+  }
+  remove_stale_temp_files(target);
+
+  Fd f;
+  std::filesystem::path temp;
+  for (int attempt = 0; attempt < 8 && f.fd < 0; ++attempt) {
+    temp = dir / (atomic_temp_prefix(target) + random_suffix());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {false, errno_text("cannot create temporary file")};
+    }
+    // Locked before anything else; a sweep that removed the file in between makes us retry.
+    struct stat mine, named;
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    f.fd = fd;
+  }
+  if (f.fd < 0) return {false, "cannot create temporary file"};
+  if (set_mode) ::fchmod(f.fd, mode);  // not subject to umask
 
   auto fail = [&](const char* what) {
     WriteResult r{false, errno_text(what)};
-    ::close(fd);
     ::unlink(temp.c_str());
     return r;
   };
@@ -59,7 +141,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
   while (left > 0) {
     size_t chunk = left;
     if (!hooked && g_hook.load() && chunk > 1) chunk = left / 2;
-    ssize_t n = ::write(fd, p, chunk);
+    ssize_t n = ::write(f.fd, p, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail("cannot write temporary file");
@@ -71,23 +153,13 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
       if (auto hook = g_hook.load()) hook(temp);
     }
   }
-  if (::fsync(fd) != 0) return fail("cannot flush temporary file");
-  if (::close(fd) != 0) {
-    WriteResult r{false, errno_text("cannot close temporary file")};
-    ::unlink(temp.c_str());
-    return r;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    WriteResult r{false, errno_text("cannot replace file")};
-    ::unlink(temp.c_str());
-    return r;
-  }
+  if (::fsync(f.fd) != 0) return fail("cannot flush temporary file");
+  // Renamed while still locked: a sweep never takes a finished temp file for a stale one.
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace file");
   // Make the rename itself durable.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  Fd d;
+  d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d.fd >= 0) ::fsync(d.fd);
   return {};
 }
 

@@ -121,8 +121,8 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
                        "있는지 확인하세요."));
   };
   const std::filesystem::path program_dir = app_env().base_path;
-  hooks.merge_cover = [program_dir](const std::filesystem::path& document, const ExportStyleOptions& style) {
-    return merge_cover_for_export(document, style, program_dir, app_logger());
+  hooks.merge_cover = [program_dir](const std::string& body, const ExportStyleOptions& style) {
+    return merge_cover_for_export(body, style, program_dir, app_logger());
   };
   hooks.logger = &app_logger();
   const Status result = convert(request, hooks);

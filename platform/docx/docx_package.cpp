@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -23,6 +24,19 @@ constexpr const char* kOfficeDocumentRel =
 constexpr const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 
 Status invalid(const std::string& why) { return Status::error(StatusCode::Invalid, "Word 문서가 아닙니다: " + why); }
+Status too_large(const std::string& why) {
+  return Status::error(StatusCode::Invalid, "Word 문서가 너무 커서 읽을 수 없습니다: " + why);
+}
+
+// Memory a parsed node costs with its share of attributes and names (pugixml's node record is
+// 56 bytes on 64-bit systems; attributes and allocation pages come on top).
+constexpr std::uint64_t kBytesPerNode = 160;
+
+std::string replace_every(std::string s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
@@ -35,14 +49,51 @@ std::string serialise(const pugi::xml_document& doc) {
   return std::move(w.out);
 }
 
-Status parse(const std::string& data, pugi::xml_document& doc, const std::string& part) {
+// Parses a part with the xlsx layer's counted parse: its allocations stay within a budget sized
+// for `max_nodes` nodes (and the parser's own copy of the text). Failures speak of Word documents.
+Status parse(const std::string& data, pugi::xml_document& doc, const std::string& part, std::uint64_t max_nodes) {
+  std::uint64_t budget = 2 * std::uint64_t(data.size()) + 4096 + max_nodes * kBytesPerNode;
+  xlsx::Status st = xd::parse_xml(data, doc, part, &budget);
+  if (st) return Status::ok();
+  if (st.code == xlsx::ErrorCode::TooLarge) return too_large(part + ": XML이 너무 커서 읽을 수 없습니다");
+  // Say what is wrong in the XML itself (the counted parse words it for workbooks).
+  pugi::xml_document again;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
-  pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+  pugi::xml_parse_result r = again.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
   if (!r) return invalid(part + ": " + r.description());
-  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+  for (pugi::xml_node n = again.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_doctype) return invalid(part + ": DOCTYPE");
-  if (!doc.document_element()) return invalid(part + ": empty XML");
-  return Status::ok();
+  return invalid(part + ": empty XML");
+}
+
+// Nodes the parsed tree of `xml` will hold at most: one per element and one per run of text
+// between tags, counted before anything is allocated.
+std::uint64_t count_nodes(std::string_view xml) {
+  std::uint64_t n = 0;
+  const char* p = xml.data();
+  const char* end = p + xml.size();
+  while (p < end) {
+    const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+    if (!lt) {
+      ++n;  // trailing text
+      break;
+    }
+    if (lt > p) ++n;  // text before the tag
+    if (lt + 1 < end && lt[1] != '/') ++n;
+    const char* gt = static_cast<const char*>(std::memchr(lt, '>', std::size_t(end - lt)));
+    if (!gt) break;
+    p = gt + 1;
+  }
+  return n;
+}
+
+// What the xlsx layer's zip reader says, in the terms of a Word document.
+Status in_word_terms(const xlsx::Status& st) {
+  if (st.code == xlsx::ErrorCode::TooLarge) return too_large(st.error);
+  std::string message = replace_every(st.error, "올바른 xlsx 파일이 아닙니다", "올바른 Word 문서가 아닙니다");
+  message = replace_every(std::move(message), "xlsx", "docx");
+  if (message.find("Word") == std::string::npos) message = "Word 문서를 읽을 수 없습니다: " + message;
+  return Status::error(StatusCode::Invalid, message);
 }
 
 std::string_view local(const char* name) {
@@ -100,13 +151,20 @@ void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {
       if (is(node, "r")) info.text += '\t';
     } else if (l == "br" || l == "cr") {
       info.has_break = true;
-      if (std::string_view(wattr(c, "type").value()) == "page")
+      if (l == "br" && std::string_view(wattr(c, "type").value()) == "page") {
         info.has_page_break = true;
-      else
+      } else {
+        info.has_line_break = true;
         info.text += '\n';
+      }
     } else if (l == "drawing" || l == "pict" || l == "object" || l == "control" || l == "AlternateContent") {
       info.has_drawing = true;
-    } else if (l == "pPr" || l == "rPr" || l == "instrText" || l == "delText") {
+    } else if (l == "sym") {
+      info.has_symbol = true;
+    } else if (l == "fldSimple" || l == "fldChar" || l == "instrText") {
+      info.has_field = true;
+      if (l == "fldSimple") collect_text(c, info);
+    } else if (l == "pPr" || l == "rPr" || l == "delText") {
       continue;
     } else {
       collect_text(c, info);
@@ -238,7 +296,7 @@ void remove_w(pugi::xml_node n, const char* l) { n.remove_attribute((prefix_of(n
 }  // namespace
 
 bool ParagraphInfo::is_page_break_only() const {
-  if (!has_page_break || has_drawing) return false;
+  if (!has_page_break || has_drawing || has_symbol || has_field) return false;
   for (char c : text)
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
   return true;
@@ -291,45 +349,83 @@ DocxPackage::~DocxPackage() = default;
 DocxPackage::DocxPackage(DocxPackage&&) noexcept = default;
 DocxPackage& DocxPackage::operator=(DocxPackage&&) noexcept = default;
 
-Result<DocxPackage> DocxPackage::open(const std::filesystem::path& path) {
-  auto data = read_whole_file(path);
-  if (!data) return Result<DocxPackage>::error(StatusCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+DocxLimits DocxLimits::cover_template() {
+  DocxLimits l;
+  l.max_file_bytes = 64ull << 20;
+  l.max_total_inflated = 256ull << 20;
+  l.max_xml_part_bytes = 8ull << 20;
+  l.max_parsed_nodes = 1'000'000;
+  return l;
+}
+
+DocxLimits DocxLimits::export_body() {
+  DocxLimits l;
+  l.max_file_bytes = 1024ull << 20;
+  l.max_total_inflated = 4096ull << 20;
+  l.max_xml_part_bytes = 2048ull << 20;
+  l.max_parsed_nodes = 200'000'000;
+  return l;
+}
+
+Result<DocxPackage> DocxPackage::open(const std::filesystem::path& path, const DocxLimits& limits) {
+  std::string data;
+  if (auto st = xd::read_file(path, limits.max_file_bytes, data); !st) {
+    if (st.code == xlsx::ErrorCode::TooLarge)
+      return Result<DocxPackage>::error(StatusCode::Invalid, "Word 문서가 너무 큽니다: " + path.string());
+    return Result<DocxPackage>::error(StatusCode::Io, "파일을 읽을 수 없습니다: " + path.string());
+  }
+  auto pkg = open_bytes(std::move(data), limits);
+  if (!pkg) return Result<DocxPackage>::error(pkg.code(), path.string() + ": " + pkg.message());
+  return pkg;
+}
+
+Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits& limits, bool trusted) {
   DocxPackage pkg;
   Impl& m = *pkg.impl_;
-  xlsx::OpenLimits limits;
-  if (auto st = m.zip.open(std::move(*data), limits); !st)
-    return Result<DocxPackage>::error(StatusCode::Invalid, st.error);
+  xlsx::OpenLimits zip_limits;
+  zip_limits.max_file_bytes = limits.max_file_bytes;
+  zip_limits.max_total_uncompressed = limits.max_total_inflated;
+  zip_limits.max_part_uncompressed = limits.max_xml_part_bytes;
+  if (bytes.size() > limits.max_file_bytes) return too_large("파일이 너무 큽니다");
+  if (auto st = m.zip.open(std::move(bytes), zip_limits, trusted); !st) return in_word_terms(st);
+  std::uint64_t inflated = 0, nodes = 0;
   auto read_part = [&](const std::string& part, std::string& out) -> Status {
     auto at = m.zip.find(part);
     if (!at) return invalid(part + " 없음");
-    if (auto st = m.zip.read(*at, out, limits.max_part_uncompressed); !st)
-      return Status::error(StatusCode::Invalid, st.error);
+    const std::uint64_t left = limits.max_total_inflated > inflated ? limits.max_total_inflated - inflated : 0;
+    if (auto st = m.zip.read(*at, out, std::min(limits.max_xml_part_bytes, left)); !st) return in_word_terms(st);
+    inflated += out.size();
     return Status::ok();
+  };
+  auto parse_part = [&](const std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
+    nodes += count_nodes(data);
+    if (nodes > limits.max_parsed_nodes) return too_large(part + ": XML 요소가 너무 많습니다");
+    return parse(data, doc, part, limits.max_parsed_nodes);
   };
   // The main part and its styles part, found through the relationships.
   std::string text;
   pugi::xml_document rels;
   if (auto st = read_part("_rels/.rels", text); !st) return st;
-  if (auto st = parse(text, rels, "_rels/.rels"); !st) return st;
+  if (auto st = parse_part(text, rels, "_rels/.rels"); !st) return st;
   for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling())
     if (std::string_view(r.attribute("Type").value()) == kOfficeDocumentRel)
       if (auto p = xd::resolve_target("", r.attribute("Target").value())) m.document_part = *p;
   if (m.document_part.empty()) return invalid("본문 파트 없음");
   if (auto st = read_part(m.document_part, text); !st) return st;
-  if (auto st = parse(text, m.document, m.document_part); !st) return st;
+  if (auto st = parse_part(text, m.document, m.document_part); !st) return st;
   if (!m.body()) return invalid("w:body 없음");
   pugi::xml_document doc_rels;
-  if (read_part(xd::rels_part_of(m.document_part), text) && parse(text, doc_rels, "document rels"))
+  if (read_part(xd::rels_part_of(m.document_part), text) && parse_part(text, doc_rels, "document rels"))
     for (pugi::xml_node r = doc_rels.document_element().first_child(); r; r = r.next_sibling())
       if (std::string_view(r.attribute("Type").value()) == kStylesRel)
         if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
   if (m.styles_part.empty()) return invalid("스타일 파트 없음");
   if (auto st = read_part(m.styles_part, text); !st) return st;
-  if (auto st = parse(text, m.styles, m.styles_part); !st) return st;
+  if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
   return pkg;
 }
 
-Status DocxPackage::save(const std::filesystem::path& path) const {
+Result<std::string> DocxPackage::package_bytes() const {
   const Impl& m = *impl_;
   const std::string document = serialise(m.document);
   const std::string styles = serialise(m.styles);
@@ -348,8 +444,21 @@ Status DocxPackage::save(const std::filesystem::path& path) const {
     entries.push_back(std::move(out));
   }
   std::string zipped;
-  if (auto st = xd::write_zip(m.zip.archive(), entries, zipped); !st) return Status::error(StatusCode::Io, st.error);
-  if (auto wr = write_file_atomic(path, zipped); !wr)
+  if (auto st = xd::write_zip(m.zip.archive(), entries, zipped); !st)
+    return Result<std::string>::error(StatusCode::Io, st.error);
+  return zipped;
+}
+
+Status DocxPackage::save(const std::filesystem::path& path) const {
+  auto zipped = package_bytes();
+  if (!zipped) return zipped.status();
+  return save_package_file(path, *zipped);
+}
+
+Status save_package_file(const std::filesystem::path& path, std::string_view bytes) {
+  AtomicWriteOptions options;
+  options.user_file = true;
+  if (auto wr = write_file_atomic(path, bytes, options); !wr)
     return Status::error(StatusCode::Io, "저장할 수 없습니다 (" + path.string() + "): " + wr.error);
   return Status::ok();
 }
@@ -445,6 +554,7 @@ std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
   for (pugi::xml_node p : impl_->top_paragraphs()) {
     ParagraphInfo info;
     if (pugi::xml_node ps = child(child(p, "pPr"), "pStyle")) info.style_id = wattr(ps, "val").value();
+    info.has_section_properties = bool(child(child(p, "pPr"), "sectPr"));
     info.style_name = info.style_id.empty() ? std::string() : style_name_of(info.style_id);
     collect_text(p, info);
     out.push_back(std::move(info));

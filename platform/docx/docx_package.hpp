@@ -15,6 +15,7 @@
 // names such as "heading 1"; custom names ("School") compare exactly.
 //
 // Thread use: one package per thread; no shared state.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,16 +29,23 @@ namespace kestrin::docx {
 
 // One top-level body paragraph as the cover merge sees it.
 struct ParagraphInfo {
-  std::string style_id;         // w:pStyle value, "" when the paragraph has none (the default style)
-  std::string style_name;       // display name of that style ("" when unknown)
-  std::string text;             // the runs' text: w:t, w:tab as '\t', line breaks as '\n'
-  bool has_page_break = false;  // a w:br of type page
-  bool has_drawing = false;     // a drawing, picture, object or embedded control
-  // Nothing visible at all: no text, no break of any kind, no drawing or object.
-  bool is_empty() const { return text.empty() && !has_page_break && !has_break && !has_drawing; }
+  std::string style_id;                 // w:pStyle value, "" when the paragraph has none (the default style)
+  std::string style_name;               // display name of that style ("" when unknown)
+  std::string text;                     // the runs' text: w:t, w:tab as '\t', line breaks as '\n'
+  bool has_page_break = false;          // a w:br of type page
+  bool has_break = false;               // any w:br or w:cr (page breaks included)
+  bool has_line_break = false;          // a w:br that is no page break, or a w:cr
+  bool has_drawing = false;             // a drawing, picture, object or embedded control
+  bool has_symbol = false;              // a w:sym character
+  bool has_field = false;               // a field (w:fldSimple, w:fldChar or w:instrText)
+  bool has_section_properties = false;  // w:sectPr in its w:pPr: the paragraph ends a section
+  // No run content of any kind but a page break (no text, symbol, other break, drawing, picture,
+  // object or field) and no section properties.
+  bool is_empty() const {
+    return text.empty() && !has_line_break && !has_drawing && !has_symbol && !has_field && !has_section_properties;
+  }
   // Only a page break (white space aside): a paragraph that holds a break and nothing else.
   bool is_page_break_only() const;
-  bool has_break = false;  // any w:br or w:cr (page breaks included)
 };
 
 // A paragraph style to set: every field that has a value is written, the rest of the style stays.
@@ -59,6 +67,24 @@ enum class StyleMode {
   AddOnly,    // add it; a style of that name already there is an error (Invalid)
 };
 
+// Bounds of reading a package, so a small file cannot inflate into gigabytes of XML or a tree of
+// many millions of nodes: the file, all parts inflated together, one parsed XML part inflated,
+// and the nodes of every parsed part together (counted before the parse allocates anything).
+struct DocxLimits {
+  std::uint64_t max_file_bytes = 512ull << 20;
+  std::uint64_t max_total_inflated = 2048ull << 20;
+  std::uint64_t max_xml_part_bytes = 256ull << 20;
+  std::uint64_t max_parsed_nodes = 100'000'000;
+  // A cover template the user picks: its XML is tens of KB; 8 MiB a part and 1,000,000 nodes.
+  static DocxLimits cover_template();
+  // The body the export wrote itself: above the largest body it makes.
+  static DocxLimits export_body();
+};
+
+// Writes package bytes atomically to a file the user chose: through a symbolic link to its
+// target, refusing a file without write permission (Io), keeping the replaced file's mode.
+Status save_package_file(const std::filesystem::path& path, std::string_view bytes);
+
 struct Margins {
   double top_cm = 0, bottom_cm = 0, left_cm = 0, right_cm = 0;
 };
@@ -70,9 +96,16 @@ class DocxPackage {
   DocxPackage(DocxPackage&&) noexcept;
   DocxPackage& operator=(DocxPackage&&) noexcept;
 
-  // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package.
-  static Result<DocxPackage> open(const std::filesystem::path& path);
-  // Writes the package atomically to `path` (which may be the file it came from).
+  // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package or
+  // passes a limit; the message names the file.
+  static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});
+  // Opens a package held in memory. trusted: bytes this program just wrote (skips the slow
+  // whole-archive consistency check).
+  static Result<DocxPackage> open_bytes(std::string bytes, const DocxLimits& limits = {}, bool trusted = false);
+  // The package as it would be saved.
+  Result<std::string> package_bytes() const;
+  // Writes the package atomically to `path` (which may be the file it came from), as
+  // save_package_file does.
   Status save(const std::filesystem::path& path) const;
 
   // ---- styles ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/atomic_file.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "platform/ascii.hpp"
 
@@ -83,11 +84,10 @@ bool is_xml_part_name(std::string_view name);
 
 // Reads a whole file straight into `out`; TooLarge past max_bytes.
 Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std::string& out);
-// The file a save of `path` replaces: the end of a chain of symbolic links, else path itself.
-std::filesystem::path save_target(const std::filesystem::path& path);
-// Removes temp files that earlier saves of `target` left behind (".NAME.tmp-*" beside it) and
-// that no save holds any more.
-void remove_stale_temp_files(const std::filesystem::path& target);
+// The file a save replaces and the sweep of stale temp files are the ones every atomic writer
+// shares (platform/atomic_file.hpp).
+using kestrin::remove_stale_temp_files;
+using kestrin::save_target;
 // Writes the file atomically (locked temp file beside the real target, fsync, rename). A file
 // without write permission is refused with Io.
 Status write_package(const std::filesystem::path& path, std::string_view data);

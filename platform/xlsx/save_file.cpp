@@ -1,6 +1,5 @@
 // Reading a package file and writing one atomically: straight into a locked temp file beside the
 // real file, flushed, then renamed over it; stale temp files of killed saves are removed.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,8 +16,6 @@ namespace kestrin::xlsx::detail {
 namespace {
 
 std::string errno_text() { return std::strerror(errno); }
-
-std::string temp_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
 std::string random_suffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -67,39 +64,6 @@ Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std
   return {};
 }
 
-std::filesystem::path save_target(const std::filesystem::path& path) {
-  std::filesystem::path p = path;
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(p, ec); ++hops) {
-    std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-    if (ec) break;
-    p = link.is_absolute() ? link : p.parent_path() / link;
-  }
-  return p;
-}
-
-void remove_stale_temp_files(const std::filesystem::path& target) {
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  const std::string prefix = temp_prefix(target);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::filesystem::path file = dir / std::string(name);
-    Fd f;
-    f.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (f.fd < 0) continue;
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A save in progress holds its temp file locked; one that died released the lock.
-    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;
-    struct stat now;
-    if (::lstat(file.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) ::unlink(file.c_str());
-  }
-  ::closedir(d);
-}
-
 Status write_package(const std::filesystem::path& path, std::string_view data) {
   const std::filesystem::path target = save_target(path);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
@@ -121,7 +85,7 @@ Status write_package(const std::filesystem::path& path, std::string_view data) {
   Fd f;
   std::filesystem::path temp;
   for (int attempt = 0; attempt < 8 && f.fd < 0; ++attempt) {
-    temp = dir / (temp_prefix(target) + random_suffix());
+    temp = dir / (atomic_temp_prefix(target) + random_suffix());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;

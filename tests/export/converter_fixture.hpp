@@ -196,6 +196,46 @@ inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, 
   return out;
 }
 
+// The shipped default cover changed by Python (zipfile and lxml, not our reader): its last
+// paragraph given a symbol or a landscape section break, removed down to the page break, or
+// document.xml replaced by a flood of empty paragraphs that deflates to a small file.
+inline std::filesystem::path cover_variant(const TempDir& dir, const std::string& kind) {
+  const auto out = dir / (kind + ".docx");
+  auto r =
+      test::run_python(R"(
+import sys, zipfile, re
+src, kind, out = sys.argv[1], sys.argv[2], sys.argv[3]
+zin = zipfile.ZipFile(src)
+xml = zin.read('word/document.xml').decode('utf-8')
+body_end = xml.rindex('<w:sectPr')
+last_p = xml.rindex('<w:p', 0, body_end)
+head, last, tail = xml[:last_p], xml[last_p:body_end], xml[body_end:]
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+def paragraph(inner): return '<w:p>' + inner + '</w:p>'
+if kind == 'symbol':
+    xml = head + paragraph('<w:r><w:sym w:font="Wingdings" w:char="F04A"/></w:r>') + tail
+elif kind == 'section':
+    sect = '<w:sectPr><w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/></w:sectPr>'
+    xml = head + paragraph('<w:pPr>' + sect + '</w:pPr>') + tail
+elif kind == 'empty':
+    xml = head + paragraph('') + tail
+elif kind == 'break-only':
+    xml = head + tail
+elif kind == 'flood':
+    xml = xml[:xml.index('<w:body>') + 8] + '<w:p/>' * 10_000_000 + tail
+elif kind == 'nodes':
+    xml = xml[:xml.index('<w:body>') + 8] + '<w:p/>' * 1_300_000 + tail
+zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
+for item in zin.infolist():
+    data = xml.encode('utf-8') if item.filename == 'word/document.xml' else zin.read(item.filename)
+    zout.writestr(item, data, compress_type=zipfile.ZIP_DEFLATED)
+zout.close()
+)",
+                       {(source_dir() / "assets" / "bookcovers" / "bookcover01.docx").string(), kind, out.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return out;
+}
+
 // A converter run with its boxes recorded and a fixed random source.
 struct RecordedRun {
   std::vector<std::pair<std::string, std::string>> errors;  // (title, message)
@@ -206,9 +246,9 @@ struct RecordedRun {
     word_export::ConverterHooks h;
     h.show_error = [this](const std::string& t, const std::string& m) { errors.emplace_back(t, m); };
     h.show_nothing_to_export = [this] { ++nothing_dialogs; };
-    h.merge_cover = [this](const std::filesystem::path&, const word_export::ExportStyleOptions&) {
+    h.merge_cover = [this](const std::string& body, const word_export::ExportStyleOptions&) -> Result<std::string> {
       ++merges;
-      return Status::ok();
+      return body;
     };
     h.random = [this] { return random_value; };
     return h;

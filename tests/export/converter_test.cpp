@@ -197,16 +197,16 @@ TEST(ConverterWalk, ApplyFlagCallsTheCoverMergeAndAFailedMergeKeepsTheDocument) 
   ASSERT_TRUE(run.run(r));
   EXPECT_EQ(run.merges, 1);
   word_export::ConverterHooks hooks = run.hooks();
-  std::filesystem::path merged_path;
+  std::string body;
   std::string cover;
-  hooks.merge_cover = [&](const std::filesystem::path& p, const word_export::ExportStyleOptions& o) {
-    merged_path = p;
+  hooks.merge_cover = [&](const std::string& b, const word_export::ExportStyleOptions& o) -> Result<std::string> {
+    body = b;
     cover = o.book_cover_path;
     return Status::error(StatusCode::NotFound, "no template");
   };
   LogCapture log;
   ASSERT_TRUE(word_export::convert_to_word(r, hooks));
-  EXPECT_EQ(merged_path, dir / "out.docx");
+  EXPECT_EQ(body, read_or_missing(dir / "out.docx")) << "the body is written as it was handed to the merge";
   EXPECT_EQ(cover, (source_dir() / "assets/bookcovers/bookcover01.docx").string());
   EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: no template"));
   EXPECT_TRUE(log.has(LogLevel::Info, "편집본 추출 완료"));

@@ -2,6 +2,9 @@
 // python-docx and through LibreOffice.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "converter_fixture.hpp"
 #include "export/cover_merge.hpp"
 #include "export/doc_format.hpp"
 #include "export/state_files.hpp"
@@ -161,7 +164,7 @@ TEST(CoverMerge, HowTheCoverEndsDecidesWhatIsRemoved) {
     std::size_t removed;  // paragraphs fewer than cover + body
   } cases[] = {
       {"ends-text", 0},     // text stays, and no body paragraph goes instead
-      {"ends-break", 0},    // a page-break paragraph is not empty
+      {"ends-break", 1},    // a paragraph holding only a page break counts as empty
       {"ends-drawing", 0},  // an empty-looking paragraph anchoring a picture stays
   };
   for (const auto& c : cases) {
@@ -175,8 +178,9 @@ TEST(CoverMerge, HowTheCoverEndsDecidesWhatIsRemoved) {
     ASSERT_TRUE(merge_cover(doc, input_for(cover)));
     auto merged = docx::DocxPackage::open(doc);
     EXPECT_EQ(merged->paragraphs().size(), total - c.removed);
-    if (std::string(c.kind) == "ends-drawing")
+    if (std::string(c.kind) == "ends-drawing") {
       EXPECT_NE(merged->part_xml("word/document.xml").find("<w:drawing"), std::string::npos);
+    }
   }
 }
 
@@ -192,10 +196,100 @@ TEST(CoverMerge, FailuresLeaveTheExportAsSaved) {
   EXPECT_EQ(read_whole_file(doc), original);
   // A missing template.
   EXPECT_EQ(merge_cover(doc, input_for(dir / "gone.docx")).code(), StatusCode::NotFound);
-  // A template that is no Word document: filling fails, the merge stops quietly.
+  // A template that is no Word document fails the merge with a reason that names it as one.
   ASSERT_TRUE(write_file_atomic(dir / "broken.docx", "PK garbage"));
-  EXPECT_EQ(merge_cover(doc, input_for(dir / "broken.docx")).code(), StatusCode::Cancelled);
+  const Status broken = merge_cover(doc, input_for(dir / "broken.docx"));
+  EXPECT_EQ(broken.code(), StatusCode::Invalid);
+  EXPECT_NE(broken.message().find("broken.docx"), std::string::npos) << broken.message();
+  EXPECT_NE(broken.message().find("Word"), std::string::npos) << broken.message();
+  EXPECT_EQ(broken.message().find("xlsx"), std::string::npos) << broken.message();
   EXPECT_EQ(read_whole_file(doc), original);
+}
+
+// What python-docx reads in a merged document: paragraphs, sections, symbols, style colours.
+struct PythonDocxView {
+  int exit_code = -1;
+  std::string error;
+  int paragraphs = 0, sections = 0, symbols = 0;
+  std::string heading_colour, answer_colour;
+};
+
+PythonDocxView python_docx_view(const std::filesystem::path& file) {
+  auto r = test::run_python(R"(
+import sys, docx
+d = docx.Document(sys.argv[1])
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+print(len(d.paragraphs)); print(len(d.sections)); print(len(d.element.body.findall('.//' + W + 'sym')))
+print(d.styles['Heading 1'].font.color.rgb); print(d.styles['Heading_ans'].font.color.rgb)
+)",
+                            {file.string()});
+  PythonDocxView v;
+  v.exit_code = r.exit_code;
+  v.error = r.err;
+  const auto lines = lines_of(r.out);
+  if (r.exit_code != 0 || lines.size() < 5) return v;
+  v.paragraphs = std::stoi(lines[0]);
+  v.sections = std::stoi(lines[1]);
+  v.symbols = std::stoi(lines[2]);
+  v.heading_colour = lines[3];
+  v.answer_colour = lines[4];
+  return v;
+}
+
+TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
+  struct Case {
+    const char* kind;
+    const char* heading_colour;  // the style record's title colour
+    bool merges;
+    int removed;  // of the cover's paragraphs, when it merges
+    int sections;
+    const char* expect_colour;  // Heading_ans (and Heading 1) as python-docx reads them
+  } cases[] = {
+      {"symbol", "#335581", true, 0, 1, "335581"},      // a symbol is content: the paragraph stays
+      {"section", "#335581", true, 0, 2, "335581"},     // it ends the landscape cover's section: stays
+      {"empty", "#335581", true, 1, 1, "335581"},       // truly empty: goes
+      {"break-only", "#335581", true, 1, 1, "335581"},  // only a page break counts as empty: goes
+      {"empty", "red\"x", true, 1, 1, "None"},          // a colour that is not hex is left unset
+      {"flood", "#335581", false, 0, 0, ""},            // 10,000,000 empty paragraphs: past the part size
+      {"nodes", "#335581", false, 0, 0, ""},            // 1,300,000 paragraphs in 8 MiB: past the nodes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.heading_colour);
+    TempDir dir;
+    const auto cover = test::cover_variant(dir, c.kind);
+    const auto doc = dir / "export.docx";
+    std::filesystem::copy_file(fixture(dir, "body"), doc);
+    const auto saved = read_whole_file(doc);
+    const int cover_paragraphs = c.merges ? static_cast<int>(python_docx_paragraphs(cover).size()) : 0;
+    const int body_paragraphs = static_cast<int>(python_docx_paragraphs(doc).size());
+    ExportStyleOptions style;
+    style.color_heading = c.heading_colour;
+    CoverMergeInput in{cover, {"2025 서울고", "", ""}, export_style_specs(style)};
+    const auto started = std::chrono::steady_clock::now();
+    const Status merged = merge_cover(doc, in);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "refused or merged promptly";
+    if (!c.merges) {
+      ASSERT_FALSE(merged);
+      EXPECT_NE(merged.message().find(cover.filename().string()), std::string::npos) << merged.message();
+      EXPECT_NE(merged.message().find("Word"), std::string::npos) << merged.message();
+      EXPECT_EQ(read_whole_file(doc), saved) << "the export stays as it was";
+      continue;
+    }
+    ASSERT_TRUE(merged) << merged.message();
+    const PythonDocxView view = python_docx_view(doc);
+    ASSERT_EQ(view.exit_code, 0) << view.error;
+    EXPECT_EQ(view.paragraphs, cover_paragraphs + body_paragraphs - c.removed);
+    EXPECT_EQ(view.sections, c.sections);
+    EXPECT_EQ(view.symbols, std::string(c.kind) == "symbol" ? 1 : 0);
+    EXPECT_EQ(view.answer_colour, c.expect_colour);
+    if (std::string(c.expect_colour) != "None") {
+      EXPECT_EQ(view.heading_colour, c.expect_colour);
+    } else {
+      auto own = test::run_python(
+          "import sys, docx\nprint(docx.Document(sys.argv[1]).styles['Heading 1'].font.color.rgb)", {cover.string()});
+      EXPECT_EQ(view.heading_colour + "\n", own.out) << "the cover's own title colour stays";
+    }
+  }
 }
 
 TEST(CoverMerge, PlaceholdersFillOnlyInTheirOwnStyleAndOnlyWithText) {

@@ -4,6 +4,12 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "export/cover_templates.hpp"
 #include "platform/atomic_file.hpp"
@@ -31,6 +37,9 @@ stem=$(basename "$last" .docx)
 case ")" + mode + R"(" in
   pdf) printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 140]>>endobj\ntrailer<</Root 1 0 R>>\n' > "$out/$stem.pdf" ;;
   sleep) sleep 30 ;;
+  group) sleep 300 & echo $! > ")" +
+                           (dir / "child.pid").string() + R"("; echo $$ > ")" + (dir / "launcher.pid").string() +
+                           R"("; sleep 300 ;;
 esac
 )";
   EXPECT_TRUE(write_file_atomic(script, body));
@@ -108,6 +117,120 @@ TEST(CoverThumbnails, UnwritableFolderUsesTheCache) {
   ASSERT_TRUE(made[0].png);
   EXPECT_EQ(*made[0].png, options.cache_dir / "a.png");
   EXPECT_EQ(existing_thumbnail(folder / "a.docx", options), options.cache_dir / "a.png");
+}
+
+// A process runs when it exists and is no zombie.
+bool process_runs(const std::string& pid_text) {
+  if (pid_text.empty()) return false;
+  std::ifstream in("/proc/" + pid_text + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::string pid_in(const fs::path& file) {
+  std::string t = read_whole_file(file).value_or("");
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  return t;
+}
+
+bool wait_for_file(const fs::path& file, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(file) || pid_in(file).empty()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::size_t converter_runs(const TempDir& dir) {
+  const std::string log = read_whole_file(dir / "args.log").value_or("");
+  return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
+TEST(CoverThumbnails, TheTimeLimitEndsTheConverterAndEverythingItStarted) {
+  TempDir dir;
+  touch(dir / "cover.docx");
+  ThumbnailOptions options;
+  options.converter = {standin_converter(dir, "group").string()};
+  options.timeout_ms = 700;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(docx_first_page_to_image(dir / "cover.docx", dir / "cover.png", options));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(1))) << "the stand-in started its child";
+  EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid"))) << "the converter itself";
+  EXPECT_FALSE(process_runs(pid_in(dir / "child.pid"))) << "the process it started";
+}
+
+TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
+  TempDir dir;
+  const fs::path folder = dir / "covers";
+  fs::create_directory(folder);
+  touch(folder / "slow.docx");
+  ThumbnailOptions options;
+  options.converter = {standin_converter(dir, "group").string()};
+  options.timeout_ms = 120'000;
+  std::atomic<int> done_calls{0};
+  {
+    ThumbnailMaker maker;
+    maker.request(folder, options, [&](std::vector<CoverTemplate>) { ++done_calls; });
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(10)));
+    const auto started = std::chrono::steady_clock::now();
+    maker.cancel();  // the window closed
+    maker.wait_idle();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid")));
+    EXPECT_FALSE(process_runs(pid_in(dir / "child.pid")));
+    EXPECT_FALSE(maker.failures().failed_before(folder / "slow.docx")) << "a cancelled run is no failure";
+
+    fs::remove(dir / "child.pid");
+    fs::remove(dir / "launcher.pid");
+    maker.request(folder, options, [&](std::vector<CoverTemplate>) { ++done_calls; });
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(10))) << "a cancelled template is tried again";
+  }  // the program quits: the worker is joined
+  EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid")));
+  EXPECT_FALSE(process_runs(pid_in(dir / "child.pid")));
+  EXPECT_EQ(done_calls, 0);
+}
+
+TEST(ThumbnailMaker, OneConversionPerTemplateAndAFailureWaitsUntilTheTemplateChanges) {
+  TempDir dir;
+  const fs::path folder = dir / "covers";
+  fs::create_directory(folder);
+  touch(folder / "a.docx");
+  ThumbnailMaker maker;
+  ThumbnailOptions options;
+  options.converter = {standin_converter(dir, "none").string()};
+  std::vector<std::vector<CoverTemplate>> results;
+  std::mutex results_mutex;
+  auto done = [&](std::vector<CoverTemplate> made) {
+    std::lock_guard lock(results_mutex);
+    results.push_back(std::move(made));
+  };
+  maker.request(folder, options, done);
+  maker.wait_idle();
+  EXPECT_EQ(converter_runs(dir), 1u);
+  maker.request(folder, options, done);  // the window opened again
+  maker.wait_idle();
+  EXPECT_EQ(converter_runs(dir), 1u) << "the failure is remembered";
+  touch(folder / "a.docx", "a changed template");
+  maker.request(folder, options, done);
+  maker.wait_idle();
+  EXPECT_EQ(converter_runs(dir), 2u) << "a changed template is tried again";
+
+  // Two openings one after the other while the first conversion runs: converted once.
+  touch(folder / "b.docx");
+  options.converter = {standin_converter(dir, "pdf").string()};
+  maker.request(folder, options, done);
+  maker.request(folder, options, done);
+  maker.wait_idle();
+  EXPECT_EQ(converter_runs(dir), 3u) << "b once; a still remembered as failed";
+  std::lock_guard lock(results_mutex);
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_TRUE(results[3][1].png);
+  EXPECT_TRUE(results[4][1].png);
+  EXPECT_FALSE(results[4][0].png);
 }
 
 TEST(CoverThumbnails, RealLibreOfficeRenderOfTheDefaultCover) {

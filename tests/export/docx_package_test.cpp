@@ -58,7 +58,7 @@ TEST(DocxPackage, ListsParagraphsWithBreaksAndDrawings) {
   EXPECT_EQ(ps[0].style_name, "School");
   EXPECT_EQ(ps[0].text, "2024 학교이름 ㅇ학년 ㅇ학기");
   EXPECT_TRUE(ps[3].is_page_break_only());
-  EXPECT_FALSE(ps[3].is_empty()) << "a page break is something";
+  EXPECT_TRUE(ps[3].is_empty()) << "a paragraph holding only a page break counts as empty";
   EXPECT_TRUE(ps[4].has_drawing);
   EXPECT_FALSE(ps[4].is_empty()) << "a paragraph anchoring a picture is not empty";
   EXPECT_TRUE(ps[4].text.empty());

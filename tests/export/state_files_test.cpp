@@ -121,6 +121,28 @@ TEST(StyleRecord, JsonFormsRoundTripAndAcceptBothFlagSpellings) {
   EXPECT_EQ(y.size_exp, 9);
 }
 
+TEST(StyleRecord, NumbersKeepTheFormTheyCameInThroughTheFile) {
+  TempDir dir;
+  const auto file = dir / kPresetsLastStateFile;
+  // As the cover window writes the typed fields.
+  ASSERT_TRUE(write_file_atomic(
+      file, "{\"size_heading\": 12.0, \"size_num\": 10.5, \"size_text\": 8, \"line_text\": 1.0, \"line_exp\": 2}"));
+  ExportStyleOptions r;
+  load_preset_last_state_for_save_document_as(file, r, dir.path(), app_logger());
+  EXPECT_EQ(r.size_heading, 12);
+  ASSERT_TRUE(save_preset_last_state_for_save_document_as(file, style_record_json(r), app_logger()));
+  const auto back = nlohmann::ordered_json::parse(read_or_missing(file));
+  EXPECT_EQ(back["size_heading"].dump(), "12.0");
+  EXPECT_EQ(back["size_num"].dump(), "10.5");
+  EXPECT_EQ(back["size_text"].dump(), "8");
+  EXPECT_EQ(back["line_text"].dump(), "1.0");
+  EXPECT_EQ(back["line_exp"].dump(), "2");
+  EXPECT_EQ(back["size_exp"].dump(), "7") << "an untouched default stays whole";
+  // A later whole number replaces the fraction form.
+  apply_style_json(r, {{"size_heading", 14}}, "last_clicked_button");
+  EXPECT_EQ(style_record_json(r)["size_heading"].dump(), "14");
+}
+
 TEST(StyleRecord, LoadingForAnExportLogsAndFillsDefaults) {
   TempDir dir;
   test::LogCapture log;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -121,4 +124,22 @@ TEST(JsonState, AFileNestedTooDeepReadsAsMissingAndIsReplacedByTheNextMerge) {
   const std::string brackets = std::string(5000, '[') + "\\\"{";
   std::ofstream(file, std::ios::trunc) << "{\"text\": \"" << brackets << "\"}";
   EXPECT_EQ(read_json_object_or_empty(file)["text"], std::string(5000, '[') + "\"{");
+}
+
+TEST(AtomicFile, AWriteSweepsTheTempFilesOfKilledWritesAndLeavesLockedOnes) {
+  test::TempDir dir;
+  const auto file = dir / "settings.json";
+  const auto dead = dir / ".settings.json.tmp-dead";
+  const auto live = dir / ".settings.json.tmp-live";
+  const auto other = dir / ".other.json.tmp-dead";
+  for (const auto& p : {dead, live, other}) std::ofstream(p) << "partial";
+  // A write still running holds its temp file locked.
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(write_file_atomic(file, "{}"));
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temp is not ours to remove";
+  ::close(held);
 }
