@@ -49,7 +49,8 @@ std::filesystem::path make_book(const std::filesystem::path& dir) {
   std::vector<std::vector<std::string>> queue, items;
   for (int i = 0; i < g_rows; ++i) {
     queue.push_back({std::to_string(i + 1), full_cell(i, 'B')});
-    items.push_back({std::to_string(i + 1), full_cell(i, 'B'), full_cell(i, 'C'), full_cell(i, 'D'), full_cell(i, 'E')});
+    items.push_back(
+        {std::to_string(i + 1), full_cell(i, 'B'), full_cell(i, 'C'), full_cell(i, 'D'), full_cell(i, 'E')});
   }
   wb.write_text_rows(kQueueSheetName, queue);
   wb.add_sheet("빈칸추론_Normal");

@@ -315,8 +315,10 @@ void QuestionEditorWindow::build_button_bar(QWidget* bar) {
   last_row_button_ = bar_button(QString(), bar, kNavWidth, kBarFont);
   last_row_button_->setIcon(QIcon(images + QStringLiteral("/down_end.ico")));
   last_row_button_->setIconSize(QSize(15, 15));
-  const std::pair<QPushButton*, RowMove> row_moves[] = {
-      {first_row_button_, RowMove::First}, {up, RowMove::Previous}, {down, RowMove::Next}, {last_row_button_, RowMove::Last}};
+  const std::pair<QPushButton*, RowMove> row_moves[] = {{first_row_button_, RowMove::First},
+                                                        {up, RowMove::Previous},
+                                                        {down, RowMove::Next},
+                                                        {last_row_button_, RowMove::Last}};
   for (const auto& [b, move] : row_moves) {
     connect(b, &QPushButton::clicked, this, [this, move = move] { queue_row_move(move); });
     row_move_buttons_.push_back(b);
@@ -721,7 +723,7 @@ void QuestionEditorWindow::cancel_edit() {
 void QuestionEditorWindow::reject() { cancel_edit(); }
 
 void QuestionEditorWindow::closeEvent(QCloseEvent* event) {
-  queued_moves_ = {};  // the close box saves nothing, so moves still waiting go with it
+  queued_moves_ = {};                  // the close box saves nothing, so moves still waiting go with it
   if (!closing_) store_window_size();  // the close box: no question, no save
   closing_ = true;
   event->accept();

@@ -179,7 +179,8 @@ TEST_F(EditorActionsTest, AMockRowRegeneratedIntoAnotherTypeNamesItInColumnA) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>())["sheet_type"], "주제_Normal");
     if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
-      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_mock_regenerated_%1.png").arg(through_caution));
+      w->grab().save(QString::fromUtf8(dir) +
+                     QStringLiteral("/edit_cell_mock_regenerated_%1.png").arg(through_caution));
     questions.clear();
     w->button(QStringLiteral("저장 후 닫기"))->click();
     EXPECT_TRUE(questions.empty());  // the regeneration answered the caution

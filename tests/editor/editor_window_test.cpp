@@ -371,7 +371,8 @@ TEST_F(EditorWindowTest, TextAndWindowSizesAreRememberedWithinTheirBounds) {
   w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
   // The stored size, as far as the screen's free area (or the minimum, if larger) allows.
   const QRect area = w->screen()->availableGeometry();
-  EXPECT_EQ(w->size(), QSize(std::min(1400, std::max(area.width(), 1250)), std::min(760, std::max(area.height(), 680))));
+  EXPECT_EQ(w->size(),
+            QSize(std::min(1400, std::max(area.width(), 1250)), std::min(760, std::max(area.height(), 680))));
 }
 
 TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
@@ -384,8 +385,12 @@ TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
       "{\"height\": 99999999999}",
       "not json",
   };
-  const char* fonts[] = {"{\"font_size\": 1e300}", "{\"font_size\": 100000}", "{\"font_size\": 0}",
-                         "{\"font_size\": \"big\"}", "{}", "not json"};
+  const char* fonts[] = {"{\"font_size\": 1e300}",
+                         "{\"font_size\": 100000}",
+                         "{\"font_size\": 0}",
+                         "{\"font_size\": \"big\"}",
+                         "{}",
+                         "not json"};
   for (size_t i = 0; i < std::size(sizes); ++i) {
     std::ofstream(app_env().app_data_dir / "window_size.json") << sizes[i];
     std::ofstream(app_env().app_data_dir / "font_size.json") << fonts[i];
@@ -400,8 +405,8 @@ TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
     EXPECT_GE(w->height(), 680) << sizes[i];
     EXPECT_EQ(w->question_box()->font().pointSize(), 12) << fonts[i];
     if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && i == 0) {
-      std::fprintf(stderr, "huge window_size.json: opened at %dx%d on a free area of %dx%d\n", w->width(),
-                   w->height(), area.width(), area.height());
+      std::fprintf(stderr, "huge window_size.json: opened at %dx%d on a free area of %dx%d\n", w->width(), w->height(),
+                   area.width(), area.height());
       w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_huge_size.png"));
     }
     w->close();
@@ -450,7 +455,8 @@ TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
   // A sheet name longer than the 150-wide 유형 entry.
   const QString sheet = QStringLiteral("실전모의고사 2025학년도 고2 3월 변형 1회");
   open_workbook({{"대기열", {{"7", "p"}, {"8", "q"}}},
-                 {sheet.toStdString(), {{"7 // 빈칸추론_Hard", "p", "Q", "A", "E"}, {"8 // 빈칸추론_Normal", "q", "Q", "A", "E"}}}});
+                 {sheet.toStdString(),
+                  {{"7 // 빈칸추론_Hard", "p", "Q", "A", "E"}, {"8 // 빈칸추론_Normal", "q", "Q", "A", "E"}}}});
   auto* w = open_row(sheet, 0);
   ASSERT_NE(w, nullptr);
   w->next_row();  // the menus are remade 127 and 80 wide
@@ -526,8 +532,8 @@ TEST_F(EditorWindowTest, QueuedMovesOverLongRowsAreOneMoveAndTypingLandsInTheRow
     boxes.clear();
     // Twenty presses and then the typing, all waiting at once as a busy window's input does.
     for (int i = 0; i < 20; ++i)
-      QCoreApplication::postEvent(w->explanation_box(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Up,
-                                                                      Qt::ControlModifier | Qt::ShiftModifier));
+      QCoreApplication::postEvent(w->explanation_box(),
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier));
     for (QChar ch : QStringLiteral("typed "))
       QCoreApplication::postEvent(w->explanation_box(),
                                   new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch)));
