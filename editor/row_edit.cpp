@@ -69,6 +69,54 @@ RowTarget row_target(RowMove move, int selected, int row_count) {
   return t;
 }
 
+void QueuedRowMove::add(RowMove move) {
+  ++presses;
+  switch (move) {
+    case RowMove::First:
+      from = From::First;
+      steps = 0;
+      break;
+    case RowMove::Last:
+      from = From::Last;
+      steps = 0;
+      break;
+    case RowMove::Previous:
+      --steps;
+      break;
+    case RowMove::Next:
+      ++steps;
+      break;
+  }
+}
+
+RowTarget row_target(const QueuedRowMove& move, int selected, int row_count) {
+  if (move.presses == 1) {
+    if (move.from == QueuedRowMove::From::First) return row_target(RowMove::First, selected, row_count);
+    if (move.from == QueuedRowMove::From::Last) return row_target(RowMove::Last, selected, row_count);
+    return row_target(move.steps < 0 ? RowMove::Previous : RowMove::Next, selected, row_count);
+  }
+  RowTarget t;
+  int start = selected;
+  if (move.from == QueuedRowMove::From::First) {
+    start = 0;
+  } else if (move.from == QueuedRowMove::From::Last) {
+    start = row_count - 1;
+  } else if (selected < 0 || selected >= row_count) {
+    t.error = "No row selected.";
+    return t;
+  }
+  if (row_count == 0) {
+    t.info = move.from == QueuedRowMove::From::First || move.steps < 0 ? "첫 번째 지문입니다." : "마지막 지문입니다.";
+    return t;
+  }
+  const long wanted = static_cast<long>(start) + move.steps;
+  if (wanted < 0) t.info = "첫 번째 지문입니다.";
+  if (wanted > row_count - 1) t.info = "마지막 지문입니다.";
+  const int row = static_cast<int>(std::clamp<long>(wanted, 0, row_count - 1));
+  if (row != selected) t.row = row;
+  return t;
+}
+
 TypeWalk walk_types(const std::vector<std::string>& sheets, const std::string& start, TypeMove move,
                     const std::function<bool(const std::string&)>& try_sheet) {
   TypeWalk walk;

@@ -42,6 +42,21 @@ struct RowTarget {
 };
 RowTarget row_target(RowMove move, int selected, int row_count);
 
+// Row moves that arrive while the editor is still applying one add up and are applied as one
+// move of that many rows. First and last start the sum again from that end.
+struct QueuedRowMove {
+  enum class From { Selected, First, Last };
+  From from = From::Selected;
+  int steps = 0;  // rows down (+) or up (-) from there
+  int presses = 0;
+  void add(RowMove move);
+  bool empty() const { return presses == 0; }
+};
+// The target of a queued move. One press gives exactly what row_target gives. Presses that run
+// past an end stop at that end's row and show that end's Info text once (`row` and `info` both
+// set); a move that ends on the selected row itself leaves `row` at -1.
+RowTarget row_target(const QueuedRowMove& move, int selected, int row_count);
+
 // Type moves: which sheets a walk loads, in order, and how it ends.
 enum class TypeMove { First, Previous, Next, Last };
 struct TypeWalk {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include "editor/item_actions.hpp"
 #include "editor/mock_key.hpp"
@@ -53,6 +54,20 @@ void replace_text(QPlainTextEdit* box, const QString& text) {
   c.endEditBlock();
 }
 
+// An action's in-progress text goes in as one edit of the box's own history; taking it back
+// undoes exactly that edit and forgets it, so the box's history reads as if it had never been
+// there (and a redo cannot bring it back).
+void take_back_placeholder(QPlainTextEdit* box, int undo_steps_before, const QString& text_before) {
+  QTextDocument* doc = box->document();
+  while (doc->availableUndoSteps() > undo_steps_before) {
+    const int steps = doc->availableUndoSteps();
+    doc->undo();
+    if (doc->availableUndoSteps() >= steps) break;  // nothing left to take back
+  }
+  doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+  replace_text(box, text_before);  // no edit when the undo gave the text back, as it should
+}
+
 void reset_progress(MainFrame& frame) {
   frame.progressbar()->setRange(0, 100);
   frame.progressbar()->setValue(0);
@@ -93,6 +108,7 @@ bool QuestionEditorWindow::handle_question_key(QKeyEvent* key, bool override_onl
 }
 
 void QuestionEditorWindow::run_markup(MarkupKey key) {
+  apply_queued_row_moves();
   const MarkupContext ctx{type_entry_->text(), shown_sheet(), id_entry_->text()};
   MarkupText in;
   in.question = question_->toPlainText();
@@ -145,6 +161,7 @@ void QuestionEditorWindow::reprocess_explanation() { start_action(ItemAction::Re
 void QuestionEditorWindow::provide_additional_options() { start_action(ItemAction::MoreChoices); }
 
 void QuestionEditorWindow::start_action(ItemAction action) {
+  apply_queued_row_moves();
   if (action_running_) {  // one action at a time
     show_info(this, QStringLiteral("Info"), QStringLiteral("출제 중입니다. 잠시만 기다려주세요."));
     return;
@@ -178,24 +195,27 @@ void QuestionEditorWindow::start_action(ItemAction action) {
     }
   }
 
-  // The boxes as they are now: what a failed action gives back.
-  auto snapshot = std::make_shared<std::array<QString, 6>>();
+  // The boxes as they are now, with the length of each one's undo history: what the end of the
+  // action goes back to before it writes its results.
+  auto snapshot = std::make_shared<ActionStart>();
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_, memo_};
-  (*snapshot)[0] = id;
-  for (int i = 0; i < 5; ++i) (*snapshot)[static_cast<size_t>(i + 1)] = boxes[i]->toPlainText();
+  snapshot->id = id;
+  for (size_t i = 0; i < 5; ++i) {
+    snapshot->texts[i] = boxes[i]->toPlainText();
+    snapshot->undo_steps[i] = boxes[i]->document()->availableUndoSteps();
+  }
 
   app_state().작업중단flag = false;
   app_state().processing_flag = true;
   action_running_ = true;
   if (action == ItemAction::Regenerate) {
-    question_->clear();
-    answer_->clear();
-    explanation_->clear();
-    question_->setPlainText(QStringLiteral("재출제 중..."));
+    replace_text(question_, QStringLiteral("재출제 중..."));
+    replace_text(answer_, QString());
+    replace_text(explanation_, QString());
   } else if (action == ItemAction::Reexplain) {
-    explanation_->setPlainText(QStringLiteral("해설 재시도 중..."));
+    replace_text(explanation_, QStringLiteral("해설 재시도 중..."));
   } else {
-    memo_->setPlainText(QStringLiteral("추가선지 제작중..."));
+    replace_text(memo_, QStringLiteral("추가선지 제작중..."));
   }
   id_entry_->setEnabled(false);
   for (QPlainTextEdit* box : boxes) {
@@ -250,23 +270,26 @@ void QuestionEditorWindow::start_action(ItemAction action) {
       });
 }
 
-void QuestionEditorWindow::finish_action(ItemAction action, const ActionOutcome& out,
-                                         const std::array<QString, 6>& snap) {
+void QuestionEditorWindow::finish_action(ItemAction action, const ActionOutcome& out, const ActionStart& start) {
   id_entry_->setEnabled(true);
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_, memo_};
-  for (int i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < 5; ++i) {
     boxes[i]->setEnabled(true);
     set_text_colour(boxes[i], Qt::black);
-    boxes[i]->setPlainText(snap[static_cast<size_t>(i + 1)]);
+    take_back_placeholder(boxes[i], start.undo_steps[i], start.texts[i]);
   }
+  // Each result is one edit of its box's history: one undo there gives the text of the press.
   if (out.result) {
-    if (out.passage) passage_->setPlainText(QString::fromStdString(*out.passage));
-    if (out.question) question_->setPlainText(QString::fromStdString(*out.question));
-    if (action == ItemAction::Regenerate && !out.answer) answer_->clear();
-    if (action == ItemAction::Regenerate && !out.explanation) explanation_->clear();
-    if (out.answer) answer_->setPlainText(QString::fromStdString(*out.answer));
-    if (out.explanation) explanation_->setPlainText(QString::fromStdString(*out.explanation));
-    if (out.memo) memo_->setPlainText(QString::fromStdString(*out.memo));
+    auto put = [](QPlainTextEdit* box, const std::optional<std::string>& text) {
+      if (text) replace_text(box, QString::fromStdString(*text));
+    };
+    put(passage_, out.passage);
+    put(question_, out.question);
+    if (action == ItemAction::Regenerate && !out.answer) replace_text(answer_, QString());
+    if (action == ItemAction::Regenerate && !out.explanation) replace_text(explanation_, QString());
+    put(answer_, out.answer);
+    put(explanation_, out.explanation);
+    put(memo_, out.memo);
     if (out.explanation_red) set_text_colour(explanation_, Qt::red);
     app_state().unsaved_changes_edit = true;
   }

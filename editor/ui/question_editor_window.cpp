@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,6 +24,7 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/whole_rows.hpp"
 #include "shell/core/workbook_document.hpp"
 #include "shell/ui/first_save.hpp"
 #include "shell/ui/look.hpp"
@@ -38,6 +41,8 @@ const char* kActionFace = "#D6EAF8";
 const char* kActionHover = "#AED6F1";
 const char* kLastClickProperty = "kestrin_editor_last_click_ms";
 constexpr qint64 kDoubleClickGuardMs = 300;
+// The boxes' fallback face (Debian's fonts-noto-cjk): it draws ㉛ (U+325B) to ㊵ (U+32B5).
+const char* kCircledNumberFallback = "Noto Sans CJK KR";
 
 #ifdef __APPLE__
 constexpr int kBarFont = 13, kNavWidth = 40, kActionFont = 12, kActionWidth = 90, kSaveFont = 14, kSaveWidth = 110;
@@ -79,10 +84,16 @@ QPlainTextEdit* text_box(QWidget* parent) {
   return box;
 }
 
+// Narrow padding and a narrow arrow area, so that "Normal" and the arrow fit the 80-wide level
+// menu of a row load. A styled drop-down loses the platform's arrow; it is drawn as a triangle.
 QString menu_style() {
   return QStringLiteral(
-             "QComboBox { background: white; color: black; border: 1px solid %1; padding: 2px 6px; }"
-             " QComboBox::drop-down { background: %1; width: 18px; }"
+             "QComboBox { background: white; color: black; border: 1px solid %1; padding: 1px 2px; }"
+             " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
+             " background: %1; width: 14px; border: none; }"
+             " QComboBox::down-arrow { width: 0px; height: 0px; border-left: 4px solid transparent;"
+             " border-right: 4px solid transparent; border-top: 5px solid black; }"
+             " QComboBox::down-arrow:disabled { border-top-color: %3; }"
              " QComboBox:hover { border-color: %2; }"
              " QComboBox::drop-down:hover { background: %2; }"
              " QComboBox:disabled { color: %3; }")
@@ -90,6 +101,10 @@ QString menu_style() {
 }
 
 std::string box_text(const QPlainTextEdit* box) { return box->toPlainText().toStdString(); }
+
+bool modifier_only(int k) {
+  return k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr;
+}
 
 bool ctrl_shift(Qt::KeyboardModifiers m) {
   return (m & Qt::ControlModifier) && (m & Qt::ShiftModifier) && !(m & Qt::MetaModifier);
@@ -155,10 +170,14 @@ QuestionEditorWindow::QuestionEditorWindow(MainFrame& frame, const QString& shee
   setWindowModality(Qt::ApplicationModal);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   const WindowSize stored = load_window_size(app_env().app_data_dir);
-  resize(std::max(stored.width, kMinimumWidth), std::max(stored.height, kMinimumHeight));
+  const QScreen* screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, kMinimumWidth, kMinimumHeight);
+  const WindowSize size = opening_window_size(stored, {area.width(), area.height()});
+  resize(size.width, size.height);
   font_size_ = load_font_size(app_env().app_data_dir);
+  table_stamp_ = file_stamp();  // the main frame keeps its table and the workbook in step
   build_layout();
-  type_entry_->setText(sheet);
+  show_sheet_name(sheet);
   update_text_edits(values, /*at_opening=*/true);
   출제창안내문(sheet);
   옵션버튼활성화여부();
@@ -296,10 +315,14 @@ void QuestionEditorWindow::build_button_bar(QWidget* bar) {
   last_row_button_ = bar_button(QString(), bar, kNavWidth, kBarFont);
   last_row_button_->setIcon(QIcon(images + QStringLiteral("/down_end.ico")));
   last_row_button_->setIconSize(QSize(15, 15));
-  connect_to(first_row_button_, &QuestionEditorWindow::first_row);
-  connect_to(up, &QuestionEditorWindow::previous_row);
-  connect_to(down, &QuestionEditorWindow::next_row);
-  connect_to(last_row_button_, &QuestionEditorWindow::last_row);
+  const std::pair<QPushButton*, RowMove> row_moves[] = {{first_row_button_, RowMove::First},
+                                                        {up, RowMove::Previous},
+                                                        {down, RowMove::Next},
+                                                        {last_row_button_, RowMove::Last}};
+  for (const auto& [b, move] : row_moves) {
+    connect(b, &QPushButton::clicked, this, [this, move = move] { queue_row_move(move); });
+    row_move_buttons_.push_back(b);
+  }
   for (QPushButton* b : {first_row_button_, up, down, last_row_button_}) lower->addWidget(b);
   reexplain_button_ = bar_button(QStringLiteral("해설 재시도"), bar, kActionWidth, kActionFont, true);
   option_button_ = bar_button(QStringLiteral("옵션"), bar, kActionWidth, kActionFont, true);
@@ -328,7 +351,26 @@ QPushButton* QuestionEditorWindow::button(const QString& text) const {
 
 void QuestionEditorWindow::install_key_filter(QWidget* w) { w->installEventFilter(this); }
 
+bool QuestionEditorWindow::applies_queued_moves(QObject* watched, QEvent* event) const {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (modifier_only(key->key())) return false;  // Control and Shift held again for the next press
+      return !(ctrl_shift(key->modifiers()) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down));
+    }
+    case QEvent::InputMethod:
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      return std::find(row_move_buttons_.begin(), row_move_buttons_.end(), watched) == row_move_buttons_.end();
+    default:
+      return false;
+  }
+}
+
 bool QuestionEditorWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Typing, a click or any other key acts on the row the waiting row moves lead to.
+  if (!queued_moves_.empty() && applies_queued_moves(watched, event)) apply_queued_row_moves();
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
@@ -383,8 +425,8 @@ bool QuestionEditorWindow::handle_window_key(QKeyEvent* key, bool override_only)
   std::function<void()> action;
   if (ctrl_shift(m) && (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right)) {
     const bool alt = m & Qt::AltModifier;
-    if (k == Qt::Key_Up) action = [this, alt] { alt ? first_row() : previous_row(); };
-    if (k == Qt::Key_Down) action = [this, alt] { alt ? last_row() : next_row(); };
+    if (k == Qt::Key_Up) action = [this, alt] { queue_row_move(alt ? RowMove::First : RowMove::Previous); };
+    if (k == Qt::Key_Down) action = [this, alt] { queue_row_move(alt ? RowMove::Last : RowMove::Next); };
     if (k == Qt::Key_Left) action = [this, alt] { alt ? 처음유형() : previous_유형(); };
     if (k == Qt::Key_Right) action = [this, alt] { alt ? 끝유형() : next_유형(); };
   } else if (ctrl_shift(m) && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
@@ -401,6 +443,11 @@ bool QuestionEditorWindow::handle_window_key(QKeyEvent* key, bool override_only)
 
 // ---- row load and the per-sheet states --------------------------------------------------------
 
+void QuestionEditorWindow::show_sheet_name(const QString& sheet) {
+  type_entry_->setText(sheet);
+  type_entry_->setCursorPosition(0);  // a name longer than the entry shows its start
+}
+
 QString QuestionEditorWindow::shown_sheet() const { return frame_.get_sheetname(); }
 
 bool QuestionEditorWindow::is_mock_row() const { return is_mock_test_sheet(type_entry_->text().toStdString()); }
@@ -410,6 +457,7 @@ void QuestionEditorWindow::update_text_edits(const RowTexts& values, bool at_ope
   ++action_row_token_;
   markup_.forget_row();
   실모유형변경flag_ = false;
+  menus_picked_since_load_ = false;
   id_entry_->setEnabled(true);
   id_entry_->setText(QString::fromStdString(values[0]));
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_};
@@ -441,8 +489,14 @@ void QuestionEditorWindow::재해설버튼_refresh() {
 }
 
 void QuestionEditorWindow::setup_silm_option_menus(bool at_opening) {
-  delete mock_type_menu_;
-  delete mock_level_menu_;
+  // The old menus may be the very widgets whose key press led here: they go once it is handled.
+  for (QComboBox* old : {mock_type_menu_, mock_level_menu_}) {
+    if (!old) continue;
+    old->hide();
+    top_bar_->removeWidget(old);
+    old->removeEventFilter(this);
+    old->deleteLater();
+  }
   mock_type_menu_ = mock_level_menu_ = nullptr;
   if (!is_mock_row()) return;
   const MockKey key = parse_mock_key(loaded_[0]);
@@ -471,10 +525,15 @@ void QuestionEditorWindow::setup_silm_option_menus(bool at_opening) {
   update_난이도_options();
   connect(mock_type_menu_, &QComboBox::currentTextChanged, this, [this] { update_난이도_options(); });
   // Only a pick by the user counts as a change; values the editor sets do not.
-  connect(mock_type_menu_, &QComboBox::activated, this, [this] { 실모유형변경flag_ = true; });
-  connect(mock_level_menu_, &QComboBox::activated, this, [this] { 실모유형변경flag_ = true; });
+  connect(mock_type_menu_, &QComboBox::activated, this, [this] { menu_picked(); });
+  connect(mock_level_menu_, &QComboBox::activated, this, [this] { menu_picked(); });
   top_bar_->addWidget(mock_type_menu_);
   top_bar_->addWidget(mock_level_menu_);
+}
+
+void QuestionEditorWindow::menu_picked() {
+  실모유형변경flag_ = true;
+  menus_picked_since_load_ = true;
 }
 
 void QuestionEditorWindow::update_난이도_options() {
@@ -518,7 +577,9 @@ void QuestionEditorWindow::open_option_window() {
 }
 
 void QuestionEditorWindow::apply_box_font() {
-  const QFont f = ui_font(font_size_);
+  QFont f = ui_font(font_size_);
+  // The UI face has the circled numbers up to ㉚ only; the options of grammar items run to ㊵.
+  f.setFamilies({f.family(), QString::fromLatin1(kCircledNumberFallback)});
   for (QPlainTextEdit* box : {passage_, question_, answer_, explanation_, memo_})
     if (box) box->setFont(f);
 }
@@ -539,7 +600,7 @@ RowTexts QuestionEditorWindow::editor_values() const {
   v[4] = stripped(box_text(explanation_));
   if (is_mock_row() && mock_type_menu_ && mock_level_menu_)
     v[0] = rebuild_mock_key(loaded_[0], v[0], mock_type_menu_->currentText().toStdString(),
-                            mock_level_menu_->currentText().toStdString(), 실모유형변경flag_);
+                            mock_level_menu_->currentText().toStdString(), menus_picked_since_load_);
   return v;
 }
 
@@ -595,6 +656,7 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
   }
   select_table_row(row_);
   loaded_ = changes.applied_to(loaded_);
+  table_stamp_ = file_stamp();
   return true;
 }
 
@@ -607,6 +669,7 @@ bool QuestionEditorWindow::save_edit_without_destroying() {
 }
 
 void QuestionEditorWindow::save_edit() {
+  apply_queued_row_moves();
   if (refuse_busy()) return;
   if (!app_state().excel_file()) {
     if (!first_save_with_sequence(frame_, QString::fromUtf8(kSaveFirst))) {
@@ -639,6 +702,7 @@ void QuestionEditorWindow::save_edit() {
 }
 
 void QuestionEditorWindow::cancel_edit() {
+  apply_queued_row_moves();
   if (current_content() != baseline_ || app_state().unsaved_changes_edit) {
     const Choice answer =
         ask_yes_no_cancel(this, QStringLiteral("Save Changes"),
@@ -659,6 +723,7 @@ void QuestionEditorWindow::cancel_edit() {
 void QuestionEditorWindow::reject() { cancel_edit(); }
 
 void QuestionEditorWindow::closeEvent(QCloseEvent* event) {
+  queued_moves_ = {};                  // the close box saves nothing, so moves still waiting go with it
   if (!closing_) store_window_size();  // the close box: no question, no save
   closing_ = true;
   event->accept();
@@ -672,50 +737,116 @@ void QuestionEditorWindow::finish() {
 
 // ---- moves ----------------------------------------------------------------------------------
 
+std::optional<QuestionEditorWindow::FileStamp> QuestionEditorWindow::file_stamp() {
+  const auto open = app_state().excel_file();
+  if (!open) return std::nullopt;
+  std::error_code ec;
+  FileStamp stamp;
+  stamp.path = *open;
+  stamp.time = std::filesystem::last_write_time(*open, ec);
+  if (ec) return std::nullopt;
+  stamp.size = std::filesystem::file_size(*open, ec);
+  if (ec) return std::nullopt;
+  return stamp;
+}
+
 void QuestionEditorWindow::refresh_treeview() {
   const auto open = app_state().excel_file();
   if (!open) return;
   const int position = row_;
-  frame_.load_excel_into_treeview(QString::fromStdString(*open), shown_sheet());
-  if (position >= 0 && position < static_cast<int>(frame_.table_rows().size())) select_table_row(position);
+  // While the workbook is as it was when the table was last read from it or written into it,
+  // the table already holds what a reload would give: it is not rebuilt.
+  const std::optional<FileStamp> now = file_stamp();
+  const bool in_step = now && now == table_stamp_ && frame_.table_loaded() && frame_.loaded_sheet() == shown_sheet();
+  if (!in_step) {
+    frame_.load_excel_into_treeview(QString::fromStdString(*open), shown_sheet());
+    table_stamp_ = now;
+  }
+  if (position >= 0 && position < table_row_count()) select_table_row(position);
 }
 
-void QuestionEditorWindow::row_move(RowMove move) {
+int QuestionEditorWindow::table_row_count() const { return static_cast<int>(frame_.whole_rows().size()); }
+
+RowTexts QuestionEditorWindow::table_row_texts(int row) const {
+  const QuestionRow texts = question_texts(frame_.whole_rows()[static_cast<size_t>(row)]);
+  RowTexts values;
+  for (size_t c = 0; c < 5; ++c) values[c] = texts[c];
+  return values;
+}
+
+void QuestionEditorWindow::queue_row_move(RowMove move) {
+  queued_moves_.add(move);
+  if (row_move_scheduled_) return;
+  row_move_scheduled_ = true;
+  // Applied once the presses already waiting have been read, so that they add up to one move.
+  QTimer::singleShot(0, this, [this] {
+    row_move_scheduled_ = false;
+    apply_queued_row_moves();
+  });
+}
+
+void QuestionEditorWindow::apply_queued_row_moves() {
+  if (queued_moves_.empty()) return;
+  const QueuedRowMove move = queued_moves_;
+  queued_moves_ = {};
+  row_move(move);
+}
+
+void QuestionEditorWindow::row_move(const QueuedRowMove& move) {
   if (refuse_busy()) return;
   if (!save_edit_without_destroying()) return;
   refresh_treeview();
-  const QuestionRows rows = frame_.table_rows();
-  const RowTarget target = row_target(move, row_, static_cast<int>(rows.size()));
+  const RowTarget target = row_target(move, row_, table_row_count());
   if (!target.error.empty()) {
     show_error(this, QStringLiteral("Error"), QString::fromStdString(target.error));
     take_focus_back();
-  } else if (!target.info.empty()) {
-    show_info(this, QStringLiteral("Info"), QString::fromStdString(target.info));
-    take_focus_back();
-    question_->setFocus();
   } else {
-    row_ = target.row;
-    select_table_row(row_);
-    RowTexts values;
-    for (size_t c = 0; c < 5; ++c) values[c] = rows[static_cast<size_t>(row_)][c];
-    update_text_edits(values);
+    if (target.row >= 0) {
+      row_ = target.row;
+      select_table_row(row_);
+      update_text_edits(table_row_texts(row_));
+    }
+    if (!target.info.empty()) {
+      show_info(this, QStringLiteral("Info"), QString::fromStdString(target.info));
+      take_focus_back();
+      question_->setFocus();
+    }
   }
   app_state().set_sheet_name(shown_sheet().toStdString());
 }
 
-void QuestionEditorWindow::first_row() { row_move(RowMove::First); }
-void QuestionEditorWindow::previous_row() { row_move(RowMove::Previous); }
-void QuestionEditorWindow::next_row() { row_move(RowMove::Next); }
-void QuestionEditorWindow::last_row() { row_move(RowMove::Last); }
+void QuestionEditorWindow::first_row() {
+  queued_moves_.add(RowMove::First);
+  apply_queued_row_moves();
+}
+void QuestionEditorWindow::previous_row() {
+  queued_moves_.add(RowMove::Previous);
+  apply_queued_row_moves();
+}
+void QuestionEditorWindow::next_row() {
+  queued_moves_.add(RowMove::Next);
+  apply_queued_row_moves();
+}
+void QuestionEditorWindow::last_row() {
+  queued_moves_.add(RowMove::Last);
+  apply_queued_row_moves();
+}
 
 void QuestionEditorWindow::choose_sheet(const QString& sheet) {
   QComboBox* selector = frame_.sheet_selector();
   {
     const QSignalBlocker block(selector);
-    selector->setCurrentIndex(selector->findText(sheet));
+    const int index = selector->findText(sheet);
+    selector->setCurrentIndex(index);
+    // A sheet gone from the workbook is still named by the drop-down (as the main frame names
+    // it), so the labels keep naming the sheet of the row the editor holds.
+    if (index < 0) selector->setPlaceholderText(sheet);
   }
-  type_entry_->setText(sheet);
-  if (auto open = app_state().excel_file()) frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
+  show_sheet_name(sheet);
+  if (auto open = app_state().excel_file()) {
+    table_stamp_ = file_stamp();
+    frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
+  }
 }
 
 bool QuestionEditorWindow::restore_selection(const std::string& passage_id) {
@@ -734,6 +865,7 @@ bool QuestionEditorWindow::restore_selection(const std::string& passage_id) {
 }
 
 void QuestionEditorWindow::type_move(TypeMove move) {
+  apply_queued_row_moves();
   app_state().unsaved_changes_edit = false;
   const QString start = shown_sheet();
   if (refuse_busy()) return;
@@ -778,7 +910,7 @@ void QuestionEditorWindow::type_move(TypeMove move) {
     take_focus_back();
   }
   const QString final_sheet = shown_sheet();
-  type_entry_->setText(final_sheet);
+  show_sheet_name(final_sheet);
   출제창안내문(final_sheet);
   옵션버튼활성화여부();
   app_state().set_sheet_name(final_sheet.toStdString());
@@ -792,6 +924,7 @@ void QuestionEditorWindow::끝유형() { type_move(TypeMove::Last); }
 // ---- view -----------------------------------------------------------------------------------
 
 void QuestionEditorWindow::increase_font_size() {
+  if (font_size_ >= kMaximumFontSize) return;
   ++font_size_;
   apply_box_font();
   save_font_size(app_env().app_data_dir, font_size_);

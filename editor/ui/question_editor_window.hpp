@@ -18,10 +18,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/markup.hpp"
 #include "editor/row_edit.hpp"
@@ -123,11 +126,14 @@ class QuestionEditorWindow : public QDialog {
   void install_key_filter(QWidget* w);
   bool handle_window_key(QKeyEvent* key, bool override_only);
   bool handle_question_key(QKeyEvent* key, bool override_only);
+  // Whether this input must first apply the row moves still waiting (anything but a row move).
+  bool applies_queued_moves(QObject* watched, QEvent* event) const;
 
   void update_text_edits(const RowTexts& values, bool at_opening = false);
   void 재해설버튼_refresh();
   void setup_silm_option_menus(bool at_opening);
   void update_난이도_options();
+  void menu_picked();
   void 옵션버튼활성화여부();
   void 출제창안내문(const QString& sheet);
   void open_option_window();
@@ -135,16 +141,32 @@ class QuestionEditorWindow : public QDialog {
   void take_baseline();
   std::string current_content() const;
   QString shown_sheet() const;
+  void show_sheet_name(const QString& sheet);  // into the 유형 entry
   bool is_mock_row() const;
   QString option_type() const;
 
   bool refuse_busy();
   bool write_changes(const CellChanges& changes);
   void refresh_treeview();
+  // The workbook file's state: what tells whether it changed since the table was read or written.
+  struct FileStamp {
+    std::string path;
+    std::filesystem::file_time_type time;
+    std::uintmax_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> file_stamp();
   void select_table_row(int row);
   bool restore_selection(const std::string& passage_id);
   void choose_sheet(const QString& sheet);
-  void row_move(RowMove move);
+  // Row moves from keys and buttons wait in queued_moves_ until the event loop comes round, so
+  // presses that arrived meanwhile are applied with them as one move (one save, one snapshot).
+  // Any other input to the window applies them first, so typing always lands in the row shown.
+  void queue_row_move(RowMove move);
+  void apply_queued_row_moves();
+  void row_move(const QueuedRowMove& move);
+  int table_row_count() const;
+  RowTexts table_row_texts(int row) const;
   void type_move(TypeMove move);
   void take_focus_back();
   void store_window_size();
@@ -154,17 +176,33 @@ class QuestionEditorWindow : public QDialog {
   void run_markup(MarkupKey key);
   void on_ctrl_shift_return();
   void start_action(ItemAction action);
-  void finish_action(ItemAction action, const ActionOutcome& out, const std::array<QString, 6>& snapshot);
+  // The boxes at an action's press: the id, the texts of 지문, 문제, 정답, 해설 and memo, and how
+  // long each box's undo history was.
+  struct ActionStart {
+    QString id;
+    std::array<QString, 5> texts;
+    std::array<int, 5> undo_steps{};
+  };
+  void finish_action(ItemAction action, const ActionOutcome& out, const ActionStart& start);
 
   MainFrame& frame_;
   RowTexts loaded_;
   int row_ = -1;
   std::string baseline_;
+  // A menu was picked and no finished regeneration or "주의" Yes has answered it yet: save and
+  // close asks "주의".
   bool 실모유형변경flag_ = false;
+  // A menu was picked since the row was loaded: the saves build column A from the menus. Unlike
+  // the flag above, a regeneration does not clear it, so the new type reaches column A.
+  bool menus_picked_since_load_ = false;
   bool closing_ = false;
   bool action_running_ = false;
   int action_row_token_ = 0;  // changes with every row load; a late result for another row is dropped
   int font_size_ = 12;
+  QueuedRowMove queued_moves_;
+  std::optional<FileStamp> table_stamp_;  // the workbook when the table last met it
+  bool row_move_scheduled_ = false;
+  std::vector<QPushButton*> row_move_buttons_;
   MarkupState markup_;
 
   QLineEdit* type_entry_ = nullptr;

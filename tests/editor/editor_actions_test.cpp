@@ -156,6 +156,79 @@ TEST_F(EditorActionsTest, AMockRowSendsTheMenusTypeAndTheBareId) {
     w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_mock.png"));
 }
 
+TEST_F(EditorActionsTest, AMockRowRegeneratedIntoAnotherTypeNamesItInColumnA) {
+  // Both roads: "주의" answered Yes at save and close, and 문제 재출제 pressed right after the pick.
+  for (bool through_caution : {true, false}) {
+    SCOPED_TRACE(through_caution ? "주의 Yes" : "문제 재출제");
+    standin->clear();
+    open_workbook({{"대기열", {{"1-01", kPassage}}},
+                   {"실전모의고사 1회", {{"1-01 // 빈칸추론_Hard", kPassage, "MQ", "MA", "ME"}}}});
+    auto* w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+    ASSERT_NE(w, nullptr);
+    w->mock_type_menu()->setCurrentText(QStringLiteral("주제"));
+    emit w->mock_type_menu()->activated(w->mock_type_menu()->currentIndex());
+    if (through_caution) {
+      choices = {Choice::Yes};
+      w->button(QStringLiteral("저장 후 닫기"))->click();
+      ASSERT_EQ(editor(), w);  // the regeneration runs; nothing is written yet
+    } else {
+      w->button(QStringLiteral("문제 재출제"))->click();
+    }
+    ASSERT_TRUE(wait_done(w));
+    const auto sent = standin->requests("/process_passage");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>())["sheet_type"], "주제_Normal");
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+      w->grab().save(QString::fromUtf8(dir) +
+                     QStringLiteral("/edit_cell_mock_regenerated_%1.png").arg(through_caution));
+    questions.clear();
+    w->button(QStringLiteral("저장 후 닫기"))->click();
+    EXPECT_TRUE(questions.empty());  // the regeneration answered the caution
+    EXPECT_EQ(editor(), nullptr);
+    const auto row = read_workbook(workbook)["cells"]["실전모의고사 1회"][0];
+    EXPECT_EQ(row[0], "1-01 // 주제_Normal");  // 주제 has no Hard level on mock-test sheets
+    EXPECT_EQ(row[2], result가공_문제만(sample_result_text("주제_Normal", "1-01", kPassage)).question);
+  }
+}
+
+TEST_F(EditorActionsTest, EachBoxKeepsItsOwnUndoHistoryThroughAnAction) {
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  auto undo = [&](QPlainTextEdit* box) { press(box, Qt::Key_Z, Qt::ControlModifier); };
+  auto redo = [&](QPlainTextEdit* box) { press(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+  // The teacher's own edit before the action stays in the history behind the result.
+  w->explanation_box()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(w->explanation_box(), QStringLiteral(" mine"));
+  ASSERT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E mine"));
+  w->reprocess();
+  ASSERT_TRUE(wait_done(w));
+  const SplitResult got = result가공_빈칸추론(sample_result_text("빈칸추론_Normal", "7", kPassage));
+  ASSERT_EQ(w->question_box()->toPlainText().toStdString(), got.question);
+  undo(w->question_box());
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q"));  // one undo: the text of the press
+  redo(w->question_box());
+  EXPECT_EQ(w->question_box()->toPlainText().toStdString(), got.question);  // never "재출제 중..."
+  undo(w->answer_box());
+  EXPECT_EQ(w->answer_box()->toPlainText(), QStringLiteral("A"));
+  undo(w->explanation_box());
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E mine"));
+  undo(w->explanation_box());
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E"));
+
+  // A failed action leaves each history as it was: the in-progress text was never a step.
+  standin->script("/process_재해설", {{{"status", 500}, {"json", {{"error", "boom"}}}}}, true);
+  redo(w->explanation_box());  // "E mine" again
+  w->reprocess_explanation();
+  ASSERT_TRUE(wait_done(w));
+  ASSERT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E mine"));  // given back
+  undo(w->explanation_box());
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E"));
+  redo(w->explanation_box());
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E mine"));
+  redo(w->explanation_box());
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E mine"));  // nothing beyond it
+}
+
 TEST_F(EditorActionsTest, OneActionAtATimeAndAClosedEditorStillEndsIt) {
   standin->script("/process_passage", {{{"delay_ms", 600}, {"status", 200}, {"json", {{"result", "late"}}}}}, true);
   auto* w = open_row(QStringLiteral("주제_Normal"), 0);

@@ -1,7 +1,13 @@
 // The "Edit Cell" window in the main window: opening, states, saves, moves, keys, view settings.
 #include "editor_fixture.hpp"
 
+#include <QGlyphRun>
 #include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextLayout>
 
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
@@ -363,7 +369,198 @@ TEST_F(EditorWindowTest, TextAndWindowSizesAreRememberedWithinTheirBounds) {
   EXPECT_TRUE(questions.empty());
   EXPECT_EQ(editor::load_window_size(app_env().app_data_dir), (editor::WindowSize{1400, 760}));
   w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
-  EXPECT_EQ(w->size(), QSize(1400, 760));
+  // The stored size, as far as the screen's free area (or the minimum, if larger) allows.
+  const QRect area = w->screen()->availableGeometry();
+  EXPECT_EQ(w->size(),
+            QSize(std::min(1400, std::max(area.width(), 1250)), std::min(760, std::max(area.height(), 680))));
+}
+
+TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
+  open_workbook(kTwoTypes);
+  const char* sizes[] = {
+      "{\"width\": 100000000, \"height\": 100000000}",
+      "{\"width\": -5000, \"height\": -1}",
+      "{\"width\": 1e300, \"height\": 1e300}",
+      "{\"width\": \"huge\", \"height\": \"tall\"}",
+      "{\"height\": 99999999999}",
+      "not json",
+  };
+  const char* fonts[] = {"{\"font_size\": 1e300}",
+                         "{\"font_size\": 100000}",
+                         "{\"font_size\": 0}",
+                         "{\"font_size\": \"big\"}",
+                         "{}",
+                         "not json"};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    std::ofstream(app_env().app_data_dir / "window_size.json") << sizes[i];
+    std::ofstream(app_env().app_data_dir / "font_size.json") << fonts[i];
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+    ASSERT_NE(w, nullptr) << sizes[i];
+    QCoreApplication::processEvents();
+    // Within the screen's free area, unless that is smaller than the window's minimum.
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_LE(w->width(), std::max(area.width(), 1250)) << sizes[i];
+    EXPECT_LE(w->height(), std::max(area.height(), 680)) << sizes[i];
+    EXPECT_GE(w->width(), 1250) << sizes[i];
+    EXPECT_GE(w->height(), 680) << sizes[i];
+    EXPECT_EQ(w->question_box()->font().pointSize(), 12) << fonts[i];
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && i == 0) {
+      std::fprintf(stderr, "huge window_size.json: opened at %dx%d on a free area of %dx%d\n", w->width(), w->height(),
+                   area.width(), area.height());
+      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_huge_size.png"));
+    }
+    w->close();
+    QCoreApplication::processEvents();
+  }
+  // The text size stops at 400.
+  std::ofstream(app_env().app_data_dir / "font_size.json") << "{\"font_size\": 399}";
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  press(w->question_box(), Qt::Key_Plus, Qt::ControlModifier);
+  press(w->question_box(), Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(w->question_box()->font().pointSize(), 400);
+  EXPECT_EQ(editor::load_font_size(app_env().app_data_dir), 400);
+}
+
+TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetKeepsTheRowWithItsOwnLabels) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const auto removed = run_python(
+      "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\ndel wb['빈칸추론_Normal']\nwb.save(sys.argv[1])\n",
+      {workbook.string()});
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  const std::string before = file_bytes(workbook);
+  for (auto move : {&editor::QuestionEditorWindow::next_유형, &editor::QuestionEditorWindow::previous_유형}) {
+    boxes.clear();
+    (w->*move)();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
+    // The boxes still hold the row of the deleted sheet, and every label names that sheet.
+    EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q1"));
+    EXPECT_EQ(w->type_entry()->text(), QStringLiteral("빈칸추론_Normal"));
+    EXPECT_EQ(frame->get_sheetname(), QStringLiteral("빈칸추론_Normal"));
+    EXPECT_EQ(w->help_label()->text().toStdString(), editor::help_line("빈칸추론_Normal"));
+    EXPECT_TRUE(w->button(QStringLiteral("옵션"))->isEnabled());
+  }
+  // Nothing can be saved into the missing sheet: the edit stays and the file is untouched.
+  set_text(w->question_box(), QStringLiteral("edited"));
+  w->save_edit();
+  EXPECT_EQ(editor(), w);
+  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("edited"));
+  EXPECT_EQ(file_bytes(workbook), before);
+}
+
+TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
+  // A sheet name longer than the 150-wide 유형 entry.
+  const QString sheet = QStringLiteral("실전모의고사 2025학년도 고2 3월 변형 1회");
+  open_workbook({{"대기열", {{"7", "p"}, {"8", "q"}}},
+                 {sheet.toStdString(),
+                  {{"7 // 빈칸추론_Hard", "p", "Q", "A", "E"}, {"8 // 빈칸추론_Normal", "q", "Q", "A", "E"}}}});
+  auto* w = open_row(sheet, 0);
+  ASSERT_NE(w, nullptr);
+  w->next_row();  // the menus are remade 127 and 80 wide
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_menus_remade.png"));
+  }
+  QComboBox* level = w->mock_level_menu();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->width(), 80);
+  QStyleOptionComboBox opt;
+  opt.initFrom(level);
+  opt.currentText = level->currentText();
+  opt.frame = true;
+  const QRect field = level->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, level);
+  const QRect arrow = level->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, level);
+  EXPECT_GE(field.width(), level->fontMetrics().horizontalAdvance(QStringLiteral("Normal")));
+  EXPECT_GE(arrow.width(), 8);
+}
+
+TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  // ① to ㊵: U+2460-2473, U+3251-325F, U+32B1-32B5.
+  QString forty;
+  for (char32_t c = 0x2460; c <= 0x2473; ++c) forty += QString::fromUcs4(&c, 1);
+  for (char32_t c = 0x3251; c <= 0x325F; ++c) forty += QString::fromUcs4(&c, 1);
+  for (char32_t c = 0x32B1; c <= 0x32B5; ++c) forty += QString::fromUcs4(&c, 1);
+  ASSERT_EQ(forty.size(), 40);
+  QTextLayout layout(forty, w->question_box()->font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  int glyphs = 0;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (quint32 index : run.glyphIndexes()) {
+      EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();  // 0: the font's empty box
+      ++glyphs;
+    }
+  }
+  EXPECT_EQ(glyphs, 40);
+}
+
+// A cell at Excel's limit of 32,767 characters, of words, different per row and column.
+std::string editor_window_full_cell(int row, char column) {
+  std::string out;
+  const std::string word = "r" + std::to_string(row) + column + " reads ";
+  while (out.size() + word.size() <= 32767) out += word;
+  out.resize(32767, '.');
+  out.back() = '.';  // no white space at the end, which a save would strip
+  return out;
+}
+
+TEST_F(EditorWindowTest, QueuedMovesOverLongRowsAreOneMoveAndTypingLandsInTheRowShown) {
+  ordered_json rows = ordered_json::array();
+  for (int r = 0; r < 24; ++r)
+    rows.push_back({std::to_string(r + 1), editor_window_full_cell(r, 'B'), editor_window_full_cell(r, 'C'),
+                    editor_window_full_cell(r, 'D'), editor_window_full_cell(r, 'E')});
+  open_workbook({{"대기열", {{"1", "p"}}}, {"빈칸추론_Normal", rows}});
+  const auto before = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  const struct {
+    int from, to;
+    const char* info;  // the one Info box of presses that ran past the first row
+  } cases[] = {{22, 2, nullptr}, {5, 0, "첫 번째 지문입니다."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), c.from);
+    ASSERT_NE(w, nullptr);
+    activate(w);
+    w->explanation_box()->setFocus();
+    const size_t snapshots = frame->undo_manager().undo_stack().size();
+    boxes.clear();
+    // Twenty presses and then the typing, all waiting at once as a busy window's input does.
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::postEvent(w->explanation_box(),
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier));
+    for (QChar ch : QStringLiteral("typed "))
+      QCoreApplication::postEvent(w->explanation_box(),
+                                  new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->row(), c.to);
+    EXPECT_EQ(frame->selected_rows(), std::vector<int>{c.to});
+    EXPECT_EQ(frame->undo_manager().undo_stack().size(), snapshots + 1);  // one move: one snapshot
+    if (c.info) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.info));
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    // The row load put the caret at the start of the box.
+    const QString want = QStringLiteral("typed ") + QString::fromStdString(editor_window_full_cell(c.to, 'E'));
+    EXPECT_EQ(w->explanation_box()->toPlainText(), want);
+    w->save_edit();
+    ASSERT_EQ(editor(), nullptr);
+    auto after = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+    EXPECT_EQ(after[static_cast<size_t>(c.to)][4], want.toStdString());
+    after[static_cast<size_t>(c.to)][4] = before[static_cast<size_t>(c.to)][4];
+    EXPECT_EQ(after, before);  // no other row changed
+    // Back to the file as it was for the next case.
+    make_workbook(workbook, {{"대기열", {{"1", "p"}}}, {"빈칸추론_Normal", rows}});
+    frame->load_file(QString::fromStdString(workbook.string()));
+  }
 }
 
 TEST_F(EditorWindowTest, OptionButtonPassesTheEditorState) {

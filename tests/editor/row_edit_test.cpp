@@ -57,6 +57,41 @@ TEST(RowTarget, MovesAndEnds) {
   }
 }
 
+TEST(RowTarget, QueuedPressesAddUpToOneMoveAndStopAtTheEnds) {
+  using P = std::vector<RowMove>;
+  const RowMove U = RowMove::Previous, D = RowMove::Next, F = RowMove::First, L = RowMove::Last;
+  struct Case {
+    P presses;
+    int selected, count, row;  // row -1: the editor stays on its row
+    const char* info;
+    const char* error;
+  } cases[] = {
+      {P(20, D), 2, 30, 22, "", ""},
+      {P(20, U), 25, 30, 5, "", ""},
+      {P(20, U), 5, 30, 0, "첫 번째 지문입니다.", ""},   // the presses ran past the first row
+      {P(20, D), 20, 30, 29, "마지막 지문입니다.", ""},  // and past the last
+      {P(3, U), 0, 30, -1, "첫 번째 지문입니다.", ""},   // already there: stays, one Info
+      {{D, D, U}, 4, 30, 5, "", ""},
+      {{D, U}, 4, 30, -1, "", ""},  // back where it was
+      {{D, D, F, D}, 9, 30, 1, "", ""},
+      {{U, L, U, U}, 9, 30, 27, "", ""},
+      {{L, D}, 9, 30, 29, "마지막 지문입니다.", ""},
+      {P(2, D), -1, 30, -1, "", "No row selected."},
+      {{F, F}, 0, 0, -1, "첫 번째 지문입니다.", ""},
+      {{D}, 29, 30, -1, "마지막 지문입니다.", ""},  // one press: the single move's own answer
+      {{F}, 0, 30, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    QueuedRowMove queued;
+    for (RowMove m : c.presses) queued.add(m);
+    const RowTarget t = row_target(queued, c.selected, c.count);
+    const std::string at = std::to_string(c.presses.size()) + " presses from " + std::to_string(c.selected);
+    EXPECT_EQ(t.row, c.row) << at;
+    EXPECT_EQ(t.info, c.info) << at;
+    EXPECT_EQ(t.error, c.error) << at;
+  }
+}
+
 TEST(WalkTypes, StopsAtTheFirstSheetHoldingTheIdWithoutWrapping) {
   const std::vector<std::string> sheets = {"대기열", "빈칸추론_Normal", "순서_Normal", "주제_Normal",
                                            "실전모의고사 1회"};
@@ -120,6 +155,44 @@ TEST(ViewSettings, DamagedOrMissingFilesGiveTheDefaults) {
   }
   std::ofstream(dir / "window_size.json") << "{\"height\": 900}";
   EXPECT_EQ(load_window_size(dir.path()), (WindowSize{1250, 900}));  // each key its own default
+}
+
+TEST(ViewSettings, ValuesOutsideTheirRangeGiveTheDefaults) {
+  TempDir dir;
+  const struct {
+    const char* font_file;
+    int font;
+    const char* size_file;
+    WindowSize size;
+  } cases[] = {
+      {"{\"font_size\": 400}", 400, "{\"width\": 100000000, \"height\": 100000000}", {100000000, 100000000}},
+      {"{\"font_size\": 401}", 12, "{\"width\": 1e300, \"height\": -1e300}", {1250, 680}},
+      {"{\"font_size\": 0}", 12, "{\"width\": 3000000000, \"height\": -3000000000}", {1250, 680}},
+      {"{\"font_size\": -3}", 12, "{\"width\": 18446744073709551615, \"height\": 1e19}", {1250, 680}},
+      {"{\"font_size\": 1e300}", 12, "{\"width\": 1300.5, \"height\": NaN}", {1250, 680}},
+      {"{\"font_size\": 14.0}", 14, "{\"width\": 1300.0, \"height\": -40}", {1300, -40}},
+      {"{\"font_size\": true}", 12, "{\"width\": \"1300\", \"height\": [700]}", {1250, 680}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "font_size.json") << c.font_file;
+    std::ofstream(dir / "window_size.json") << c.size_file;
+    EXPECT_EQ(load_font_size(dir.path()), c.font) << c.font_file;
+    EXPECT_EQ(load_window_size(dir.path()), c.size) << c.size_file;
+  }
+}
+
+TEST(ViewSettings, TheWindowOpensWithinTheScreenButNeverBelowItsMinimum) {
+  const struct {
+    WindowSize stored, screen, want;
+  } cases[] = {
+      {{100000000, 100000000}, {1920, 1050}, {1920, 1050}},
+      {{1400, 760}, {1920, 1050}, {1400, 760}},
+      {{-40, 0}, {1920, 1050}, {1250, 680}},
+      {{2000, 900}, {1024, 600}, {1250, 680}},  // a screen below the minimum: the minimum holds
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opening_window_size(c.stored, c.screen), c.want) << c.stored.width << "x" << c.stored.height;
+  }
 }
 
 TEST(ViewSettings, WrittenCompactlyAndReadBack) {
