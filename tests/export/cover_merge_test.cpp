@@ -175,8 +175,9 @@ TEST(CoverMerge, HowTheCoverEndsDecidesWhatIsRemoved) {
     ASSERT_TRUE(merge_cover(doc, input_for(cover)));
     auto merged = docx::DocxPackage::open(doc);
     EXPECT_EQ(merged->paragraphs().size(), total - c.removed);
-    if (std::string(c.kind) == "ends-drawing")
+    if (std::string(c.kind) == "ends-drawing") {
       EXPECT_NE(merged->part_xml("word/document.xml").find("<w:drawing"), std::string::npos);
+    }
   }
 }
 
