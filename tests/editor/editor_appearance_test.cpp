@@ -69,6 +69,8 @@ TEST_F(EditorAppearanceTest, TheBoxesShowTheColoursOfTheAppearance) {
       EXPECT_EQ(shows(box, c.ink, c.face), appearance_pair(c.ink, c.face));
     for (QPlainTextEdit* box : {w->answer_box(), w->explanation_box(), w->memo_box()})
       EXPECT_EQ(shows(box, c.locked_ink, c.locked_face), appearance_pair(c.locked_ink, c.locked_face));
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && c.dark)
+      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_dark_locked.png"));
     // A move to a sheet where every box is editable gives the locked boxes the normal colours back.
     w->previous_유형();
     QCoreApplication::processEvents();
@@ -102,6 +104,8 @@ TEST_F(EditorAppearanceTest, EachActionGreysTheBoxesAndGivesThemBackInItsOwnColo
     QCoreApplication::processEvents();
     EXPECT_EQ(shows(w->passage_box(), kGray, c.greyed_face), appearance_pair(kGray, c.greyed_face));
     EXPECT_EQ(shows(w->question_box(), kGray, c.greyed_face), appearance_pair(kGray, c.greyed_face));
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && c.dark)
+      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_dark_busy.png"));
     ASSERT_TRUE(wait_done(w));
     // A new explanation gives the boxes their own colours back.
     EXPECT_EQ(shows(w->passage_box(), c.explanation_ink, c.explanation_face),
