@@ -114,8 +114,9 @@ QString box_colour_rules(const BoxColours& colours) {
 }
 
 void set_entry_colours(QLineEdit* entry, const BoxColours& colours) {
-  entry->setStyleSheet(QStringLiteral("QLineEdit { %1 border: 1px solid #9E9E9E; border-radius: 3px; padding: 2px 4px; }")
-                           .arg(box_colour_rules(colours)));
+  entry->setStyleSheet(
+      QStringLiteral("QLineEdit { %1 border: 1px solid #9E9E9E; border-radius: 3px; padding: 2px 4px; }")
+          .arg(box_colour_rules(colours)));
 }
 
 namespace {
@@ -136,7 +137,8 @@ void set_locked_look(QWidget* box, bool locked) {
   if (locked) {
     pal.setColor(QPalette::Base, color(dark ? palette::kDarkGreyedFace : palette::kLockedField));
     // Black text would vanish on the dark appearance's black face.
-    if (dark && pal.color(QPalette::Text) == QColor(Qt::black)) pal.setColor(QPalette::Text, color(palette::kDarkBoxText));
+    if (dark && pal.color(QPalette::Text) == QColor(Qt::black))
+      pal.setColor(QPalette::Text, color(palette::kDarkBoxText));
     box->setPalette(pal);
   } else if (!dark) {
     pal.setColor(QPalette::Base, Qt::white);

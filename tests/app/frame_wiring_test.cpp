@@ -42,7 +42,8 @@ std::set<std::string> names_in_openers_header() {
 // The names the program's sources pass as literals to the registry or to its two callers.
 std::set<std::string> literal_names_in_sources() {
   std::set<std::string> names;
-  static const QRegularExpression called(QStringLiteral(R"re((?:call_opener|run_opener|openers\.open)\(\s*"([^"]+)")re"));
+  static const QRegularExpression called(
+      QStringLiteral(R"re((?:call_opener|run_opener|openers\.open)\(\s*"([^"]+)")re"));
   for (const char* folder : {"shell", "generation", "editor", "export", "options", "intake"}) {
     QDirIterator files(QString::fromStdString((source_dir() / folder).string()), {"*.cpp", "*.hpp"}, QDir::Files,
                        QDirIterator::Subdirectories);

@@ -75,7 +75,8 @@ TEST_F(EditorAppearanceTest, TheBoxesShowTheColoursOfTheAppearance) {
     w->previous_유형();
     QCoreApplication::processEvents();
     ASSERT_EQ(w->type_entry()->text(), QStringLiteral("주제_Normal"));
-    for (QPlainTextEdit* box : {w->passage_box(), w->question_box(), w->answer_box(), w->explanation_box(), w->memo_box()})
+    for (QPlainTextEdit* box :
+         {w->passage_box(), w->question_box(), w->answer_box(), w->explanation_box(), w->memo_box()})
       EXPECT_EQ(shows(box, c.ink, c.face), appearance_pair(c.ink, c.face));
     if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && c.dark)
       w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_dark.png"));
@@ -99,7 +100,8 @@ TEST_F(EditorAppearanceTest, EachActionGreysTheBoxesAndGivesThemBackInItsOwnColo
     auto* w = open_row(QStringLiteral("주제_Normal"), 0);
     ASSERT_NE(w, nullptr);
     // While it runs, every box is gray text on the greyed face.
-    standin->script("/process_재해설", {{{"delay_ms", 500}, {"status", 200}, {"json", {{"final_result", "HHHH new"}}}}});
+    standin->script("/process_재해설",
+                    {{{"delay_ms", 500}, {"status", 200}, {"json", {{"final_result", "HHHH new"}}}}});
     w->reprocess_explanation();
     QCoreApplication::processEvents();
     EXPECT_EQ(shows(w->passage_box(), kGray, c.greyed_face), appearance_pair(kGray, c.greyed_face));
@@ -122,7 +124,8 @@ TEST_F(EditorAppearanceTest, EachActionGreysTheBoxesAndGivesThemBackInItsOwnColo
     standin->script("/process_추가선지", {{{"status", 200}, {"json", {{"final_result", "HHHH more"}}}}});
     w->provide_additional_options();
     ASSERT_TRUE(wait_done(w));
-    for (QPlainTextEdit* box : {w->passage_box(), w->memo_box()}) EXPECT_EQ(shows(box, kBlack, kWhite), appearance_pair(kBlack, kWhite));
+    for (QPlainTextEdit* box : {w->passage_box(), w->memo_box()})
+      EXPECT_EQ(shows(box, kBlack, kWhite), appearance_pair(kBlack, kWhite));
     if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"); dir && c.dark)
       w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_dark_after_choices.png"));
     w->close();

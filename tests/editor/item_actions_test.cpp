@@ -143,7 +143,9 @@ TEST(Actions, RefusalsNoAnswersAndUncoveredTypesGiveNoResult) {
     const ActionOutcome out = run_item_action(input(c.action, c.sheet_type, c.passage), rec.backend());
     EXPECT_FALSE(out.result) << c.sheet_type << " " << c.answer.value_or("(none)");
     EXPECT_FALSE(out.question || out.answer || out.explanation || out.memo || out.passage) << c.sheet_type;
-    if (std::string(c.passage).empty()) { EXPECT_TRUE(rec.generated.empty()); }
+    if (std::string(c.passage).empty()) {
+      EXPECT_TRUE(rec.generated.empty());
+    }
   }
 }
 

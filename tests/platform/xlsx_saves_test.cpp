@@ -192,7 +192,9 @@ TEST(XlsxSaves, TheLargestRealWorkbookOpensSavesAndReopens) {
   zip_discard(z);
   EXPECT_GT(total, 230ull << 20);
   std::printf("35 sheets, %llu MiB of XML: peak %ld MiB\n", (unsigned long long)(total >> 20), peak);
-  if (testing::kMemoryMeasured) { EXPECT_LT(peak, 600) << "MiB at peak"; }
+  if (testing::kMemoryMeasured) {
+    EXPECT_LT(peak, 600) << "MiB at peak";
+  }
 }
 
 // A save killed after its temp file appeared leaves it behind; the next open or save of that
