@@ -13,11 +13,7 @@
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/qt_translations.hpp"
-#include "editor/ui/install.hpp"
-#include "export/ui/install.hpp"
-#include "generation/ui/install.hpp"
-#include "intake/ui/install.hpp"
-#include "options/ui/install.hpp"
+#include "app/frame_installers.hpp"
 #include "shell/ui/message_boxes.hpp"
 
 namespace fs = std::filesystem;
@@ -65,7 +61,7 @@ int main(int argc, char** argv) {
   env.cipher_suite = data.cipher;
 
   // Each subsystem installs its windows into the main frame once it is built.
-  MainApp::frame_installers() = {install_generation, install_editor, install_export, install_options, install_intake};
+  MainApp::frame_installers() = every_frame_installer();
 
   MainApp root;
   root.start();

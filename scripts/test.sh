@@ -7,6 +7,7 @@
 # tests run in the normal pass only: under the sanitizers they would double the time of CI.
 # Tests start their own stand-in servers.
 #   KESTRIN_SANITIZE_PASS=0 skips the sanitizer pass (a quick local run).
+#   KESTRIN_WARNINGS_AS_ERRORS=1 makes compiler warnings errors in both builds (CI sets it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRIN_BUILD_DIR:-$root/build}"
@@ -25,10 +26,13 @@ stage "testing"
 
 if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
   asan="${KESTRIN_ASAN_BUILD_DIR:-$root/build-asan}"
+  source "$root/scripts/warning-mode.sh"
   if [ ! -f "$asan/build.ninja" ]; then
     # -O1 and line tables only: fast enough to build and run, still exact stack traces.
     cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" "$kestrin_warning_flag"
+  else
+    kestrin_apply_warning_mode "$root" "$asan"
   fi
   sanitized=(platform shell export intake standin)
   cmake --build "$asan" --parallel "$(nproc)" --target "${sanitized[@]/%/_tests}"

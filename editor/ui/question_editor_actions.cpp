@@ -17,6 +17,7 @@
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/async_task.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
 
@@ -218,9 +219,10 @@ void QuestionEditorWindow::start_action(ItemAction action) {
     replace_text(memo_, QStringLiteral("추가선지 제작중..."));
   }
   id_entry_->setEnabled(false);
+  set_entry_colours(id_entry_, greyed_box_colours());
   for (QPlainTextEdit* box : boxes) {
     box->setEnabled(false);
-    set_text_colour(box, Qt::gray);
+    set_box_colours(box, greyed_box_colours());
   }
   app_logger().info("\n★★★출제 중엔 메인화면에서 내용을 수정하거나 엑셀 파일을 열지 마세요★★★\n");
   frame_.progressbar()->setRange(0, 0);
@@ -271,11 +273,15 @@ void QuestionEditorWindow::start_action(ItemAction action) {
 }
 
 void QuestionEditorWindow::finish_action(ItemAction action, const ActionOutcome& out, const ActionStart& start) {
+  // A new explanation comes back in the boxes' own colours; the other two actions give black on
+  // white in either appearance.
+  const BoxColours restored = action == ItemAction::Reexplain ? normal_box_colours() : plain_box_colours();
   id_entry_->setEnabled(true);
+  set_entry_colours(id_entry_, restored);
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_, memo_};
   for (size_t i = 0; i < 5; ++i) {
     boxes[i]->setEnabled(true);
-    set_text_colour(boxes[i], Qt::black);
+    set_box_colours(boxes[i], restored);
     take_back_placeholder(boxes[i], start.undo_steps[i], start.texts[i]);
   }
   // Each result is one edit of its box's history: one undo there gives the text of the press.

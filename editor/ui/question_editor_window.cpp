@@ -77,10 +77,7 @@ QPlainTextEdit* text_box(QWidget* parent) {
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setFrameShape(QFrame::Box);
   box->setLineWidth(1);
-  QPalette pal = box->palette();
-  pal.setColor(QPalette::Base, Qt::white);
-  pal.setColor(QPalette::Text, Qt::black);
-  box->setPalette(pal);
+  set_box_colours(box, normal_box_colours());
   return box;
 }
 
@@ -459,14 +456,13 @@ void QuestionEditorWindow::update_text_edits(const RowTexts& values, bool at_ope
   실모유형변경flag_ = false;
   menus_picked_since_load_ = false;
   id_entry_->setEnabled(true);
+  set_entry_colours(id_entry_, normal_box_colours());
   id_entry_->setText(QString::fromStdString(values[0]));
   QPlainTextEdit* boxes[] = {passage_, question_, answer_, explanation_};
   for (int i = 0; i < 4; ++i) {
     QPlainTextEdit* box = boxes[i];
     box->setEnabled(true);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
+    set_box_colours(box, normal_box_colours());
     box->setPlainText(QString::fromStdString(values[static_cast<size_t>(i + 1)]));
   }
   memo_->setEnabled(true);

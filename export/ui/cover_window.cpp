@@ -471,7 +471,7 @@ void ThumbnailPopupWindow::submit_edit() {
     return;
   }
   if (on_submit_) on_submit_(r.selections);
-  applyoption_var_ = "1";
+  applyoption_var_.assign(1, '1');  // not = "1": GCC 12 takes that inlined copy for an overlapping one
   ojson stored = r.selections;
   stored.erase("book_cover_path");
   if (auto error = save_preset_last_state_to_file(last_state_file_, stored))

@@ -39,7 +39,8 @@ CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_fon
     auto* b = new QPlainTextEdit(this);
     b->setFont(QFont(default_font.isEmpty() ? QStringLiteral("Arial") : default_font, load_font_size()));
     b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    b->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid gray; background: white; color: black; }"));
+    b->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid gray; %1 }").arg(box_colour_rules(normal_box_colours())));
     boxes_[c] = b;
     grid->addWidget(b, 1, c);
     grid->setColumnStretch(c, stretch[c]);

@@ -1,6 +1,6 @@
 #include "shell/ui/look.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QComboBox>
 #include <QCheckBox>
@@ -130,6 +130,41 @@ void apply_application_look() {
   app->installEventFilter(installed);
 }
 
+
+bool dark_appearance() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
+
+BoxColours normal_box_colours() {
+  if (dark_appearance()) return {color(palette::kDarkBoxText), color(palette::kDarkBoxFace)};
+  return plain_box_colours();
+}
+
+BoxColours greyed_box_colours() {
+  return {QColor(Qt::gray), color(dark_appearance() ? palette::kDarkGreyedFace : palette::kGreyedFace)};
+}
+
+BoxColours plain_box_colours() { return {QColor(Qt::black), QColor(Qt::white)}; }
+
+void set_box_colours(QWidget* box, const BoxColours& colours) {
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Text, colours.text);
+  pal.setColor(QPalette::Base, colours.face);
+  box->setPalette(pal);
+}
+
+QString box_colour_rules(const BoxColours& colours) {
+  return QStringLiteral("background: %1; color: %2;").arg(colours.face.name(), colours.text.name());
+}
+
+void set_entry_colours(QLineEdit* entry, const BoxColours& colours) {
+  entry->setStyleSheet(
+      QStringLiteral("QLineEdit { %1 border: 1px solid #9E9E9E; border-radius: 3px; padding: 2px 4px; }")
+          .arg(box_colour_rules(colours)));
+}
+
+namespace {
+const char* const kLockedProperty = "kestrin_locked_look";
+}  // namespace
+
 void set_locked_look(QWidget* box, bool locked) {
   if (auto* p = qobject_cast<QPlainTextEdit*>(box))
     p->setReadOnly(locked);
@@ -137,9 +172,22 @@ void set_locked_look(QWidget* box, bool locked) {
     t->setReadOnly(locked);
   else if (auto* l = qobject_cast<QLineEdit*>(box))
     l->setReadOnly(locked);
+  const bool was_locked = box->property(kLockedProperty).toBool();
+  box->setProperty(kLockedProperty, locked);
+  const bool dark = dark_appearance();
   QPalette pal = box->palette();
-  pal.setColor(QPalette::Base, locked ? color(palette::kLockedField) : QColor(Qt::white));
-  box->setPalette(pal);
+  if (locked) {
+    pal.setColor(QPalette::Base, color(dark ? palette::kDarkGreyedFace : palette::kLockedField));
+    // Black text would vanish on the dark appearance's black face.
+    if (dark && pal.color(QPalette::Text) == QColor(Qt::black))
+      pal.setColor(QPalette::Text, color(palette::kDarkBoxText));
+    box->setPalette(pal);
+  } else if (!dark) {
+    pal.setColor(QPalette::Base, Qt::white);
+    box->setPalette(pal);
+  } else if (was_locked) {
+    set_box_colours(box, normal_box_colours());
+  }
   box->setFocusPolicy(Qt::StrongFocus);  // Tab still reaches a locked box
 }
 

@@ -36,6 +36,12 @@ inline constexpr const char* kDisabledText = "#8A8A8A";
 inline constexpr const char* kDisabledFace = "#E4E0CC";
 inline constexpr const char* kLockedField = "#E6E6E6";  // read-only (locked) text boxes
 inline constexpr const char* kErrorText = "#FF0000";
+// The editing text boxes: black on white in the light appearance, these in the dark one.
+inline constexpr const char* kDarkBoxText = "#DBE1EC";
+inline constexpr const char* kDarkBoxFace = "#353638";
+// A box greyed while work runs on it (gray text) and a locked box in the dark appearance.
+inline constexpr const char* kGreyedFace = "#d7d7d7";
+inline constexpr const char* kDarkGreyedFace = "black";
 }  // namespace palette
 
 inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
@@ -56,7 +62,34 @@ QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
 // An option menu: white field, black text, the arrow button in the hover colour, darker under the pointer.
 QComboBox* make_menu(QWidget* parent, int point_size = 12);
 
-// A text box that looks and acts locked: read-only, grey, still reachable by Tab.
+// The appearance: dark while the application palette's window colour is dark (lightness below
+// 128), light otherwise. Read at each call, so what is built or restored later follows a change.
+bool dark_appearance();
+
+// The colours of a text box: its text on its face.
+struct BoxColours {
+  QColor text;
+  QColor face;
+};
+// An editable box: black on white, or #DBE1EC on #353638 in the dark appearance.
+BoxColours normal_box_colours();
+// A box greyed while an action works on it: gray on #d7d7d7, or gray on black in the dark appearance.
+BoxColours greyed_box_colours();
+// Black on white in either appearance.
+BoxColours plain_box_colours();
+// Paints a text box (QPlainTextEdit, QTextEdit or QLineEdit without a style sheet of colours) in
+// every state, disabled included.
+void set_box_colours(QWidget* text_box, const BoxColours& colours);
+// An entry of make_entry in these colours, disabled included.
+void set_entry_colours(QLineEdit* entry, const BoxColours& colours);
+// The same colours as style sheet declarations ("background: ...; color: ...;"), for boxes styled
+// by a sheet.
+QString box_colour_rules(const BoxColours& colours);
+
+// A text box that looks and acts locked: read-only, grey (black in the dark appearance, with light
+// text where its text was black), still reachable by Tab. Unlocking makes the face white in the
+// light appearance; in the dark one it gives a box that was locked the normal colours back and
+// leaves the colours of a box that was not locked.
 void set_locked_look(QWidget* text_box, bool locked);
 
 // The look of every scroll bar: a grey handle on a light track.

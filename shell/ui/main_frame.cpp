@@ -419,6 +419,10 @@ void MainFrame::set_run_service(RunService* service) {
 
 void MainFrame::set_username(const QString& username) { username_ = username; }
 
+// GCC 12 with the sanitizers inlines the move of the empty token and then warns that the string
+// it never reads may be uninitialized; the token is empty, nothing is read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void MainFrame::perform_logout() {
   app_state().set_user_token(std::nullopt);
   for (const auto& hook : logout_hooks)
@@ -427,6 +431,7 @@ void MainFrame::perform_logout() {
   update_run_button_state();
   root_->show_frame(MainApp::Frame::Login);
 }
+#pragma GCC diagnostic pop
 
 void MainFrame::on_program_exit() {
   // A run in progress stops after its item; its save is atomic, so waiting is bounded.

@@ -253,7 +253,9 @@ TEST_F(ManualLaunchTest, AWorkbookThatCannotBeWrittenShowsTheErrorBox) {
         Case{"damaged since it was loaded", Fault::Damaged}}) {
     SCOPED_TRACE(c.name);
     boxes.clear();
-    if (c.fault == Fault::Damaged) ASSERT_TRUE(write_file_atomic(path, "PK no longer a workbook"));
+    if (c.fault == Fault::Damaged) {
+      ASSERT_TRUE(write_file_atomic(path, "PK no longer a workbook"));
+    }
     const std::string before = read_whole_file(path).value_or("");
     ASSERT_FALSE(before.empty());
     test::LogCapture log;

@@ -85,7 +85,9 @@ TEST(ComposerBulk, AllHardAndDeletion) {
   ASSERT_TRUE(m.randomize_types(rng));
   for (const auto& r : m.rows()) {
     EXPECT_TRUE(list_contains(실모rows(), r.type));
-    if (!r.hard_offered()) EXPECT_EQ(r.level, "Normal");
+    if (!r.hard_offered()) {
+      EXPECT_EQ(r.level, "Normal");
+    }
   }
   ComposerModel empty({"1"}, {}, {});
   empty.add_row();

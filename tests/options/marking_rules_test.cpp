@@ -50,7 +50,9 @@ TEST(MarkChecks, PerTypeTable) {
   for (const Case& c : cases) {
     const MarkCheck r = check_marks(c.type, c.passage, c.summary);
     EXPECT_EQ(r.ok, c.ok) << c.type << ": " << c.passage << " / " << c.summary;
-    if (!r.ok) EXPECT_FALSE(r.warning.empty());
+    if (!r.ok) {
+      EXPECT_FALSE(r.warning.empty());
+    }
   }
   EXPECT_EQ(
       check_marks("어휘3단계", "x").warning,

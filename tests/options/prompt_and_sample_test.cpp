@@ -9,6 +9,7 @@
 #include "options/option_files.hpp"
 #include "options/ui/copy_question_popup.hpp"
 #include "options/ui/prompt_windows.hpp"
+#include "appearance.hpp"
 #include "options_fixture.hpp"
 #include "platform/atomic_file.hpp"
 
@@ -45,6 +46,30 @@ TEST_F(PromptAndSample, SampleEditorWritesTheSampleFormAndReadsItBack) {
   w = find_window<CopyQuestionPopup>();
   EXPECT_EQ(w->box(0)->toPlainText(), "Para 1\n\nPara 2");
   EXPECT_EQ(w->box(3)->toPlainText(), "(Write your own explanation for the answer(s))");
+}
+
+TEST_F(PromptAndSample, SampleEditorBoxesFollowTheAppearance) {
+  const struct {
+    const char* name;
+    bool dark;
+    const char* shown;
+  } cases[] = {{"light", false, "#000000 on #ffffff"}, {"dark", true, "#dbe1ec on #353638"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<test::DarkPalette> dark;
+    if (c.dark) dark = std::make_unique<test::DarkPalette>();
+    ASSERT_TRUE(frame->openers.open("동형문제_option"));
+    auto* w = find_window<CopyQuestionPopup>();
+    ASSERT_NE(w, nullptr);
+    const QStringList shown = QString::fromLatin1(c.shown).split(QStringLiteral(" on "));
+    for (int i = 0; i < 4; ++i) {
+      w->box(i)->setPlainText("HHHH sample");
+      QCoreApplication::processEvents();
+      EXPECT_EQ(test::shows(w->box(i), QColor(shown[0]), QColor(shown[1])), c.shown) << i;
+    }
+    w->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(PromptAndSample, SamplePresetsRoundTripWithOverwriteAndDelete) {

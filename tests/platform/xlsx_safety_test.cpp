@@ -521,7 +521,9 @@ TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
     if (!small.read_cell("S", 2000, 1, cell) || cell.text.size() != (1u << 20)) return 5;
     return 0;
   });
-  if (testing::kMemoryMeasured) EXPECT_LT(peak, 64 + 100) << "MiB at peak";
+  if (testing::kMemoryMeasured) {
+    EXPECT_LT(peak, 64 + 100) << "MiB at peak";
+  }
 
   // Four sheets of "<a/>": one sheet's tree is past the parse budget; the budget also holds for
   // all parts together.
@@ -538,7 +540,9 @@ TEST(XlsxSafety, AmplifyingFilesAreRefusedWithinTheirBudget) {
     if (wb.read_sheet("B", rows).code != ErrorCode::TooLarge) return 3;
     return 0;
   });
-  if (testing::kMemoryMeasured) EXPECT_LT(peak, 16 + 16 + 96 + 100) << "MiB at peak";
+  if (testing::kMemoryMeasured) {
+    EXPECT_LT(peak, 16 + 16 + 96 + 100) << "MiB at peak";
+  }
 
   const auto small_tree = dir / "small-tree.xlsx";
   make_hostile(small_tree, "tree", std::to_string(1 << 20));  // 1 MiB of "<a/>" a sheet, ~17 MiB of tree

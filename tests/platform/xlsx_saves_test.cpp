@@ -111,8 +111,9 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
     json after = testing::openpyxl_dump(file);
     EXPECT_EQ(after["sheets"], before["sheets"]);
     for (const auto& sheet : before["sheets"])
-      if (sheet != "기출세트")
+      if (sheet != "기출세트") {
         EXPECT_EQ(after["cells"][sheet.get<std::string>()], before["cells"][sheet.get<std::string>()]) << sheet;
+      }
     EXPECT_EQ(after["cells"]["기출세트"][0][0], "짧은 지문");
   }
 
@@ -191,7 +192,9 @@ TEST(XlsxSaves, TheLargestRealWorkbookOpensSavesAndReopens) {
   zip_discard(z);
   EXPECT_GT(total, 230ull << 20);
   std::printf("35 sheets, %llu MiB of XML: peak %ld MiB\n", (unsigned long long)(total >> 20), peak);
-  if (testing::kMemoryMeasured) EXPECT_LT(peak, 600) << "MiB at peak";
+  if (testing::kMemoryMeasured) {
+    EXPECT_LT(peak, 600) << "MiB at peak";
+  }
 }
 
 // A save killed after its temp file appeared leaves it behind; the next open or save of that

@@ -336,6 +336,7 @@ TEST_F(WholeRowsTest, MoveDeleteSortAndUndoInTheWindowKeepRowsWhole) {
   frame->undo_manager().undo();
   EXPECT_EQ(file_order("delete undone"), (Order{"r2", "r1", "r3", "r4", "r5"}));
   QCoreApplication::processEvents();
-  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
     EXPECT_TRUE(root->grab().save(QString::fromUtf8(dir) + QStringLiteral("/whole_rows.png")));
+  }
 }

@@ -1,0 +1,70 @@
+#pragma once
+// The dark appearance for a test, and the colours a text box shows on screen (read from its
+// rendered pixels, not from its palette).
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <cstdlib>
+#include <string>
+
+namespace kestrin::test {
+
+// A dark application palette (window colour of lightness 43) while the object lives.
+class DarkPalette {
+ public:
+  DarkPalette() : previous_(QApplication::palette()) {
+    QPalette dark = previous_;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    QApplication::setPalette(dark);
+  }
+  ~DarkPalette() { QApplication::setPalette(previous_); }
+  DarkPalette(const DarkPalette&) = delete;
+  DarkPalette& operator=(const DarkPalette&) = delete;
+
+ private:
+  QPalette previous_;
+};
+
+struct ShownColours {
+  QColor face;  // a pixel of the box's empty lower right corner
+  QColor ink;   // of all pixels, the one farthest from the face: the core of a glyph
+};
+
+inline int colour_distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// What the text box shows now. Its text must leave the lower right corner empty.
+inline ShownColours shown_colours(QAbstractScrollArea* box) {
+  const QImage image = box->viewport()->grab().toImage();
+  ShownColours seen;
+  seen.face = image.pixelColor(image.width() - 4, image.height() - 4);
+  int farthest = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (const int d = colour_distance(c, seen.face); d > farthest) {
+        farthest = d;
+        seen.ink = c;
+      }
+    }
+  return seen;
+}
+
+// "#rrggbb on #rrggbb" within a small tolerance for the ink (glyph edges are blended), or what
+// the box shows instead.
+inline std::string shows(QAbstractScrollArea* box, const QColor& ink, const QColor& face) {
+  const ShownColours seen = shown_colours(box);
+  const std::string got = seen.ink.name().toStdString() + " on " + seen.face.name().toStdString();
+  if (seen.face.rgb() != face.rgb() || colour_distance(seen.ink, ink) > 60) return got;
+  return ink.name().toStdString() + " on " + face.name().toStdString();
+}
+
+}  // namespace kestrin::test
