@@ -1465,8 +1465,8 @@ struct Workbook::Impl {
         if (!is_shared(f)) continue;
         auto m = masters.find(f.attribute("si").value());
         if (m == masters.end()) continue;
-        const std::string text = node_text(f).empty() ? derived_formula(m->second, row_number(r), cell_column(c))
-                                                      : valid_utf8(node_text(f));
+        const std::string text =
+            node_text(f).empty() ? derived_formula(m->second, row_number(r), cell_column(c)) : valid_utf8(node_text(f));
         if (text.empty()) {
           c.remove_child(f);
           continue;

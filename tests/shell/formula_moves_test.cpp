@@ -190,8 +190,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     expect_table_as_file(c.what);
     frame->undo_manager().undo();
     if (std::string(c.what) == "cut and paste further down") frame->undo_manager().undo();  // the cut too
-    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), std::string(c.what) + ", undone"), kFmStart)
-        << c.what;
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), std::string(c.what) + ", undone"), kFmStart) << c.what;
     expect_table_as_file(std::string(c.what) + ", undone");
   }
 }
@@ -259,8 +258,8 @@ TEST_F(FormulaMovesTest, LibreOfficeComputesAMovedRowsFormulaAsBeforeTheMove) {
   auto values = [&](const std::string& what) {
     const fs::path lo = home / ("lo-" + what);
     // 44 = comma, 34 = quote, 76 = UTF-8, 1 = first line; the last field picks the type sheet.
-    auto r = test::libreoffice_convert(path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,2",
-                                       lo);
+    auto r = test::libreoffice_convert(
+        path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,2", lo);
     EXPECT_TRUE(r.ok()) << r.last_run.err;
     std::map<std::string, std::string> by_tag;  // tag -> the value of I as computed
     if (!r.ok()) return by_tag;

@@ -81,7 +81,8 @@ ToolStatus sort_all_sheets_by_queue(const std::filesystem::path& path) {
              position.at(column_a_text(rows[static_cast<std::size_t>(b)]));
     });
     std::vector<int> from = listed_from;
-    for (int i : RowOrder(rest).sort(rest, /*descending=*/false)) from.push_back(rest_from[static_cast<std::size_t>(i)]);
+    for (int i : RowOrder(rest).sort(rest, /*descending=*/false))
+      from.push_back(rest_from[static_cast<std::size_t>(i)]);
     SheetRows ordered;
     ordered.reserve(rows.size());
     for (int i : from) ordered.push_back(std::move(rows[static_cast<std::size_t>(i)]));
