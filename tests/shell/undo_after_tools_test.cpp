@@ -132,6 +132,7 @@ TEST_F(UndoAfterTools, ANewSheetOfAGoneSheetsNameKeepsItsOwnRows) {
        }},
       {"the sheet-order tool (the sheet was left empty)",
        [](MainFrame& f) { open_excel_sheet_sorting_app(f)->run_button()->click(); }},
+      {"Export Questions (the sheet was left empty)", [](MainFrame& f) { f.open_extract_checkbox(); }},
   };
   int n = 0;
   for (const auto& c : cases) {
