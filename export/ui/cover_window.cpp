@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "export/state_files.hpp"
 #include "export/ui/export_session.hpp"
@@ -51,6 +52,18 @@ QPushButton* action_button(const QString& text, QWidget* parent, int width, cons
                                   "QPushButton:hover { background: %2; }")
                        .arg(QLatin1String(face), QLatin1String(kDarkHover)));
   return b;
+}
+
+// The field is at least `least` wide and widens so its whole text shows (a typed "10.5" at size 11
+// does not fit in 40 pixels); it narrows back, never below `least`.
+void grow_with_text(QLineEdit* field, int least) {
+  auto fit = [field, least](const QString& text) {
+    // The style's 4 px padding and 1 px border on each side, and the line edit's own margin.
+    const int needed = field->fontMetrics().horizontalAdvance(text) + 2 * (4 + 1 + 2) + 2;
+    field->setFixedWidth(std::max(least, needed));
+  };
+  QObject::connect(field, &QLineEdit::textChanged, field, fit);
+  fit(field->text());
 }
 
 QComboBox* chooser(QWidget* parent, const std::vector<std::string>& items) {
@@ -139,14 +152,14 @@ ThumbnailPopupWindow::ThumbnailPopupWindow(ExportSession& session, SubmitHook on
   }
   load_images(now);
   if (missing) {
-    const std::filesystem::path folder = template_folder_;
-    run_then_callback(
-        this, [folder, options] { return generate_thumbnails_for_docx(folder, options); },
-        [this](std::vector<CoverTemplate> made) {
-          load_images(made);
-          highlight_last_clicked_button(last_clicked_button_);
-          thumbnails_ready_ = true;
-        });
+    QPointer<ThumbnailPopupWindow> self(this);
+    session.thumbnails().request(template_folder_, options, [self](std::vector<CoverTemplate> made) {
+      post_to_ui(self, [self, made = std::move(made)] {
+        self->load_images(made);
+        self->highlight_last_clicked_button(self->last_clicked_button_);
+        self->thumbnails_ready_ = true;
+      });
+    });
   } else {
     thumbnails_ready_ = true;
   }
@@ -267,6 +280,7 @@ QWidget* ThumbnailPopupWindow::build_font_selection_frame() {
     g->addWidget(make_label(QStringLiteral("폰트 크기:"), box, 10), 1, 0);
     sizes_[role] = make_entry(box, 11, role == 0 ? 40 : 50);
     sizes_[role]->setAlignment(Qt::AlignRight);
+    grow_with_text(sizes_[role], role == 0 ? 40 : 50);
     g->addWidget(sizes_[role], 1, 1, Qt::AlignLeft);
     g->addWidget(make_label(QStringLiteral("폰트 색상:"), box, 10), 2, 0);
     colors_[role] = new QPushButton(QStringLiteral("Select Color"), box);
@@ -290,6 +304,7 @@ QWidget* ThumbnailPopupWindow::build_font_selection_frame() {
       g->addWidget(make_label(QStringLiteral("줄간격:"), box, 10), 3, 0);
       lines_[role - 2] = make_entry(box, 11, 50);
       lines_[role - 2]->setAlignment(Qt::AlignRight);
+      grow_with_text(lines_[role - 2], 50);
       g->addWidget(lines_[role - 2], 3, 1, Qt::AlignLeft);
     }
     v->addWidget(box);
@@ -484,6 +499,8 @@ void ThumbnailPopupWindow::on_popup_close_edit() { close_window(); }
 void ThumbnailPopupWindow::close_window() {
   if (closing_) return;
   closing_ = true;
+  // A conversion for this window ends with the window.
+  session_.thumbnails().cancel();
   QDialog::reject();
   deleteLater();
 }

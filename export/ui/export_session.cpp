@@ -1,6 +1,12 @@
 #include "export/ui/export_session.hpp"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "export/cover_merge.hpp"
 #include "export/ui/cover_window.hpp"
@@ -20,10 +26,60 @@ constexpr const char* kObjectName = "kestrin_export_session";
 
 }  // namespace
 
+QWidget* show_nothing_to_export_window(QWidget* over) {
+  // A window of its own over the main window: the run has returned when it shows, so it blocks
+  // nothing, but it takes the input until "OK" closes it.
+  auto* w = new QWidget(over ? over->window() : nullptr, Qt::Window);
+  w->setObjectName(QString::fromLatin1(kNothingToExportName));
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->setWindowTitle(QStringLiteral("오류"));
+  w->setWindowModality(Qt::ApplicationModal);
+  w->resize(500, 150);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* label =
+      new QLabel(QStringLiteral("-추출할 지문이 없습니다.\n'추출할 지문번호 입력'창에 추출할 지문번호가 올바르게 "
+                                "입력되어 있는지 확인하세요."),
+                 w);
+  label->setObjectName(QStringLiteral("message"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setMinimumSize(300, 120);
+  label->setAutoFillBackground(true);
+  label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
+  v->addWidget(label, 1);
+  auto* bar = new QFrame(w);
+  bar->setObjectName(QStringLiteral("button_bar"));
+  bar->setMinimumSize(300, 30);
+  bar->setStyleSheet(QStringLiteral("QFrame#button_bar { background: white; border: none; border-radius: 0px; }"));
+  auto* h = new QHBoxLayout(bar);
+  h->setContentsMargins(10, 10, 10, 10);
+  auto* ok = new QPushButton(QStringLiteral("OK"), bar);
+  ok->setObjectName(QStringLiteral("ok"));
+  ok->setMinimumSize(70, 30);
+  ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: 2px solid gray; }"
+                                   "QPushButton:hover { background: %2; }")
+                        .arg(QString::fromLatin1(palette::kCream), QString::fromLatin1(palette::kHover)));
+  QObject::connect(ok, &QPushButton::clicked, w, &QWidget::close);
+  h->addStretch(1);
+  h->addWidget(ok);
+  h->addStretch(1);
+  v->addWidget(bar);
+  w->show();
+  w->raise();
+  w->activateWindow();
+  ok->setFocus();
+  return w;
+}
+
 ExportSession::ExportSession(MainFrame& frame)
     : QObject(&frame), frame_(frame), record_(ExportStyleOptions::defaults(app_env().base_path)) {
   setObjectName(QString::fromLatin1(kObjectName));
   thumbnail_options.cache_dir = app_env().app_data_dir / "cover_thumbnails";
+  // A converter still running when the program quits is ended with its whole process group.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { thumbnails_.shutdown(); });
 }
 
 ExportSession& ExportSession::install(MainFrame& frame) {
@@ -114,12 +170,8 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
   hooks.show_error = [over](const std::string& title, const std::string& message) {
     show_error(over, q(title), q(message));
   };
-  hooks.show_nothing_to_export = [over] {
-    show_error(
-        over, QStringLiteral("오류"),
-        QStringLiteral("-추출할 지문이 없습니다.\n'추출할 지문번호 입력'창에 추출할 지문번호가 올바르게 입력되어 "
-                       "있는지 확인하세요."));
-  };
+  QPointer<QWidget> main_window(frame_.window());
+  hooks.show_nothing_to_export = [main_window] { show_nothing_to_export_window(main_window); };
   const std::filesystem::path program_dir = app_env().base_path;
   hooks.merge_cover = [program_dir](const std::string& body, const ExportStyleOptions& style) {
     return merge_cover_for_export(body, style, program_dir, app_logger());

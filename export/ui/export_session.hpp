@@ -33,6 +33,12 @@ struct ExportHandoff {
   std::string passage_ids_text;  // "" when the box shows its placeholder
 };
 
+// The nothing-to-export window: top-level over the main window, titled "오류", 500x150, taking the
+// input and the focus without blocking the run; a white message label (at least 300x120, growing
+// with the window) over a white bar holding the centred "OK" (at least 70x30), which closes it.
+inline constexpr const char* kNothingToExportName = "kestrin_nothing_to_export";
+QWidget* show_nothing_to_export_window(QWidget* over);
+
 class ExportSession : public QObject {
  public:
   static ExportSession& install(MainFrame& frame);
@@ -66,6 +72,9 @@ class ExportSession : public QObject {
   std::function<Status(const ExportRequest&, ConverterHooks&)> convert = convert_to_word;
   // How the cover window makes thumbnails (tests put a stand-in converter here).
   ThumbnailOptions thumbnail_options;
+  // The thumbnail work of the program run: closing the cover window cancels it, quitting the
+  // program ends it and joins its worker.
+  ThumbnailMaker& thumbnails() { return thumbnails_; }
   std::filesystem::path covers_dir() const;
 
  private:
@@ -75,6 +84,7 @@ class ExportSession : public QObject {
   ExportStyleOptions record_;
   QPointer<ExportQuestionsWindow> popup_;
   QPointer<ThumbnailPopupWindow> edit_popup_;
+  ThumbnailMaker thumbnails_;
 };
 
 }  // namespace kestrin::word_export

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -205,7 +207,10 @@ QWidget* ExportQuestionsWindow::build_upper() {
 
   auto* scroll = new QScrollArea(upper);
   scroll->setWidgetResizable(true);
-  scroll->setFixedWidth(300);
+  // At least 300 wide and as wide as its lines, so no horizontal scroll bar is ever needed.
+  scroll->setMinimumWidth(300);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
                             .arg(QLatin1String(kBackground)));
@@ -334,22 +339,28 @@ void ExportQuestionsWindow::redraw_checkboxes() {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const RowLine& line = lines[i];
     const int r = static_cast<int>(i) + 1;
+    // The strip and its parts take at least their sizes and grow to show their texts.
     auto* strip = new QFrame(rows_frame_);
     strip->setObjectName(QStringLiteral("strip"));
-    strip->setFixedSize(160, 18);
+    strip->setMinimumSize(230, 14);
+    strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     strip->setStyleSheet(QStringLiteral("QFrame#strip { background: %1; border-radius: 5px; }")
                              .arg(QLatin1String(row_colour(line.kind))));
     auto* h = new QHBoxLayout(strip);
-    h->setContentsMargins(2, 0, 2, 0);
+    h->setContentsMargins(2, 1, 2, 1);
     h->setSpacing(2);
     for (int dir : {-1, +1}) {
-      auto* b = white_button(dir < 0 ? QStringLiteral("▲") : QStringLiteral("▼"), strip, 18, 14, 8);
-      b->setFont(ui_font(8, true));
+      auto* b = white_button(dir < 0 ? QStringLiteral("▲") : QStringLiteral("▼"), strip, 0, 0, 10);
+      b->setFont(ui_font(10, true));
+      b->setMinimumSize(5, 12);
+      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+      b->setStyleSheet(white_button_style() + QStringLiteral("QPushButton { padding: 0px 2px; }"));
       b->setProperty("row_move", dir);
       connect(b, &QPushButton::clicked, this, [this, i, dir] { move_row(i, dir); });
       h->addWidget(b);
     }
     auto* name = make_label(q(line.name), strip, 10, true);
+    name->setMinimumSize(80, 13);
     name->setToolTip(q(line.name));
     h->addWidget(name, 1);
     rows_grid_->addWidget(strip, r, 0);
@@ -366,6 +377,10 @@ void ExportQuestionsWindow::redraw_checkboxes() {
       boxes_[box.key] = check;
     }
     drawn_.push_back(line.name);
+  }
+  if (scroll_) {
+    const int lines_width = rows_grid_->sizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width();
+    scroll_->setMinimumWidth(std::max(300, lines_width));
   }
 }
 

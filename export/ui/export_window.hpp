@@ -16,6 +16,7 @@ class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace kestrin::word_export {
@@ -74,6 +75,7 @@ class ExportQuestionsWindow : public QDialog {
   QCheckBox* remember_ = nullptr;
   QCheckBox* apply_ = nullptr;
   QWidget* rows_frame_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QGridLayout* rows_grid_ = nullptr;
   std::map<std::string, QCheckBox*> boxes_;
   std::vector<std::string> drawn_;

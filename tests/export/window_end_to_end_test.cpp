@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <chrono>
+
 #include "converter_fixture.hpp"
+#include "platform/atomic_file.hpp"
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
 #include "export/ui/export_window.hpp"
@@ -138,6 +141,71 @@ TEST_F(WindowEndToEnd, TheChosenCoverLeadsTheDocumentInTheChosenStyle) {
   EXPECT_TRUE(test::in_order(page1.out, {"2025 한빛고 2학년 1학기", "기말고사 내신대비", "3주차 숙제"})) << page1.out;
   std::string first_line = page2.out.substr(0, page2.out.find('\n'));
   EXPECT_EQ(first_line.rfind("1. ", 0), 0u) << page2.out.substr(0, 200);
+}
+
+// With KESTRIN_EXPORT_OUT_DIR set the document is written there, so a run killed from outside
+// (under Xvfb, in the middle of the export) leaves its file to be looked at.
+TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCoverIsLeftOutPromptly) {
+  window->on_popup_close();
+  QCoreApplication::processEvents();
+  ordered_json s = ordered_json::object();
+  s["대기열"] = ordered_json::array({ordered_json::array({"1", "p"})});
+  ordered_json rows = ordered_json::array();
+  std::string ids;
+  for (int i = 1; i <= 600; ++i) {
+    rows.push_back(row(std::to_string(i),
+                       "Life is [a journey " + std::to_string(i) +
+                           "] indeed.\nWhich of the following best fills the blank?\n① a trip\n② a rest",
+                       "①"));
+    ids += std::to_string(i) + "\n";
+  }
+  s["빈칸추론_Normal"] = rows;
+  const auto path = home / "big.xlsx";
+  test::make_workbook(path, s);
+  frame->load_file(QString::fromStdString(path.string()));
+  std::filesystem::path out_dir = home.path();
+  if (const char* d = std::getenv("KESTRIN_EXPORT_OUT_DIR")) out_dir = d;
+  const auto out = out_dir / "시험지.docx";
+  ASSERT_TRUE(write_file_atomic(out, "the earlier export"));
+
+  auto export_with_cover = [&](const std::filesystem::path& cover) {
+    frame->open_extract_checkbox();
+    window = session->export_popup();
+    EXPECT_NE(window, nullptr);
+    if (!window->tick_box("빈칸추론_Normal")->isChecked()) window->tick_box("빈칸추론_Normal")->click();
+    window->passage_box()->setPlainText(QString::fromStdString(ids));
+    session->style_record().book_cover_path = cover.string();
+    session->applyoption_var = "1";
+    shot(window, "large-export-window.png");
+    FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+    const auto started = std::chrono::steady_clock::now();
+    window->submit();
+    return std::chrono::steady_clock::now() - started;
+  };
+  // Paragraphs by style, as python-docx reads the file ({} when it cannot).
+  auto styles_of = [](const std::filesystem::path& file) {
+    auto r = test::run_python(
+        "import sys, json, collections, docx\n"
+        "print(json.dumps(collections.Counter(p.style.name for p in docx.Document(sys.argv[1]).paragraphs)))\n",
+        {file.string()});
+    return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
+  };
+  test::LogCapture log;
+  export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
+  auto styles = styles_of(out);
+  EXPECT_EQ(styles.value("School", 0), 1) << "a whole document with its cover replaced the earlier one";
+  EXPECT_EQ(styles.value("Heading_num", 0), 600);
+
+  // Ten million empty paragraphs in a small cover: refused at once, the export has no cover.
+  const auto flood = test::cover_variant(home, "flood");
+  EXPECT_LT(std::filesystem::file_size(flood), 2u << 20);
+  const auto took = export_with_cover(flood);
+  EXPECT_LT(took, std::chrono::seconds(60)) << "the window is back within the export's own time";
+  styles = styles_of(out);
+  EXPECT_EQ(styles.value("School", 0), 0) << "no cover";
+  EXPECT_EQ(styles.value("Heading_num", 0), 600);
+  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다: " + flood.string()));
+  EXPECT_EQ(session->export_popup(), nullptr) << "a finished export closes the window";
 }
 
 }  // namespace
