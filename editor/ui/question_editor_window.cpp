@@ -620,7 +620,12 @@ void QuestionEditorWindow::take_focus_back() {
   activateWindow();
 }
 
-void QuestionEditorWindow::store_window_size() { save_window_size(app_env().app_data_dir, {width(), height()}); }
+void QuestionEditorWindow::store_window_size() {
+  // Every move stores the size; the file is written again only when the size changed since.
+  const WindowSize now{width(), height()};
+  if (stored_size_ == now) return;
+  if (save_window_size(app_env().app_data_dir, now)) stored_size_ = now;
+}
 
 void QuestionEditorWindow::select_table_row(int row) {
   frame_.select_rows({row}, row);
