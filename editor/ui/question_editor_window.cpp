@@ -82,19 +82,20 @@ QPlainTextEdit* text_box(QWidget* parent) {
 }
 
 // Narrow padding and a narrow arrow area, so that "Normal" and the arrow fit the 80-wide level
-// menu of a row load. A styled drop-down loses the platform's arrow; it is drawn as a triangle.
+// menu of a row load. A styled drop-down loses the platform's arrow; the editor's own is drawn.
 QString menu_style() {
+  const QString images = QString::fromStdString(app_env().images_dir().string());
   return QStringLiteral(
              "QComboBox { background: white; color: black; border: 1px solid %1; padding: 1px 2px; }"
              " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
              " background: %1; width: 14px; border: none; }"
-             " QComboBox::down-arrow { width: 0px; height: 0px; border-left: 4px solid transparent;"
-             " border-right: 4px solid transparent; border-top: 5px solid black; }"
-             " QComboBox::down-arrow:disabled { border-top-color: %3; }"
+             " QComboBox::down-arrow { image: url(%4/menu_arrow.png); width: 9px; height: 5px; }"
+             " QComboBox::down-arrow:disabled { image: url(%4/menu_arrow_disabled.png); }"
              " QComboBox:hover { border-color: %2; }"
              " QComboBox::drop-down:hover { background: %2; }"
              " QComboBox:disabled { color: %3; }")
-      .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent), QLatin1String(palette::kDisabledText));
+      .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent), QLatin1String(palette::kDisabledText),
+           images);
 }
 
 std::string box_text(const QPlainTextEdit* box) { return box->toPlainText().toStdString(); }
@@ -615,7 +616,12 @@ void QuestionEditorWindow::take_focus_back() {
   activateWindow();
 }
 
-void QuestionEditorWindow::store_window_size() { save_window_size(app_env().app_data_dir, {width(), height()}); }
+void QuestionEditorWindow::store_window_size() {
+  // Every move stores the size; the file is written again only when the size changed since.
+  const WindowSize now{width(), height()};
+  if (stored_size_ == now) return;
+  if (save_window_size(app_env().app_data_dir, now)) stored_size_ = now;
+}
 
 void QuestionEditorWindow::select_table_row(int row) {
   frame_.select_rows({row}, row);

@@ -28,6 +28,7 @@
 
 #include "editor/markup.hpp"
 #include "editor/row_edit.hpp"
+#include "editor/view_settings.hpp"
 
 class QComboBox;
 class QLabel;
@@ -200,7 +201,8 @@ class QuestionEditorWindow : public QDialog {
   int action_row_token_ = 0;  // changes with every row load; a late result for another row is dropped
   int font_size_ = 12;
   QueuedRowMove queued_moves_;
-  std::optional<FileStamp> table_stamp_;  // the workbook when the table last met it
+  std::optional<FileStamp> table_stamp_;   // the workbook when the table last met it
+  std::optional<WindowSize> stored_size_;  // what this window last wrote to window_size.json
   bool row_move_scheduled_ = false;
   std::vector<QPushButton*> row_move_buttons_;
   MarkupState markup_;
