@@ -58,6 +58,14 @@ std::string form_component(std::string_view s) {
   }
   return out;
 }
+// A header name fit for a log line: its token characters only (the value is never logged, as it
+// may hold a key).
+std::string header_name_for_log(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name)
+    if (unreserved(c)) out += static_cast<char>(c);
+  return out;
+}
 }  // namespace
 
 HttpRequest HttpRequest::get(std::string url) {
@@ -136,6 +144,15 @@ std::string percent_encode_path(std::string_view path) {
 HttpResponse http_send(const HttpRequest& request) {
   std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   HttpResponse response;
+  // A line break in a header would end it and start another of the sender's choosing; a NUL would
+  // cut it short. Such a request is refused before anything is sent.
+  for (const auto& [k, v] : request.headers) {
+    if (k.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+        v.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      response.error = "the request header '" + header_name_for_log(k) + "' holds a line break or NUL; not sent";
+      return response;
+    }
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     response.error = "cannot start an HTTP request";

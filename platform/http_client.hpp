@@ -64,6 +64,8 @@ struct HttpRequest {
 void set_http_extra_ca_file(std::string path);
 std::string http_extra_ca_file();
 
+// Sends the request and waits for the answer. A header whose name or value holds CR, LF or NUL is
+// refused before any connection: failure Other, the header's name (never its value) in `error`.
 HttpResponse http_send(const HttpRequest& request);
 
 // application/x-www-form-urlencoded, UTF-8.

@@ -3,7 +3,8 @@
 // Two written forms exist and every reader accepts both:
 //  - indented, non-ASCII kept (e.g. notice_data.json, indent 2);
 //  - compact, non-ASCII escaped as \uXXXX, with ", " and ": " between items (e.g. app_options.json).
-// A file that is missing, unreadable or not valid JSON reads as "missing".
+// A file that is missing, unreadable, not valid JSON or nested deeper than a few hundred levels
+// reads as "missing".
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,10 +31,11 @@ struct JsonForm {
   static JsonForm indented(int n) { return {n, false, ",", ": "}; }
 };
 
-// Serialises in the given form. Keys keep their insertion order.
+// Serialises in the given form. Keys keep their insertion order. A byte of a string that starts no
+// well-formed UTF-8 sequence is written as U+FFFD, and the bytes after it are kept.
 std::string dump_json(const ojson& value, const JsonForm& form);
 
-// Parses text; nullopt when it is not JSON.
+// Parses text; nullopt when it is not JSON or nests arrays and objects past a few hundred levels.
 std::optional<ojson> parse_json(std::string_view text);
 
 // Reads a whole JSON file; nullopt when missing, unreadable or not JSON.

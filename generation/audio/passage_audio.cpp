@@ -200,7 +200,9 @@ std::string PassageAudioMaker::redact(std::string text) const {
 void PassageAudioMaker::log_http_failure(const HttpResponse& r) const {
   std::string m = std::string("Error type: ") + failure_kind(r.failure);
   if (r.answered()) {
-    m += "\nError message: the service answered with status " + std::to_string(r.status);
+    m += "\nError message: ";
+    m += r.body_too_large ? redact(r.error) + " (status " + std::to_string(r.status) + ")"
+                          : "the service answered with status " + std::to_string(r.status);
     m += "\nResponse status: " + std::to_string(r.status);
     m += "\nResponse text: " + (r.body.empty() ? std::string("N/A") : redact(r.body));
   } else {
@@ -243,7 +245,7 @@ std::optional<std::string> PassageAudioMaker::request_speech(std::string_view ba
   const ojson body = {{"model", kSpeechModel}, {"input", std::string(batch)}, {"voice", context.voice}};
   HttpRequest req = HttpRequest::post_json(join_url(config_.speech_base_url, kRouteSpeech),
                                            body.dump(-1, ' ', false, ojson::error_handler_t::replace));
-  req.bearer(*key).timeouts(config_.connect_timeout, config_.speech_timeout);
+  req.bearer(*key).timeouts(config_.connect_timeout, config_.speech_timeout).body_limit(kHttpAudioLimit);
   OPENSSL_cleanse(key->data(), key->size());
   HttpResponse r = send(req);
   for (auto& [name, value] : req.headers) OPENSSL_cleanse(value.data(), value.size());

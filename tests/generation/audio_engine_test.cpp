@@ -333,3 +333,63 @@ TEST(AudioQueueLookup, FirstRowWhoseTrimmedIdMatches) {
   EXPECT_EQ(find_passage_in_rows(rows, ""), std::nullopt) << "empty ids never match";
   EXPECT_EQ(find_passage_in_rows(rows, "11"), std::nullopt);
 }
+
+TEST_F(AudioEngine, AKeyHoldingALineBreakNeverReachesTheSpeechServiceAsAHeader) {
+  LogCapture log;
+  standin_.script("/get_openai_key", ojson::array({{{"status", 200}, {"json", {{"api_key", "sk-x\r\nX-Injected: yes"}}}}}),
+                  true);
+  PassageAudioMaker maker(config(), keys_);
+  auto reports = process_tts_sheet(maker, step({{"A", "Text A."}}), {"A"});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].status, PassageAudioStatus::Failed);
+  EXPECT_EQ(entries(out_.path()), 0u);
+  for (const auto& r : standin_.requests()) {
+    EXPECT_FALSE(r["headers"].contains("X-Injected")) << r.dump();
+    EXPECT_FALSE(r["headers"].contains("x-injected")) << r.dump();
+  }
+  EXPECT_TRUE(standin_.requests(kSpeechPath).empty());
+  bool refused = false;
+  for (const std::string& m : log.messages()) refused = refused || m.find("line break or NUL") != std::string::npos;
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(AudioEngine, AnEndlessSpeechAnswerEndsAtTheAudioLimitAndTheLogSaysSo) {
+  LogCapture log;
+  SpeechServiceConfig c = config();
+  c.speech_base_url = standin_.base_url() + "/limits/endless";
+  PassageAudioMaker maker(c, keys_);
+  auto reports = process_tts_sheet(maker, step({{"A", "Text A."}}), {"A"});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].status, PassageAudioStatus::Failed);
+  bool said = false;
+  for (const std::string& m : log.messages())
+    said = said || m.find("larger than " + std::to_string(kHttpAudioLimit) + " bytes") != std::string::npos;
+  EXPECT_TRUE(said) << testing::PrintToString(log.messages());
+  EXPECT_EQ(entries(temp_root_.path()), 0u);
+}
+
+TEST(HttpHeaders, AValueOrNameHoldingCrLfOrNulIsRefusedBeforeAnythingIsSent) {
+  StandInProcess standin;
+  const std::string url = standin.base_url() + "/check_version";
+  const std::pair<std::string, std::string> headers[] = {
+      {"Authorization", "Bearer sk-x\r\nX-Injected: yes"},
+      {"Authorization", "Bearer sk-x\nX-Injected: yes"},
+      {"Authorization", "Bearer sk-x\rX-Injected: yes"},
+      {"Authorization", std::string("Bearer sk-x\0tail", 16)},
+      {"X-Name\r\nX-Injected", "yes"},
+  };
+  for (const auto& [name, value] : headers) {
+    SCOPED_TRACE(testing::PrintToString(name + ": " + value));
+    HttpRequest r = HttpRequest::get(url);
+    r.headers.emplace_back(name, value);
+    const HttpResponse answer = http_send(r);
+    EXPECT_FALSE(answer.answered());
+    EXPECT_NE(answer.error.find("line break or NUL"), std::string::npos) << answer.error;
+    EXPECT_EQ(answer.error.find("sk-x"), std::string::npos) << "the value is not repeated";
+  }
+  EXPECT_TRUE(standin.requests().empty());
+  // A clean value goes as it is.
+  EXPECT_TRUE(http_send(HttpRequest::get(url).bearer("sk-x")).answered());
+  ASSERT_EQ(standin.requests().size(), 1u);
+  EXPECT_EQ(standin.requests()[0]["headers"]["Authorization"], "Bearer sk-x");
+}
