@@ -17,7 +17,12 @@ namespace kestrin {
 namespace {
 std::atomic<AtomicWriteHook> g_hook{nullptr};
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+// A failure at `stage`; with_errno adds the system's reason for it.
+WriteResult failed(WriteResult::Stage stage, const std::string& what, bool with_errno) {
+  WriteResult r{false, what, stage, with_errno ? std::strerror(errno) : std::string()};
+  if (with_errno) r.error += ": " + r.system_reason;
+  return r;
+}
 
 std::string random_suffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -96,10 +101,11 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
   if (options.user_file) {
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode)) return {false, "not a regular file: " + target.string()};
+      if (!S_ISREG(st.st_mode))
+        return failed(WriteResult::Stage::NotRegularFile, "not a regular file: " + target.string(), false);
       // A file without write permission is not replaced, even where the folder would allow it.
       if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-        return {false, "the file is read-only: " + target.string()};
+        return failed(WriteResult::Stage::ReadOnly, "the file is read-only: " + target.string(), false);
       if (options.mode < 0) {
         mode = st.st_mode & 07777;
         set_mode = true;
@@ -115,7 +121,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return {false, errno_text("cannot create temporary file")};
+      return failed(WriteResult::Stage::CreateTemp, "cannot create temporary file", true);
     }
     // Locked before anything else; a sweep that removed the file in between makes us retry.
     struct stat mine, named;
@@ -126,11 +132,11 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     }
     f.fd = fd;
   }
-  if (f.fd < 0) return {false, "cannot create temporary file"};
+  if (f.fd < 0) return failed(WriteResult::Stage::CreateTemp, "cannot create temporary file", false);
   if (set_mode) ::fchmod(f.fd, mode);  // not subject to umask
 
-  auto fail = [&](const char* what) {
-    WriteResult r{false, errno_text(what)};
+  auto fail = [&](WriteResult::Stage stage, const char* what) {
+    WriteResult r = failed(stage, what, true);
     ::unlink(temp.c_str());
     return r;
   };
@@ -144,7 +150,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     ssize_t n = ::write(f.fd, p, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write temporary file");
+      return fail(WriteResult::Stage::Write, "cannot write temporary file");
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -153,9 +159,9 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
       if (auto hook = g_hook.load()) hook(temp);
     }
   }
-  if (::fsync(f.fd) != 0) return fail("cannot flush temporary file");
+  if (::fsync(f.fd) != 0) return fail(WriteResult::Stage::Flush, "cannot flush temporary file");
   // Renamed while still locked: a sweep never takes a finished temp file for a stale one.
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace file");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(WriteResult::Stage::Rename, "cannot replace file");
   // Make the rename itself durable.
   Fd d;
   d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,8 +14,12 @@
 namespace kestrin {
 
 struct WriteResult {
+  // Where a write failed, for callers that word the failure in their own terms.
+  enum class Stage { None, NotRegularFile, ReadOnly, CreateTemp, Write, Flush, Rename };
   bool ok = true;
   std::string error;  // human-readable reason when !ok
+  Stage stage = Stage::None;
+  std::string system_reason;  // the system's own words for the failure (strerror), or empty
   explicit operator bool() const { return ok; }
 };
 
