@@ -24,20 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.hpp"
 #include "tests/support/test_support.hpp"
 
 extern char** environ;
 
 namespace {
 
+using kestrin::bench::median;
+using kestrin::bench::wall_now;
+
 namespace fs = std::filesystem;
 
-double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Start {
   bool ok = false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.hpp"
 #include "generation/core/sample_results.hpp"
 #include "generation/run/generation_pass.hpp"
 #include "platform/logger.hpp"
@@ -26,6 +27,10 @@
 #include "tests/support/test_support.hpp"
 
 namespace {
+
+double cpu_now() { return kestrin::bench::thread_cpu_now(); }
+using kestrin::bench::median;
+using kestrin::bench::wall_now;
 using namespace kestrin;
 
 int g_items = 200;
@@ -60,16 +65,6 @@ std::filesystem::path make_book(const std::filesystem::path& dir, int sheets, in
   return path;
 }
 
-double cpu_now() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct PerItem {
   double wall = 0, cpu = 0;  // seconds per item

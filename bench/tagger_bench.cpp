@@ -16,23 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 
 namespace {
 
+using kestrin::bench::cpu_now;
+using kestrin::bench::median;
+using kestrin::bench::wall_now;
+
 using namespace kestrin;
 
-double cpu_now() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The floor: each of the three files read into a string sized once from its length.
 std::size_t read_files_alone(const std::filesystem::path& dir) {

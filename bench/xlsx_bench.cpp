@@ -29,10 +29,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_clock.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
+
+using kestrin::bench::cpu_now;
+using kestrin::bench::median;
+using kestrin::bench::wall_now;
 
 using namespace kestrin;
 
@@ -143,17 +148,7 @@ struct Times {
   }
 };
 
-double cpu_now() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 template <class F>
 void timed(Times& t, F&& f) {

@@ -18,9 +18,14 @@ namespace {
 std::atomic<AtomicWriteHook> g_hook{nullptr};
 
 // A failure at `stage`; with_errno adds the system's reason for it.
-WriteResult failed(WriteResult::Stage stage, const std::string& what, bool with_errno) {
-  WriteResult r{false, what, stage, with_errno ? std::strerror(errno) : std::string()};
-  if (with_errno) r.error += ": " + r.system_reason;
+AtomicWriteOutcome failed(AtomicWriteOutcome::Stage stage, const std::string& what, bool with_errno) {
+  AtomicWriteOutcome r;
+  r.result = {false, what};
+  r.stage = stage;
+  if (with_errno) {
+    r.system_reason = std::strerror(errno);
+    r.result.error += ": " + r.system_reason;
+  }
   return r;
 }
 
@@ -94,6 +99,11 @@ void remove_stale_temp_files(const std::filesystem::path& target) {
 
 WriteResult write_file_atomic(const std::filesystem::path& path, std::string_view data,
                               const AtomicWriteOptions& options) {
+  return write_file_atomic_detailed(path, data, options).result;
+}
+
+AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path, std::string_view data,
+                                              const AtomicWriteOptions& options) {
   const std::filesystem::path target = options.user_file ? save_target(path) : path;
   const std::filesystem::path dir = folder_of(target);
   mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666;
@@ -102,10 +112,10 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode))
-        return failed(WriteResult::Stage::NotRegularFile, "not a regular file: " + target.string(), false);
+        return failed(AtomicWriteOutcome::Stage::NotRegularFile, "not a regular file: " + target.string(), false);
       // A file without write permission is not replaced, even where the folder would allow it.
       if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-        return failed(WriteResult::Stage::ReadOnly, "the file is read-only: " + target.string(), false);
+        return failed(AtomicWriteOutcome::Stage::ReadOnly, "the file is read-only: " + target.string(), false);
       if (options.mode < 0) {
         mode = st.st_mode & 07777;
         set_mode = true;
@@ -121,7 +131,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return failed(WriteResult::Stage::CreateTemp, "cannot create temporary file", true);
+      return failed(AtomicWriteOutcome::Stage::CreateTemp, "cannot create temporary file", true);
     }
     // Locked before anything else; a sweep that removed the file in between makes us retry.
     struct stat mine, named;
@@ -132,11 +142,11 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     }
     f.fd = fd;
   }
-  if (f.fd < 0) return failed(WriteResult::Stage::CreateTemp, "cannot create temporary file", false);
+  if (f.fd < 0) return failed(AtomicWriteOutcome::Stage::CreateTemp, "cannot create temporary file", false);
   if (set_mode) ::fchmod(f.fd, mode);  // not subject to umask
 
-  auto fail = [&](WriteResult::Stage stage, const char* what) {
-    WriteResult r = failed(stage, what, true);
+  auto fail = [&](AtomicWriteOutcome::Stage stage, const char* what) {
+    AtomicWriteOutcome r = failed(stage, what, true);
     ::unlink(temp.c_str());
     return r;
   };
@@ -150,7 +160,7 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
     ssize_t n = ::write(f.fd, p, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(WriteResult::Stage::Write, "cannot write temporary file");
+      return fail(AtomicWriteOutcome::Stage::Write, "cannot write temporary file");
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -159,9 +169,9 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
       if (auto hook = g_hook.load()) hook(temp);
     }
   }
-  if (::fsync(f.fd) != 0) return fail(WriteResult::Stage::Flush, "cannot flush temporary file");
+  if (::fsync(f.fd) != 0) return fail(AtomicWriteOutcome::Stage::Flush, "cannot flush temporary file");
   // Renamed while still locked: a sweep never takes a finished temp file for a stale one.
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(WriteResult::Stage::Rename, "cannot replace file");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(AtomicWriteOutcome::Stage::Rename, "cannot replace file");
   // Make the rename itself durable.
   Fd d;
   d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,12 +14,8 @@
 namespace kestrin {
 
 struct WriteResult {
-  // Where a write failed, for callers that word the failure in their own terms.
-  enum class Stage { None, NotRegularFile, ReadOnly, CreateTemp, Write, Flush, Rename };
   bool ok = true;
   std::string error;  // human-readable reason when !ok
-  Stage stage = Stage::None;
-  std::string system_reason;  // the system's own words for the failure (strerror), or empty
   explicit operator bool() const { return ok; }
 };
 
@@ -38,6 +34,16 @@ struct AtomicWriteOptions {
 
 WriteResult write_file_atomic(const std::filesystem::path& path, std::string_view data,
                               const AtomicWriteOptions& options = {});
+
+// The same write, telling where it failed, for callers that word the failure in their own terms.
+struct AtomicWriteOutcome {
+  enum class Stage { None, NotRegularFile, ReadOnly, CreateTemp, Write, Flush, Rename };
+  WriteResult result;
+  Stage stage = Stage::None;
+  std::string system_reason;  // the system's own words for the failure (strerror), or empty
+};
+AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path, std::string_view data,
+                                              const AtomicWriteOptions& options = {});
 
 // The file a save of `path` replaces: the end of a chain of symbolic links, else path itself.
 std::filesystem::path save_target(const std::filesystem::path& path);
