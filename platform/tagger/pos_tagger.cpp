@@ -170,6 +170,21 @@ void for_each_entry(std::string_view text, const std::filesystem::path& file, Fn
   if (entries == 0) throw TaggerLoadError("tagger lexicon file " + file.string() + " holds no entries");
 }
 
+// What both open-addressing tables below share: the key hash (FNV-1a, folded) and the deleter
+// of their calloc'd slot arrays.
+inline std::uint64_t key_hash(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char c : key) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h ^ (h >> 32);
+}
+template <class Slot>
+struct FreeSlots {
+  void operator()(Slot* p) const { std::free(p); }
+};
+
 // Keys (views into text that outlives the table) to 32-bit values, open addressing with linear
 // probing. Sized once for `capacity` keys (it grows should more come); a key added again
 // replaces its value. The slots come zeroed from calloc, so an unused part of the table costs
@@ -211,17 +226,8 @@ class ViewTable {
     std::uint32_t value;
     std::string_view key() const { return {data, length}; }
   };
-  struct Free {
-    void operator()(Slot* p) const { std::free(p); }
-  };
-  static std::uint64_t hash(std::string_view key) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (const char c : key) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ull;
-    }
-    return h ^ (h >> 32);
-  }
+  using Free = FreeSlots<Slot>;
+  static std::uint64_t hash(std::string_view key) { return key_hash(key); }
   void allocate(std::size_t capacity) {
     std::size_t slots = 16;
     while (slots * 3 < capacity * 4) slots *= 2;
@@ -288,17 +294,8 @@ class WordIndex {
     std::uint32_t offset;  // of the key in the text, plus one; 0: free
     std::uint32_t length;
   };
-  struct Free {
-    void operator()(Slot* p) const { std::free(p); }
-  };
-  static std::uint64_t hash(std::string_view key) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (const char c : key) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ull;
-    }
-    return h ^ (h >> 32);
-  }
+  using Free = FreeSlots<Slot>;
+  static std::uint64_t hash(std::string_view key) { return key_hash(key); }
   std::string_view key_of(const Slot& s) const { return text_.substr(s.offset - 1, s.length); }
   void allocate(std::size_t slots) {
     slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
