@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "generation/selection/manual_marks.hpp"
@@ -29,16 +31,69 @@ namespace {
 constexpr const char* kChoosePreset = "불러올 프리셋 선택";
 std::filesystem::path presets_path() { return app_env().app_data_dir / kManualMocktestPresetsFileName; }
 
-QComboBox* menu(QWidget* parent, int width) {
-  auto* c = new QComboBox(parent);
-  c->setFixedSize(width, 30);
-  c->setFont(ui_font(11));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
-                                  " QComboBox:disabled { color: %3; background: %4; }"
-                                  " QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
-                            QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)));
-  return c;
+// A row's drop-down menu. Its size is fixed, so it does not measure every entry of its list for a
+// size hint: with a thousand rows over a thousand passages that alone would be millions of texts.
+// Nor does it build its drop-down list before the list first opens: QComboBox builds it on every
+// font change to hand it the font, and a thousand lists built at once are most of the cost of
+// opening the composer. The list takes the menu's font when it is built.
+class RowMenu : public QComboBox {
+ public:
+  RowMenu(QWidget* parent, int width) : QComboBox(parent) {
+    setFixedSize(width, 30);
+    setFont(ui_font(11));
+  }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSizeHint() const override { return minimumSize(); }
+  void showPopup() override {
+    if (!list_built_) {
+      list_built_ = true;
+      view()->window()->setFont(font());
+      view()->doItemsLayout();
+    }
+    QComboBox::showPopup();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange && !list_built_) {
+      QWidget::changeEvent(event);
+      return;
+    }
+    QComboBox::changeEvent(event);
+  }
+
+ private:
+  bool list_built_ = false;
+};
+
+// The look of every row, set once on the area that holds the rows (not on each of its thousands of
+// widgets, which would give each a style of its own to build and polish). The parts are told
+// apart by object name; a status label reads "수동" in red while its property "manual" is true.
+QString rows_style() {
+  QString option = button_style("#FFFFFF");
+  QString remove = button_style(palette::kCream);
+  option.replace(QLatin1String("QPushButton"), QLatin1String("QPushButton#rowOption"));
+  remove.replace(QLatin1String("QPushButton"), QLatin1String("QPushButton#rowRemove"));
+  return QStringLiteral(
+             "QLabel#rowNumber { background: #B6C2B7; border-radius: 5px; }"
+             " QLabel#rowStatus { color: black; } QLabel#rowStatus[manual=\"true\"] { color: red; }"
+             " QComboBox { background: white; color: black; border: 1px solid %1; }"
+             " QComboBox:disabled { color: %3; background: %4; }"
+             " QComboBox QAbstractItemView { selection-background-color: %2; } ")
+             .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
+                  QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)) +
+         option + QLatin1Char(' ') + remove;
+}
+
+// A row's push button in the rows' look (see rows_style).
+QPushButton* row_button(const QString& text, const char* name, QWidget* parent, int width, int height, int point_size,
+                        bool bold) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setFixedSize(width, height);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ui_font(point_size, bold));
+  return b;
 }
 
 QString white_label_style() { return QStringLiteral("color: white;"); }
@@ -72,6 +127,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_area_ = new QWidget(scroll);
+  rows_area_->setStyleSheet(rows_style());
   grid_ = new QGridLayout(rows_area_);
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
   scroll->setWidget(rows_area_);
@@ -157,7 +213,8 @@ void ManualMocktestPopup::fit_rows(int first_changed) {
 
 void ManualMocktestPopup::drop_last_row_widgets() {
   RowWidgets& r = rows_.back();
-  for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove}) {
     grid_->removeWidget(w);
     w->hide();
     w->deleteLater();
@@ -171,7 +228,7 @@ void ManualMocktestPopup::append_row_widgets() {
   r.number = make_label(QString(), rows_area_, 10, true);
   r.number->setAlignment(Qt::AlignCenter);
   r.number->setFixedHeight(19);
-  r.number->setStyleSheet(QStringLiteral("QLabel { background: #B6C2B7; border-radius: 5px; }"));
+  r.number->setObjectName(QStringLiteral("rowNumber"));
   // Every row's passage and type menus show the same lists: one list model each, made once, so a
   // row costs its widgets and not a copy of the whole queue.
   if (!passage_items_) {
@@ -183,16 +240,17 @@ void ManualMocktestPopup::append_row_widgets() {
     for (const std::string& t : model_.types()) types << q(t);
     type_items_ = new QStringListModel(types, this);
   }
-  r.passage = menu(rows_area_, 190);
+  r.passage = new RowMenu(rows_area_, 190);
   r.passage->setModel(passage_items_);
-  r.type = menu(rows_area_, 120);
+  r.type = new RowMenu(rows_area_, 120);
   r.type->setModel(type_items_);
-  r.level = menu(rows_area_, 90);
+  r.level = new RowMenu(rows_area_, 90);
   r.status = make_label(QString(), rows_area_, 11);
   r.status->setFixedWidth(50);
   r.status->setAlignment(Qt::AlignCenter);
-  r.option = make_button(QStringLiteral("옵션"), rows_area_, 40, 22, 11, "#FFFFFF", false);
-  r.remove = make_button(QStringLiteral("-"), rows_area_, 40, 25, 13);
+  r.status->setObjectName(QStringLiteral("rowStatus"));
+  r.option = row_button(QStringLiteral("옵션"), "rowOption", rows_area_, 40, 22, 11, false);
+  r.remove = row_button(QStringLiteral("-"), "rowRemove", rows_area_, 40, 25, 13, true);
   grid_->addWidget(r.number, i, 0);
   grid_->addWidget(r.passage, i, 1);
   grid_->addWidget(r.type, i, 2);
@@ -224,7 +282,8 @@ void ManualMocktestPopup::append_row_widgets() {
   rows_.push_back(r);
   // Shown at once, as a window already on screen does not show children added later by itself.
   if (rows_area_->isVisible())
-    for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove})
       w->show();
 }
 
@@ -252,7 +311,13 @@ void ManualMocktestPopup::sync_row(int index) {
   w.option->setEnabled(row_option_for(row.type) != RowOption::None);
   const bool manual = manual_edited_texts().contains(row.key());
   w.status->setText(manual ? QStringLiteral("수동") : QStringLiteral("자동"));
-  w.status->setStyleSheet(manual ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+  if (w.status->property("manual").toBool() != manual) {
+    w.status->setProperty("manual", manual);
+    // The rows' style sheet picks the colour by the property: polished again to show the new one.
+    w.status->style()->unpolish(w.status);
+    w.status->style()->polish(w.status);
+    w.status->update();
+  }
 }
 
 void ManualMocktestPopup::add_row() {
@@ -358,6 +423,18 @@ QString ManualMocktestPopup::number_text(int index) const {
 
 QPushButton* ManualMocktestPopup::option_button(int index) const {
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].option : nullptr;
+}
+
+QComboBox* ManualMocktestPopup::passage_menu(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].passage : nullptr;
+}
+
+QComboBox* ManualMocktestPopup::type_menu(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].type : nullptr;
+}
+
+QPushButton* ManualMocktestPopup::remove_button(int index) const {
+  return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].remove : nullptr;
 }
 
 QComboBox* ManualMocktestPopup::level_menu(int index) const {

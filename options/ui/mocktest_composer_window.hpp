@@ -51,6 +51,9 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   QString status_text(int index) const;
   QString number_text(int index) const;
   QPushButton* option_button(int index) const;
+  QPushButton* remove_button(int index) const;
+  QComboBox* passage_menu(int index) const;
+  QComboBox* type_menu(int index) const;
   QComboBox* level_menu(int index) const;
   QComboBox* preset_list() const { return preset_list_; }
   QLineEdit* name_field() const { return name_field_; }

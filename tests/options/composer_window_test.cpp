@@ -1,8 +1,13 @@
 // The composer as the manual launch opens it: rows from the queue sheet, the hand-over to the run,
 // status labels, the row "옵션" and the presets.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
+#include <QTest>
+#include <chrono>
 #include <fstream>
 
+#include "generation/ui/mocktest/manual_launch.hpp"
 #include "options/ui/mocktest_composer_window.hpp"
 #include "options/ui/option_windows.hpp"
 #include "options_fixture.hpp"
@@ -197,6 +202,133 @@ TEST_F(ComposerWindow, PresetsOfThreeRowsAppliedToFiveAndToTwo) {
   w = open(2);
   w->on_preset_selected("old");
   EXPECT_EQ(w->model().selected_types(), (std::vector<std::string>{"어휘3단계_Normal", "순서_Normal"}));
+}
+
+// The texts a menu's drop-down list shows, in order.
+QStringList list_texts(QComboBox* menu) {
+  QStringList out;
+  for (int i = 0; i < menu->view()->model()->rowCount(); ++i)
+    out << menu->view()->model()->index(i, 0).data().toString();
+  return out;
+}
+
+// Clicks the entry `text` in the open drop-down list of `menu`.
+void click_list_entry(QComboBox* menu, const QString& text) {
+  QAbstractItemView* list = menu->view();
+  const QModelIndexList hits =
+      list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+  ASSERT_EQ(hits.size(), 1) << text.toStdString();
+  list->scrollTo(hits[0]);
+  const QPoint at = list->visualRect(hits[0]).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+}
+
+TEST_F(ComposerWindow, EachRowKeepsThePassageChosenInItsOwnMenu) {
+  auto* w = open(3);
+  ASSERT_NE(w, nullptr);
+  // Row 2 by its drop-down list: it offers the whole queue and takes the entry clicked.
+  QComboBox* second = w->passage_menu(1);
+  second->showPopup();
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  ASSERT_TRUE(second->view()->isVisible());
+  EXPECT_EQ(list_texts(second), (QStringList{"1", "2", "3", "4", "5"}));
+  click_list_entry(second, "4");
+  EXPECT_FALSE(second->view()->isVisible());
+  // Row 3 by the keyboard.
+  w->passage_menu(2)->setFocus();
+  QTest::keyClick(w->passage_menu(2), Qt::Key_Up);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->passage_menu(0)->currentText() + w->passage_menu(1)->currentText() + w->passage_menu(2)->currentText(),
+            "142");
+  click(w, "start");
+  EXPECT_EQ(handed_titles, (QStringList{"1", "4", "2"}));
+}
+
+// Whether the widget, as drawn, holds red text.
+bool drawn_red(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) return true;
+    }
+  return false;
+}
+
+TEST_F(ComposerWindow, AStatusLabelIsDrawnRedWhileItsRowIsMarkedAndBlackAgainAfter) {
+  auto* w = open(2);
+  w->on_problem_type_change(0, "빈칸추론");
+  w->on_problem_type_change(1, "빈칸추론");
+  QCoreApplication::processEvents();
+  QLabel* first = w->findChildren<QLabel*>(QStringLiteral("rowStatus"))[0];
+  QLabel* second = w->findChildren<QLabel*>(QStringLiteral("rowStatus"))[1];
+  EXPECT_FALSE(drawn_red(first));
+  manual_edited_texts().store("1 // 빈칸추론_Normal", "One [[x]].");
+  w->refresh_all_status_labels();
+  EXPECT_EQ(w->status_text(0), "수동");
+  EXPECT_TRUE(drawn_red(first));
+  EXPECT_FALSE(drawn_red(second)) << "the unmarked row stays black";
+  // A row that moves up under the mark takes the red; one that leaves it goes black.
+  manual_edited_texts().erase("1 // 빈칸추론_Normal");
+  manual_edited_texts().store("2 // 빈칸추론_Normal", "Two [[y]].");
+  w->refresh_all_status_labels();
+  EXPECT_FALSE(drawn_red(first));
+  EXPECT_TRUE(drawn_red(second));
+}
+
+// The composer at its upper count over a queue as long, as the count dialog opens it.
+class ComposerAtItsUpperCount : public test::OptionsFixture {
+ protected:
+  void SetUp() override {
+    OptionsFixture::SetUp();
+    frame->openers["process_excel_실모_wrapper"] = [this](const OpenerArgs& args) {
+      handed_titles = args.value("titles").toStringList();
+    };
+  }
+  QStringList handed_titles;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kComposerTimed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kComposerTimed = false;
+#else
+constexpr bool kComposerTimed = true;
+#endif
+#else
+constexpr bool kComposerTimed = true;
+#endif
+
+TEST_F(ComposerAtItsUpperCount, OpensWithAThousandRowsInAFewSecondsAndShowsTheLast) {
+  nlohmann::ordered_json queue = nlohmann::ordered_json::array();
+  for (int i = 1; i <= kMaxManualItems; ++i) queue.push_back({"P" + std::to_string(i), "Passage."});
+  open_workbook(queue);
+  const auto t0 = std::chrono::steady_clock::now();
+  frame->openers.open(opener::kManualMockTestComposer, {{"count", kMaxManualItems}});
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  auto* w = find_window<ManualMocktestPopup>();
+  ASSERT_NE(w, nullptr);
+  // Building every row's menus in full took about nine seconds here; it now takes under one.
+  if (kComposerTimed) {
+    EXPECT_LT(seconds, 4.0);
+  }
+  ASSERT_EQ(w->row_count(), kMaxManualItems);
+  const int last = kMaxManualItems - 1;
+  EXPECT_EQ(w->number_text(last), "1000");
+  EXPECT_EQ(w->passage_menu(last)->currentText(), "P1000");
+  QComboBox* menu = w->passage_menu(last);
+  menu->showPopup();
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  EXPECT_EQ(list_texts(menu).size(), kMaxManualItems);
+  click_list_entry(menu, "P7");
+  w->on_problem_type_change(last, "요지");
+  click(w, "start");
+  EXPECT_TRUE(warnings().empty());
+  ASSERT_EQ(handed_titles.size(), kMaxManualItems);
+  EXPECT_EQ(handed_titles.front() + handed_titles[last - 1] + handed_titles.back(), "P1P999P7");
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Screenshots of the option windows for review: run under Xvfb with QT_QPA_PLATFORM=xcb and
 // KESTRIN_OPTIONS_SHOTS set to a folder.
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstdlib>
 
+#include "generation/ui/mocktest/manual_launch.hpp"
 #include "options/ui/copy_question_popup.hpp"
 #include "options/ui/marking_windows.hpp"
 #include "options/ui/mocktest_composer_window.hpp"
@@ -97,6 +102,55 @@ TEST_F(OptionShots, Screenshots) {
   composer->on_problem_type_change(2, "요지");
   shot(composer, "composer");
   composer->close();
+}
+
+// The composer at its upper count over a queue as long: its top rows, the bottom rows with "+",
+// and the screen with a passage menu open.
+TEST_F(OptionShots, ComposerAtItsUpperCountScreenshots) {
+  const char* folder = std::getenv("KESTRIN_OPTIONS_SHOTS");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_OPTIONS_SHOTS to write screenshots";
+  nlohmann::ordered_json queue = nlohmann::ordered_json::array();
+  for (int i = 1; i <= kMaxManualItems; ++i)
+    queue.push_back({"P" + std::to_string(i), "Passage " + std::to_string(i) + "."});
+  open_workbook(queue);
+  frame->openers.open(opener::kManualMockTestComposer, {{"count", kMaxManualItems}});
+  auto* w = find_window<ManualMocktestPopup>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->row_count(), kMaxManualItems);
+  w->on_problem_type_change(1, "빈칸추론");
+  w->on_hardness_change(1, "Hard");
+  w->on_problem_type_change(2, "요지");
+  manual_edited_texts().store("P2 // 빈칸추론_Hard", "Passage [[2]].");
+  w->refresh_all_status_labels();
+  w->on_waiting_type_change(4, "P900");
+  const QString dir = QString::fromUtf8(folder) + "/";
+  QTest::qWait(200);
+  w->grab().save(dir + "composer_full_top.png");
+  auto* scroll = w->findChild<QScrollArea*>();
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QTest::qWait(200);
+  w->grab().save(dir + "composer_full_bottom.png");
+  scroll->verticalScrollBar()->setValue(0);
+  QTest::qWait(100);
+  // The screen with a menu open (its list is a window of its own), and the window with the pointer
+  // over a row's buttons.
+  auto screen_shot = [&](QComboBox* menu, const char* name) {
+    menu->showPopup();
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + name + ".png");
+    menu->hidePopup();
+    QTest::qWait(100);
+  };
+  screen_shot(w->passage_menu(4), "composer_full_passage_menu");
+  screen_shot(w->type_menu(1), "composer_full_type_menu");
+  screen_shot(w->level_menu(1), "composer_full_level_menu");
+  for (QWidget* target : {static_cast<QWidget*>(w->option_button(1)), static_cast<QWidget*>(w->remove_button(2))}) {
+    QTest::mouseMove(target);
+    QTest::qWait(200);
+    w->grab().save(dir + (target == w->option_button(1) ? "composer_full_hover_option" : "composer_full_hover_minus") +
+                   ".png");
+  }
+  w->close();
 }
 
 }  // namespace
