@@ -88,8 +88,6 @@ class ZipReader {
   // they are. The archive's directory is read back and must list what was laid out (entry by
   // entry: name, sizes, CRC, method); else NotXlsx, and the reader keeps what it held.
   Status adopt(PackageLayout layout, const OpenLimits& limits);
-  // Size of the package held, in bytes.
-  std::uint64_t package_size() const { return package_size_; }
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // Entry position (in entries()) of a normalised part name, compared without regard to case.
   std::optional<std::size_t> find(std::string_view part) const;
@@ -104,10 +102,9 @@ class ZipReader {
 
  private:
   Status load(struct zip_source* source, bool trusted, const OpenLimits& limits,
-              std::vector<std::shared_ptr<const void>> owners, std::uint64_t size);
+              std::vector<std::shared_ptr<const void>> owners);
 
   std::vector<std::shared_ptr<const void>> owners_;  // the memory the archive is read from
-  std::uint64_t package_size_ = 0;
   struct zip* archive_ = nullptr;
   std::vector<ZipEntry> entries_;
   std::map<std::string, std::size_t> by_key_;

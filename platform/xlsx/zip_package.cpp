@@ -428,7 +428,7 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted
     return s;
   }
   zip_error_fini(&error);
-  Status s = load(source, trusted, limits, {owner}, owner->size());
+  Status s = load(source, trusted, limits, {owner});
   if (!s) return s;
   locate_stored(archive_, entries_, owner);
   return {};
@@ -452,7 +452,7 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   // Read back into a reader of its own: a package that does not list what was laid out leaves
   // this reader as it was.
   ZipReader fresh;
-  Status s = fresh.load(source, true, limits, std::move(layout.owners), layout.size);
+  Status s = fresh.load(source, true, limits, std::move(layout.owners));
   if (!s) return s;
   if (fresh.entries_.size() != layout.stored.size()) return damaged("저장한 항목의 수가 다릅니다");
   for (std::size_t i = 0; i < fresh.entries_.size(); ++i) {
@@ -467,14 +467,13 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   }
   std::swap(archive_, fresh.archive_);
   owners_.swap(fresh.owners_);
-  package_size_ = fresh.package_size_;
   entries_.swap(fresh.entries_);
   by_key_.swap(fresh.by_key_);
   return {};
 }
 
 Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& limits,
-                       std::vector<std::shared_ptr<const void>> owners, std::uint64_t size) {
+                       std::vector<std::shared_ptr<const void>> owners) {
   std::vector<ZipEntry> new_entries;
   std::map<std::string, std::size_t> new_keys;
 
@@ -538,7 +537,6 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
   archive_ = archive;
   archive = nullptr;
   owners_ = std::move(owners);
-  package_size_ = size;
   entries_ = std::move(new_entries);
   by_key_ = std::move(new_keys);
   return {};
