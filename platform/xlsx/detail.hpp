@@ -146,7 +146,9 @@ Status write_package(const std::filesystem::path& path, std::span<const std::str
 // parse allocates at most *budget bytes (TooLarge past it) and takes what it used from it.
 Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part,
                  std::uint64_t* budget = nullptr);
-std::string serialise_xml(const pugi::xml_document& doc);
+// size_hint: about how long the text will be (e.g. the part's size as read), so the text is
+// written into one buffer of that size instead of one that grows by copying.
+std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint = 0);
 
 std::string_view local_name(const char* qualified);
 bool is(const pugi::xml_node& node, std::string_view local);

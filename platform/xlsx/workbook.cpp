@@ -1779,7 +1779,7 @@ struct Workbook::Impl {
       auto it = e.part.empty() ? xml.end() : xml.find(key);
       Status s;
       if (it != xml.end() && it->second->dirty) {
-        data.push_back(serialise_xml(it->second->doc));
+        data.push_back(serialise_xml(it->second->doc, static_cast<std::size_t>(e.size)));
         if (it->second->invalid_utf8) make_valid_utf8(data.back());
         out.push_back({e.name, false, 0, &data.back()});
         s = count_part(e.name, data.back().size());
