@@ -3,9 +3,11 @@
 // 1. On workbooks openpyxl writes (bench/xlsx_anchor.py), the layer doing what the openpyxl script
 //    does (open, set one cell, save) beside the script itself, and the save alone beside its floor,
 //    measured in this process, a floor round after each save round. The floor is given twice:
-//    zlib deflate (level 6) of the changed sheet's XML plus a copy of the other entries' compressed
-//    bytes; and that plus the durable write any lasting save must do (new file, fsync, rename,
-//    fsync of the folder). The save's own figure includes its write. Two layouts:
+//    [deflate+copy] zlib deflate (level 6) of the changed sheet's XML plus a copy of the other
+//    entries' compressed bytes, in memory only (it leaves out the write every save must do); and
+//    [durable] the least work of a save that lasts: the same deflate, the file written straight
+//    from those bytes (no copy), fsync, rename, fsync of the folder. The save's own figure
+//    includes its write, so [durable] is its true floor. Two layouts:
 //    - the teacher's workbook, 35 sheets of ROWS/35 rows each, type05_Normal!C3 changed (2,000 and
 //      8,000 rows): a small sheet changed, so the save's fixed costs show;
 //    - "대기열" with ROWS rows and a second sheet of ROWS/2, 대기열!B10 changed (2,000, 8,000 and
@@ -17,11 +19,13 @@
 // --short: 2,000 rows only and quick rounds (a few seconds), for the test command.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -159,13 +163,14 @@ void timed(Times& t, F&& f) {
   t.keep_best(wall_now() - w, cpu_now() - c);
 }
 
-// The floor of a save of `file` after its sheet `sheet_part` changed, in two figures:
-// - compute: deflate of that sheet's XML at the layer's level, and a copy of every other entry's
-//   compressed bytes, into an output buffer kept from round to round (the entries are read once,
-//   beforehand);
-// - write: what any durable atomic save must add to that: the output written to a new file
-//   beside the target, flushed (fsync), renamed over the target, and the folder flushed so the
-//   rename lasts. No locking, no sweep of stale temp files, no directory listing.
+// The floor of a save of `file` after its sheet `sheet_part` changed, in two figures (the
+// entries are read once, beforehand; buffers are kept from round to round):
+// - deflate + copy: deflate of that sheet's XML at the layer's level, and a copy of every other
+//   entry's compressed bytes after it into one output buffer, in memory only;
+// - durable write: the least work of a save that lasts: the same deflate, then the file written
+//   straight from where the bytes lie (one gathered write of the deflated sheet and the other
+//   entries' compressed bytes, no copy), flushed (fsync), renamed over the target, and the
+//   folder flushed so the rename lasts. No zip headers, no locking, no sweep of stale temp files.
 class Floor {
  public:
   Floor(const std::filesystem::path& file, const std::string& sheet_part) : target_(file.parent_path() / "floor.xlsx") {
@@ -188,32 +193,31 @@ class Floor {
     zip_discard(z);
   }
   struct Round {
-    Times compute, write;
+    Times copy, write;  // deflate + copy; deflate + durable write
   };
   Round round() {
     Round r;
-    timed(r.compute, [&] {
-      z_stream s{};
-      deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-      out_.resize(deflateBound(&s, uLong(xml_.size())));
-      s.next_in = reinterpret_cast<Bytef*>(xml_.data());
-      s.avail_in = uInt(xml_.size());
-      s.next_out = reinterpret_cast<Bytef*>(out_.data());
-      s.avail_out = uInt(out_.size());
-      deflate(&s, Z_FINISH);
-      out_.resize(s.total_out);
-      deflateEnd(&s);
+    timed(r.copy, [&] {
+      deflate_sheet();
       for (const auto& o : others_) out_.append(o);
       benchmark::DoNotOptimize(out_.data());
     });
     timed(r.write, [&] {
+      deflate_sheet();
       const std::filesystem::path temp = target_.parent_path() / ".floor.xlsx.tmp";
       const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) return;
-      for (std::size_t done = 0; done < out_.size();) {
-        const ssize_t n = ::write(fd, out_.data() + done, out_.size() - done);
+      std::vector<iovec> pieces{{out_.data(), out_.size()}};
+      for (auto& o : others_) pieces.push_back({o.data(), o.size()});
+      for (std::size_t at = 0; at < pieces.size();) {
+        const int count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
+        ssize_t n = ::writev(fd, pieces.data() + at, count);
         if (n <= 0) break;
-        done += std::size_t(n);
+        while (at < pieces.size() && std::size_t(n) >= pieces[at].iov_len) n -= ssize_t(pieces[at++].iov_len);
+        if (at < pieces.size()) {
+          pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + n;
+          pieces[at].iov_len -= std::size_t(n);
+        }
       }
       ::fsync(fd);
       ::close(fd);
@@ -228,6 +232,20 @@ class Floor {
   }
 
  private:
+  // The changed sheet deflated into out_ (level 6, raw deflate as in a zip entry).
+  void deflate_sheet() {
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    out_.resize(deflateBound(&s, uLong(xml_.size())));
+    s.next_in = reinterpret_cast<Bytef*>(xml_.data());
+    s.avail_in = uInt(xml_.size());
+    s.next_out = reinterpret_cast<Bytef*>(out_.data());
+    s.avail_out = uInt(out_.size());
+    deflate(&s, Z_FINISH);
+    out_.resize(s.total_out);
+    deflateEnd(&s);
+  }
+
   std::filesystem::path target_;
   std::string xml_;
   std::vector<std::string> others_;
@@ -296,8 +314,8 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
       return false;
     }
     const Floor::Round floor = floor_work.round();
-    floor_cpu.push_back(floor.compute.cpu);
-    floor_write_cpu.push_back(floor.compute.cpu + floor.write.cpu);
+    floor_cpu.push_back(floor.copy.cpu);
+    floor_write_cpu.push_back(floor.write.cpu);
   }
 
   const auto copy = *g_dir / ("openpyxl-copy-" + tag + ".xlsx");
@@ -313,10 +331,10 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
   const double floor_write_c = median(floor_write_cpu);
   const double cycle_c = median(cycle_cpu), cycle_w = median(cycle_wall);
   std::printf(
-      "%6d rows %5.1f MiB | floor %6.1f ms cpu, %6.1f ms with its durable write | save %6.1f ms cpu %6.1f ms wall "
-      "= %4.2fx floor with write, %4.2fx floor without (cpu) | open+set+save %6.1f ms cpu %6.1f ms wall | "
+      "%6d rows %5.1f MiB | floor %6.1f ms cpu [durable], %6.1f ms [deflate+copy] | save %6.1f ms cpu %6.1f ms "
+      "wall = %4.2fx [durable], %4.2fx [deflate+copy] (cpu) | open+set+save %6.1f ms cpu %6.1f ms wall | "
       "openpyxl (best) %6.0f ms cpu %6.0f ms wall = %4.0fx (cpu) %4.0fx (wall)\n",
-      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor_c * 1e3, floor_write_c * 1e3, save_c * 1e3,
+      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor_write_c * 1e3, floor_c * 1e3, save_c * 1e3,
       save_w * 1e3, save_c / floor_write_c, save_c / floor_c, cycle_c * 1e3, cycle_w * 1e3, py_cpu * 1e3, py_wall * 1e3,
       py_cpu / cycle_c, py_wall / cycle_w);
   std::fflush(stdout);
@@ -344,10 +362,11 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Layout* layout : {&kThirtyFiveSheets, &kTwoSheets}) {
     std::printf(
-        "A save (write_text_rows of one cell, then save(): serialise, deflate, atomic write with fsync) against its "
-        "floor, measured in this process (medians of alternated rounds): deflate level 6 of the changed sheet + copy "
-        "of the other entries' compressed bytes, and that plus its durable write (temp file, fsync, rename, fsync of "
-        "the folder), which any save that lasts must do too; and the layer's open+set+save against openpyxl's. On "
+        "A save (save() after write_text_rows of one cell: serialise, deflate, atomic write with fsync) against two "
+        "floors measured in this process (medians of alternated rounds): [deflate+copy] deflate level 6 of the "
+        "changed sheet + a copy of the other entries' compressed bytes into one buffer, in memory only; [durable] the "
+        "least work of a save that lasts: the same deflate, the file written straight from those bytes, fsync, "
+        "rename, fsync of the folder. Beside it the layer's open+set+save against openpyxl's. On "
         "openpyxl's workbook of %s:\n",
         layout->what);
     const std::vector<int> sizes = quick                          ? std::vector<int>{2000}
