@@ -62,7 +62,7 @@ struct PackageLayout {
   std::vector<std::string_view> pieces;
   std::vector<std::string> names;
   std::vector<StoredData> stored;
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;    // of the file (with needs_zip64: the least it can be)
   bool needs_zip64 = false;  // too large for a plain zip; nothing laid out (use write_zip)
 };
 

@@ -1805,13 +1805,13 @@ struct Workbook::Impl {
     PackageLayout layout;
     Status s = lay_out_package(&zip, out, layout);
     if (!s) return s;
+    if (layout.size > limits.max_file_bytes)
+      return too_large_to_save("파일 크기 " + std::to_string(layout.size >> 20) + " MiB");
     if (layout.needs_zip64) {
       s = save_joined(target, out);
       if (!s) return s;
     } else {
       data.clear();
-      if (layout.size > limits.max_file_bytes)
-        return too_large_to_save("파일 크기 " + std::to_string(layout.size >> 20) + " MiB");
       s = write_package(target, layout.pieces);
       if (!s) return s;
       // The saved package is the new source: untouched and saved parts are copied from it next

@@ -708,15 +708,17 @@ Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& ent
 
   // Local headers, then the central directory in one pass; sizes past the plain zip format
   // (Zip64) are left to libzip.
-  std::uint64_t offset = 0;
+  std::uint64_t offset = 0, central_bytes = 22;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (out.stored[i].size >= 0xFFFFFFFF || out.names[i].size() > 0xFFFF) out.needs_zip64 = true;
     offset += 30 + out.names[i].size() + out.stored[i].bytes.size();
+    central_bytes += 46 + out.names[i].size();
   }
-  if (entries.size() >= 0xFFFF || offset + header_bytes >= 0xFFFFFFFF) out.needs_zip64 = true;
+  if (entries.size() >= 0xFFFF || offset + central_bytes >= 0xFFFFFFFF) out.needs_zip64 = true;
   if (out.needs_zip64) {
     out.stored.clear();
     out.names.clear();
+    out.size = offset + central_bytes;  // at least; Zip64 records come on top
     return {};
   }
   std::string headers;
