@@ -1,9 +1,13 @@
 // The cost of a save of the question workbook against its floor and against openpyxl.
 //
 // 1. On workbooks openpyxl writes (bench/xlsx_anchor.py), the layer doing what the openpyxl script
-//    does (open, set one cell, save) beside the script itself, and the save alone beside its floor:
-//    zlib deflate (level 6) of the changed sheet's XML plus a copy of the other entries' compressed
-//    bytes, measured in this process, a floor round after each save round. Two layouts:
+//    does (open, set one cell, save) beside the script itself, and the save alone beside its floor,
+//    measured in this process, a floor round after each save round. The floor is given twice:
+//    [deflate+copy] zlib deflate (level 6) of the changed sheet's XML plus a copy of the other
+//    entries' compressed bytes, in memory only (it leaves out the write every save must do); and
+//    [durable] the least work of a save that lasts: the same deflate, the file written straight
+//    from those bytes (no copy), fsync, rename, fsync of the folder. The save's own figure
+//    includes its write, so [durable] is its true floor. Two layouts:
 //    - the teacher's workbook, 35 sheets of ROWS/35 rows each, type05_Normal!C3 changed (2,000 and
 //      8,000 rows): a small sheet changed, so the save's fixed costs show;
 //    - "대기열" with ROWS rows and a second sheet of ROWS/2, 대기열!B10 changed (2,000, 8,000 and
@@ -14,10 +18,14 @@
 //
 // --short: 2,000 rows only and quick rounds (a few seconds), for the test command.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -148,8 +156,6 @@ struct Times {
   }
 };
 
-
-
 template <class F>
 void timed(Times& t, F&& f) {
   const double w = wall_now(), c = cpu_now();
@@ -157,12 +163,17 @@ void timed(Times& t, F&& f) {
   t.keep_best(wall_now() - w, cpu_now() - c);
 }
 
-// The floor of a save of `file` after its sheet `sheet_part` changed: deflate of that sheet's XML
-// at the layer's level, and a copy of every other entry's compressed bytes, into an output buffer
-// kept from round to round (the entries are read once, beforehand).
+// The floor of a save of `file` after its sheet `sheet_part` changed, in two figures (the
+// entries are read once, beforehand; buffers are kept from round to round):
+// - deflate + copy: deflate of that sheet's XML at the layer's level, and a copy of every other
+//   entry's compressed bytes after it into one output buffer, in memory only;
+// - durable write: the least work of a save that lasts: the same deflate, then the file written
+//   straight from where the bytes lie (one gathered write of the deflated sheet and the other
+//   entries' compressed bytes, no copy), flushed (fsync), renamed over the target, and the
+//   folder flushed so the rename lasts. No zip headers, no locking, no sweep of stale temp files.
 class Floor {
  public:
-  Floor(const std::filesystem::path& file, const std::string& sheet_part) {
+  Floor(const std::filesystem::path& file, const std::string& sheet_part) : target_(file.parent_path() / "floor.xlsx") {
     int error = 0;
     zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &error);
     if (!z) return;
@@ -181,26 +192,61 @@ class Floor {
     }
     zip_discard(z);
   }
-  Times round() {
-    Times t;
-    timed(t, [&] {
-      z_stream s{};
-      deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-      out_.resize(deflateBound(&s, uLong(xml_.size())));
-      s.next_in = reinterpret_cast<Bytef*>(xml_.data());
-      s.avail_in = uInt(xml_.size());
-      s.next_out = reinterpret_cast<Bytef*>(out_.data());
-      s.avail_out = uInt(out_.size());
-      deflate(&s, Z_FINISH);
-      out_.resize(s.total_out);
-      deflateEnd(&s);
+  struct Round {
+    Times copy, write;  // deflate + copy; deflate + durable write
+  };
+  Round round() {
+    Round r;
+    timed(r.copy, [&] {
+      deflate_sheet();
       for (const auto& o : others_) out_.append(o);
       benchmark::DoNotOptimize(out_.data());
     });
-    return t;
+    timed(r.write, [&] {
+      deflate_sheet();
+      const std::filesystem::path temp = target_.parent_path() / ".floor.xlsx.tmp";
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return;
+      std::vector<iovec> pieces{{out_.data(), out_.size()}};
+      for (auto& o : others_) pieces.push_back({o.data(), o.size()});
+      for (std::size_t at = 0; at < pieces.size();) {
+        const int count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
+        ssize_t n = ::writev(fd, pieces.data() + at, count);
+        if (n <= 0) break;
+        while (at < pieces.size() && std::size_t(n) >= pieces[at].iov_len) n -= ssize_t(pieces[at++].iov_len);
+        if (at < pieces.size()) {
+          pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + n;
+          pieces[at].iov_len -= std::size_t(n);
+        }
+      }
+      ::fsync(fd);
+      ::close(fd);
+      ::rename(temp.c_str(), target_.c_str());
+      const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+      }
+    });
+    return r;
   }
 
  private:
+  // The changed sheet deflated into out_ (level 6, raw deflate as in a zip entry).
+  void deflate_sheet() {
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    out_.resize(deflateBound(&s, uLong(xml_.size())));
+    s.next_in = reinterpret_cast<Bytef*>(xml_.data());
+    s.avail_in = uInt(xml_.size());
+    s.next_out = reinterpret_cast<Bytef*>(out_.data());
+    s.avail_out = uInt(out_.size());
+    deflate(&s, Z_FINISH);
+    out_.resize(s.total_out);
+    deflateEnd(&s);
+  }
+
+  std::filesystem::path target_;
   std::string xml_;
   std::vector<std::string> others_;
   std::string out_;
@@ -216,22 +262,27 @@ test::CommandResult run_anchor(const std::vector<std::string>& args) {
 
 // A workbook openpyxl writes and the one cell a cycle changes in it.
 struct Layout {
-  const char* what;         // printed: the work a round does
-  const char* make;         // the anchor script's command that writes it
-  const char* cycle;        // the anchor script's command that changes the cell and saves
-  const char* sheet;        // the sheet the cell is in
-  int row, column;          // the cell (from 1)
-  const char* sheet_part;   // that sheet's part in openpyxl's package
+  const char* what;        // printed: the work a round does
+  const char* make;        // the anchor script's command that writes it
+  const char* cycle;       // the anchor script's command that changes the cell and saves
+  const char* sheet;       // the sheet the cell is in
+  int row, column;         // the cell (from 1)
+  const char* sheet_part;  // that sheet's part in openpyxl's package
 };
 
 // The teacher's workbook: 35 sheets of ROWS/35 rows each, one cell of a type sheet changed; a save
 // here is mostly fixed costs and the copy of the untouched sheets.
-const Layout kThirtyFiveSheets{"35 sheets of ROWS/35 rows, type05_Normal!C3 changed", "make35", "cycle35",
-                               "type05_Normal", 3, 3, "xl/worksheets/sheet6.xml"};
+const Layout kThirtyFiveSheets{"35 sheets of ROWS/35 rows, type05_Normal!C3 changed",
+                               "make35",
+                               "cycle35",
+                               "type05_Normal",
+                               3,
+                               3,
+                               "xl/worksheets/sheet6.xml"};
 // The layer's first anchor: "대기열" holds two thirds of the data and is the sheet changed, so a save
 // is mostly the deflate of that one large sheet.
-const Layout kTwoSheets{"2 sheets, 대기열 (2/3 of the data) changed at B10", "make", "cycle", "대기열", 10, 2,
-                        "xl/worksheets/sheet1.xml"};
+const Layout kTwoSheets{
+    "2 sheets, 대기열 (2/3 of the data) changed at B10", "make", "cycle", "대기열", 10, 2, "xl/worksheets/sheet1.xml"};
 
 bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds) {
   const std::string tag = std::string(layout.make) + "-" + std::to_string(rows);
@@ -242,7 +293,7 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
     return false;
   }
   // Alternated: a round of the layer's cycle, then a round of the floor, so both meet the same load.
-  std::vector<double> save_wall, save_cpu, cycle_wall, cycle_cpu, floor_wall, floor_cpu;
+  std::vector<double> save_wall, save_cpu, cycle_wall, cycle_cpu, floor_cpu, floor_write_cpu;
   Floor floor_work(file, layout.sheet_part);
   for (int r = 0; r < rounds; ++r) {
     xlsx::Workbook wb;
@@ -262,9 +313,9 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
       std::fprintf(stderr, "the layer's cycle failed\n");
       return false;
     }
-    const Times floor = floor_work.round();
-    floor_wall.push_back(floor.wall);
-    floor_cpu.push_back(floor.cpu);
+    const Floor::Round floor = floor_work.round();
+    floor_cpu.push_back(floor.copy.cpu);
+    floor_write_cpu.push_back(floor.write.cpu);
   }
 
   const auto copy = *g_dir / ("openpyxl-copy-" + tag + ".xlsx");
@@ -277,14 +328,15 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
   auto j = nlohmann::json::parse(anchor.out);
   const double py_wall = j["wall"], py_cpu = j["cpu"];
   const double save_c = median(save_cpu), save_w = median(save_wall), floor_c = median(floor_cpu);
+  const double floor_write_c = median(floor_write_cpu);
   const double cycle_c = median(cycle_cpu), cycle_w = median(cycle_wall);
   std::printf(
-      "%6d rows %7.1f MiB | floor %7.1f ms cpu | save %7.1f ms cpu %7.1f ms wall = %4.2fx floor (cpu) | "
-      "open+set+save %7.1f ms cpu %7.1f ms wall | openpyxl (best) %7.0f ms cpu %7.0f ms wall = %5.0fx (cpu) "
-      "%5.0fx (wall)\n",
-      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor_c * 1e3, save_c * 1e3, save_w * 1e3,
-      save_c / floor_c, cycle_c * 1e3, cycle_w * 1e3, py_cpu * 1e3, py_wall * 1e3, py_cpu / cycle_c,
-      py_wall / cycle_w);
+      "%6d rows %5.1f MiB | floor %6.1f ms cpu [durable], %6.1f ms [deflate+copy] | save %6.1f ms cpu %6.1f ms "
+      "wall = %4.2fx [durable], %4.2fx [deflate+copy] (cpu) | open+set+save %6.1f ms cpu %6.1f ms wall | "
+      "openpyxl (best) %6.0f ms cpu %6.0f ms wall = %4.0fx (cpu) %4.0fx (wall)\n",
+      rows, double(std::filesystem::file_size(file)) / (1 << 20), floor_write_c * 1e3, floor_c * 1e3, save_c * 1e3,
+      save_w * 1e3, save_c / floor_write_c, save_c / floor_c, cycle_c * 1e3, cycle_w * 1e3, py_cpu * 1e3, py_wall * 1e3,
+      py_cpu / cycle_c, py_wall / cycle_w);
   std::fflush(stdout);
   return true;
 }
@@ -310,9 +362,12 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Layout* layout : {&kThirtyFiveSheets, &kTwoSheets}) {
     std::printf(
-        "A save against its floor (deflate level 6 of the changed sheet + copy of the other entries' compressed "
-        "bytes, in this process; medians of alternated rounds) and the layer's open+set+save against openpyxl's, "
-        "on openpyxl's workbook of %s:\n",
+        "A save (save() after write_text_rows of one cell: serialise, deflate, atomic write with fsync) against two "
+        "floors measured in this process (medians of alternated rounds): [deflate+copy] deflate level 6 of the "
+        "changed sheet + a copy of the other entries' compressed bytes into one buffer, in memory only; [durable] the "
+        "least work of a save that lasts: the same deflate, the file written straight from those bytes, fsync, "
+        "rename, fsync of the folder. Beside it the layer's open+set+save against openpyxl's. On "
+        "openpyxl's workbook of %s:\n",
         layout->what);
     const std::vector<int> sizes = quick                          ? std::vector<int>{2000}
                                    : layout == &kThirtyFiveSheets ? std::vector<int>{2000, 8000}
@@ -320,6 +375,10 @@ int main(int argc, char** argv) {
     for (int rows : sizes) ok = compare_at(*layout, rows, quick ? 5 : 15, quick ? 1 : 2) && ok;
   }
 
+  std::printf(
+      "BM_SaveOpenWorkbook/ROWS/SHEETS: one save() of a workbook the layer wrote and holds open, after one row of a "
+      "middle sheet changed (what a generation pass does per item), at two sizes to show it grows linearly:\n");
+  std::fflush(stdout);
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace kestrin {
 namespace {
@@ -104,6 +108,12 @@ WriteResult write_file_atomic(const std::filesystem::path& path, std::string_vie
 
 AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path, std::string_view data,
                                               const AtomicWriteOptions& options) {
+  return write_file_atomic_detailed(path, std::span<const std::string_view>(&data, 1), options);
+}
+
+AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path,
+                                              std::span<const std::string_view> pieces,
+                                              const AtomicWriteOptions& options) {
   const std::filesystem::path target = options.user_file ? save_target(path) : path;
   const std::filesystem::path dir = folder_of(target);
   mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666;
@@ -151,19 +161,30 @@ AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path,
     return r;
   };
 
-  const char* p = data.data();
-  size_t left = data.size();
+  // Gathered writes of what is left of the pieces; with a test hook, the first write takes half
+  // of the first piece only, so the hook finds the temp file partly written.
+  std::vector<std::string_view> left(pieces.begin(), pieces.end());
+  left.erase(std::remove_if(left.begin(), left.end(), [](std::string_view v) { return v.empty(); }), left.end());
+  std::size_t next = 0;  // first piece not yet written whole
   bool hooked = false;
-  while (left > 0) {
-    size_t chunk = left;
-    if (!hooked && g_hook.load() && chunk > 1) chunk = left / 2;
-    ssize_t n = ::write(f.fd, p, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  std::vector<iovec> batch;
+  while (next < left.size()) {
+    batch.clear();
+    if (!hooked && g_hook.load() && left[next].size() > 1) {
+      batch.push_back({const_cast<char*>(left[next].data()), left[next].size() / 2});
+    } else {
+      for (std::size_t i = next; i < left.size() && batch.size() < IOV_MAX; ++i)
+        batch.push_back({const_cast<char*>(left[i].data()), left[i].size()});
+    }
+    ssize_t n = ::writev(f.fd, batch.data(), static_cast<int>(batch.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
       return fail(AtomicWriteOutcome::Stage::Write, "cannot write temporary file");
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    auto written = static_cast<std::size_t>(n);
+    while (next < left.size() && written >= left[next].size()) written -= left[next++].size();
+    if (next < left.size()) left[next].remove_prefix(written);
     if (!hooked) {
       hooked = true;
       if (auto hook = g_hook.load()) hook(temp);
@@ -171,7 +192,8 @@ AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path,
   }
   if (::fsync(f.fd) != 0) return fail(AtomicWriteOutcome::Stage::Flush, "cannot flush temporary file");
   // Renamed while still locked: a sweep never takes a finished temp file for a stale one.
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(AtomicWriteOutcome::Stage::Rename, "cannot replace file");
+  if (::rename(temp.c_str(), target.c_str()) != 0)
+    return fail(AtomicWriteOutcome::Stage::Rename, "cannot replace file");
   // Make the rename itself durable.
   Fd d;
   d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

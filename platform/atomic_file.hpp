@@ -8,6 +8,7 @@
 // while the temp files of writes still running stay, because they are locked.
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ struct AtomicWriteOutcome {
   std::string system_reason;  // the system's own words for the failure (strerror), or empty
 };
 AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path, std::string_view data,
+                                              const AtomicWriteOptions& options = {});
+// The same write of a file made of pieces, written one after another in this order (gathered
+// writes: the pieces are not first copied into one buffer).
+AtomicWriteOutcome write_file_atomic_detailed(const std::filesystem::path& path,
+                                              std::span<const std::string_view> pieces,
                                               const AtomicWriteOptions& options = {});
 
 // The file a save of `path` replaces: the end of a chain of symbolic links, else path itself.

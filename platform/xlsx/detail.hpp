@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +18,60 @@
 #include "platform/ascii.hpp"
 
 struct zip;
+struct zip_source;
 
 namespace kestrin::xlsx::detail {
 
 // ---- zip container -------------------------------------------------------------------------
+
+// An entry's data as stored (compressed) in memory, with what the zip headers say of it: what a
+// save needs to copy the entry unchanged, without inflating or deflating it again.
+struct StoredData {
+  std::shared_ptr<const void> owner;  // keeps `bytes` alive
+  std::string_view bytes;             // the stored data, comp_size bytes
+  std::uint64_t size = 0;             // uncompressed size
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;  // the general purpose bits a copy keeps (deflate options)
+  std::uint16_t dos_time = 0, dos_date = 0;
+  std::uint16_t made_by = 0;  // host system in the high byte
+  std::uint16_t version_needed = 20;
+  std::uint32_t external_attributes = 0;
+  bool located = false;  // false: the data was not found in memory; a copy goes through libzip
+};
 
 struct ZipEntry {
   std::string name;         // as stored
   std::string part;         // normalised part name ("xl/workbook.xml"); empty for folders
   std::uint64_t index = 0;  // index in the archive
   std::uint64_t size = 0;   // declared uncompressed size
+  StoredData stored;
 };
+
+struct OutEntry {
+  std::string name;
+  bool copy = false;  // true: copy entry `source_index` of the source archive unchanged
+  std::uint64_t source_index = 0;
+  const std::string* data = nullptr;  // new content (when !copy); must outlive write_zip
+};
+
+// A package laid out for one gathered write: its pieces in file order, the buffers that hold
+// them, and per entry (in the order written) where its stored data lies.
+struct PackageLayout {
+  std::vector<std::shared_ptr<const void>> owners;
+  std::vector<std::string_view> pieces;
+  std::vector<std::string> names;
+  std::vector<StoredData> stored;
+  std::uint64_t size = 0;    // of the file (with needs_zip64: the least it can be)
+  bool needs_zip64 = false;  // too large for a plain zip; nothing laid out (use write_zip)
+};
+
+class ZipReader;
+
+// Lays out a package of `entries`: a copied entry refers to its stored bytes in `source`
+// (neither copied nor recompressed), new content is deflated once (level 6). With needs_zip64
+// set on return, nothing was laid out.
+Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out);
 
 // A zip archive held in memory, opened read-only with the limits checked.
 class ZipReader {
@@ -40,28 +84,30 @@ class ZipReader {
   // On failure the reader keeps what it held. trusted: our own output, whose consistency was
   // made sure of when it was written (skips the slow whole-archive check).
   Status open(std::string bytes, const OpenLimits& limits, bool trusted = false);
-  const std::string& bytes() const { return *bytes_; }
+  // Takes a package this process laid out and wrote as the archive held: its pieces stay where
+  // they are. The archive's directory is read back and must list what was laid out (entry by
+  // entry: name, sizes, CRC, method); else NotXlsx, and the reader keeps what it held.
+  Status adopt(PackageLayout layout, const OpenLimits& limits);
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // Entry position (in entries()) of a normalised part name, compared without regard to case.
   std::optional<std::size_t> find(std::string_view part) const;
   // Decompresses one entry, refusing more than max_bytes.
   Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
+  // The entry at archive index `index` as stored, for a copy: located in memory, or else read
+  // (still compressed) through libzip.
+  Status stored(std::uint64_t index, StoredData& out) const;
   struct zip* archive() const {
     return archive_;
   }
 
  private:
-  std::unique_ptr<std::string> bytes_;
+  Status load(struct zip_source* source, bool trusted, const OpenLimits& limits,
+              std::vector<std::shared_ptr<const void>> owners);
+
+  std::vector<std::shared_ptr<const void>> owners_;  // the memory the archive is read from
   struct zip* archive_ = nullptr;
   std::vector<ZipEntry> entries_;
   std::map<std::string, std::size_t> by_key_;
-};
-
-struct OutEntry {
-  std::string name;
-  bool copy = false;  // true: copy entry `source_index` of the source archive unchanged
-  std::uint64_t source_index = 0;
-  const std::string* data = nullptr;  // new content (when !copy); must outlive write_zip
 };
 
 // Builds a zip archive in memory. Copied entries keep their compressed bytes.
@@ -91,6 +137,8 @@ using kestrin::save_target;
 // Writes the file atomically (locked temp file beside the real target, fsync, rename). A file
 // without write permission is refused with Io.
 Status write_package(const std::filesystem::path& path, std::string_view data);
+// The same, for a package laid out in pieces (written as they are, without joining them first).
+Status write_package(const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 // ---- XML -----------------------------------------------------------------------------------
 
@@ -98,7 +146,9 @@ Status write_package(const std::filesystem::path& path, std::string_view data);
 // parse allocates at most *budget bytes (TooLarge past it) and takes what it used from it.
 Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part,
                  std::uint64_t* budget = nullptr);
-std::string serialise_xml(const pugi::xml_document& doc);
+// size_hint: about how long the text will be (e.g. the part's size as read), so the text is
+// written into one buffer of that size instead of one that grows by copying.
+std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint = 0);
 
 std::string_view local_name(const char* qualified);
 bool is(const pugi::xml_node& node, std::string_view local);

@@ -55,22 +55,40 @@ Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std
 }
 
 Status write_package(const std::filesystem::path& path, std::string_view data) {
+  return write_package(path, std::span<const std::string_view>(&data, 1));
+}
+
+Status write_package(const std::filesystem::path& path, std::span<const std::string_view> pieces) {
   // The one atomic writer of the program, as for a file the user chose: a link is written through,
   // a read-only file is refused, the replaced file's permission bits are kept.
   AtomicWriteOptions options;
   options.user_file = true;
-  const AtomicWriteOutcome written = write_file_atomic_detailed(path, data, options);
+  const AtomicWriteOutcome written = write_file_atomic_detailed(path, pieces, options);
   if (written.result) return {};
   const std::string reason = written.system_reason.empty() ? std::string() : ": " + written.system_reason;
   std::string why;
   switch (written.stage) {
-    case AtomicWriteOutcome::Stage::NotRegularFile: why = "일반 파일이 아닙니다"; break;
-    case AtomicWriteOutcome::Stage::ReadOnly: why = "읽기 전용 파일입니다"; break;
-    case AtomicWriteOutcome::Stage::CreateTemp: why = "임시 파일을 만들 수 없습니다" + reason; break;
-    case AtomicWriteOutcome::Stage::Write: why = "쓸 수 없습니다" + reason; break;
-    case AtomicWriteOutcome::Stage::Flush: why = "디스크에 쓸 수 없습니다" + reason; break;
-    case AtomicWriteOutcome::Stage::Rename: why = "파일을 바꿀 수 없습니다" + reason; break;
-    case AtomicWriteOutcome::Stage::None: why = written.result.error; break;
+    case AtomicWriteOutcome::Stage::NotRegularFile:
+      why = "일반 파일이 아닙니다";
+      break;
+    case AtomicWriteOutcome::Stage::ReadOnly:
+      why = "읽기 전용 파일입니다";
+      break;
+    case AtomicWriteOutcome::Stage::CreateTemp:
+      why = "임시 파일을 만들 수 없습니다" + reason;
+      break;
+    case AtomicWriteOutcome::Stage::Write:
+      why = "쓸 수 없습니다" + reason;
+      break;
+    case AtomicWriteOutcome::Stage::Flush:
+      why = "디스크에 쓸 수 없습니다" + reason;
+      break;
+    case AtomicWriteOutcome::Stage::Rename:
+      why = "파일을 바꿀 수 없습니다" + reason;
+      break;
+    case AtomicWriteOutcome::Stage::None:
+      why = written.result.error;
+      break;
   }
   return Status::failure(ErrorCode::Io, "파일을 저장할 수 없습니다: " + path.string() + " (" + why + ")");
 }

@@ -1745,6 +1745,20 @@ struct Workbook::Impl {
                                                     "). 시트를 나누거나 내용을 줄여 주세요.");
   }
 
+  // A package too large for the plain zip format, built whole in memory by libzip (Zip64).
+  Status save_joined(const std::filesystem::path& target, const std::vector<OutEntry>& out) {
+    std::string bytes;
+    Status s = write_zip(zip.archive(), out, bytes);
+    if (!s) return s;
+    if (bytes.size() > limits.max_file_bytes)
+      return too_large_to_save("파일 크기 " + std::to_string(bytes.size() >> 20) + " MiB");
+    s = write_package(target, bytes);
+    if (!s) return s;
+    s = zip.open(std::move(bytes), limits, true);
+    if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
+    return {};
+  }
+
   Status save_to(const std::filesystem::path& target) {
     for (auto& info : sheets)
       if (info.xml && info.xml->dirty) update_dimension(info);
@@ -1765,7 +1779,7 @@ struct Workbook::Impl {
       auto it = e.part.empty() ? xml.end() : xml.find(key);
       Status s;
       if (it != xml.end() && it->second->dirty) {
-        data.push_back(serialise_xml(it->second->doc));
+        data.push_back(serialise_xml(it->second->doc, static_cast<std::size_t>(e.size)));
         if (it->second->invalid_utf8) make_valid_utf8(data.back());
         out.push_back({e.name, false, 0, &data.back()});
         s = count_part(e.name, data.back().size());
@@ -1786,26 +1800,26 @@ struct Workbook::Impl {
     if (out.size() > limits.max_entries) return too_large_to_save("항목 " + std::to_string(out.size()) + "개");
     if (total > limits.max_total_uncompressed)
       return too_large_to_save("압축을 푼 크기 " + std::to_string(total >> 20) + " MiB");
-    // Room for the whole package at once: the copied entries keep their size and a changed part
-    // compresses to well under its XML.
-    std::string bytes;
-    std::uint64_t room = zip.bytes().size() + (1 << 16);
-    for (const auto& e : out)
-      if (!e.copy) room += e.data->size() / 2;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(room, limits.max_file_bytes)));
-    Status s = write_zip(zip.archive(), out, bytes);
+    // The package is written as laid out: untouched entries straight from the memory they were
+    // read into, still compressed; only the changed parts are deflated.
+    PackageLayout layout;
+    Status s = lay_out_package(&zip, out, layout);
     if (!s) return s;
-    data.clear();
-    if (bytes.size() > limits.max_file_bytes)
-      return too_large_to_save("파일 크기 " + std::to_string(bytes.size() >> 20) + " MiB");
-
-    s = write_package(target, bytes);
-    if (!s) return s;
-
-    // The saved file is the new source: untouched and saved parts are copied from it next time.
-    // Should it not read back, the old source stays and every change stays pending.
-    s = zip.open(std::move(bytes), limits, true);
-    if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
+    if (layout.size > limits.max_file_bytes)
+      return too_large_to_save("파일 크기 " + std::to_string(layout.size >> 20) + " MiB");
+    if (layout.needs_zip64) {
+      s = save_joined(target, out);
+      if (!s) return s;
+    } else {
+      data.clear();
+      s = write_package(target, layout.pieces);
+      if (!s) return s;
+      // The saved package is the new source: untouched and saved parts are copied from it next
+      // time. Its directory is read back and must list what was laid out; should it not, the
+      // old source stays and every change stays pending.
+      s = zip.adopt(std::move(layout), limits);
+      if (!s) return Status::failure(ErrorCode::Io, "저장한 파일을 다시 읽을 수 없습니다: " + s.error);
+    }
     deleted.clear();
     added.clear();
     added_names.clear();

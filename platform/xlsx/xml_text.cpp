@@ -1,4 +1,5 @@
 // XML parsing and serialising of package parts, and the text rules of cell strings.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,7 +77,7 @@ struct StringWriter : pugi::xml_writer {
 };
 }  // namespace
 
-std::string serialise_xml(const pugi::xml_document& doc) {
+std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint) {
   // The text is written as UTF-8 whatever the source encoding was; make the declaration say so.
   pugi::xml_node decl = doc.first_child();
   if (decl.type() == pugi::node_declaration) {
@@ -84,7 +85,7 @@ std::string serialise_xml(const pugi::xml_document& doc) {
     if (enc && ascii_lower(enc.value()) != "utf-8") enc.set_value("UTF-8");
   }
   StringWriter w;
-  w.out.reserve(4096);
+  w.out.reserve(std::max<std::size_t>(4096, size_hint + size_hint / 16));
   doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
   return std::move(w.out);
 }

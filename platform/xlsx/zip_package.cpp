@@ -280,20 +280,205 @@ ZipReader::~ZipReader() {
   if (archive_) zip_discard(archive_);
 }
 
+namespace {
+
+std::uint16_t get16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+std::uint32_t get32(const char* p) { return get16(p) | static_cast<std::uint32_t>(get16(p + 2)) << 16; }
+std::uint64_t get64(const char* p) { return get32(p) | static_cast<std::uint64_t>(get32(p + 4)) << 32; }
+
+// What the central directory says of one entry.
+struct CentralRecord {
+  std::string_view name;
+  std::uint16_t made_by = 0, version_needed = 0, flags = 0, method = 0, dos_time = 0, dos_date = 0;
+  std::uint32_t crc = 0, external = 0;
+  std::uint64_t comp_size = 0, size = 0, local_offset = 0;
+};
+
+// Reads the central directory of a package in memory, as far as it is plain and consistent:
+// nullopt for anything unusual (split archives, a directory past the end, bad signatures).
+std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
+  constexpr std::size_t kEnd = 22;
+  if (bytes.size() < kEnd) return std::nullopt;
+  // The end record: the last signature whose comment reaches exactly to the end of the file.
+  std::size_t at = std::string_view::npos;
+  const std::size_t lowest = bytes.size() > kEnd + 0xFFFF ? bytes.size() - kEnd - 0xFFFF : 0;
+  for (std::size_t i = bytes.size() - kEnd + 1; i-- > lowest;) {
+    if (get32(bytes.data() + i) == 0x06054b50 && i + kEnd + get16(bytes.data() + i + 20) == bytes.size()) {
+      at = i;
+      break;
+    }
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  const char* end = bytes.data() + at;
+  if (get16(end + 4) != 0 || get16(end + 6) != 0) return std::nullopt;
+  std::uint64_t count = get16(end + 10);
+  std::uint64_t cd_size = get32(end + 12);
+  std::uint64_t cd_offset = get32(end + 16);
+  if (count == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF) {
+    if (at < 20 || get32(end - 20) != 0x07064b50) return std::nullopt;
+    const std::uint64_t z64 = get64(end - 20 + 8);
+    if (z64 > bytes.size() || bytes.size() - z64 < 56 || get32(bytes.data() + z64) != 0x06064b50) return std::nullopt;
+    const char* e = bytes.data() + z64;
+    count = get64(e + 32);
+    cd_size = get64(e + 40);
+    cd_offset = get64(e + 48);
+  }
+  if (cd_offset > bytes.size() || cd_size > bytes.size() - cd_offset) return std::nullopt;
+  if (count > cd_size / 46) return std::nullopt;
+  std::vector<CentralRecord> out;
+  out.reserve(static_cast<std::size_t>(count));
+  std::size_t p = static_cast<std::size_t>(cd_offset);
+  const std::size_t cd_end = static_cast<std::size_t>(cd_offset + cd_size);
+  for (std::uint64_t k = 0; k < count; ++k) {
+    if (cd_end - p < 46) return std::nullopt;
+    const char* c = bytes.data() + p;
+    if (get32(c) != 0x02014b50) return std::nullopt;
+    CentralRecord r;
+    r.made_by = get16(c + 4);
+    r.version_needed = get16(c + 6);
+    r.flags = get16(c + 8);
+    r.method = get16(c + 10);
+    r.dos_time = get16(c + 12);
+    r.dos_date = get16(c + 14);
+    r.crc = get32(c + 16);
+    r.comp_size = get32(c + 20);
+    r.size = get32(c + 24);
+    const std::size_t name_length = get16(c + 28), extra_length = get16(c + 30), comment_length = get16(c + 32);
+    if (get16(c + 34) != 0) return std::nullopt;  // on another disk
+    r.external = get32(c + 38);
+    r.local_offset = get32(c + 42);
+    if (cd_end - p - 46 < name_length + extra_length + comment_length) return std::nullopt;
+    r.name = std::string_view(c + 46, name_length);
+    // Zip64 sizes and offset, each there only where its 32-bit field says so, in this order.
+    std::string_view extra(c + 46 + name_length, extra_length);
+    while (extra.size() >= 4) {
+      const std::uint16_t id = get16(extra.data()), length = get16(extra.data() + 2);
+      if (extra.size() - 4 < length) return std::nullopt;
+      if (id == 0x0001) {
+        std::string_view field = extra.substr(4, length);
+        for (std::uint64_t* value : {&r.size, &r.comp_size, &r.local_offset}) {
+          if (*value != 0xFFFFFFFF) continue;
+          if (field.size() < 8) return std::nullopt;
+          *value = get64(field.data());
+          field.remove_prefix(8);
+        }
+      }
+      extra.remove_prefix(4 + std::size_t(length));
+    }
+    out.push_back(r);
+    p += 46 + name_length + extra_length + comment_length;
+  }
+  return out;
+}
+
+// Where each entry's stored data lies in `owner`, checked against what libzip read of the same
+// archive (raw name, sizes, CRC, method) and against the entry's local header. An entry that
+// does not agree in every point stays unlocated (a copy of it then goes through libzip).
+void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::shared_ptr<const std::string>& owner) {
+  const std::string_view bytes(*owner);
+  auto records = central_directory(bytes);
+  if (!records || records->size() != entries.size()) return;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const CentralRecord& r = (*records)[i];
+    ZipEntry& e = entries[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const char* raw_name = zip_get_name(archive, e.index, ZIP_FL_ENC_RAW);
+    if (!raw_name || r.name != raw_name || zip_stat_index(archive, e.index, 0, &st) != 0) continue;
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & kNeeded) != kNeeded || st.size != r.size || st.comp_size != r.comp_size || st.crc != r.crc ||
+        st.comp_method != r.method || (r.flags & 1) != 0)
+      continue;
+    if (r.local_offset > bytes.size() || bytes.size() - r.local_offset < 30) continue;
+    const auto local_at = static_cast<std::size_t>(r.local_offset);
+    const char* local = bytes.data() + local_at;
+    if (get32(local) != 0x04034b50 || get16(local + 8) != r.method) continue;
+    if (bytes.substr(local_at + 30, get16(local + 26)) != r.name) continue;
+    const std::uint64_t data_at = r.local_offset + 30 + get16(local + 26) + get16(local + 28);
+    if (data_at > bytes.size() || bytes.size() - data_at < r.comp_size) continue;
+    StoredData& d = e.stored;
+    d.owner = owner;
+    d.bytes = bytes.substr(static_cast<std::size_t>(data_at), static_cast<std::size_t>(r.comp_size));
+    d.size = r.size;
+    d.crc = r.crc;
+    d.method = r.method;
+    d.flags = r.method == ZIP_CM_DEFLATE ? (r.flags & 0x0006) : 0;
+    d.dos_time = r.dos_time;
+    d.dos_date = r.dos_date;
+    d.made_by = r.made_by;
+    d.version_needed = r.version_needed;
+    d.external_attributes = r.external;
+    d.located = true;
+  }
+}
+
+}  // namespace
+
 Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
   // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
-  auto new_bytes = std::make_unique<std::string>(std::move(bytes));
-  std::vector<ZipEntry> new_entries;
-  std::map<std::string, std::size_t> new_keys;
-
+  auto owner = std::make_shared<const std::string>(std::move(bytes));
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(new_bytes->data(), new_bytes->size(), 0, &error);
+  zip_source_t* source = zip_source_buffer_create(owner->data(), owner->size(), 0, &error);
   if (!source) {
     Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
     zip_error_fini(&error);
     return s;
   }
+  zip_error_fini(&error);
+  Status s = load(source, trusted, limits, {owner});
+  if (!s) return s;
+  locate_stored(archive_, entries_, owner);
+  return {};
+}
+
+Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
+  std::vector<zip_buffer_fragment_t> fragments;
+  fragments.reserve(layout.pieces.size());
+  for (std::string_view piece : layout.pieces)
+    if (!piece.empty())
+      fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_fragment_create(fragments.data(), fragments.size(), 0, &error);
+  if (!source) {
+    Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
+    zip_error_fini(&error);
+    return s;
+  }
+  zip_error_fini(&error);
+  // Read back into a reader of its own: a package that does not list what was laid out leaves
+  // this reader as it was.
+  ZipReader fresh;
+  Status s = fresh.load(source, true, limits, std::move(layout.owners));
+  if (!s) return s;
+  if (fresh.entries_.size() != layout.stored.size()) return damaged("저장한 항목의 수가 다릅니다");
+  for (std::size_t i = 0; i < fresh.entries_.size(); ++i) {
+    ZipEntry& e = fresh.entries_[i];
+    const StoredData& d = layout.stored[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (e.name != layout.names[i] || zip_stat_index(fresh.archive_, e.index, 0, &st) != 0 || st.size != d.size ||
+        st.comp_size != d.bytes.size() || st.crc != d.crc || st.comp_method != d.method)
+      return damaged("저장한 항목이 다릅니다: " + valid_utf8(e.name));
+    e.stored = d;
+  }
+  std::swap(archive_, fresh.archive_);
+  owners_.swap(fresh.owners_);
+  entries_.swap(fresh.entries_);
+  by_key_.swap(fresh.by_key_);
+  return {};
+}
+
+Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& limits,
+                       std::vector<std::shared_ptr<const void>> owners) {
+  std::vector<ZipEntry> new_entries;
+  std::map<std::string, std::size_t> new_keys;
+
+  zip_error_t error;
+  zip_error_init(&error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | (trusted ? 0 : ZIP_CHECKCONS), &error);
   if (!archive) {
     int code = zip_error_code_zip(&error);
@@ -351,7 +536,7 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted
   if (archive_) zip_discard(archive_);
   archive_ = archive;
   archive = nullptr;
-  bytes_ = std::move(new_bytes);
+  owners_ = std::move(owners);
   entries_ = std::move(new_entries);
   by_key_ = std::move(new_keys);
   return {};
@@ -389,6 +574,222 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
     out.append(buffer, static_cast<std::size_t>(n));
   }
   zip_fclose(file);
+  return {};
+}
+
+namespace {
+
+// A time as the DOS date and time fields of a zip header (local time; 1980 at the earliest).
+void dos_time_of(time_t t, std::uint16_t& time, std::uint16_t& date) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  time = static_cast<std::uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  date = static_cast<std::uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+// New content deflated once (level 6, the level spreadsheet programs use) into a buffer of its own.
+Status deflate_part(const std::string& data, StoredData& out) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
+  std::shared_ptr<char[]> buffer(new char[bound]);  // written by deflate only: no pages touched beforehand
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(buffer.get());
+  z.avail_out = static_cast<uInt>(bound);
+  const int result = deflate(&z, Z_FINISH);
+  const std::size_t length = z.total_out;
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  out.bytes = std::string_view(buffer.get(), length);
+  out.owner = std::move(buffer);
+  out.size = data.size();
+  out.crc = static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  out.method = ZIP_CM_DEFLATE;
+  out.located = true;
+  return {};
+}
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8 & 0xFF));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// Names beyond ASCII are UTF-8 and say so (general purpose bit 11).
+std::uint16_t name_flags(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return 0x0800;
+  return 0;
+}
+
+}  // namespace
+
+Status ZipReader::stored(std::uint64_t index, StoredData& out) const {
+  const ZipEntry* entry = nullptr;
+  if (index < entries_.size() && entries_[index].index == index) entry = &entries_[index];
+  for (std::size_t i = 0; !entry && i < entries_.size(); ++i)
+    if (entries_[i].index == index) entry = &entries_[i];
+  if (!entry) return damaged("없는 항목입니다");
+  if (entry->stored.located) {
+    out = entry->stored;
+    return {};
+  }
+  // Not found in memory as plain zip data: read the stored bytes through libzip.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+  if (zip_stat_index(archive_, index, 0, &st) != 0 || (st.valid & kNeeded) != kNeeded)
+    return damaged("항목 정보를 읽을 수 없습니다: " + valid_utf8(entry->name));
+  auto buffer = std::make_shared<std::string>(static_cast<std::size_t>(st.comp_size), '\0');
+  zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
+  if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
+  std::size_t done = 0;
+  while (done < buffer->size()) {
+    const zip_int64_t n = zip_fread(file, buffer->data() + done, buffer->size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  zip_fclose(file);
+  if (done != buffer->size()) return damaged("항목을 읽을 수 없습니다: " + valid_utf8(entry->name));
+  StoredData d;
+  d.bytes = *buffer;
+  d.owner = std::move(buffer);
+  d.size = st.size;
+  d.crc = st.crc;
+  d.method = st.comp_method;
+  if (st.valid & ZIP_STAT_MTIME) dos_time_of(st.mtime, d.dos_time, d.dos_date);
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0) {
+    d.made_by = static_cast<std::uint16_t>(system << 8 | 63);
+    d.external_attributes = attributes;
+  }
+  d.located = true;
+  out = std::move(d);
+  return {};
+}
+
+Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out) {
+  out = PackageLayout{};
+  std::uint16_t now_time = 0, now_date = 0;
+  dos_time_of(std::time(nullptr), now_time, now_date);
+  out.names.reserve(entries.size());
+  out.stored.reserve(entries.size());
+  std::size_t header_bytes = 22;
+  for (const auto& e : entries) {
+    StoredData d;
+    if (e.copy) {
+      if (!source) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 원본이 없습니다");
+      Status s = source->stored(e.source_index, d);
+      if (!s) return s;
+    } else {
+      Status s = deflate_part(*e.data, d);
+      if (!s) return s;
+      d.dos_time = now_time;
+      d.dos_date = now_date;
+      d.made_by = 3 << 8 | 63;  // Unix, zip 6.3
+      d.external_attributes = 0100666u << 16;
+    }
+    out.names.push_back(e.name);
+    out.stored.push_back(std::move(d));
+    header_bytes += 30 + 46 + 2 * e.name.size();
+  }
+
+  // Local headers, then the central directory in one pass; sizes past the plain zip format
+  // (Zip64) are left to libzip.
+  std::uint64_t offset = 0, central_bytes = 22;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (out.stored[i].size >= 0xFFFFFFFF || out.names[i].size() > 0xFFFF) out.needs_zip64 = true;
+    offset += 30 + out.names[i].size() + out.stored[i].bytes.size();
+    central_bytes += 46 + out.names[i].size();
+  }
+  if (entries.size() >= 0xFFFF || offset + central_bytes >= 0xFFFFFFFF) out.needs_zip64 = true;
+  if (out.needs_zip64) {
+    out.stored.clear();
+    out.names.clear();
+    out.size = offset + central_bytes;  // at least; Zip64 records come on top
+    return {};
+  }
+  std::string headers;
+  headers.reserve(header_bytes);
+  std::vector<std::size_t> local_at(entries.size());
+  std::vector<std::uint32_t> local_offset(entries.size());
+  offset = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const StoredData& d = out.stored[i];
+    const std::string& name = out.names[i];
+    local_at[i] = headers.size();
+    local_offset[i] = static_cast<std::uint32_t>(offset);
+    put32(headers, 0x04034b50);
+    put16(headers, d.version_needed);
+    put16(headers, d.flags | name_flags(name));
+    put16(headers, d.method);
+    put16(headers, d.dos_time);
+    put16(headers, d.dos_date);
+    put32(headers, d.crc);
+    put32(headers, static_cast<std::uint32_t>(d.bytes.size()));
+    put32(headers, static_cast<std::uint32_t>(d.size));
+    put16(headers, static_cast<std::uint32_t>(name.size()));
+    put16(headers, 0);
+    headers += name;
+    offset += 30 + name.size() + d.bytes.size();
+  }
+  const std::size_t central_at = headers.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const StoredData& d = out.stored[i];
+    const std::string& name = out.names[i];
+    put32(headers, 0x02014b50);
+    put16(headers, d.made_by);
+    put16(headers, d.version_needed);
+    put16(headers, d.flags | name_flags(name));
+    put16(headers, d.method);
+    put16(headers, d.dos_time);
+    put16(headers, d.dos_date);
+    put32(headers, d.crc);
+    put32(headers, static_cast<std::uint32_t>(d.bytes.size()));
+    put32(headers, static_cast<std::uint32_t>(d.size));
+    put16(headers, static_cast<std::uint32_t>(name.size()));
+    put16(headers, 0);  // extra field
+    put16(headers, 0);  // comment
+    put16(headers, 0);  // disk
+    put16(headers, 0);  // internal attributes
+    put32(headers, d.external_attributes);
+    put32(headers, local_offset[i]);
+    headers += name;
+  }
+  const std::size_t central_size = headers.size() - central_at;
+  put32(headers, 0x06054b50);
+  put16(headers, 0);
+  put16(headers, 0);
+  put16(headers, static_cast<std::uint32_t>(entries.size()));
+  put16(headers, static_cast<std::uint32_t>(entries.size()));
+  put32(headers, static_cast<std::uint32_t>(central_size));
+  put32(headers, static_cast<std::uint32_t>(offset));
+  put16(headers, 0);
+
+  auto owner = std::make_shared<const std::string>(std::move(headers));
+  const std::string_view all(*owner);
+  out.owners.push_back(owner);
+  out.pieces.reserve(2 * entries.size() + 1);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out.pieces.push_back(all.substr(local_at[i], 30 + out.names[i].size()));
+    out.pieces.push_back(out.stored[i].bytes);
+    const auto& held = out.stored[i].owner;
+    if (held && std::find(out.owners.begin(), out.owners.end(), held) == out.owners.end()) out.owners.push_back(held);
+  }
+  out.pieces.push_back(all.substr(central_at));
+  out.size = offset + (all.size() - central_at);
   return {};
 }
 

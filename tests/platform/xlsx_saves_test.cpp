@@ -1,5 +1,6 @@
 // A save never destroys a workbook: failed saves, saves past the limits, the largest real
-// workbook, temp files of killed saves, symbolic links and files without write permission.
+// workbook, temp files of killed saves, symbolic links, files without write permission, writes
+// cut short, and the zip layouts other programs write, whose untouched entries a save keeps.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <functional>
+#include <set>
 
 #include "platform/atomic_file.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
@@ -280,6 +283,147 @@ TEST(XlsxSaves, AFileWithoutWritePermissionIsNotReplaced) {
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);  // an existing file keeps its mode
+}
+
+// Repacks a workbook openpyxl made ("대기열" and "유형1") with Python's zipfile in the layout
+// `kind`, with parts no spreadsheet program knows beside the workbook's own.
+const char* kRepack = R"(
+import io, random, sys, zipfile, openpyxl
+path, kind = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "대기열"
+for r in range(1, 40):
+    ws.append(["3-%d" % r, "지문 %d " % r * 20, "문제", "②", "해설"])
+wb.create_sheet("유형1").append(["첫 행", "둘째 칸"])
+base = io.BytesIO()
+wb.save(base)
+parts = [(i, zipfile.ZipFile(base).read(i)) for i in zipfile.ZipFile(base).infolist()]
+rng = random.Random(5)
+unknown = [("customXml/item1.xml", b"<?xml version='1.0'?><root>" + b"<v>keep</v>" * 300 + b"</root>"),
+           ("xl/media/사진 1.bin", bytes(rng.randrange(256) for _ in range(5000))),
+           ("docProps/thumbnail.jpeg", bytes(rng.randrange(256) for _ in range(3000)))]
+class Unseekable:  # a pipe: zipfile writes data descriptors after each entry
+    def __init__(self): self.data = bytearray()
+    def write(self, b): self.data += b; return len(b)
+    def flush(self): pass
+out = Unseekable() if kind == "descriptors" else io.BytesIO()
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, (info, data) in enumerate([(i.filename, d) for i, d in parts] + unknown):
+        zi = zipfile.ZipInfo(info, date_time=(2021, 3, 4, 5, 6, 8))
+        zi.compress_type = zipfile.ZIP_DEFLATED
+        if kind == "stored-extras":
+            if n % 2: zi.compress_type = zipfile.ZIP_STORED
+            zi.comment = ("설명 %d" % n).encode()
+            zi.extra = b"\xfe\xca\x04\x00abcd"
+        with z.open(zi, "w", force_zip64=(kind == "zip64")) as f:
+            f.write(data)
+    if kind == "stored-extras": z.comment = "통합 문서".encode()
+data = bytes(out.data) if kind == "descriptors" else out.getvalue()
+open(path, "wb").write(data)
+)";
+
+// Per entry of a package, as Python's zipfile reads it: the CRC check of all entries, and each
+// entry's content and stored (still compressed) bytes.
+json package_view(const std::filesystem::path& file) {
+  static const char* script = R"(
+import hashlib, json, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+f = open(sys.argv[1], "rb")
+entries = {}
+for i in z.infolist():
+    f.seek(i.header_offset)
+    head = f.read(30)
+    f.seek(i.header_offset + 30 + struct.unpack("<HH", head[26:30])[0] + struct.unpack("<HH", head[26:30])[1])
+    entries[i.filename] = {"content": hashlib.sha1(z.read(i)).hexdigest(),
+                           "stored": hashlib.sha1(f.read(i.compress_size)).hexdigest()}
+print(json.dumps({"bad": z.testzip(), "entries": entries}, ensure_ascii=False))
+)";
+  auto r = test::run_python(script, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json::object();
+}
+
+// Whatever zip layout a workbook came in (data descriptors, Zip64 headers, stored entries with
+// comments and extra fields), a save keeps every entry it did not
+// change: the same content, stored as it was (not compressed again); the changed sheet reads
+// back, and so it stays over a second save from the same object and a third after reopening.
+TEST(XlsxSaves, EntriesASaveDidNotChangeKeepTheirStoredBytesWhateverZipLayoutTheFileCameIn) {
+  test::TempDir dir;
+  for (const std::string kind : {"plain", "descriptors", "zip64", "stored-extras"}) {
+    SCOPED_TRACE(kind);
+    const auto file = dir / (kind + ".xlsx");
+    auto made = test::run_python(kRepack, {file.string(), kind});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    json before = package_view(file);
+    ASSERT_TRUE(before["bad"].is_null());
+    auto expect_kept = [&](const json& after, const std::set<std::string>& changed) {
+      EXPECT_TRUE(after["bad"].is_null()) << after["bad"];
+      for (const auto& [name, entry] : before["entries"].items()) {
+        ASSERT_TRUE(after["entries"].contains(name)) << name;
+        if (changed.count(name)) continue;
+        EXPECT_EQ(after["entries"][name], entry) << name;
+      }
+      EXPECT_EQ(after["entries"].size(), before["entries"].size());
+    };
+
+    Workbook wb;
+    expect_ok(wb.open(file));
+    expect_ok(wb.write_text_rows("대기열", {{"바뀐 지문"}}, {3, 2, 1, false, CellStyle::Keep}));
+    expect_ok(wb.save());
+    expect_kept(package_view(file), {"xl/worksheets/sheet1.xml"});
+    // The second sheet is first read now, from the package the first save wrote.
+    expect_ok(wb.write_text_rows("유형1", {{"둘째 저장"}}, {2, 1, 1, false, CellStyle::Keep}));
+    expect_ok(wb.save());
+    expect_kept(package_view(file), {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"});
+
+    Workbook again;
+    expect_ok(again.open(file));
+    expect_ok(again.write_text_rows("대기열", {{"세 번째"}}, {4, 2, 1, false, CellStyle::Keep}));
+    expect_ok(again.save());
+    expect_kept(package_view(file), {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"});
+    const json cells = testing::openpyxl_dump(file)["cells"];
+    EXPECT_EQ(cells["대기열"][2][1], "바뀐 지문");
+    EXPECT_EQ(cells["대기열"][3][1], "세 번째");
+    std::string untouched;
+    for (int i = 0; i < 20; ++i) untouched += "지문 5 ";
+    EXPECT_EQ(cells["대기열"][4][1], untouched);
+    EXPECT_EQ(cells["유형1"][0][1], "둘째 칸");
+    EXPECT_EQ(cells["유형1"][1][0], "둘째 저장");
+  }
+}
+
+// A save whose file cannot be written whole (here: the file size limit of the process) fails
+// with a clear message, leaves the old file as it was and keeps the changes for the next save.
+TEST(XlsxSaves, ASaveCutShortWhileWritingFailsAndLeavesTheOldFile) {
+  test::TempDir dir;
+  const auto file = dir / "book.xlsx";
+  std::filesystem::copy_file(fixture("libreoffice.xlsx"), file);
+  const std::string before = file_bytes(file);
+  const auto message = dir / "message.txt";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    Workbook wb;
+    if (!wb.open(file)) _exit(1);
+    if (!wb.write_text_rows("기출세트", {{passage(3, 600 << 10)}})) _exit(2);
+    rlimit small{64 << 10, 64 << 10};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+    Status s = wb.save();
+    std::ofstream(message) << s.error;
+    if (s.ok() || s.code != ErrorCode::Io || !wb.modified()) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string said = file_bytes(message);
+  EXPECT_NE(said.find("파일을 저장할 수 없습니다"), std::string::npos) << said;
+  EXPECT_NE(said.find("쓸 수 없습니다"), std::string::npos) << said;
+  EXPECT_EQ(file_bytes(file), before);
+  EXPECT_TRUE(temp_files(dir.path()).empty());
 }
 
 }  // namespace
