@@ -1,5 +1,4 @@
-#include "platform/audio/mp3.hpp"
-
+// The MP3 module: decoding, checking and encoding MP3 data with libsndfile.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,10 +8,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/atomic_file.hpp"
+#include "platform/modules/mp3_module.hpp"
 
-namespace kestrin::audio {
+namespace kestrin::modules {
 namespace fs = std::filesystem;
+using audio::Mp3Info;
 namespace {
 
 constexpr int kMp3Format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
@@ -132,8 +132,6 @@ std::optional<Mp3Info> probe_open(SNDFILE* f, const SF_INFO& info, std::string* 
   return out;
 }
 
-}  // namespace
-
 std::optional<Mp3Info> probe_mp3(std::string_view bytes, std::string* error) {
   MemoryFile m{std::string(bytes), 0};
   SF_INFO info{};
@@ -159,14 +157,18 @@ std::optional<Mp3Info> probe_mp3_file(const fs::path& path, std::string* error) 
   return r;
 }
 
-AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& target) {
-  if (parts.empty()) return AudioStatus::failure("no audio parts to join");
+std::optional<std::string> join_mp3(const std::vector<fs::path>& parts, std::string* error) {
+  auto failure = [error](std::string message) -> std::optional<std::string> {
+    set_error(error, std::move(message));
+    return std::nullopt;
+  };
+  if (parts.empty()) return failure("no audio parts to join");
   // The output's format follows the first part; the others must match it.
   SF_INFO first{};
   {
     std::string why;
     SndHandle f = open_sound([&] { return sf_open(parts.front().c_str(), SFM_READ, &first); }, why);
-    if (!f) return AudioStatus::failure("cannot read " + parts.front().filename().string() + ": " + why);
+    if (!f) return failure("cannot read " + parts.front().filename().string() + ": " + why);
   }
   MemoryFile out;
   SF_INFO out_info{};
@@ -175,17 +177,17 @@ AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& t
   out_info.format = kMp3Format;
   std::string why;
   SndHandle writer = open_sound([&] { return sf_open_virtual(&memory_io(), SFM_WRITE, &out_info, &out); }, why);
-  if (!writer) return AudioStatus::failure("cannot start the MP3 encoder: " + why);
+  if (!writer) return failure("cannot start the MP3 encoder: " + why);
 
   for (const fs::path& part : parts) {
     SF_INFO info{};
     SndHandle reader = open_sound([&] { return sf_open(part.c_str(), SFM_READ, &info); }, why);
     const std::string name = part.filename().string();
-    if (!reader) return AudioStatus::failure("cannot read " + name + ": " + why);
+    if (!reader) return failure("cannot read " + name + ": " + why);
     if (info.samplerate != first.samplerate || info.channels != first.channels)
-      return AudioStatus::failure(name + " has " + std::to_string(info.samplerate) + " Hz, " +
-                                  std::to_string(info.channels) + " channel(s); the first part has " +
-                                  std::to_string(first.samplerate) + " Hz, " + std::to_string(first.channels));
+      return failure(name + " has " + std::to_string(info.samplerate) + " Hz, " + std::to_string(info.channels) +
+                     " channel(s); the first part has " + std::to_string(first.samplerate) + " Hz, " +
+                     std::to_string(first.channels));
     bool write_failed = false;
     const std::int64_t n = drain(reader.get(), info.channels, [&](const float* data, sf_count_t frames) {
       if (sf_writef_float(writer.get(), data, frames) != frames) {
@@ -194,16 +196,14 @@ AudioStatus join_mp3_files(const std::vector<fs::path>& parts, const fs::path& t
       }
       return true;
     });
-    if (write_failed) return AudioStatus::failure(std::string("MP3 encoding failed: ") + sf_strerror(writer.get()));
+    if (write_failed) return failure(std::string("MP3 encoding failed: ") + sf_strerror(writer.get()));
     if (sf_error(reader.get()) != SF_ERR_NO_ERROR)
-      return AudioStatus::failure("damaged audio in " + name + ": " + sf_strerror(reader.get()));
-    if (n <= 0) return AudioStatus::failure(name + " holds no audio");
+      return failure("damaged audio in " + name + ": " + sf_strerror(reader.get()));
+    if (n <= 0) return failure(name + " holds no audio");
   }
-  if (sf_close(writer.release()) != 0) return AudioStatus::failure("MP3 encoding failed at the end");
-  if (out.data.empty()) return AudioStatus::failure("the MP3 encoder gave no data");
-  WriteResult w = write_file_atomic(target, out.data);
-  if (!w) return AudioStatus::failure(w.error);
-  return AudioStatus::success();
+  if (sf_close(writer.release()) != 0) return failure("MP3 encoding failed at the end");
+  if (out.data.empty()) return failure("the MP3 encoder gave no data");
+  return std::move(out.data);
 }
 
 std::optional<std::string> encode_mp3(const std::vector<float>& samples, int sample_rate, int channels,
@@ -235,15 +235,9 @@ std::optional<std::string> encode_mp3(const std::vector<float>& samples, int sam
   return std::move(out.data);
 }
 
-std::optional<std::string> make_tone_mp3(std::int64_t frames, int sample_rate, double frequency, std::string* error) {
-  if (frames <= 0) {
-    set_error(error, "a tone needs at least one frame");
-    return std::nullopt;
-  }
-  std::vector<float> s(static_cast<size_t>(frames));
-  for (size_t i = 0; i < s.size(); ++i)
-    s[i] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / sample_rate));
-  return encode_mp3(s, sample_rate, 1, error);
-}
+const Mp3Module kTable{&probe_mp3, &probe_mp3_file, &join_mp3, &encode_mp3};
 
-}  // namespace kestrin::audio
+}  // namespace
+}  // namespace kestrin::modules
+
+extern "C" __attribute__((visibility("default"))) const void* kestrin_mp3_module() { return &kestrin::modules::kTable; }
