@@ -19,12 +19,17 @@ class FirstFrameProbe final : public QObject {
   using QObject::QObject;
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // From the first frame to the exit no event reaches the program: sync() below processes
+    // events, and an event handled there (a posted result that opens a modal box, say) could
+    // otherwise block the report for good.
+    if (reporting_) return true;
     if (!fired_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
       fired_ = true;
       // Queued: it runs once this frame's painting and the flush of the window's backing store are done.
       QMetaObject::invokeMethod(
           this,
-          [] {
+          [this] {
+            reporting_ = true;
             QGuiApplication::sync();  // the display server has drawn what it was sent
             static const char line[] = "first-frame\n";
             [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, sizeof line - 1);
@@ -37,6 +42,7 @@ class FirstFrameProbe final : public QObject {
 
  private:
   bool fired_ = false;
+  bool reporting_ = false;
 };
 
 // Installs the probe on the application when KESTRIN_FIRST_FRAME_PROBE is set.

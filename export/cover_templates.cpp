@@ -16,10 +16,7 @@
 #include <sstream>
 #include <system_error>
 
-#include <poppler-document.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
+#include "platform/pdf_render.hpp"
 
 namespace kestrin::word_export {
 namespace fs = std::filesystem;
@@ -118,31 +115,6 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
   return ConverterEnd::Finished;
 }
 
-Status render_first_page(const fs::path& pdf, const fs::path& png, int dpi) {
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));
-  if (!doc || doc->is_locked() || doc->pages() < 1)
-    return Status::error(StatusCode::Invalid, "cannot read " + pdf.string());
-  std::unique_ptr<poppler::page> page(doc->create_page(0));
-  if (!page) return Status::error(StatusCode::Invalid, "no first page in " + pdf.string());
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  poppler::image image = renderer.render_page(page.get(), dpi, dpi);
-  if (!image.is_valid()) return Status::error(StatusCode::Invalid, "rendering failed");
-  // Written beside its target and renamed: a half-written PNG never counts as a thumbnail.
-  fs::path temp = png;
-  temp += ".part";
-  if (!image.save(temp.string(), "png", dpi)) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    return Status::error(StatusCode::Io, "cannot write " + png.string());
-  }
-  std::error_code ec;
-  fs::rename(temp, png, ec);
-  if (ec) return Status::error(StatusCode::Io, "cannot write " + png.string() + ": " + ec.message());
-  return Status::ok();
-}
-
 }  // namespace
 
 std::vector<fs::path> list_cover_templates(const fs::path& folder) {
@@ -180,7 +152,7 @@ Status docx_first_page_to_image(const fs::path& docx, const fs::path& png, const
     std::cerr << "PDF conversion failed for " << docx.string() << ", skipping thumbnail generation." << std::endl;
     return Status::error(StatusCode::NotFound, "no PDF for " + docx.string());
   }
-  if (Status st = render_first_page(pdf, png, options.dpi); !st) {
+  if (Status st = render_pdf_first_page(pdf, png, options.dpi); !st) {
     std::cerr << "Failed to convert PDF to image: " << st.message() << std::endl;
     return st;
   }

@@ -1,9 +1,10 @@
 #pragma once
-// HTTPS requests over libcurl. Only https is spoken; the server's certificate is always verified
-// (system trust plus an optional extra CA file from the deployment settings); every request has a
-// connect and a total time limit and a limit on the size of the answer's body. No header of the
-// program's own (no User-Agent) goes with a request. Each call uses its own handle, so threads may
-// send at the same time.
+// HTTPS requests over libcurl (in the module kestrin_https, loaded with the first request; when it
+// cannot be loaded a request fails with the reason, as one that cannot start). Only https is
+// spoken; the server's certificate is always verified (system trust plus an optional extra CA file
+// from the deployment settings); every request has a connect and a total time limit and a limit on
+// the size of the answer's body. No header of the program's own (no User-Agent) goes with a
+// request. Each call uses its own handle, so threads may send at the same time.
 #include <chrono>
 #include <cstddef>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
-// MP3 audio over libsndfile: decode and check MP3 data, join MP3 parts into one file, and make a
-// short tone (the stand-in speech service and tests). Samples pass through as 32-bit floats.
+// MP3 audio over libsndfile (in the module kestrin_mp3, loaded on the first call): decode and check
+// MP3 data, join MP3 parts into one file, and make a short tone (the stand-in speech service and
+// tests). Samples pass through as 32-bit floats. When the module cannot be loaded, every call
+// fails with the reason.
 // The joined file is encoded in memory and written atomically (temp file in the target's
 // folder, then rename), so a failed join never leaves a half-written or truncated target.
 #include <cstdint>
