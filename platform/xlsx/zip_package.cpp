@@ -633,6 +633,20 @@ std::uint16_t name_flags(std::string_view name) {
   return 0;
 }
 
+// The fields a local header and its central directory record share, from "version needed" to
+// the name's length.
+void put_shared_fields(std::string& out, const StoredData& d, const std::string& name) {
+  put16(out, d.version_needed);
+  put16(out, d.flags | name_flags(name));
+  put16(out, d.method);
+  put16(out, d.dos_time);
+  put16(out, d.dos_date);
+  put32(out, d.crc);
+  put32(out, static_cast<std::uint32_t>(d.bytes.size()));
+  put32(out, static_cast<std::uint32_t>(d.size));
+  put16(out, static_cast<std::uint32_t>(name.size()));
+}
+
 }  // namespace
 
 Status ZipReader::stored(std::uint64_t index, StoredData& out) const {
@@ -732,15 +746,7 @@ Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& ent
     local_at[i] = headers.size();
     local_offset[i] = static_cast<std::uint32_t>(offset);
     put32(headers, 0x04034b50);
-    put16(headers, d.version_needed);
-    put16(headers, d.flags | name_flags(name));
-    put16(headers, d.method);
-    put16(headers, d.dos_time);
-    put16(headers, d.dos_date);
-    put32(headers, d.crc);
-    put32(headers, static_cast<std::uint32_t>(d.bytes.size()));
-    put32(headers, static_cast<std::uint32_t>(d.size));
-    put16(headers, static_cast<std::uint32_t>(name.size()));
+    put_shared_fields(headers, d, name);
     put16(headers, 0);
     headers += name;
     offset += 30 + name.size() + d.bytes.size();
@@ -751,15 +757,7 @@ Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& ent
     const std::string& name = out.names[i];
     put32(headers, 0x02014b50);
     put16(headers, d.made_by);
-    put16(headers, d.version_needed);
-    put16(headers, d.flags | name_flags(name));
-    put16(headers, d.method);
-    put16(headers, d.dos_time);
-    put16(headers, d.dos_date);
-    put32(headers, d.crc);
-    put32(headers, static_cast<std::uint32_t>(d.bytes.size()));
-    put32(headers, static_cast<std::uint32_t>(d.size));
-    put16(headers, static_cast<std::uint32_t>(name.size()));
+    put_shared_fields(headers, d, name);
     put16(headers, 0);  // extra field
     put16(headers, 0);  // comment
     put16(headers, 0);  // disk
