@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "platform/atomic_file.hpp"
+#include "platform/utf8.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "platform/ascii.hpp"
 
@@ -166,8 +167,8 @@ pugi::xml_node insert_ordered(pugi::xml_node parent, std::string_view local,
 std::string encode_cell_string(std::string_view text);
 std::string decode_cell_string(std::string_view text);
 bool needs_space_preserve(std::string_view text);
-// Replaces invalid UTF-8 with U+FFFD.
-std::string valid_utf8(std::string_view text);
+// Replaces invalid UTF-8 with U+FFFD (the one validating decoder, platform/utf8.hpp).
+using kestrin::valid_utf8;
 bool is_valid_utf8(std::string_view text);
 // Replaces invalid UTF-8 in place (nothing copied when the text is valid).
 void make_valid_utf8(std::string& text);

@@ -177,8 +177,6 @@ void append_escape(std::string& out, unsigned v) {
 
 }  // namespace
 
-std::string valid_utf8(std::string_view text) { return kestrin::valid_utf8(text); }
-
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {

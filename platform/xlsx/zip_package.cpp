@@ -113,6 +113,31 @@ class StringSink {
   std::size_t write_at_ = 0;
 };
 
+// New content deflated once (level 6, the level spreadsheet programs use) into a buffer of its own.
+Status deflate_part(const std::string& data, StoredData& out) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
+  std::shared_ptr<char[]> buffer(new char[bound]);  // written by deflate only: no pages touched beforehand
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(buffer.get());
+  z.avail_out = static_cast<uInt>(bound);
+  const int result = deflate(&z, Z_FINISH);
+  const std::size_t length = z.total_out;
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  out.bytes = std::string_view(buffer.get(), length);
+  out.owner = std::move(buffer);
+  out.size = data.size();
+  out.crc = static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  out.method = ZIP_CM_DEFLATE;
+  out.located = true;
+  return {};
+}
+
 // A new part deflated here in one call (level 6, the level spreadsheet programs use) and handed
 // to libzip as finished compressed data with its CRC and sizes, which libzip then copies as it
 // does an untouched entry.
@@ -124,20 +149,8 @@ class DeflatedPart {
   DeflatedPart& operator=(const DeflatedPart&) = delete;
 
   bool compress(const std::string& data, time_t mtime) {
-    size_ = data.size();
     mtime_ = mtime;
-    crc_ = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), data.size());
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    deflated_.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(deflated_.data());
-    z.avail_out = static_cast<uInt>(deflated_.size());
-    const int result = deflate(&z, Z_FINISH);
-    deflated_.resize(z.total_out);
-    deflateEnd(&z);
-    return result == Z_STREAM_END;
+    return static_cast<bool>(deflate_part(data, part_));
   }
 
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -153,8 +166,8 @@ class DeflatedPart {
         read_at_ = 0;
         return 0;
       case ZIP_SOURCE_READ: {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), deflated_.size() - read_at_);
-        std::memcpy(data, deflated_.data() + read_at_, n);
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), part_.bytes.size() - read_at_);
+        std::memcpy(data, part_.bytes.data() + read_at_, n);
         read_at_ += n;
         return static_cast<zip_int64_t>(n);
       }
@@ -168,10 +181,10 @@ class DeflatedPart {
         }
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
-        st->size = size_;
-        st->comp_size = deflated_.size();
+        st->size = part_.size;
+        st->comp_size = part_.bytes.size();
         st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = static_cast<zip_uint32_t>(crc_);
+        st->crc = part_.crc;
         st->mtime = mtime_;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
@@ -184,9 +197,7 @@ class DeflatedPart {
     }
   }
 
-  std::string deflated_;
-  std::uint64_t size_ = 0;
-  unsigned long crc_ = 0;
+  StoredData part_;
   time_t mtime_ = 0;
   std::size_t read_at_ = 0;
   zip_error_t error_;
@@ -590,31 +601,6 @@ void dos_time_of(time_t t, std::uint16_t& time, std::uint16_t& date) {
   }
   time = static_cast<std::uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
   date = static_cast<std::uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
-// New content deflated once (level 6, the level spreadsheet programs use) into a buffer of its own.
-Status deflate_part(const std::string& data, StoredData& out) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
-  const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
-  std::shared_ptr<char[]> buffer(new char[bound]);  // written by deflate only: no pages touched beforehand
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(buffer.get());
-  z.avail_out = static_cast<uInt>(bound);
-  const int result = deflate(&z, Z_FINISH);
-  const std::size_t length = z.total_out;
-  deflateEnd(&z);
-  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
-  out.bytes = std::string_view(buffer.get(), length);
-  out.owner = std::move(buffer);
-  out.size = data.size();
-  out.crc = static_cast<std::uint32_t>(
-      crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
-  out.method = ZIP_CM_DEFLATE;
-  out.located = true;
-  return {};
 }
 
 void put16(std::string& out, std::uint32_t v) {
