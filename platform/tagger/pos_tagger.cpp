@@ -646,7 +646,8 @@ std::vector<TaggedToken> LexiconTagger::tag(std::string_view sentence) const {
     Counts counts, folded_counts;
     const bool exact = d.find_word(key, counts);
     const std::string lower = ascii_lower(key);
-    const bool folded = lower != key && d.find_word(lower, folded_counts);
+    // The lower-case form matters only where the word is unknown or starts the sentence.
+    const bool folded = (!exact || sentence_start) && lower != key && d.find_word(lower, folded_counts);
     if (exact) {
       // A capital at the start of a sentence says little: a word seen more often in lower case is
       // taken as that word ("Technology", "May"), and otherwise both uses count ("Apple", "Mark").
