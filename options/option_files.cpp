@@ -31,10 +31,11 @@ ojson read_object(const fs::path& path) { return read_json_object_or_empty(path)
 ojson read_object_for_merge(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return read_object(path);  // e.g. a folder in its place: left alone
+  if (auto stored = read_json_file(path); stored && stored->is_object()) return std::move(*stored);
   if (auto aside = set_aside_unreadable_json(path))
     app_logger().warning("'" + path.filename().string() + "' could not be read; it was kept as '" +
                          aside->filename().string() + "' and a new file is written");
-  return read_object(path);
+  return ojson::object();
 }
 
 std::string value_text(const ojson& v, const std::string& fallback) {
@@ -177,11 +178,7 @@ std::string RangeCheck::message() const {
 // ---- app_options.json -------------------------------------------------------------------------
 
 WriteResult save_app_option(const fs::path& app_data_dir, const std::string& key, const std::string& value) {
-  if (auto st = ensure_folder(app_data_dir); !st) return st;
-  const fs::path file = app_data_dir / kAppOptionsFileName;
-  ojson object = read_object_for_merge(file);
-  object[key] = value;
-  return write_json_file(file, object, JsonForm::compact_escaped());
+  return restore_app_option(app_data_dir, key, ojson(value));
 }
 
 std::optional<ojson> load_app_option(const fs::path& app_data_dir, const std::string& key) {
