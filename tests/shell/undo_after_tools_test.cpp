@@ -148,9 +148,9 @@ TEST_F(UndoAfterTools, ANewSheetOfAGoneSheetsNameKeepsItsOwnRows) {
     create->entry()->setText(QString::fromUtf8(kOrder));
     create->action_button()->click();
     ASSERT_EQ(frame->get_sheetname().toStdString(), kOrder);
-    const std::string made = undo_probe_bytes(path);
+    const std::string made = read_or_missing(path);
     press_undo_key(*root, *frame, false);
-    EXPECT_TRUE(undo_probe_bytes(path) == made) << "no old rows were written into the new sheet";
+    EXPECT_TRUE(read_or_missing(path) == made) << "no old rows were written into the new sheet";
     EXPECT_EQ(undo_probe_texts(path, kOrder), std::vector<std::vector<std::string>>{});
     for (QWidget* w : windows<ToolWindow>()) w->close();
   }

@@ -13,12 +13,9 @@
 #include "platform/xlsx/workbook.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/main_frame.hpp"
+#include "test_support.hpp"
 
 namespace kestrin::test {
-
-inline std::string undo_probe_bytes(const std::filesystem::path& file) {
-  return read_whole_file(file).value_or("<missing>");
-}
 
 // The sheet as texts, columns A-E, without its empty rows at the end.
 inline std::vector<std::vector<std::string>> undo_probe_texts(const std::filesystem::path& file,
@@ -52,11 +49,11 @@ inline void press_undo_key(MainApp& root, MainFrame& frame, bool redo) {
 // back with Control-Z (undo still works for the edits made after the writer).
 inline void expect_undo_keeps_writer_change(MainApp& root, MainFrame& frame, const std::filesystem::path& file,
                                             const std::string& sheet) {
-  const std::string written = undo_probe_bytes(file);
+  const std::string written = read_or_missing(file);
   press_undo_key(root, frame, false);
-  EXPECT_TRUE(undo_probe_bytes(file) == written) << "Control-Z wrote over the writer's change";
+  EXPECT_TRUE(read_or_missing(file) == written) << "Control-Z wrote over the writer's change";
   press_undo_key(root, frame, true);
-  EXPECT_TRUE(undo_probe_bytes(file) == written) << "Control-Shift-Z wrote over the writer's change";
+  EXPECT_TRUE(read_or_missing(file) == written) << "Control-Shift-Z wrote over the writer's change";
 
   const QString path = QString::fromStdString(file.string()), name = QString::fromStdString(sheet);
   frame.update_sheet_selector_realtime(path, name);
