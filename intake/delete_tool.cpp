@@ -125,18 +125,19 @@ QString run_delete(const QString& text, const DeleteSettings& s) {
   QString body = text;
   if (s.double_space) body = halve_double_spaces(body);
   if (s.blank_lines) body = collapse_blank_lines(body);
-  const QStringList exceptions = read_list_box(s.exception_text);
+  // Korean is compared in its composed form: text in decomposed jamo counts as the same text.
+  QStringList exceptions = read_list_box(s.exception_text);
+  for (QString& e : exceptions) e = e.normalized(QString::NormalizationForm_C);
   const QStringList specifics = read_list_box(s.specific_text);
   QStringList stems = s.unwanted_prefixes;
   stems << s.unwanted_phrases;
 
   QStringList kept;
   for (const QString& original : body.split(QLatin1Char('\n'))) {
-    // Korean is compared in its composed form: text in decomposed jamo counts as the same text.
     const QString composed = original.normalized(QString::NormalizationForm_C);
     bool excepted = false;
     for (const QString& e : exceptions)
-      if (composed.startsWith(e.normalized(QString::NormalizationForm_C))) excepted = true;
+      if (composed.startsWith(e)) excepted = true;
     if (excepted) {
       kept << original;
       continue;
