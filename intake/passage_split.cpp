@@ -30,6 +30,7 @@ QString normalize_quotations(QString line) {
 QStringList allowed_prefixes(const SplitSettings& settings) {
   QStringList allowed = read_list_box(settings.hangul_exceptions);
   if (settings.rule == NumberRule::Manual) allowed << read_list_box(settings.manual_prefixes);
+  for (QString& prefix : allowed) prefix = prefix.normalized(QString::NormalizationForm_C);
   return allowed;
 }
 
@@ -40,7 +41,7 @@ bool is_korean_unless_allowed(const QString& line, const QStringList& allowed) {
   const char16_t first = composed[0].unicode();
   if (first < 0xAC00 || first > 0xD7AF) return false;
   for (const QString& prefix : allowed)
-    if (composed.startsWith(prefix.normalized(QString::NormalizationForm_C))) return false;
+    if (composed.startsWith(prefix)) return false;
   return true;
 }
 

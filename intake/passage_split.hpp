@@ -46,12 +46,13 @@ QString split_error_text(SplitError error);
 QString normalize_quotations(QString line);
 
 // The allowed prefixes of the Hangul filter: the exceptions, then the manual prefixes when the
-// manual rule is chosen.
+// manual rule is chosen, each in its composed (NFC) form.
 QStringList allowed_prefixes(const SplitSettings& settings);
 
 // Whether the Hangul filter drops the (unchanged) line: it begins with a Hangul syllable and with
-// none of the allowed prefixes (compared case-sensitively). Both are compared in their composed
-// (NFC) form, so decomposed Korean counts as Korean; the line itself is not changed.
+// none of the allowed prefixes (composed, as allowed_prefixes gives them; compared
+// case-sensitively). The line is compared in its composed (NFC) form, so decomposed Korean counts
+// as Korean; the line itself is not changed.
 bool is_korean_unless_allowed(const QString& line, const QStringList& allowed);
 
 // The automatic passage-number test with the settings' N and ticked endings.
