@@ -170,8 +170,7 @@ void for_each_entry(std::string_view text, const std::filesystem::path& file, Fn
   if (entries == 0) throw TaggerLoadError("tagger lexicon file " + file.string() + " holds no entries");
 }
 
-// What both open-addressing tables below share: the key hash (FNV-1a, folded) and the deleter
-// of their calloc'd slot arrays.
+// The word table's key hash (FNV-1a, folded) and the deleter of its calloc'd slot array.
 inline std::uint64_t key_hash(std::string_view key) {
   std::uint64_t h = 1469598103934665603ull;
   for (const char c : key) {
@@ -183,78 +182,6 @@ inline std::uint64_t key_hash(std::string_view key) {
 template <class Slot>
 struct FreeSlots {
   void operator()(Slot* p) const { std::free(p); }
-};
-
-// Keys (views into text that outlives the table) to 32-bit values, open addressing with linear
-// probing. Sized once for `capacity` keys (it grows should more come); a key added again
-// replaces its value. The slots come zeroed from calloc, so an unused part of the table costs
-// nothing.
-class ViewTable {
- public:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-  explicit ViewTable(std::size_t capacity = 0) { allocate(capacity); }
-  ViewTable(ViewTable&&) noexcept = default;
-  ViewTable& operator=(ViewTable&&) noexcept = default;
-
-  // The value of `key`, or a new slot for it holding kNone. The reference is good until the next put.
-  std::uint32_t& put(std::string_view key) {
-    if ((count_ + 1) * 4 > size() * 3) grow();
-    Slot& s = probe(key, hash(key));
-    if (!s.data) {
-      s.data = key.data() ? key.data() : "";
-      s.length = static_cast<std::uint32_t>(key.size());
-      s.value = kNone;
-      ++count_;
-    }
-    return s.value;
-  }
-  std::uint32_t get(std::string_view key) const {
-    for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (!s.data) return kNone;
-      if (s.key() == key) return s.value;
-    }
-  }
-  std::size_t size() const { return mask_ + 1; }
-  std::size_t count() const { return count_; }
-
- private:
-  struct Slot {
-    const char* data;  // null: free
-    std::uint32_t length;
-    std::uint32_t value;
-    std::string_view key() const { return {data, length}; }
-  };
-  using Free = FreeSlots<Slot>;
-  static std::uint64_t hash(std::string_view key) { return key_hash(key); }
-  void allocate(std::size_t capacity) {
-    std::size_t slots = 16;
-    while (slots * 3 < capacity * 4) slots *= 2;
-    slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
-    if (!slots_) throw std::bad_alloc();
-    mask_ = slots - 1;
-    count_ = 0;
-  }
-  Slot& probe(std::string_view key, std::uint64_t h) {
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (!s.data || s.key() == key) return s;
-    }
-  }
-  void grow() {
-    std::unique_ptr<Slot[], Free> old = std::move(slots_);
-    const std::size_t old_size = size();
-    allocate(old_size * 2);
-    for (std::size_t i = 0; i < old_size; ++i)
-      if (old[i].data) {
-        probe(old[i].key(), hash(old[i].key())) = old[i];
-        ++count_;
-      }
-  }
-  std::unique_ptr<Slot[], Free> slots_;
-  std::size_t mask_ = 0;
-  std::size_t count_ = 0;
 };
 
 // The words of words.yml, by where their keys stand in the mapped text: a slot is the key's
@@ -325,7 +252,12 @@ class WordIndex {
 
 struct LexiconTagger::Data {
   std::vector<std::string> tag_names;
-  std::unordered_map<std::string, int> tag_ids;
+  // Looked up by views as well as strings, so a tag name read from the lexicon is not copied first.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> tag_ids;
   std::vector<double> transition;  // log P(next | prev), row-major [prev * n + next]
   using Counts = std::vector<std::pair<int, double>>;
   // The words: the mapped words.yml and where each word's line is in it.
@@ -337,13 +269,10 @@ struct LexiconTagger::Data {
   int tag_id(std::string_view name) {
     // The tag set is small and the same few names repeat: the last one looked up comes first.
     if (last_tag_ >= 0 && tag_names[static_cast<std::size_t>(last_tag_)] == name) return last_tag_;
-    const std::uint32_t found = tag_index_.get(name);
-    if (found != ViewTable::kNone) return last_tag_ = static_cast<int>(found);
+    if (const auto found = tag_ids.find(name); found != tag_ids.end()) return last_tag_ = found->second;
     const int id = static_cast<int>(tag_names.size());
     tag_names.emplace_back(name);
     tag_ids.emplace(tag_names.back(), id);
-    tag_keys_.push_back(std::make_unique<std::string>(name));
-    tag_index_.put(*tag_keys_.back()) = static_cast<std::uint32_t>(id);
     return last_tag_ = id;
   }
   std::size_t n() const { return tag_names.size(); }
@@ -356,14 +285,14 @@ struct LexiconTagger::Data {
     parse_counts(rest_of_line(words.text(), at), values);  // checked when loaded
     counts.clear();
     counts.reserve(values.size());
-    for (const auto& [tag, count] : values)
-      counts.emplace_back(static_cast<int>(tag_index_.get(tag)), count);
+    for (const auto& [tag, count] : values) {
+      const auto id = tag_ids.find(tag);  // every tag of the lexicon got its id when it was loaded
+      counts.emplace_back(id != tag_ids.end() ? id->second : -1, count);
+    }
     return true;
   }
 
  private:
-  ViewTable tag_index_;
-  std::vector<std::unique_ptr<std::string>> tag_keys_;  // what tag_index_'s keys view
   int last_tag_ = -1;
 };
 
