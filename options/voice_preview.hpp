@@ -2,7 +2,7 @@
 // The voice window's previews, without widgets: which voice plays, what each play button shows,
 // and the sample downloads (at most one per voice and window, never blocking the window).
 //
-// The player and the downloader are interfaces: the window gives the SDL2_mixer player and an
+// The player and the downloader are interfaces: the window gives the program's audio player and an
 // HTTPS downloader that runs off the UI thread; tests give fakes. Everything here runs on the UI
 // thread; a downloader reports back on it.
 #include <filesystem>
@@ -13,20 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/player.hpp"
+
 namespace kestrin::options {
 
-class VoicePlayer {
- public:
-  virtual ~VoicePlayer() = default;
-  // Loads the file and plays it from its beginning; false when it cannot be played.
-  virtual bool play(const std::filesystem::path& file) = 0;
-  virtual void pause() = 0;
-  // Stops and releases the loaded file.
-  virtual void stop() = 0;
-  virtual bool playing() const = 0;
-};
+// The program's audio player (platform/audio/player.hpp): play, pause, stop, playing.
+using VoicePlayer = audio::AudioPlayer;
 
-// The SDL2_mixer player; nullptr when the audio device cannot be opened.
+// The player on the audio device; nullptr when the device cannot be opened.
 std::unique_ptr<VoicePlayer> make_sdl_voice_player();
 
 struct SampleDownload {
