@@ -174,10 +174,11 @@ QString normalise_order(QString section) {
   return remove_option_lines(section);
 }
 
-// Removes a long-reading set's stem with its line break. A stem written after the set's header on
-// the header's line goes with the blanks before it but leaves the line break, so the passage below
-// does not join the title line.
-void remove_set_stem(QString& section, const QString& stem) {
+// Removes a stem with its line break. A stem written after other text on its line (the item's
+// title, as "38. 글의 흐름으로 보아, …" prints it) goes with the blanks before it but leaves the line
+// break, so the line below does not join the title line: either way the item comes out as if the
+// stem had stood on a line of its own.
+void remove_stem(QString& section, const QString& stem) {
   const QString with_break = stem + QLatin1Char('\n');
   for (int at = section.indexOf(with_break); at >= 0; at = section.indexOf(with_break, at)) {
     int from = at;
@@ -283,14 +284,14 @@ class Filler {
       const int cut = section.indexOf(QStringLiteral("문제2)"));
       if (cut >= 0) section.truncate(cut);
       section.remove(QStringLiteral("문제1) "));
-      section.remove(QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?\n"));
-      remove_set_stem(section, reading);
+      remove_stem(section, QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?"));
+      remove_stem(section, reading);
     } else if (section.contains(reading)) {
       const int a = section.indexOf(QStringLiteral("문제1)"));
       const int b = section.indexOf(QStringLiteral("문제2)"));
       if (a >= 0 && b >= 0 && a < b) section.remove(a, b - a);
       section.remove(QStringLiteral("문제2) "));
-      remove_set_stem(section, reading);
+      remove_stem(section, reading);
     }
     if (has(section, "요약")) return summary(section, title);
     if (has(section, "___") || section.trimmed().contains(QStringLiteral("      ")))
@@ -383,7 +384,7 @@ class Filler {
       warning = several_warning(QStringLiteral("삽입"));
       return std::nullopt;
     }
-    section.remove(QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.\n"));
+    remove_stem(section, QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오."));
     section.remove(QStringLiteral("[[")).remove(QStringLiteral("]]"));
     QStringList lines = section.trimmed().split(QLatin1Char('\n'));
     std::optional<QString> head;
