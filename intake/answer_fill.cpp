@@ -625,9 +625,17 @@ QString answer_fill_usage_text() {
       "(따옴표는 제외)\n");
 }
 
-EditOutcome fill_answers(const QString& text, const AnswerFillSettings& settings) {
+EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
+  // Some PDF viewers hand Korean over decomposed (NFD): "정답", the stems, the triggers and the
+  // lists are compared with the composed form of the text, and the composed text is written back.
+  const auto composed = [](const QString& t) { return t.normalized(QString::NormalizationForm_C); };
+  AnswerFillSettings settings = given;
+  settings.exception_text = composed(settings.exception_text);
+  settings.title_triggers = composed(settings.title_triggers);
+  for (QString& p : settings.unwanted_prefixes) p = composed(p);
+  for (QString& p : settings.unwanted_phrases) p = composed(p);
   Filler filler(settings);
-  const QString pasted = filler.clean(text);
+  const QString pasted = filler.clean(composed(text));
   const QString whole = filler.normalise(pasted);
   const QStringList sections = filler.sections(whole);
   // Normalising only adds line breaks before ①-⑤, so the sections of the text as pasted are the same

@@ -23,7 +23,8 @@ struct AnswerFillSettings {
 QString answer_fill_usage_text();
 
 // Replace with the result; Unchanged for an empty result; Warning "경고" for the five cases of
-// several items that cannot be told apart.
+// several items that cannot be told apart. The text and the settings' texts are read in their
+// composed (NFC) form, so decomposed Korean counts; the result is composed text.
 EditOutcome fill_answers(const QString& text, const AnswerFillSettings& settings);
 
 }  // namespace kestrin::intake

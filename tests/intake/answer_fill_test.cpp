@@ -189,6 +189,7 @@ TEST(AnswerFill, UserTitleTriggersOpenItems) {
   EXPECT_EQ(fill(lines({"Q1 Title", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②"}), s),
             "Q1 Title\nA text with a gap to fill.");
 }
+
 }  // namespace
 }  // namespace kestrin::intake
 
@@ -258,5 +259,50 @@ TEST(AnswerFill, AStemOnTheTitleLineGivesTheSameResultAsOnItsOwnLine) {
     EXPECT_EQ(fill(c.on_title_line), c.expected) << c.stem << ", on the title line";
   }
 }
+
+// A paper of several item types, as composed text and as decomposed text (copied from some PDF
+// viewers): both give the same composed result.
+TEST(AnswerFill, DecomposedKoreanGivesTheComposedResult) {
+  const QString paper = lines({
+      "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+      "Many of us ① believe that we ② are good at ③ judge other people.",
+      "정답 ③",
+      "judge > judging",
+      "35. 다음 글에서 전체 흐름과 관계 없는 문장은?",
+      "Intro. ① One. ② Two. ③ Off topic. ④ Four. ⑤ Five.",
+      "정답 ③",
+      "36. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.",
+      "Lead.",
+      "(A) Part A.",
+      "(B) Part B.",
+      "(C) Part C.",
+      "① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)",
+      "정답 ②",
+      "31. 다음 빈칸에 들어갈 말로 가장 적절한 것은?",
+      "People think that ________ is important.",
+      "① money",
+      "② luck",
+      "③ effort",
+      "④ talent",
+      "⑤ time",
+      "정답 ③",
+  });
+  const std::string expected =
+      "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\nMany of us believe that we are good at judging other people.\n"
+      "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. One. Two. Four. Five.\n"
+      "36. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.\nLead. Part B. Part A. Part C.\n"
+      "31. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople think that effort is important.";
+  const QString decomposed = paper.normalized(QString::NormalizationForm_D);
+  ASSERT_NE(decomposed, paper);
+  EXPECT_EQ(fill(paper), expected) << "composed";
+  EXPECT_EQ(fill(decomposed), expected) << "decomposed";
+  // Lists typed (or pasted) decomposed match composed text too.
+  AnswerFillSettings s = defaults();
+  s.unwanted_prefixes = {QStringLiteral("참고").normalized(QString::NormalizationForm_D)};
+  s.title_triggers = QStringLiteral("[문항]").normalized(QString::NormalizationForm_D);
+  EXPECT_EQ(fill(lines({"[문항] 제목", "참고 줄", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②"}), s),
+            "[문항] 제목\nA text with a gap to fill.");
+}
+
 }  // namespace
 }  // namespace kestrin::intake
