@@ -153,6 +153,62 @@ TEST_F(PassageEditorTest, AnswerFillingKeepsAGrammarSentenceWithoutItsCorrection
   EXPECT_EQ(e->edit_box()->toPlainText(), pasted) << "the box's own undo brings the pasted text back";
 }
 
+// A paper of several items, pasted in composed and in decomposed Korean (as some PDF viewers copy
+// it), filled, split by the manual numbers and imported: the queue sheet, reread, holds the same
+// rows for both. The insertion item prints its number and stem on one line.
+TEST_F(PassageEditorTest, FilledPaperImportsTheSameRowsFromDecomposedText) {
+  const QString paper = QStringLiteral(
+      "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\n"
+      "Many of us ① believe that we ② are good at ③ judge other people.\n정답 ③\njudge > judging\n"
+      "35. 다음 글에서 전체 흐름과 관계 없는 문장은?\nIntro. ① One. ② Two. ③ Off topic. ④ Four. ⑤ Five.\n정답 ③\n"
+      "36. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.\nLead.\n(A) Part A.\n(B) Part B.\n"
+      "(C) Part C.\n① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)\n정답 ②\n"
+      "31. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople think that ________ is important.\n"
+      "① money\n② luck\n③ effort\n④ talent\n⑤ time\n정답 ③\n"
+      "38. 글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.\n"
+      "As a result, the town began to grow quickly.\n"
+      "In the early 1800s, the place was a small village. ( ① ) Then a railway reached the valley. ( ② ) "
+      "Factories drew workers from the countryside. ( ③ ) Within twenty years, the population tripled. ( ④ ) "
+      "Today, it is the largest town of the region. ( ⑤ )\n정답 ③");
+  const auto file = home / "paper.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(file.string()));
+  for (const QString& pasted : {paper, paper.normalized(QString::NormalizationForm_D)}) {
+    PassageEditor* e = open_editor();
+    ASSERT_NE(e, nullptr);
+    set_text(e, pasted);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    ASSERT_EQ(e->edit_mode(), intake::EditMode::FillAnswers);
+    click(button(e, "edit_button"));
+    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty())
+      e->grab().save(QString::fromUtf8(dir) + (pasted == paper ? "/filled_nfc.png" : "/filled_nfd.png"));
+    e->side_tabs()->setCurrentIndex(0);
+    click(e->rule_radio(2));
+    e->manual_number_box()->setFocus();
+    e->manual_number_box()->setPlainText(QStringLiteral("29.\n31.\n35.\n36.\n38."));
+    click(button(e, "split_button"));
+    ASSERT_EQ(e->preview().size(), 5) << e->edit_box()->toPlainText().toStdString();
+    click(button(e, "save_button"));
+    QCoreApplication::processEvents();
+  }
+  const auto rows = read_workbook(file)["cells"]["대기열"];
+  ASSERT_EQ(rows.size(), 10u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(rows[i][0], rows[i + 5][0]) << "row " << i + 1;
+    EXPECT_EQ(rows[i][1], rows[i + 5][1]) << "row " << i + 1;
+  }
+  EXPECT_EQ(rows[0][1], "Many of us believe that we are good at judging other people.");
+  EXPECT_EQ(rows[1][1], "Intro. One. Two. Four. Five.");
+  EXPECT_EQ(rows[2][1], "Lead. Part B. Part A. Part C.");
+  EXPECT_EQ(rows[3][1], "People think that effort is important.");
+  EXPECT_EQ(rows[4][0], "38.");
+  EXPECT_EQ(rows[4][1],
+            "In the early 1800s, the place was a small village. Then a railway reached the valley. Factories drew "
+            "workers from the countryside. As a result, the town began to grow quickly. Within twenty years, the "
+            "population tripled. Today, it is the largest town of the region.");
+}
+
 TEST_F(PassageEditorTest, FindBoxKeysChooseAndClearTheReplaceMode) {
   PassageEditor* e = open_editor();
   ASSERT_NE(e, nullptr);
