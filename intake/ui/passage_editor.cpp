@@ -78,18 +78,29 @@ QPushButton* option_button(QWidget* parent, const char* hover = palette::kHover)
   return b;
 }
 
+// The side panel's own rules: cream text and marks on the panel colour, grey when disabled.
 QString side_style() {
   return QStringLiteral(
-      "QRadioButton, QCheckBox { color: #FEF9E0; background: transparent; } "
-      "QRadioButton:disabled, QCheckBox:disabled { color: gray; } "
-      "QRadioButton::indicator, QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #FEF9E0; } "
-      "QRadioButton::indicator { border-radius: 10px; } "
-      "QRadioButton::indicator:checked, QCheckBox::indicator:checked { background: #DDA15C; } "
-      "QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: #BB6C25; } "
-      "QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: gray; } "
-      "QRadioButton::indicator:checked:disabled, QCheckBox::indicator:checked:disabled { background: gray; } "
-      "QLabel { color: #FEF9E0; background: transparent; } "
-      "QLineEdit { background: white; color: black; } QLineEdit:disabled { background: gray; }");
+             "QRadioButton, QCheckBox { color: %1; background: transparent; } "
+             "QRadioButton:disabled, QCheckBox:disabled { color: gray; } "
+             "QRadioButton::indicator, QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid %1; } "
+             "QRadioButton::indicator { border-radius: 10px; } "
+             "QRadioButton::indicator:checked, QCheckBox::indicator:checked { background: %2; } "
+             "QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: %3; } "
+             "QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: gray; } "
+             "QRadioButton::indicator:checked:disabled, QCheckBox::indicator:checked:disabled { background: gray; } "
+             "QLabel { color: %1; background: transparent; } "
+             "QLineEdit { background: white; color: black; } QLineEdit:disabled { background: gray; }")
+      .arg(QLatin1String(palette::kCream), QLatin1String(palette::kHover), QLatin1String(palette::kChosen));
+}
+
+// A check box or radio button of the side panel: the builder's font, and the panel's rules in
+// place of the builder's own sheet, whose black text would outrank them on the dark panel and
+// leave a disabled box looking usable.
+template <class Control>
+Control* on_panel(Control* control) {
+  control->setStyleSheet(QString());
+  return control;
 }
 
 QPushButton* action_button(const QString& text, QWidget* parent, int w, int h) {
@@ -235,7 +246,7 @@ QWidget* PassageEditor::build_split_tab() {
   const QStringList split_labels{QStringLiteral("지문 통째로 사용하기"), QStringLiteral("단락 별로 나누기"),
                                  QStringLiteral("기준 대로 나누기")};
   for (int i = 0; i < 3; ++i) {
-    split_radios_[i] = make_radio(split_labels[i], page);
+    split_radios_[i] = on_panel(make_radio(split_labels[i], page));
     split_group->addButton(split_radios_[i], i + 1);
     col->addWidget(split_radios_[i]);
   }
@@ -252,8 +263,8 @@ QWidget* PassageEditor::build_split_tab() {
   col->addWidget(section_heading(QStringLiteral("지문 번호 인식 규칙"), page));
   auto* rule_group = new QButtonGroup(page);
   auto* rule_row = new QHBoxLayout;
-  rule_radios_[0] = make_radio(QStringLiteral("자동 인식"), page);
-  rule_radios_[1] = make_radio(QStringLiteral("수동 인식"), page);
+  rule_radios_[0] = on_panel(make_radio(QStringLiteral("자동 인식"), page));
+  rule_radios_[1] = on_panel(make_radio(QStringLiteral("수동 인식"), page));
   rule_group->addButton(rule_radios_[0], 1);
   rule_group->addButton(rule_radios_[1], 2);
   rule_radios_[0]->setChecked(true);
@@ -272,7 +283,7 @@ QWidget* PassageEditor::build_split_tab() {
   const QStringList endings{QStringLiteral(".로 끝나지 않음"), QStringLiteral("!로 끝나지 않음"),
                             QStringLiteral("?로 끝나지 않음")};
   for (int i = 0; i < 3; ++i) {
-    ending_boxes_[i] = make_check(endings[i], page, 11);
+    ending_boxes_[i] = on_panel(make_check(endings[i], page, 11));
     ending_boxes_[i]->setChecked(true);
     left->addWidget(ending_boxes_[i]);
   }
@@ -288,7 +299,7 @@ QWidget* PassageEditor::build_split_tab() {
   apply_rule_radio();
 
   col->addWidget(section_heading(QStringLiteral("한글 삭제 옵션"), page));
-  한글삭제checkbox_ = make_check(QStringLiteral("한글 삭제"), page);
+  한글삭제checkbox_ = on_panel(make_check(QStringLiteral("한글 삭제"), page));
   col->addWidget(한글삭제checkbox_);
   col->addWidget(make_label(QStringLiteral("다음 문자로 시작하면 삭제 예외"), page, 12));
   삭제예외_entry_ = small_box(page, 145, 50);
@@ -324,7 +335,7 @@ QWidget* PassageEditor::build_tools_tab() {
       QStringLiteral("특정 문자열"), QStringLiteral("단어 n개 이상/이하"), QStringLiteral("수능 독해 발문")};
   for (int i = 0; i < 9; ++i) {
     auto* row = new QHBoxLayout;
-    rule_boxes_[i] = make_check(rule_labels[i], page, 12);
+    rule_boxes_[i] = on_panel(make_check(rule_labels[i], page, 12));
     row->addWidget(rule_boxes_[i]);
     row->addStretch(1);
     if (i >= 3) {
@@ -365,7 +376,7 @@ QWidget* PassageEditor::build_tools_tab() {
                            {6, "한영교차"},    {7, "단어 뜻 분리"}, {4, "찾아 바꾸기"}};
   for (const auto& m : modes) {
     auto* row = new QHBoxLayout;
-    auto* radio = make_radio(QString::fromUtf8(m.label), page);
+    auto* radio = on_panel(make_radio(QString::fromUtf8(m.label), page));
     edit_radios_[m.value] = radio;
     edit_group_->addButton(radio, m.value);
     row->addWidget(radio);

@@ -18,9 +18,11 @@
 
 #include "intake/ui/option_popups.hpp"
 #include "intake/ui/passage_editor.hpp"
+#include "appearance.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
@@ -85,6 +87,71 @@ TEST_F(PassageEditorTest, OpensWithItsDefaultsAndHints) {
   e->edit_box()->setFocus();
   QCoreApplication::processEvents();
   EXPECT_TRUE(e->edit_box()->toPlainText().isEmpty());
+}
+
+// A check box or radio button of the side panel as drawn on the panel: the colour at the middle
+// of its mark, and the ink of its label (of the pixels right of the mark, the one farthest from
+// the panel colour).
+struct PanelControlLook {
+  QColor mark, label;
+};
+PanelControlLook panel_control_look(QWidget* control) {
+  QWidget* page = control->parentWidget();
+  const QImage image = page->grab(QRect(control->mapTo(page, QPoint(0, 0)), control->size())).toImage();
+  PanelControlLook seen{image.pixelColor(12, image.height() / 2), color(palette::kForest)};
+  int farthest = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 30; x < image.width(); ++x)
+      if (const int d = colour_distance(image.pixelColor(x, y), color(palette::kForest)); d > farthest) {
+        farthest = d;
+        seen.label = image.pixelColor(x, y);
+      }
+  return seen;
+}
+
+TEST_F(PassageEditorTest, PanelControlsDrawLightTextAndAGreyDisabledState) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QRadioButton* fill_mode = nullptr;
+  for (auto* r : e->findChildren<QRadioButton*>())
+    if (r->text() == QStringLiteral("정답 채우기")) fill_mode = r;
+  ASSERT_NE(fill_mode, nullptr);
+  const QColor cream = color(palette::kCream), grey(QStringLiteral("gray"));  // #808080
+  const auto near = [](const QColor& seen, const QColor& want) {
+    return colour_distance(seen, want) <= 60 ? want.name().toStdString() : seen.name().toStdString();
+  };
+  struct Case {
+    const char* name;
+    int tab;
+    QWidget* control;
+  };
+  const std::vector<Case> cases{
+      {"\".로 끝나지 않음\"", 0, e->ending_box(0)},
+      {"\"한글 삭제\"", 0, e->hangul_delete_box()},
+      {"\"지문 통째로 사용하기\"", 0, e->split_mode_radio(1)},
+      {"\"자동 인식\"", 0, e->rule_radio(1)},
+      {"\"공백 2칸\"", 1, e->rule_box(0)},
+      {"\"수능 독해 발문\"", 1, e->rule_box(8)},
+      {"\"정답 채우기\"", 1, fill_mode},
+  };
+  for (const auto& c : cases) {
+    e->side_tabs()->setCurrentIndex(c.tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(near(panel_control_look(c.control).label, cream), cream.name().toStdString()) << c.name;
+  }
+  // Under "수동 인식" the three ending boxes cannot be used, and look so: grey text, grey mark.
+  e->side_tabs()->setCurrentIndex(0);
+  EXPECT_EQ(near(panel_control_look(e->ending_box(0)).mark, color(palette::kHover)),
+            color(palette::kHover).name().toStdString())
+      << "a ticked box that can be used";
+  click(e->rule_radio(2));
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {
+    const PanelControlLook seen = panel_control_look(e->ending_box(i));
+    EXPECT_EQ(near(seen.label, grey), grey.name().toStdString()) << "ending box " << i + 1;
+    EXPECT_EQ(near(seen.mark, grey), grey.name().toStdString()) << "ending box " << i + 1;
+  }
+  EXPECT_EQ(near(panel_control_look(e->rule_radio(2)).label, cream), cream.name().toStdString());
 }
 
 TEST_F(PassageEditorTest, ToolResultIsUndoneByControlZInTheTextBox) {
