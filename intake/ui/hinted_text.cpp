@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QStyle>
 #include <QTextCursor>
 
 #include "shell/ui/look.hpp"
@@ -24,6 +25,11 @@ HintedText::HintedText(QPlainTextEdit* box, QString hint, int hint_point_size, i
 }
 
 void HintedText::set_look(bool hint) {
+  if (box_->property(kShowingHint).toBool() != hint) {
+    box_->setProperty(kShowingHint, hint);
+    box_->style()->unpolish(box_);
+    box_->style()->polish(box_);
+  }
   QPalette p = box_->palette();
   p.setColor(QPalette::Text, hint ? QColor(Qt::gray) : QColor(Qt::black));
   box_->setPalette(p);

@@ -12,6 +12,11 @@ namespace kestrin::intake {
 // Replaces the whole text of `box` as one ordinary, undoable edit.
 void replace_text_undoable(QPlainTextEdit* box, const QString& text);
 
+// While the hint shows, the box's property "showing_hint" is true, so that a box whose style sheet
+// sets its colours colours the hint there too (QPlainTextEdit[showing_hint="true"] { color: … }):
+// a sheet's colours outrank the palette the hint is otherwise shown in.
+inline constexpr const char* kShowingHint = "showing_hint";
+
 class HintedText : public QObject {
   Q_OBJECT
  public:

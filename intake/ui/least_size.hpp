@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSize>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtMath>
 #include <QWidget>
 
 namespace kestrin::intake {
@@ -30,6 +33,27 @@ inline int width_for_words(const QPlainTextEdit* box, const QString& text, const
   const int chrome = 2 * static_cast<int>(box->document()->documentMargin()) + 2 * box->frameWidth() +
                      box->verticalScrollBar()->sizeHint().width() + 2;
   return qMax(least_width, widest + chrome);
+}
+
+// A small text box at least `least_height` high, and high enough that `text` (at `font`), wrapped
+// as the box wraps it at its present width, shows whole without a scroll bar.
+inline int height_for_text(const QPlainTextEdit* box, const QString& text, const QFont& font, int least_height) {
+  const qreal margin = box->document()->documentMargin();
+  const qreal wrap_width = box->width() - 2 * box->frameWidth() - 2 * margin;
+  QTextOption option;
+  option.setWrapMode(box->wordWrapMode());
+  qreal height = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(wrap_width);
+      height += line.height();
+    }
+    layout.endLayout();
+  }
+  return qMax(least_height, qCeil(height + 2 * margin) + 2 * box->frameWidth() + 2);
 }
 
 // A window at least `least`, and at least what its layout needs; it is resized when smaller.

@@ -59,9 +59,11 @@ QLabel* section_heading(const QString& text, QWidget* parent) {
 QPlainTextEdit* small_box(QWidget* parent, int width, int height) {
   auto* box = new QPlainTextEdit(parent);
   box->setFixedSize(width, height);
-  box->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { background: white; } "
-                     "QPlainTextEdit:disabled { background: gray; }"));
+  // Black on white; a hint grey; a box that cannot be used grey, its text (hint included) black.
+  box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: black; } "
+                                    "QPlainTextEdit[%1=\"true\"] { color: %2; } "
+                                    "QPlainTextEdit:disabled { background: gray; color: black; }")
+                         .arg(QLatin1String(kShowingHint), QColor(Qt::gray).name()));
   box->setTabChangesFocus(true);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return box;
@@ -290,9 +292,11 @@ QWidget* PassageEditor::build_split_tab() {
   rule_cols->addLayout(left);
   const QString manual_hint = QStringLiteral("대소문자 구분, 여러개 입력시 엔터로 구분");
   지문번호수동지정_entry_ = small_box(page, 65, 100);
-  // Wide enough that its hint wraps between words.
-  지문번호수동지정_entry_->setFixedWidth(width_for_words(지문번호수동지정_entry_, manual_hint, ui_font(11), 65));
   new HintedText(지문번호수동지정_entry_, manual_hint, 11, 11);
+  // Wide enough that its hint wraps between words, and tall enough to show all of its lines.
+  const QFont hint_font = 지문번호수동지정_entry_->font();
+  지문번호수동지정_entry_->setFixedWidth(width_for_words(지문번호수동지정_entry_, manual_hint, hint_font, 65));
+  지문번호수동지정_entry_->setFixedHeight(height_for_text(지문번호수동지정_entry_, manual_hint, hint_font, 100));
   rule_cols->addWidget(지문번호수동지정_entry_);
   col->addLayout(rule_cols);
   connect(rule_group, &QButtonGroup::idClicked, this, [this](int) { apply_rule_radio(); });

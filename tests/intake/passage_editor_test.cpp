@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +154,52 @@ TEST_F(PassageEditorTest, PanelControlsDrawLightTextAndAGreyDisabledState) {
     EXPECT_EQ(near(seen.mark, grey), grey.name().toStdString()) << "ending box " << i + 1;
   }
   EXPECT_EQ(near(panel_control_look(e->rule_radio(2)).label, cream), cream.name().toStdString());
+}
+
+// The lines the box's own layout wraps its text into, and the bands of rows its viewport shows
+// ink in (a band: rows with a pixel far from the face, between rows with none).
+int laid_out_lines(QPlainTextEdit* box) {
+  int n = 0;
+  for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->lineCount();
+  return n;
+}
+struct InkRows {
+  int bands = 0;
+  int last_row = -1;  // the lowest row with ink
+  int height = 0;
+};
+InkRows ink_rows(QPlainTextEdit* box) {
+  const QImage image = box->viewport()->grab().toImage();
+  const QColor face = image.pixelColor(image.width() - 4, image.height() - 4);
+  InkRows seen;
+  seen.height = image.height();
+  bool in_band = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = colour_distance(image.pixelColor(x, y), face) > 120;
+    if (ink && !in_band) ++seen.bands;
+    if (ink) seen.last_row = y;
+    in_band = ink;
+  }
+  return seen;
+}
+
+TEST_F(PassageEditorTest, ManualNumberBoxShowsItsWholeHintInThePanelsColours) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QPlainTextEdit* box = e->manual_number_box();
+  QCoreApplication::processEvents();
+  // "자동 인식": the box cannot be used; its hint is black on grey.
+  EXPECT_EQ(shows(box, Qt::black, QColor(QStringLiteral("gray"))), "#000000 on #808080");
+  const InkRows seen = ink_rows(box);
+  EXPECT_EQ(seen.bands, laid_out_lines(box)) << "every wrapped line of the hint is shown";
+  EXPECT_GE(laid_out_lines(box), 2);
+  EXPECT_LT(seen.last_row, seen.height - 3) << "the last line is not cut at the bottom";
+  // "수동 인식": usable, white, the hint grey.
+  click(e->rule_radio(2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shows(box, Qt::gray, Qt::white), "#a0a0a4 on #ffffff");
+  EXPECT_EQ(ink_rows(box).bands, laid_out_lines(box));
 }
 
 TEST_F(PassageEditorTest, ToolResultIsUndoneByControlZInTheTextBox) {
@@ -506,6 +554,9 @@ TEST_F(PassageEditorTest, PastedPageSplitsIntoTheWindowsPreview) {
   ASSERT_EQ(e->preview().size(), 2);
   EXPECT_EQ(e->tree_view()->topLevelItem(1)->text(0), QStringLiteral("19"));
   if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor_split_tab.png"));
+    click(e->rule_radio(2));
+    e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor_manual_numbers.png"));
     e->side_tabs()->setCurrentIndex(1);
     e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor.png"));
   }
