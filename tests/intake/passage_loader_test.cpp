@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "chooser_opening.hpp"
+#include "menu_arrow.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/workbook_downloads.hpp"
 #include "log_capture.hpp"
@@ -135,6 +136,14 @@ TEST_F(PassageLoaderTest, LoadsAYearsPassagesIntoTheQueue) {
   EXPECT_EQ(boxes.back().text, QStringLiteral("{24-03-고1-19, 24-03-고1-18}는 이미 대기열에 있어 불러오지 않습니다."));
   EXPECT_TRUE(log.has(LogLevel::Info, "지문 불러오기를 완료했습니다."));
   EXPECT_TRUE(frame->undo_manager().undo_stack().empty());
+}
+
+TEST_F(PassageLoaderTest, EveryMenuDrawsItsArrow) {
+  LoadQuestionsPopup* l = open_loader();
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(wait_months(l));
+  for (QComboBox* menu : {l->grade_menu(), l->year_menu(), l->month_menu()})
+    EXPECT_GT(menu_arrow_pixels(menu), 10) << menu->currentText().toStdString();
 }
 
 TEST_F(PassageLoaderTest, StoppedServerShowsItsTextAndLeavesTheFile) {

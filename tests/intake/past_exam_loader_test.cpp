@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "chooser_opening.hpp"
+#include "menu_arrow.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/past_exam_loader.hpp"
 #include "log_capture.hpp"
@@ -111,6 +112,16 @@ TEST_F(PastExamLoaderTest, OpensWithBothYearListsMonthsAndNoSets) {
   loader->whole_exam_radio()->click();
   loader->fetch_button()->click();
   EXPECT_EQ(boxes.back().text, QStringLiteral("유효한 월을 선택하세요."));
+}
+
+TEST_F(PastExamLoaderTest, EveryMenuDrawsItsArrow) {
+  open_book({{"기출문제세트1", {{"a", "p"}}}});
+  ASSERT_NE(open_loader(), nullptr);
+  const QList<QComboBox*> menus = loader->findChildren<QComboBox*>();
+  ASSERT_EQ(menus.size(), 7) << "six source menus and the set sheets";
+  for (QComboBox* menu : menus)
+    EXPECT_GT(menu_arrow_pixels(menu), 10)
+        << menu->currentText().toStdString() << (menu->isEnabled() ? "" : ", disabled");
 }
 
 TEST_F(PastExamLoaderTest, YearListFailureFallsBackTo2024And2023Silently) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "chooser_opening.hpp"
+#include "menu_arrow.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/variant_set_loader.hpp"
 #include "log_capture.hpp"
@@ -92,6 +93,13 @@ TEST_F(VariantLoaderTest, OpensFromTheChooserWithTheServersValidSetsInItsMenus) 
   EXPECT_FALSE(fetch());
   EXPECT_EQ(last_box(), QStringLiteral("서버에서 --g2.xlsx 파일을 찾을 수 없습니다."));
   EXPECT_TRUE(standin->requests().empty()) << "no request for a name made of empty texts";
+}
+
+TEST_F(VariantLoaderTest, EveryMenuDrawsItsArrow) {
+  ASSERT_NE(open_loader(), nullptr);
+  const QList<QComboBox*> menus = loader->findChildren<QComboBox*>();
+  ASSERT_EQ(menus.size(), 3);
+  for (QComboBox* menu : menus) EXPECT_GT(menu_arrow_pixels(menu), 10) << menu->currentText().toStdString();
 }
 
 TEST_F(VariantLoaderTest, FetchListsTheSetsItemsWithTheirPassages) {
