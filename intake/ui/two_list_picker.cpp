@@ -149,6 +149,10 @@ QString DuplicateWarning::text_for(const QStringList& keys) const {
 
 // --- hover windows -------------------------------------------------------------------------------------
 
+namespace {
+const int kWrapWidth = 650;  // the hover text's lines, in pixels
+}  // namespace
+
 int ListHoverWindow::point_size() {
 #if defined(__APPLE__)
   return 18;
@@ -168,7 +172,19 @@ void ListHoverWindow::show_at(const QString& text, int x, int y) {
   open_at(text, x, y, 1);
   if (!tip_window_) return;
   tip_window_->setFont(QFont(default_font_, point_size()));
-  tip_window_->adjustSize();
+  // As wide as the text's longest line, wrapped at 650 pixels (a word-wrapped label left to its
+  // own size hint would wrap a short text at a fraction of that, a long one short of it).
+  const QFontMetrics metrics(tip_window_->font());
+  tip_window_->setIndent(0);  // the text 1 pixel inside the border, not half an "x" further
+  tip_window_->setWordWrap(false);
+  const int natural = tip_window_->sizeHint().width();
+  tip_window_->setWordWrap(true);
+  const int chrome = natural - metrics.boundingRect(QRect(), Qt::AlignLeft, text).width();
+  const int wrapped =
+      metrics.boundingRect(QRect(0, 0, kWrapWidth, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, text).width();
+  const int width = qMin(natural, wrapped + chrome);
+  tip_window_->setMaximumWidth(QWIDGETSIZE_MAX);
+  tip_window_->resize(width, tip_window_->heightForWidth(width));
 }
 
 QString ListHoverWindow::shown_text() const { return tip_window_ ? tip_window_->text() : QString(); }

@@ -121,7 +121,8 @@ bool run_loader_first_save(QWidget* parent, MainFrame& frame);
 QGridLayout* source_menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3],
                               int top_margin);
 
-// A hover window of the picker's lists: borderless, pale yellow, opened exactly at the point given.
+// A hover window of the picker's lists: borderless, pale yellow, opened exactly at the point given,
+// as wide as its text with the lines wrapped at 650 pixels.
 class ListHoverWindow : public ToolTip {
  public:
   explicit ListHoverWindow(QWidget* owner) : ToolTip(owner) {}

@@ -21,6 +21,7 @@
 #include "intake/ui/option_popups.hpp"
 #include "intake/ui/passage_editor.hpp"
 #include "appearance.hpp"
+#include "drawn_text.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
 #include "shell/core/app_state.hpp"
@@ -156,32 +157,15 @@ TEST_F(PassageEditorTest, PanelControlsDrawLightTextAndAGreyDisabledState) {
   EXPECT_EQ(near(panel_control_look(e->rule_radio(2)).label, cream), cream.name().toStdString());
 }
 
-// The lines the box's own layout wraps its text into, and the bands of rows its viewport shows
-// ink in (a band: rows with a pixel far from the face, between rows with none).
+// The lines the box's own layout wraps its text into, and the lines of text its viewport shows.
 int laid_out_lines(QPlainTextEdit* box) {
   int n = 0;
   for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->lineCount();
   return n;
 }
-struct InkRows {
-  int bands = 0;
-  int last_row = -1;  // the lowest row with ink
-  int height = 0;
-};
-InkRows ink_rows(QPlainTextEdit* box) {
+InkRows box_ink_rows(QPlainTextEdit* box) {
   const QImage image = box->viewport()->grab().toImage();
-  const QColor face = image.pixelColor(image.width() - 4, image.height() - 4);
-  InkRows seen;
-  seen.height = image.height();
-  bool in_band = false;
-  for (int y = 0; y < image.height(); ++y) {
-    bool ink = false;
-    for (int x = 0; x < image.width() && !ink; ++x) ink = colour_distance(image.pixelColor(x, y), face) > 120;
-    if (ink && !in_band) ++seen.bands;
-    if (ink) seen.last_row = y;
-    in_band = ink;
-  }
-  return seen;
+  return ink_rows(image, image.pixelColor(image.width() - 4, image.height() - 4));
 }
 
 TEST_F(PassageEditorTest, ManualNumberBoxShowsItsWholeHintInThePanelsColours) {
@@ -191,7 +175,7 @@ TEST_F(PassageEditorTest, ManualNumberBoxShowsItsWholeHintInThePanelsColours) {
   QCoreApplication::processEvents();
   // "자동 인식": the box cannot be used; its hint is black on grey.
   EXPECT_EQ(shows(box, Qt::black, QColor(QStringLiteral("gray"))), "#000000 on #808080");
-  const InkRows seen = ink_rows(box);
+  const InkRows seen = box_ink_rows(box);
   EXPECT_EQ(seen.bands, laid_out_lines(box)) << "every wrapped line of the hint is shown";
   EXPECT_GE(laid_out_lines(box), 2);
   EXPECT_LT(seen.last_row, seen.height - 3) << "the last line is not cut at the bottom";
@@ -199,7 +183,7 @@ TEST_F(PassageEditorTest, ManualNumberBoxShowsItsWholeHintInThePanelsColours) {
   click(e->rule_radio(2));
   QCoreApplication::processEvents();
   EXPECT_EQ(shows(box, Qt::gray, Qt::white), "#a0a0a4 on #ffffff");
-  EXPECT_EQ(ink_rows(box).bands, laid_out_lines(box));
+  EXPECT_EQ(box_ink_rows(box).bands, laid_out_lines(box));
 }
 
 TEST_F(PassageEditorTest, ToolResultIsUndoneByControlZInTheTextBox) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "drawn_text.hpp"
 #include "intake/ui/two_list_picker.hpp"
 #include "shell/ui/drag_table.hpp"
 #include "shell_fixture.hpp"
@@ -301,6 +302,24 @@ TEST_F(TwoListPickerTest, HoverWindowsShowTheLastFetchsTextsPlainAndFollowTheSwi
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(left->viewport(), &leave);
   EXPECT_FALSE(p->left_hover().shown()) << "leaving the list hides it";
+}
+
+TEST_F(TwoListPickerTest, HoverWindowWrapsALongTextAt650Pixels) {
+  ListingPicker* p = open();
+  p->next_fetch = items({"a"});
+  p->fetch_button()->click();
+  QStringList words;
+  for (int i = 0; i < 120; ++i) words << QStringLiteral("word%1").arg(i);
+  p->add_hover_text(QStringLiteral("a"), words.join(QLatin1Char(' ')));
+  QTreeView* left = p->candidate_view();
+  p->on_tree_motion_left(left->visualRect(left->model()->index(0, 0)).center(), QPoint(300, 200));
+  QLabel* tip = p->left_hover().tip_window();
+  ASSERT_NE(tip, nullptr);
+  const InkRows seen = ink_rows(tip->grab().toImage(), QColor(QStringLiteral("#ffffe0")), 2);
+  EXPECT_GE(seen.bands, 3);
+  EXPECT_LT(seen.last_row, tip->height() - 2) << "no line is cut";
+  EXPECT_LE(tip->width(), 650 + 4) << "the text, its 1-pixel margin and its border";
+  EXPECT_GE(tip->width(), 560);
 }
 
 TEST_F(TwoListPickerTest, PointerMotionOverTheListOpensItsWindow) {

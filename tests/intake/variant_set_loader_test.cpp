@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "chooser_opening.hpp"
+#include "drawn_text.hpp"
 #include "menu_arrow.hpp"
 #include "intake/ui/load_windows.hpp"
 #include "intake/ui/variant_set_loader.hpp"
@@ -110,6 +111,20 @@ TEST_F(VariantLoaderTest, FetchListsTheSetsItemsWithTheirPassages) {
   EXPECT_EQ(loader->last_fetched_file(), QStringLiteral("23-3-g1.xlsx"));
   EXPECT_TRUE(loader->fetch_button()->isEnabled());
   EXPECT_TRUE(boxes.empty());
+}
+
+// The hover window wraps at 650 pixels: a one-line passage stays on one line.
+TEST_F(VariantLoaderTest, HoverWindowShowsAOneLinePassageOnOneLine) {
+  ASSERT_NE(open_loader(), nullptr);
+  ASSERT_TRUE(fetch());
+  QTreeView* left = loader->candidate_view();
+  const QPoint at = left->visualRect(left->model()->index(1, 0)).center();
+  loader->on_tree_motion_left(at, left->viewport()->mapToGlobal(at));
+  QLabel* tip = loader->left_hover().tip_window();
+  ASSERT_NE(tip, nullptr);
+  ASSERT_EQ(tip->text(), QStringLiteral("Variant passage nineteen."));
+  EXPECT_EQ(ink_rows(tip->grab().toImage(), QColor(QStringLiteral("#ffffe0")), 2).bands, 1)
+      << tip->width() << "x" << tip->height();
 }
 
 TEST_F(VariantLoaderTest, FetchFailuresShowTheirTextsAndKeepTheEarlierSet) {
