@@ -144,6 +144,8 @@ TEST_F(PassageLoaderTest, EveryMenuDrawsItsArrow) {
   ASSERT_TRUE(wait_months(l));
   for (QComboBox* menu : {l->grade_menu(), l->year_menu(), l->month_menu()})
     EXPECT_GT(menu_arrow_pixels(menu), 10) << menu->currentText().toStdString();
+  if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty())
+    l->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_loader.png"));
 }
 
 TEST_F(PassageLoaderTest, StoppedServerShowsItsTextAndLeavesTheFile) {
