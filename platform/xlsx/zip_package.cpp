@@ -309,43 +309,53 @@ struct CentralRecord {
   std::uint64_t comp_size = 0, size = 0, local_offset = 0;
 };
 
-// Reads the central directory of a package in memory, as far as it is plain and consistent and
-// can be read one way only: nullopt for anything unusual (split archives, a directory past the
-// end, bad signatures) and for a directory other readers may find elsewhere. Two end records
-// whose comments reach the end of the file are two directories (libzip keeps the one whose
-// entries span most, others the last); so are a Zip64 end record and a plain one that holds its
-// own values (libzip takes the Zip64 one whenever its locator is there, others where the plain
-// record says so). The copy of such a package is left to libzip.
-std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
-  constexpr std::size_t kEnd = 22;
-  if (bytes.size() < kEnd) return std::nullopt;
-  // The end record: the one signature whose comment reaches exactly to the end of the file.
-  std::size_t at = std::string_view::npos;
-  const std::size_t lowest = bytes.size() > kEnd + 0xFFFF ? bytes.size() - kEnd - 0xFFFF : 0;
-  for (std::size_t i = bytes.size() - kEnd + 1; i-- > lowest;) {
-    if (get32(bytes.data() + i) == 0x06054b50 && i + kEnd + get16(bytes.data() + i + 20) == bytes.size()) {
-      if (at != std::string_view::npos) return std::nullopt;  // a second end record
-      at = i;
-    }
-  }
-  if (at == std::string_view::npos) return std::nullopt;
+constexpr std::size_t kEndRecord = 22;
+
+// Where the end records of a package lie: each signature in the last 64 KiB whose comment reaches
+// exactly to the end of the file, last first.
+std::vector<std::size_t> end_records(std::string_view bytes) {
+  std::vector<std::size_t> out;
+  if (bytes.size() < kEndRecord) return out;
+  const std::size_t lowest = bytes.size() > kEndRecord + 0xFFFF ? bytes.size() - kEndRecord - 0xFFFF : 0;
+  for (std::size_t i = bytes.size() - kEndRecord + 1; i-- > lowest;)
+    if (get32(bytes.data() + i) == 0x06054b50 && i + kEndRecord + get16(bytes.data() + i + 20) == bytes.size())
+      out.push_back(i);
+  return out;
+}
+
+bool zip64_locator_before(std::string_view bytes, std::size_t end_at) {
+  return end_at >= 20 && get32(bytes.data() + end_at - 20) == 0x07064b50;
+}
+
+// Where a directory lies and how many entries it lists.
+struct DirectorySpan {
+  std::uint64_t count = 0, size = 0, offset = 0;
+  bool operator==(const DirectorySpan&) const = default;
+};
+
+// The directory the end record at `at` names: with zip64, the one of the Zip64 end record its
+// locator names; else the one of its own values (nullopt where they are 0xFFFF markers).
+std::optional<DirectorySpan> span_of(std::string_view bytes, std::size_t at, bool zip64) {
   const char* end = bytes.data() + at;
   if (get16(end + 4) != 0 || get16(end + 6) != 0) return std::nullopt;
-  std::uint64_t count = get16(end + 10);
-  std::uint64_t cd_size = get32(end + 12);
-  std::uint64_t cd_offset = get32(end + 16);
-  const bool zip64_located = at >= 20 && get32(end - 20) == 0x07064b50;
-  if (count == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF) {
-    if (!zip64_located) return std::nullopt;
+  DirectorySpan d{get16(end + 10), get32(end + 12), get32(end + 16)};
+  if (zip64) {
+    if (!zip64_locator_before(bytes, at)) return std::nullopt;
     const std::uint64_t z64 = get64(end - 20 + 8);
     if (z64 > bytes.size() || bytes.size() - z64 < 56 || get32(bytes.data() + z64) != 0x06064b50) return std::nullopt;
     const char* e = bytes.data() + z64;
-    count = get64(e + 32);
-    cd_size = get64(e + 40);
-    cd_offset = get64(e + 48);
-  } else if (zip64_located) {
-    return std::nullopt;  // a Zip64 end record beside a plain one with values of its own
+    d = {get64(e + 32), get64(e + 40), get64(e + 48)};
+  } else if (d.count == 0xFFFF || d.size == 0xFFFFFFFF || d.offset == 0xFFFFFFFF) {
+    return std::nullopt;
   }
+  return d;
+}
+
+// The records of the directory the end record at `at` names (see span_of).
+std::optional<std::vector<CentralRecord>> directory_of(std::string_view bytes, std::size_t at, bool zip64) {
+  const auto span = span_of(bytes, at, zip64);
+  if (!span) return std::nullopt;
+  const std::uint64_t count = span->count, cd_size = span->size, cd_offset = span->offset;
   if (cd_offset > bytes.size() || cd_size > bytes.size() - cd_offset) return std::nullopt;
   if (count > cd_size / 46) return std::nullopt;
   std::vector<CentralRecord> out;
@@ -407,6 +417,37 @@ std::optional<std::vector<CentralRecord>> central_directory(std::string_view byt
   return out;
 }
 
+// Reads the central directory of a package in memory, as far as it is plain and consistent and
+// can be read one way only: nullopt for anything unusual (split archives, a directory past the
+// end, bad signatures) and for a directory other readers may find elsewhere. Two end records
+// whose comments reach the end of the file are two directories (libzip keeps the one whose
+// entries span most, others the last); so are a Zip64 end record and a plain one with values of
+// its own that name another (libzip takes the Zip64 one whenever its locator is there, others
+// where the plain record says so). The copy of such a package is left to libzip.
+std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
+  const std::vector<std::size_t> ends = end_records(bytes);
+  if (ends.size() != 1) return std::nullopt;
+  const std::size_t at = ends[0];
+  if (zip64_locator_before(bytes, at)) {
+    const auto plain = span_of(bytes, at, false);
+    if (plain && plain != span_of(bytes, at, true)) return std::nullopt;
+    return directory_of(bytes, at, true);
+  }
+  return directory_of(bytes, at, false);
+}
+
+// Whether some directory of a package that can be read more than one way names an entry by a
+// Unicode Path field: libzip then reports that name, and the stored one, which other readers go
+// by, cannot be told from libzip's reading.
+bool renamed_in_some_directory(std::string_view bytes) {
+  for (std::size_t at : end_records(bytes))
+    for (bool zip64 : {false, true})
+      if (auto records = directory_of(bytes, at, zip64))
+        for (const CentralRecord& r : *records)
+          if (r.read_name != r.name) return true;
+  return false;
+}
+
 // Where each entry's stored data lies in `owner`, checked against what libzip read of the same
 // archive (name, sizes, CRC, method) and against the entry's local header. An entry that does
 // not agree in every point stays unlocated (a copy of it then goes through libzip); the bytes of
@@ -454,6 +495,8 @@ void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::sh
 Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
   // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
   auto owner = std::make_shared<const std::string>(std::move(bytes));
+  const auto records = central_directory(*owner);
+  if (!records && renamed_in_some_directory(*owner)) return damaged("항목 이름을 두 가지로 읽을 수 있습니다");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(owner->data(), owner->size(), 0, &error);
@@ -463,7 +506,6 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted
     return s;
   }
   zip_error_fini(&error);
-  const auto records = central_directory(*owner);
   std::vector<DirectoryName> names;
   if (records) {
     names.reserve(records->size());

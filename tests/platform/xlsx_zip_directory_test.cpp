@@ -163,6 +163,17 @@ std::vector<std::pair<std::string, std::string>> forged_contents() {
           {"docProps/core.xml", kCore}};
 }
 
+// A Unicode Path extra field (0x7075) naming the entry stored as `stored` `shown`, with the CRC
+// of the stored name (so libzip takes it).
+std::string unicode_path_field(const std::string& stored, const std::string& shown) {
+  std::string field;
+  forge_put(field, 0x7075, 2);
+  forge_put(field, 5 + shown.size(), 2);
+  field.push_back(1);
+  forge_put(field, forge_crc32(stored), 4);
+  return field + shown;
+}
+
 // A copy of entry `replaced` that holds `data` and whose headers claim `crc`.
 struct ForgedCopy {
   std::string data;
@@ -171,16 +182,19 @@ struct ForgedCopy {
 
 // Two directories over the same entries but for `replaced`: A, which libzip reads, lists it at a
 // local header holding `libzip_copy` (after all others); B, which our own reading of the end
-// took, at one holding `other_copy`. With b_reversed, B lists the entries in reverse order.
+// took, at one holding `other_copy`. With b_reversed, B lists the entries in reverse order; with
+// `renamed`, a Unicode Path field names that entry "xl/renamed.xml".
 std::string forge_two_directories(bool zip64, std::size_t replaced, const ForgedCopy& libzip_copy,
-                                  const ForgedCopy& other_copy, bool b_reversed = false) {
+                                  const ForgedCopy& other_copy, bool b_reversed = false,
+                                  std::optional<std::size_t> renamed = {}) {
   ZipForge z;
   std::vector<ForgedRecord> b;
   for (const auto& [name, data] : forged_contents()) {
+    const std::string extra = b.size() == renamed ? unicode_path_field(name, "xl/renamed.xml") : std::string();
     if (b.size() == replaced)
-      b.push_back(z.local(name, other_copy.data, other_copy.crc));
+      b.push_back(z.local(name, other_copy.data, other_copy.crc, extra));
     else
-      b.push_back(z.local(name, data));
+      b.push_back(z.local(name, data, {}, extra));
   }
   std::vector<ForgedRecord> a = b;
   a[replaced] = z.local(b[replaced].name, libzip_copy.data, libzip_copy.crc);
@@ -317,22 +331,16 @@ TEST(XlsxZipDirectory, ASaveNeverWritesAnEntryThatLibzipReadsDamaged) {
 // the stored name and a save keeps it, so what openpyxl read before the save it reads after.
 TEST(XlsxZipDirectory, AnEntryNamedByAUnicodePathFieldKeepsItsStoredName) {
   test::TempDir dir;
-  auto unicode_path = [](const std::string& stored, const std::string& shown) {
-    std::string field;
-    forge_put(field, 0x7075, 2);
-    forge_put(field, 5 + shown.size(), 2);
-    field.push_back(1);
-    forge_put(field, forge_crc32(stored), 4);
-    return field + shown;
-  };
   struct Case {
     const char* what;
     std::size_t entry;
     std::string shown;
+    bool zip64_end;  // a Zip64 end record too, naming the directory the plain one names
   };
   const Case cases[] = {
-      {"the workbook's relationships, in capitals", 3, "XL/_RELS/WORKBOOK.XML.RELS"},
-      {"a sheet, under another name", 5, "xl/worksheets/다른 시트.xml"},
+      {"the workbook's relationships, in capitals", 3, "XL/_RELS/WORKBOOK.XML.RELS", false},
+      {"a sheet, under another name", 5, "xl/worksheets/다른 시트.xml", false},
+      {"a sheet, with both end records", 5, "xl/worksheets/다른 시트.xml", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,9 +350,10 @@ TEST(XlsxZipDirectory, AnEntryNamedByAUnicodePathFieldKeepsItsStoredName) {
     std::vector<ForgedRecord> parts;
     for (std::size_t i = 0; i < contents.size(); ++i)
       parts.push_back(z.local(contents[i].first, contents[i].second, {},
-                              i == c.entry ? unicode_path(contents[i].first, c.shown) : std::string()));
-    const std::uint64_t at = z.central(parts);
-    z.end(parts.size(), at, z.bytes.size() - at);
+                              i == c.entry ? unicode_path_field(contents[i].first, c.shown) : std::string()));
+    const std::uint64_t at = z.central(parts), size = z.bytes.size() - at;
+    if (c.zip64_end) z.zip64_end(parts.size(), at, size);
+    z.end(parts.size(), at, size);
     const auto file = dir / "book.xlsx";
     ASSERT_TRUE(write_file_atomic(file, z.bytes));
     ASSERT_EQ(testing::openpyxl_dump(file)["cells"]["시험"][0][0], "AAAA");
@@ -361,6 +370,23 @@ TEST(XlsxZipDirectory, AnEntryNamedByAUnicodePathFieldKeepsItsStoredName) {
     EXPECT_EQ(cells["시험"][0][0], "AAAA");
     EXPECT_EQ(cells["대기열"][0][0], "바뀜");
   }
+}
+
+// Where the directory can be read two ways and one of them names an entry by a Unicode Path
+// field, the stored name cannot be told from libzip's reading: the workbook is not opened (a save
+// could otherwise rename the part for every other reader).
+TEST(XlsxZipDirectory, APackageWithTwoDirectoriesAndARenamedEntryIsNotOpened) {
+  test::TempDir dir;
+  const std::uint32_t crc = forge_crc32(forged_sheet("AAAA"));
+  const std::string bytes =
+      forge_two_directories(false, 5, {forged_sheet("AAAA"), crc}, {forged_sheet("AAAA"), crc}, false, 6);
+  const auto file = dir / "book.xlsx";
+  ASSERT_TRUE(write_file_atomic(file, bytes));
+  Workbook wb;
+  const Status s = wb.open(file);
+  EXPECT_EQ(s.code, ErrorCode::NotXlsx);
+  EXPECT_NE(s.error.find("항목 이름을 두 가지로 읽을 수 있습니다"), std::string::npos) << s.error;
+  EXPECT_FALSE(wb.is_open());
 }
 
 }  // namespace
