@@ -98,14 +98,15 @@ class ZipReader {
   // Decompresses one entry, refusing more than max_bytes.
   Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
   // The entry at archive index `index` as stored, for a copy: located in memory, or else read
-  // (still compressed) through libzip. Either way they are the bytes libzip reads for the entry:
-  // located bytes are compared with libzip's read before they are first handed out (an entry
-  // that differs is read through libzip from then on), and bytes read through libzip must
-  // decompress to the entry's CRC and size (else NotXlsx, naming the entry), so a copy never
-  // writes an entry other than the one shown, nor one that readers reject.
-  // Where the package's directory can be read more than one way (two end records reaching the
-  // end of the file, a Zip64 locator beside a plain end record), nothing is located: every entry
-  // is read through libzip.
+  // (still compressed) through libzip. Either way they are the bytes libzip reads for the entry,
+  // so a copy never writes an entry other than the one shown: located bytes are compared with
+  // libzip's read before they are first handed out (an entry that differs is read through libzip
+  // from then on).
+  // Where the directory was not read here (it can be read more than one way: two end records
+  // reaching the end of the file, a Zip64 end record and a plain one naming different
+  // directories; or it is unusual), nothing is located, and an entry read through libzip must
+  // also decompress to its CRC and size (else NotXlsx, naming the entry): the copy replaces what
+  // other readers may have read, and must not turn a package they accept into one they reject.
   Status stored(std::uint64_t index, StoredData& out);
   struct zip* archive() const {
     return archive_;
@@ -124,6 +125,7 @@ class ZipReader {
 
   std::vector<std::shared_ptr<const void>> owners_;  // the memory the archive is read from
   struct zip* archive_ = nullptr;
+  bool directory_read_here_ = false;  // the directory libzip read was read here too, one way only
   std::vector<ZipEntry> entries_;
   std::map<std::string, std::size_t> by_key_;
 };

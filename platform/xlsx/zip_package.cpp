@@ -513,6 +513,7 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted
   }
   Status s = load(source, trusted, limits, {owner}, names);
   if (!s) return s;
+  directory_read_here_ = records.has_value();
   locate_stored(archive_, entries_, owner, records);
   return {};
 }
@@ -553,6 +554,7 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
     e.stored_checked = true;  // laid out here, at the offsets the directory written here gives
   }
   std::swap(archive_, fresh.archive_);
+  directory_read_here_ = true;
   owners_.swap(fresh.owners_);
   entries_.swap(fresh.entries_);
   by_key_.swap(fresh.by_key_);
@@ -795,8 +797,10 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) {
   }
   zip_fclose(file);
   if (done != buffer->size()) return damaged("항목을 읽을 수 없습니다: " + valid_utf8(entry->name));
-  // Copied as stored, so a damage libzip does not notice in a compressed read would pass on.
-  if (auto why = libzip_read_fails(archive_, index)) return damaged(valid_utf8(entry->name) + ": " + *why);
+  // Where other readers may have read another directory, the copy replaces what they read with
+  // libzip's entry: it has to be sound (a compressed read does not check it).
+  if (!directory_read_here_)
+    if (auto why = libzip_read_fails(archive_, index)) return damaged(valid_utf8(entry->name) + ": " + *why);
   StoredData d;
   d.bytes = *buffer;
   d.owner = std::move(buffer);
