@@ -30,11 +30,11 @@ std::string untrusted_because(const fs::path& path) {
 
 std::string module_file_refusal(const fs::path& file) {
   std::error_code ec;
-  // The file itself, wherever links lead, and the folder it lies in: whoever may write either may
-  // put other code in its place.
+  // The file itself, wherever links lead, the folder it lies in and the folder of the name it was
+  // asked by: whoever may write any of them may put other code in its place.
   const fs::path real = fs::canonical(file, ec);
   if (ec) return "cannot check " + file.string();
-  for (const fs::path& p : {real, real.parent_path()})
+  for (const fs::path& p : {real, real.parent_path(), file.parent_path().empty() ? fs::path(".") : file.parent_path()})
     if (std::string why = untrusted_because(p); !why.empty()) return why;
   return {};
 }

@@ -27,9 +27,9 @@ struct ModuleEntry {
 // feature reports it with its own failure.
 ModuleEntry load_module(std::string_view name);
 
-// Why the module file `file` may not be loaded (the file, after links, or its folder owned by
-// another user than the one running the program and not root, or writable by group or others),
-// or empty when it may.
+// Why the module file `file` may not be loaded (the file after links, its folder, or the folder
+// `file` names, owned by another user than the one running the program and not root, or
+// writable by group or others), or empty when it may.
 std::string module_file_refusal(const std::filesystem::path& file);
 
 // The table of type T of module `name`, or nullptr with the reason in `error`.

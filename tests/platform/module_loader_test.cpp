@@ -101,7 +101,7 @@ TEST(ModuleLoader, AModuleThatAnotherUserCouldHaveWrittenIsRefused) {
   }
 }
 
-TEST(ModuleLoader, AModuleInAFolderOthersCanWriteOrLinkedIntoOneIsRefused) {
+TEST(ModuleLoader, AModuleInOrLinkedThroughAFolderOthersCanWriteIsRefused) {
   test::TempDir dir;
   const fs::path open_folder = dir / "open", own_folder = dir / "own";
   fs::create_directories(open_folder);
@@ -113,10 +113,10 @@ TEST(ModuleLoader, AModuleInAFolderOthersCanWriteOrLinkedIntoOneIsRefused) {
     ::chmod((folder / "libkestrin_x_module.so").c_str(), 0644);
   }
   fs::create_symlink(open_folder / "libkestrin_x_module.so", own_folder / "libkestrin_link_module.so");
-  EXPECT_NE(module_file_refusal(open_folder / "libkestrin_x_module.so").find("is writable by group or others"),
-            std::string::npos);
-  EXPECT_NE(module_file_refusal(own_folder / "libkestrin_link_module.so").find("is writable by group or others"),
-            std::string::npos);
+  fs::create_symlink(own_folder / "libkestrin_x_module.so", open_folder / "libkestrin_link_module.so");
+  for (const fs::path& refused : {open_folder / "libkestrin_x_module.so", own_folder / "libkestrin_link_module.so",
+                                  open_folder / "libkestrin_link_module.so"})
+    EXPECT_NE(module_file_refusal(refused).find("is writable by group or others"), std::string::npos) << refused;
   EXPECT_EQ(module_file_refusal(own_folder / "libkestrin_x_module.so"), "");
 }
 
