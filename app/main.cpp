@@ -3,6 +3,7 @@
 // and signs the teacher in.
 #include <QApplication>
 #include <QDir>
+#include <csignal>
 #include <filesystem>
 
 #include "app/first_frame_probe.hpp"
@@ -27,6 +28,9 @@ int fail_start(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes a write past it fail with EFBIG, which a save reports,
+  // instead of killing the program in the middle of the save.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
   // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show

@@ -5,9 +5,12 @@
 // a start loads neither that library nor the libraries it pulls in. Each module exports one C
 // function, kestrin_<name>_module(), that returns its table of entry points (platform/modules/).
 //
-// A module is looked for beside the running executable (/proc/self/exe), then in the program
-// folder of the build that made this code. It is loaded once per process and never unloaded, so
-// what it hands out (tables, objects) lives as long as the process. Safe from any thread.
+// A module is looked for beside the running executable (/proc/self/exe) only, and loaded only
+// when neither it nor that folder can be written by anyone but the user running the program (or
+// root): owned by that user or root, not writable by group or others. It is loaded once per
+// process and never unloaded, so what it hands out (tables, objects) lives as long as the
+// process. Safe from any thread.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,8 +23,14 @@ struct ModuleEntry {
 
 // Loads the module `name` (e.g. "kestrin_pdf") unless it is loaded, and calls its entry function
 // `name` + "_module". A failure is reported each time it is asked for (a module that appears
-// later is loaded then).
+// later is loaded then); a module refused for who may write it fails like a missing one, so each
+// feature reports it with its own failure.
 ModuleEntry load_module(std::string_view name);
+
+// Why the module file `file` may not be loaded (the file after links, its folder, or the folder
+// `file` names, owned by another user than the one running the program and not root, or
+// writable by group or others), or empty when it may.
+std::string module_file_refusal(const std::filesystem::path& file);
 
 // The table of type T of module `name`, or nullptr with the reason in `error`.
 template <class T>

@@ -42,11 +42,14 @@ struct StoredData {
 };
 
 struct ZipEntry {
-  std::string name;         // as stored
+  // As stored in the directory (the raw bytes, which other readers go by; libzip reports the name a
+  // Unicode Path field gives instead), or as libzip reads it where the directory was not read here.
+  std::string name;
   std::string part;         // normalised part name ("xl/workbook.xml"); empty for folders
   std::uint64_t index = 0;  // index in the archive
   std::uint64_t size = 0;   // declared uncompressed size
   StoredData stored;
+  bool stored_checked = false;  // stored.bytes were found the same as libzip's read of the entry
 };
 
 struct OutEntry {
@@ -72,7 +75,7 @@ class ZipReader;
 // Lays out a package of `entries`: a copied entry refers to its stored bytes in `source`
 // (neither copied nor recompressed), new content is deflated once (level 6). With needs_zip64
 // set on return, nothing was laid out.
-Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out);
+Status lay_out_package(ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out);
 
 // A zip archive held in memory, opened read-only with the limits checked.
 class ZipReader {
@@ -95,18 +98,34 @@ class ZipReader {
   // Decompresses one entry, refusing more than max_bytes.
   Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
   // The entry at archive index `index` as stored, for a copy: located in memory, or else read
-  // (still compressed) through libzip.
-  Status stored(std::uint64_t index, StoredData& out) const;
+  // (still compressed) through libzip. Either way they are the bytes libzip reads for the entry,
+  // so a copy never writes an entry other than the one shown: located bytes are compared with
+  // libzip's read before they are first handed out (an entry that differs is read through libzip
+  // from then on).
+  // Where the directory was not read here (it can be read more than one way: two end records
+  // reaching the end of the file, a Zip64 end record and a plain one naming different
+  // directories; or it is unusual), nothing is located, and an entry read through libzip must
+  // also decompress to its CRC and size (else NotXlsx, naming the entry): the copy replaces what
+  // other readers may have read, and must not turn a package they accept into one they reject.
+  Status stored(std::uint64_t index, StoredData& out);
   struct zip* archive() const {
     return archive_;
   }
 
  private:
+  // Per archive index, the name as the directory stores it and the one libzip reads for it (another
+  // where a Unicode Path field names the entry).
+  struct DirectoryName {
+    std::string_view stored, read;
+  };
+  // Opens the archive of `source`. With `names` for every entry, each of which libzip reads as
+  // given, entries keep their stored names; else libzip's.
   Status load(struct zip_source* source, bool trusted, const OpenLimits& limits,
-              std::vector<std::shared_ptr<const void>> owners);
+              std::vector<std::shared_ptr<const void>> owners, std::span<const DirectoryName> names = {});
 
   std::vector<std::shared_ptr<const void>> owners_;  // the memory the archive is read from
   struct zip* archive_ = nullptr;
+  bool directory_read_here_ = false;  // the directory libzip read was read here too, one way only
   std::vector<ZipEntry> entries_;
   std::map<std::string, std::size_t> by_key_;
 };

@@ -301,41 +301,61 @@ std::uint64_t get64(const char* p) { return get32(p) | static_cast<std::uint64_t
 
 // What the central directory says of one entry.
 struct CentralRecord {
-  std::string_view name;
+  std::string_view name;       // as stored
+  std::string_view read_name;  // as libzip reads it: a Unicode Path field's name where one applies
+
   std::uint16_t made_by = 0, version_needed = 0, flags = 0, method = 0, dos_time = 0, dos_date = 0;
   std::uint32_t crc = 0, external = 0;
   std::uint64_t comp_size = 0, size = 0, local_offset = 0;
 };
 
-// Reads the central directory of a package in memory, as far as it is plain and consistent:
-// nullopt for anything unusual (split archives, a directory past the end, bad signatures).
-std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
-  constexpr std::size_t kEnd = 22;
-  if (bytes.size() < kEnd) return std::nullopt;
-  // The end record: the last signature whose comment reaches exactly to the end of the file.
-  std::size_t at = std::string_view::npos;
-  const std::size_t lowest = bytes.size() > kEnd + 0xFFFF ? bytes.size() - kEnd - 0xFFFF : 0;
-  for (std::size_t i = bytes.size() - kEnd + 1; i-- > lowest;) {
-    if (get32(bytes.data() + i) == 0x06054b50 && i + kEnd + get16(bytes.data() + i + 20) == bytes.size()) {
-      at = i;
-      break;
-    }
-  }
-  if (at == std::string_view::npos) return std::nullopt;
+constexpr std::size_t kEndRecord = 22;
+
+// Where the end records of a package lie: each signature in the last 64 KiB whose comment reaches
+// exactly to the end of the file, last first.
+std::vector<std::size_t> end_records(std::string_view bytes) {
+  std::vector<std::size_t> out;
+  if (bytes.size() < kEndRecord) return out;
+  const std::size_t lowest = bytes.size() > kEndRecord + 0xFFFF ? bytes.size() - kEndRecord - 0xFFFF : 0;
+  for (std::size_t i = bytes.size() - kEndRecord + 1; i-- > lowest;)
+    if (get32(bytes.data() + i) == 0x06054b50 && i + kEndRecord + get16(bytes.data() + i + 20) == bytes.size())
+      out.push_back(i);
+  return out;
+}
+
+bool zip64_locator_before(std::string_view bytes, std::size_t end_at) {
+  return end_at >= 20 && get32(bytes.data() + end_at - 20) == 0x07064b50;
+}
+
+// Where a directory lies and how many entries it lists.
+struct DirectorySpan {
+  std::uint64_t count = 0, size = 0, offset = 0;
+  bool operator==(const DirectorySpan&) const = default;
+};
+
+// The directory the end record at `at` names: with zip64, the one of the Zip64 end record its
+// locator names; else the one of its own values (nullopt where they are 0xFFFF markers).
+std::optional<DirectorySpan> span_of(std::string_view bytes, std::size_t at, bool zip64) {
   const char* end = bytes.data() + at;
   if (get16(end + 4) != 0 || get16(end + 6) != 0) return std::nullopt;
-  std::uint64_t count = get16(end + 10);
-  std::uint64_t cd_size = get32(end + 12);
-  std::uint64_t cd_offset = get32(end + 16);
-  if (count == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF) {
-    if (at < 20 || get32(end - 20) != 0x07064b50) return std::nullopt;
+  DirectorySpan d{get16(end + 10), get32(end + 12), get32(end + 16)};
+  if (zip64) {
+    if (!zip64_locator_before(bytes, at)) return std::nullopt;
     const std::uint64_t z64 = get64(end - 20 + 8);
     if (z64 > bytes.size() || bytes.size() - z64 < 56 || get32(bytes.data() + z64) != 0x06064b50) return std::nullopt;
     const char* e = bytes.data() + z64;
-    count = get64(e + 32);
-    cd_size = get64(e + 40);
-    cd_offset = get64(e + 48);
+    d = {get64(e + 32), get64(e + 40), get64(e + 48)};
+  } else if (d.count == 0xFFFF || d.size == 0xFFFFFFFF || d.offset == 0xFFFFFFFF) {
+    return std::nullopt;
   }
+  return d;
+}
+
+// The records of the directory the end record at `at` names (see span_of).
+std::optional<std::vector<CentralRecord>> directory_of(std::string_view bytes, std::size_t at, bool zip64) {
+  const auto span = span_of(bytes, at, zip64);
+  if (!span) return std::nullopt;
+  const std::uint64_t count = span->count, cd_size = span->size, cd_offset = span->offset;
   if (cd_offset > bytes.size() || cd_size > bytes.size() - cd_offset) return std::nullopt;
   if (count > cd_size / 46) return std::nullopt;
   std::vector<CentralRecord> out;
@@ -362,11 +382,24 @@ std::optional<std::vector<CentralRecord>> central_directory(std::string_view byt
     r.local_offset = get32(c + 42);
     if (cd_end - p - 46 < name_length + extra_length + comment_length) return std::nullopt;
     r.name = std::string_view(c + 46, name_length);
+    r.read_name = r.name;
     // Zip64 sizes and offset, each there only where its 32-bit field says so, in this order.
     std::string_view extra(c + 46 + name_length, extra_length);
+    bool unicode_seen = false;
     while (extra.size() >= 4) {
       const std::uint16_t id = get16(extra.data()), length = get16(extra.data() + 2);
       if (extra.size() - 4 < length) return std::nullopt;
+      if (id == 0x7075 && !unicode_seen) {
+        // A Unicode Path field: libzip reads the entry by the UTF-8 name in it (the first such
+        // field, version 1) when the CRC it holds is that of the stored name.
+        unicode_seen = true;
+        std::string_view field = extra.substr(4, length);
+        if (field.size() >= 5 && field[0] == 1 &&
+            get32(field.data() + 1) == crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(r.name.data()),
+                                               r.name.size()) &&
+            is_valid_utf8(field.substr(5)))
+          r.read_name = field.substr(5);
+      }
       if (id == 0x0001) {
         std::string_view field = extra.substr(4, length);
         for (std::uint64_t* value : {&r.size, &r.comp_size, &r.local_offset}) {
@@ -384,12 +417,44 @@ std::optional<std::vector<CentralRecord>> central_directory(std::string_view byt
   return out;
 }
 
+// Reads the central directory of a package in memory, as far as it is plain and consistent and
+// can be read one way only: nullopt for anything unusual (split archives, a directory past the
+// end, bad signatures) and for a directory other readers may find elsewhere. Two end records
+// whose comments reach the end of the file are two directories (libzip keeps the one whose
+// entries span most, others the last); so are a Zip64 end record and a plain one with values of
+// its own that name another (libzip takes the Zip64 one whenever its locator is there, others
+// where the plain record says so). The copy of such a package is left to libzip.
+std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
+  const std::vector<std::size_t> ends = end_records(bytes);
+  if (ends.size() != 1) return std::nullopt;
+  const std::size_t at = ends[0];
+  if (zip64_locator_before(bytes, at)) {
+    const auto plain = span_of(bytes, at, false);
+    if (plain && plain != span_of(bytes, at, true)) return std::nullopt;
+    return directory_of(bytes, at, true);
+  }
+  return directory_of(bytes, at, false);
+}
+
+// Whether some directory of a package that can be read more than one way names an entry by a
+// Unicode Path field: libzip then reports that name, and the stored one, which other readers go
+// by, cannot be told from libzip's reading.
+bool renamed_in_some_directory(std::string_view bytes) {
+  for (std::size_t at : end_records(bytes))
+    for (bool zip64 : {false, true})
+      if (auto records = directory_of(bytes, at, zip64))
+        for (const CentralRecord& r : *records)
+          if (r.read_name != r.name) return true;
+  return false;
+}
+
 // Where each entry's stored data lies in `owner`, checked against what libzip read of the same
-// archive (raw name, sizes, CRC, method) and against the entry's local header. An entry that
-// does not agree in every point stays unlocated (a copy of it then goes through libzip).
-void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::shared_ptr<const std::string>& owner) {
+// archive (name, sizes, CRC, method) and against the entry's local header. An entry that does
+// not agree in every point stays unlocated (a copy of it then goes through libzip); the bytes of
+// one that does are compared with libzip's read before a copy first uses them (stored()).
+void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::shared_ptr<const std::string>& owner,
+                   const std::optional<std::vector<CentralRecord>>& records) {
   const std::string_view bytes(*owner);
-  auto records = central_directory(bytes);
   if (!records || records->size() != entries.size()) return;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const CentralRecord& r = (*records)[i];
@@ -397,7 +462,7 @@ void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::sh
     zip_stat_t st;
     zip_stat_init(&st);
     const char* raw_name = zip_get_name(archive, e.index, ZIP_FL_ENC_RAW);
-    if (!raw_name || r.name != raw_name || zip_stat_index(archive, e.index, 0, &st) != 0) continue;
+    if (!raw_name || r.read_name != raw_name || zip_stat_index(archive, e.index, 0, &st) != 0) continue;
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     if ((st.valid & kNeeded) != kNeeded || st.size != r.size || st.comp_size != r.comp_size || st.crc != r.crc ||
         st.comp_method != r.method || (r.flags & 1) != 0)
@@ -430,6 +495,8 @@ void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::sh
 Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
   // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
   auto owner = std::make_shared<const std::string>(std::move(bytes));
+  const auto records = central_directory(*owner);
+  if (!records && renamed_in_some_directory(*owner)) return damaged("항목 이름을 두 가지로 읽을 수 있습니다");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(owner->data(), owner->size(), 0, &error);
@@ -439,9 +506,15 @@ Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted
     return s;
   }
   zip_error_fini(&error);
-  Status s = load(source, trusted, limits, {owner});
+  std::vector<DirectoryName> names;
+  if (records) {
+    names.reserve(records->size());
+    for (const CentralRecord& r : *records) names.push_back({r.name, r.read_name});
+  }
+  Status s = load(source, trusted, limits, {owner}, names);
   if (!s) return s;
-  locate_stored(archive_, entries_, owner);
+  directory_read_here_ = records.has_value();
+  locate_stored(archive_, entries_, owner, records);
   return {};
 }
 
@@ -463,7 +536,10 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   // Read back into a reader of its own: a package that does not list what was laid out leaves
   // this reader as it was.
   ZipReader fresh;
-  Status s = fresh.load(source, true, limits, std::move(layout.owners));
+  std::vector<DirectoryName> names;
+  names.reserve(layout.names.size());
+  for (const std::string& name : layout.names) names.push_back({name, name});
+  Status s = fresh.load(source, true, limits, std::move(layout.owners), names);
   if (!s) return s;
   if (fresh.entries_.size() != layout.stored.size()) return damaged("저장한 항목의 수가 다릅니다");
   for (std::size_t i = 0; i < fresh.entries_.size(); ++i) {
@@ -475,8 +551,10 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
         st.comp_size != d.bytes.size() || st.crc != d.crc || st.comp_method != d.method)
       return damaged("저장한 항목이 다릅니다: " + valid_utf8(e.name));
     e.stored = d;
+    e.stored_checked = true;  // laid out here, at the offsets the directory written here gives
   }
   std::swap(archive_, fresh.archive_);
+  directory_read_here_ = true;
   owners_.swap(fresh.owners_);
   entries_.swap(fresh.entries_);
   by_key_.swap(fresh.by_key_);
@@ -484,7 +562,7 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
 }
 
 Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& limits,
-                       std::vector<std::shared_ptr<const void>> owners) {
+                       std::vector<std::shared_ptr<const void>> owners, std::span<const DirectoryName> names) {
   std::vector<ZipEntry> new_entries;
   std::map<std::string, std::size_t> new_keys;
 
@@ -513,6 +591,14 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
   if (static_cast<std::uint64_t>(count) > limits.max_entries)
     return Status::failure(ErrorCode::TooLarge, "파일 안의 항목이 너무 많습니다 (" + std::to_string(count) + "개)");
 
+  // The stored names are taken only where libzip reads every entry of the directory by the name
+  // expected of it: then the directory is the one libzip read, entry by entry.
+  bool named = names.size() == static_cast<std::uint64_t>(count);
+  for (zip_int64_t i = 0; named && i < count; ++i) {
+    const char* read = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    named = read && names[static_cast<std::size_t>(i)].read == read;
+  }
+
   std::uint64_t total = 0;
   new_entries.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -523,7 +609,7 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       return damaged("암호화된 항목이 있습니다");
     ZipEntry e;
-    e.name = st.name;
+    e.name = named ? std::string(names[static_cast<std::size_t>(i)].stored) : std::string(st.name);
     e.index = static_cast<std::uint64_t>(i);
     e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     if (e.size > limits.max_total_uncompressed || total + e.size > limits.max_total_uncompressed)
@@ -612,10 +698,11 @@ void put32(std::string& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
-// Names beyond ASCII are UTF-8 and say so (general purpose bit 11).
+// Names beyond ASCII that are UTF-8 say so (general purpose bit 11); a stored name in another
+// encoding is written as it came, without the bit.
 std::uint16_t name_flags(std::string_view name) {
   for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80) return 0x0800;
+    if (static_cast<unsigned char>(c) >= 0x80) return is_valid_utf8(name) ? 0x0800 : 0;
   return 0;
 }
 
@@ -635,12 +722,60 @@ void put_shared_fields(std::string& out, const StoredData& d, const std::string&
 
 }  // namespace
 
-Status ZipReader::stored(std::uint64_t index, StoredData& out) const {
-  const ZipEntry* entry = nullptr;
+namespace {
+
+// Whether `bytes` are what libzip reads, still compressed, for entry `index`.
+bool same_as_libzip_read(zip_t* archive, std::uint64_t index, std::string_view bytes) {
+  zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+  if (!file) return false;
+  char buffer[65536];
+  std::size_t done = 0;
+  bool same = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    if (n < 0) same = false;
+    if (n <= 0) break;
+    const auto length = static_cast<std::size_t>(n);
+    if (bytes.size() - done < length || std::memcmp(bytes.data() + done, buffer, length) != 0) {
+      same = false;
+      break;
+    }
+    done += length;
+  }
+  zip_fclose(file);
+  return same && done == bytes.size();
+}
+
+// Whether entry `index` decompresses through libzip to the CRC and size its directory gives
+// (libzip checks both at the end of a whole read); the reason when not.
+std::optional<std::string> libzip_read_fails(zip_t* archive, std::uint64_t index) {
+  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  if (!file) return std::string(zip_strerror(archive));
+  char buffer[65536];
+  std::optional<std::string> why;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    if (n < 0) why = zip_file_strerror(file);
+    if (n <= 0) break;
+  }
+  zip_fclose(file);
+  return why;
+}
+
+}  // namespace
+
+Status ZipReader::stored(std::uint64_t index, StoredData& out) {
+  ZipEntry* entry = nullptr;
   if (index < entries_.size() && entries_[index].index == index) entry = &entries_[index];
   for (std::size_t i = 0; !entry && i < entries_.size(); ++i)
     if (entries_[i].index == index) entry = &entries_[i];
   if (!entry) return damaged("없는 항목입니다");
+  if (entry->stored.located && !entry->stored_checked) {
+    // Located by our own reading of the directory: used only where libzip reads the same bytes
+    // (a second local header of the same name, at another offset, would agree in all else).
+    entry->stored_checked = true;
+    if (!same_as_libzip_read(archive_, index, entry->stored.bytes)) entry->stored = StoredData{};
+  }
   if (entry->stored.located) {
     out = entry->stored;
     return {};
@@ -662,6 +797,10 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) const {
   }
   zip_fclose(file);
   if (done != buffer->size()) return damaged("항목을 읽을 수 없습니다: " + valid_utf8(entry->name));
+  // Where other readers may have read another directory, the copy replaces what they read with
+  // libzip's entry: it has to be sound (a compressed read does not check it).
+  if (!directory_read_here_)
+    if (auto why = libzip_read_fails(archive_, index)) return damaged(valid_utf8(entry->name) + ": " + *why);
   StoredData d;
   d.bytes = *buffer;
   d.owner = std::move(buffer);
@@ -680,7 +819,7 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) const {
   return {};
 }
 
-Status lay_out_package(const ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out) {
+Status lay_out_package(ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out) {
   out = PackageLayout{};
   std::uint16_t now_time = 0, now_date = 0;
   dos_time_of(std::time(nullptr), now_time, now_date);
