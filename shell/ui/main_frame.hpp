@@ -193,8 +193,8 @@ class MainFrame : public QWidget {
   void insert_blank_row(int offset);  // -1 previous, +1 next, -2 first, +2 last
   void on_treeview_motion(const QPoint& pos);
   void open_with_fallback(const QString& file_path, bool from_server);
-  // Empties both undo stacks (an open or a new document), with a line in the log box when they held states.
-  void forget_undo_states();
+  // Empties both undo stacks (an open or a new document); when they held states, `why` goes to the log box.
+  void forget_undo_states(const char* why);
   void load_recent_file();
   void run_opener(const char* name);
   std::filesystem::path data_file(const char* name) const;
