@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/first_frame_probe.hpp"
+#include "app/korean_locale.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -27,7 +28,9 @@ int fail_start(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KoreanLocaleStart locale;
   QApplication app(argc, argv);
+  locale.finish();
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
   // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show
   // their handle in every window.
