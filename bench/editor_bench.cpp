@@ -41,6 +41,7 @@ int g_rows = 30;
 int g_rounds = 20;
 int g_long_rows = 4000;
 int g_long_moves = 24;
+bool g_memory_aim_missed = false;  // the heap per move is the same on every machine: a miss fails the run
 
 // A cell of `size` characters of words, so the boxes wrap it as they would a real passage (at
 // 32,767, Excel's limit, a full cell).
@@ -208,6 +209,10 @@ void BM_MovesOverALongSheet(benchmark::State& state) {
   const std::size_t pushed = session.frame->undo_manager().undo_stack().size() - states_before;
   if (pushed != static_cast<std::size_t>(g_long_moves)) state.SkipWithError("each move pushes one undo state");
   const double per_move_kib = (heap_after - heap_before) * 1024.0 / g_long_moves;
+  if (per_move_kib >= 1024.0) {
+    g_memory_aim_missed = true;
+    state.SkipWithError("a move that changes no row added 1 MiB or more to the heap");
+  }
   const double table_mib = static_cast<double>(g_long_rows) * 4 * static_cast<double>(cell_size) / (1024.0 * 1024.0);
   state.counters["move_ms"] = move_ms;
   state.counters["fill_ms"] = fill_ms;
@@ -243,5 +248,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return g_memory_aim_missed ? 1 : 0;
 }

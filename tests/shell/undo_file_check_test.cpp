@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "log_capture.hpp"
 #include "shell/core/shared_rows.hpp"
@@ -92,6 +93,10 @@ TEST_F(UndoFileCheck, ReopeningAWorkbookAnotherProgramChangedUndoesNothingAndSay
   EXPECT_EQ(openpyxl_column_a(path, kHard), (std::vector<std::string>{"P1", "P3", "P9"}))
       << "the row the other program added stays in the file";
   EXPECT_TRUE(log_box().contains(QStringLiteral("파일을 불러와 실행 취소 기록을 비웠습니다"))) << log_box().toStdString();
+  // With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the window is saved there.
+  if (const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/undo_after_reopen.png")));
+  }
 }
 
 // New File, then its first save picks the open workbook's path: Control-Z writes none of the old
@@ -155,6 +160,9 @@ TEST_F(UndoFileCheck, AWriterThatDoesNotReportItselfIsNeverWrittenOver) {
     for (const auto& line : log.messages()) refused += line.find(kUndoRefused) != std::string::npos;
     EXPECT_EQ(refused, 1) << log.all();
     EXPECT_TRUE(log_box().contains(QStringLiteral("'빈칸추론_Hard' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어")));
+    if (const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+      EXPECT_TRUE(root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/undo_refused_%1.png").arg(n)));
+    }
 
     press_undo_key(*root, *frame, false);
     EXPECT_EQ(openpyxl_column_a(path, kOrderSheet), (std::vector<std::string>{"P2", "P3"}))
