@@ -66,6 +66,8 @@ class UndoFileCheck : public ToolsFixture {
                           {kHard, {{T("P1"), T("p"), T("q1")}, {T("P2"), T("p"), T("q2")}, {T("P3"), T("p"), T("q3")}}},
                           {kOrderSheet, {{T("P2"), T("p"), T("o2")}, {T("P3"), T("p"), T("o3")}}}});
     open(path);
+    root->resize(1200, 700);
+    root->show_frame(MainApp::Frame::Main);  // the keys go to the table the teacher sees
     return path;
   }
   QString log_box() const {
