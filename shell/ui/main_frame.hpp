@@ -58,7 +58,9 @@ class MainFrame : public QWidget {
   QString get_sheetname() const;
   // Another writer than the table's own recorded edits (a run's item, a workbook tool, an import)
   // changed `sheet` of the workbook file: undo and redo forget that sheet's states, so they never
-  // write an older state over the change. The states of other sheets stay.
+  // write an older state over the change. The states of other sheets stay. (Undo also reads the
+  // sheet back before it writes, so a writer that does not call this is harmless; the call keeps
+  // the stacks short.)
   void sheet_written_externally(const QString& excel_file, const QString& sheet);
   // The same for every sheet of the workbook file but those named in `untouched`.
   void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
