@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/first_frame_probe.hpp"
+#include "app/korean_locale.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) makes a write past it fail with EFBIG, which a save reports,
   // instead of killing the program in the middle of the save.
   std::signal(SIGXFSZ, SIG_IGN);
+  KoreanLocaleStart locale;
   QApplication app(argc, argv);
+  locale.finish();
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
   // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show
   // their handle in every window.

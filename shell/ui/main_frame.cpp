@@ -589,6 +589,7 @@ void MainFrame::newfile_clicked() {
                       ")\n\n빈 행을 더블클릭하여 '지문번호'와 '지문'을 입력하세요. 혹은 'Editor'를 사용해 여러 지문을 "
                       "간편하게 입력할 수도 있습니다.\n(사용법은 상단 메뉴의 '도움말' 참고)");
   app_state().set_excel_file(std::nullopt);
+  forget_undo_states("새 파일을 시작해 실행 취소 기록을 비웠습니다.");
   set_path_line(std::nullopt);
   if (!root_->basic_usage_dismissed()) root_->manual_window(root_->안내메시지);
   show_rows(WholeRows(static_cast<size_t>(kQueueMinimumRows)));
@@ -709,7 +710,8 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
     }
     return;
   }
-  if (app_state().excel_file() != path) undo_manager_.clear();
+  // Whatever the path, the stacks go: the file may hold what another program wrote since.
+  forget_undo_states("파일을 불러와 실행 취소 기록을 비웠습니다 (그 사이 다른 프로그램이 파일을 바꿨을 수 있습니다).");
   app_state().set_excel_file(path);
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);
@@ -721,6 +723,12 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   set_path_line(file_path);
   save_last_saved_file(data_file("last_saved_file.json"), path);
   add_to_recent_files(file_path);
+}
+
+void MainFrame::forget_undo_states(const char* why) {
+  if (undo_manager_.empty()) return;
+  undo_manager_.clear();
+  app_logger().info(why);
 }
 
 void MainFrame::sheet_written_externally(const QString& excel_file, const QString& sheet) {

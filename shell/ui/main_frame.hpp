@@ -58,7 +58,9 @@ class MainFrame : public QWidget {
   QString get_sheetname() const;
   // Another writer than the table's own recorded edits (a run's item, a workbook tool, an import)
   // changed `sheet` of the workbook file: undo and redo forget that sheet's states, so they never
-  // write an older state over the change. The states of other sheets stay.
+  // write an older state over the change. The states of other sheets stay. (Undo also reads the
+  // sheet back before it writes, so a writer that does not call this is harmless; the call keeps
+  // the stacks short.)
   void sheet_written_externally(const QString& excel_file, const QString& sheet);
   // The same for every sheet of the workbook file but those named in `untouched`.
   void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
@@ -193,6 +195,8 @@ class MainFrame : public QWidget {
   void insert_blank_row(int offset);  // -1 previous, +1 next, -2 first, +2 last
   void on_treeview_motion(const QPoint& pos);
   void open_with_fallback(const QString& file_path, bool from_server);
+  // Empties both undo stacks (an open or a new document); when they held states, `why` goes to the log box.
+  void forget_undo_states(const char* why);
   void load_recent_file();
   void run_opener(const char* name);
   std::filesystem::path data_file(const char* name) const;

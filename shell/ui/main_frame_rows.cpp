@@ -72,7 +72,7 @@ bool MainFrame::refuse_edit_while_processing() { return refuse_while_processing(
 bool MainFrame::commit_table_change(const QuestionRows& before) {
   // The snapshot taken just before the change holds the rows whole; texts alone go back merged.
   const auto& stack = undo_manager_.undo_stack();
-  if (!stack.empty() && question_texts(stack.back().rows) == before) return commit_table_change(stack.back().rows);
+  if (!stack.empty() && stack.back().rows.same_texts(before)) return commit_table_change(stack.back().rows.whole());
   return commit_table_change(merge_question_texts(whole_rows(), before, get_sheetname().toStdString()));
 }
 
@@ -80,7 +80,10 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
   on_treeview_change();
   const auto open = app_state().excel_file();
   if (!open) return true;  // a new document without a file: the table alone changes
-  if (save_treeview_to_excel(q(*open), get_sheetname())) return true;
+  if (save_treeview_to_excel(q(*open), get_sheetname())) {
+    undo_manager_.change_written(*open, get_sheetname().toStdString(), whole_rows());
+    return true;
+  }
   const std::vector<int> sel = selected_rows();
   show_rows(before);
   undo_manager_.drop_last_state();
@@ -187,6 +190,8 @@ void MainFrame::sort_data(bool descending) {
     return;
   }
   load_excel_into_treeview(q(*open), q(sheet));
+  // The sorted rows as read back are what the snapshot's undo may write over.
+  if (table_loaded() && loaded_sheet() == q(sheet)) undo_manager_.change_written(*open, sheet, whole_rows());
 }
 
 void MainFrame::add_new_row() {

@@ -8,29 +8,45 @@
 
 namespace kestrin {
 
-TableState UndoManager::current_state() const {
-  return {app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(), main_frame_.whole_rows()};
+TableState UndoManager::current_state() {
+  TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
+                   SharedRows::share(main_frame_.whole_rows(), &recent_), std::nullopt};
+  recent_ = state.rows;
+  return state;
 }
 
-void UndoManager::save_state() {
-  undo_stack_.push_back(current_state());
-  redo_stack_.clear();
-}
-
-void UndoManager::save_state(const WholeRows& rows) {
-  TableState state = current_state();
-  state.rows = rows;
+void UndoManager::push_state(TableState state) {
+  state.left = state.rows.digest();
   undo_stack_.push_back(std::move(state));
   redo_stack_.clear();
+}
+
+void UndoManager::save_state() { push_state(current_state()); }
+
+void UndoManager::save_state(const WholeRows& rows) {
+  TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
+                   SharedRows::share(rows, &recent_), std::nullopt};
+  recent_ = state.rows;
+  push_state(std::move(state));
 }
 
 void UndoManager::drop_last_state() {
   if (!undo_stack_.empty()) undo_stack_.pop_back();
 }
 
+void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows) {
+  if (undo_stack_.empty()) return;
+  TableState& last = undo_stack_.back();
+  if (last.workbook != workbook || last.sheet != sheet) return;
+  SharedRows written = SharedRows::share(rows, &last.rows);
+  last.left = written.digest();
+  recent_ = std::move(written);
+}
+
 void UndoManager::clear() {
   undo_stack_.clear();
   redo_stack_.clear();
+  recent_ = {};
 }
 
 namespace {
@@ -56,47 +72,70 @@ void UndoManager::drop_workbook(const std::string& workbook, const std::vector<s
 
 bool UndoManager::restore(const TableState& state) {
   const std::string open = app_state().excel_file().value_or("");
-  if (state.workbook != open) {
-    app_logger().warning("되돌릴 내용이 다른 파일의 것이라 건너뜁니다: " + state.workbook);
-    return false;
-  }
-  if (!open.empty()) {
-    std::vector<std::string> names;
-    if (!read_sheet_names(open, names) || std::find(names.begin(), names.end(), state.sheet) == names.end()) {
-      app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
-      return false;
-    }
-  }
   const QString sheet = QString::fromStdString(state.sheet);
-  main_frame_.set_whole_rows(state.rows);
+  main_frame_.set_whole_rows(state.rows.whole());
   main_frame_.show_loaded_sheet(sheet);
   main_frame_.on_treeview_change();
-  if (!open.empty()) main_frame_.save_treeview_to_excel(QString::fromStdString(open), sheet);
-  return true;
+  if (open.empty()) return true;
+  return main_frame_.save_treeview_to_excel(QString::fromStdString(open), sheet);
 }
 
-bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& to) {
+bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing) {
   // States that cannot be restored any more are dropped, each with a log line, and write nothing.
   while (!from.empty()) {
     TableState state = std::move(from.back());
     from.pop_back();
-    TableState now = current_state();
-    if (restore(state)) {
-      to.push_back(std::move(now));
-      return true;
+    const std::string open = app_state().excel_file().value_or("");
+    if (state.workbook != open) {
+      app_logger().warning("되돌릴 내용이 다른 파일의 것이라 건너뜁니다: " + state.workbook);
+      continue;
     }
+    std::optional<std::uint64_t> held;
+    if (!open.empty()) {
+      // The sheet as the file holds it now, whoever wrote it last.
+      if (DocResult r = read_sheet_digest(open, state.sheet, held); !r) {
+        app_logger().error("파일을 읽지 못해 " + std::string(undoing ? "실행 취소" : "재실행") +
+                           "하지 않았습니다: " + r.error);
+        from.push_back(std::move(state));
+        return false;
+      }
+      if (!held) {
+        app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
+        continue;
+      }
+      if (!state.left || *held != *state.left) {
+        drop_sheet(state.workbook, state.sheet);
+        app_logger().warning(std::string(undoing ? "실행 취소" : "재실행") + "하지 않았습니다: '" + state.sheet +
+                             "' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어, 이 시트의 실행 취소 기록을 지웠습니다.");
+        return false;
+      }
+    }
+    TableState now = current_state();
+    const bool written = restore(state);
+    // What the other stack's new state undoes left its sheet holding: the rows just written there,
+    // or, for the sheet the table showed before (when it is another one), what the file holds.
+    if (!open.empty()) {
+      if (now.sheet == state.sheet) {
+        now.left = written ? state.rows.digest() : *held;
+      } else {
+        std::optional<std::uint64_t> other;
+        if (read_sheet_digest(open, now.sheet, other)) now.left = other;
+      }
+    }
+    to.push_back(std::move(now));
+    return true;
   }
   return false;
 }
 
 void UndoManager::undo() {
   if (main_frame_.refuse_edit_while_processing()) return;
-  step(undo_stack_, redo_stack_);
+  step(undo_stack_, redo_stack_, true);
 }
 
 void UndoManager::redo() {
   if (main_frame_.refuse_edit_while_processing()) return;
-  step(redo_stack_, undo_stack_);
+  step(redo_stack_, undo_stack_, false);
 }
 
 }  // namespace kestrin

@@ -1,9 +1,19 @@
 #pragma once
 // Snapshot undo and redo of the main table. Each state remembers the workbook and the sheet it was
-// taken on; restoring writes the rows back into exactly that sheet of that workbook.
+// taken on; restoring writes the rows back into exactly that sheet of that workbook, and only while
+// that sheet still holds what the table's change left there (a digest read back from the file),
+// so nothing another writer put there since, a program outside or a tool that did not report
+// itself, is ever written over.
+//
+// States hold their rows as shared pieces (shell/core/shared_rows.hpp): a state shares every row
+// that did not change with the state before it, so the stacks, which have no limit, grow with
+// what changed and not with the length of the table.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/core/shared_rows.hpp"
 #include "shell/core/whole_rows.hpp"
 
 namespace kestrin {
@@ -13,7 +23,12 @@ class MainFrame;
 struct TableState {
   std::string workbook;  // "" for a new document without a file
   std::string sheet;     // 기억할시트이름
-  WholeRows rows;        // whole, every cell with its kind
+  SharedRows rows;       // whole, every cell with its kind
+  // The digest of what `sheet` of `workbook` held once the change that this state undoes was
+  // written: the digest of `rows` when the state is taken (a change that writes nothing leaves the
+  // sheet so), then that of the rows the change wrote. None when not known; such a state is never
+  // written into a file.
+  std::optional<std::uint64_t> left;
 };
 
 class UndoManager {
@@ -24,13 +39,22 @@ class UndoManager {
   void save_state(const WholeRows& rows);
   // Drops the newest snapshot (a change that could not be written).
   void drop_last_state();
+  // The change made after the newest snapshot wrote `rows` into `sheet` of `workbook`: that
+  // snapshot's undo may write over these rows, and over nothing else.
+  void change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows);
   // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
+  // Before a state is written, the sheet it goes into is read back from the file: when it no longer
+  // holds what the table left there, every state of that sheet leaves both stacks, one log line
+  // says so and nothing is written.
   void undo();
   void redo();
   void clear();
+  bool empty() const { return undo_stack_.empty() && redo_stack_.empty(); }
   // Another writer than the table's own recorded edits (a run's item, a workbook tool, an import)
   // changed `sheet` of `workbook`: the states of that sheet leave both stacks, so no undo or redo
-  // writes an older state over what that writer wrote. States of other sheets stay.
+  // writes an older state over what that writer wrote. States of other sheets stay. (The check
+  // before each write keeps a writer that does not call this harmless too; the call keeps the
+  // stacks short.)
   void drop_sheet(const std::string& workbook, const std::string& sheet);
   // The same for every sheet of `workbook` except those named in `kept`.
   void drop_workbook(const std::string& workbook, const std::vector<std::string>& kept = {});
@@ -38,12 +62,17 @@ class UndoManager {
   const std::vector<TableState>& redo_stack() const { return redo_stack_; }
 
  private:
-  TableState current_state() const;
-  // Restores a state; false (logged) when its workbook is not the open one or its sheet is gone.
+  // The table's rows with the sheet the selector shows, sharing what they can with the rows of
+  // the last state made.
+  TableState current_state();
+  void push_state(TableState state);
+  // Puts a state's rows into the table and, with a workbook open, writes them into its sheet;
+  // true when that write succeeded (or there is no file to write).
   bool restore(const TableState& state);
-  bool step(std::vector<TableState>& from, std::vector<TableState>& to);
+  bool step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing);
   MainFrame& main_frame_;
   std::vector<TableState> undo_stack_, redo_stack_;
+  SharedRows recent_;  // the rows of the last state made or change written, to share with
 };
 
 }  // namespace kestrin

@@ -178,7 +178,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
          std::swap(rows[0], rows[2]);
          f.undo_manager().save_state();
          f.set_table_rows(rows);
-         f.commit_table_change(f.undo_manager().undo_stack().back().rows);
+         f.commit_table_change(f.undo_manager().undo_stack().back().rows.whole());
        },
        {"r3", "r2", "r1", "r4", "r5"}},
   };

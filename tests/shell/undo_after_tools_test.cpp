@@ -94,7 +94,14 @@ TEST_F(UndoAfterTools, UndoAndRedoLeaveWhatAToolWroteAndLaterEditsStillUndo) {
 
 // A tool that wrote one sheet takes only that sheet's states: an edit on another sheet still undoes.
 TEST_F(UndoAfterTools, StatesOfSheetsAToolLeftAloneStillUndo) {
-  const std::vector<WriterCase> cases = {writer_cases()[0], writer_cases()[1], writer_cases()[3]};
+  std::vector<WriterCase> cases = {writer_cases()[0], writer_cases()[1], writer_cases()[3]};
+  // The passage deletion tool rewrites every sheet for its widths, and changes only those that held the ids.
+  cases.push_back({"the passage deletion tool, of a passage the other sheet does not hold", [](MainFrame& f) {
+                     ExcelDeleteAppCurrent* w = open_excel_deleteapp_current(f);
+                     w->confirm = [](const QString&) { return true; };
+                     w->delete_list()->setPlainText("P3");
+                     w->delete_button()->click();
+                   }});
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -238,7 +238,7 @@ TEST_F(WholeRowsTest, EditorTextsKeepTheRowsBeyondE) {
   std::swap(rows[3], rows[4]);
   frame->undo_manager().save_state();
   frame->set_table_rows(rows);
-  ASSERT_TRUE(frame->commit_table_change(frame->undo_manager().undo_stack().back().rows));
+  ASSERT_TRUE(frame->commit_table_change(frame->undo_manager().undo_stack().back().rows.whole()));
   const json sheet = typed_sheets()[kSet];
   EXPECT_EQ(sheet[0][2], json::array({"s", "고친 문제"}));
   EXPECT_EQ(sheet[0][6], json::array({"n", 10})) << "the edited row keeps G";

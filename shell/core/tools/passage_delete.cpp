@@ -52,6 +52,7 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
         from.push_back(static_cast<int>(j));
       }
     }
+    if (kept.size() != rows.size()) result.changed_sheets.push_back(sheet);
     follow_row_moves(kept, from, sheet);
     if (DocResult r = rewrite_whole_sheet(workbook, sheet, kept); !r) return ToolStatus::fail(r.error);
   }

@@ -18,6 +18,9 @@ bool column_a_matches(const std::string& column_a, const std::set<std::string>& 
 
 struct PassageDeletion {
   int rows_removed = 0;
+  // Sheets that lost rows, in workbook order (every other sheet keeps its cells as they were,
+  // only its column widths and wrap text are set).
+  std::vector<std::string> changed_sheets;
   std::vector<std::string> removed_sheets;  // sheets left empty and removed, in workbook order
 };
 

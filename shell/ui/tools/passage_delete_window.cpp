@@ -115,10 +115,10 @@ void ExcelDeleteAppCurrent::perform_deletion(const std::vector<std::string>& ids
     show_error(this, QStringLiteral("Error"), QStringLiteral("삭제 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
-  // Every sheet was rewritten (the queue sheet too unless it was left out).
-  QStringList untouched;
-  if (exclude_waiting_var_->isChecked()) untouched << QString::fromUtf8(kQueueSheetName);
-  frame_.workbook_written_externally(q(file), untouched);
+  // Only the sheets that lost rows lose their undo states: every other sheet holds the same cells
+  // as before (its widths and wrap text aside), so its states may still be undone.
+  for (const auto& sheet : result.changed_sheets) frame_.sheet_written_externally(q(file), q(sheet));
+  for (const auto& sheet : result.removed_sheets) frame_.sheet_written_externally(q(file), q(sheet));
   // A shown sheet that was removed as empty gives way to the first sheet.
   show_sheet_after_change(frame_, file, shown);
   close();
