@@ -183,7 +183,6 @@ void ListHoverWindow::show_at(const QString& text, int x, int y) {
   const int wrapped =
       metrics.boundingRect(QRect(0, 0, kWrapWidth, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, text).width();
   const int width = qMin(natural, wrapped + chrome);
-  tip_window_->setMaximumWidth(QWIDGETSIZE_MAX);
   tip_window_->resize(width, tip_window_->heightForWidth(width));
 }
 
