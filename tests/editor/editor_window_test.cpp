@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextCursor>
 #include <QTextLayout>
 
+#include "editor/cell_limit.hpp"
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
 #include "shell/ui/main_app.hpp"
@@ -505,8 +507,9 @@ TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
 std::string editor_window_full_cell(int row, char column) {
   std::string out;
   const std::string word = "r" + std::to_string(row) + column + " reads ";
-  while (out.size() + word.size() <= 32767) out += word;
-  out.resize(32767, '.');
+  // As long as a cell may hold, less the "typed " the test adds to it.
+  while (out.size() + word.size() <= 32761) out += word;
+  out.resize(32761, '.');
   out.back() = '.';  // no white space at the end, which a save would strip
   return out;
 }
@@ -612,3 +615,67 @@ TEST_F(EditorWindowTest, ANewUsersRoundTripChangesOnlyTheEditedCell) {
 }
 
 }  // namespace
+
+// The fields stop at what one cell may hold: typing at the limit adds nothing, a paste keeps what
+// fits (never half a surrogate pair) and one undo takes it back whole; the help line says so, and
+// the saved cell reads back within the limit.
+TEST_F(EditorWindowTest, InputPastTheCellLimitStopsAtItAndTheHelpLineSaysSo) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string help = w->help_label()->text().toStdString();
+  QPlainTextEdit* box = w->question_box();
+  const QString full(32767, QLatin1Char('q'));
+  set_text(box, full);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText().size(), 32767);
+  EXPECT_EQ(w->help_label()->text().toStdString(), help) << "a text within the limit changes nothing";
+
+  // Typing at the end and in the middle.
+  QTextCursor end(box->document());
+  end.movePosition(QTextCursor::End);
+  box->setTextCursor(end);
+  press(box, Qt::Key_X);
+  EXPECT_EQ(box->toPlainText(), full);
+  EXPECT_EQ(w->help_label()->text().toStdString(), editor::cell_limit_note("문제"));
+  const QString note = w->help_label()->text();
+  EXPECT_TRUE(note.contains(QStringLiteral("32,767자"))) << note.toStdString();
+
+  // A paste into a shorter text keeps what fits; a character of two units is dropped whole.
+  set_text(box, QString(32760, QLatin1Char('q')));
+  QTextCursor at(box->document());
+  at.setPosition(10);
+  box->setTextCursor(at);
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  box->insertPlainText(QStringLiteral("abcdef") + emoji + QStringLiteral("ghij"));
+  QCoreApplication::processEvents();
+  const QString pasted = box->toPlainText();
+  EXPECT_EQ(pasted.size(), 32766);
+  EXPECT_EQ(pasted.mid(10, 6), QStringLiteral("abcdef"));
+  EXPECT_EQ(pasted.at(16), QLatin1Char('q'));
+  box->undo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), QString(32760, QLatin1Char('q'))) << "one undo takes the whole paste back";
+  box->redo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), pasted) << "a redo brings back what fitted";
+
+  // The entry too.
+  w->id_entry()->setText(QString(40000, QLatin1Char('7')));
+  EXPECT_EQ(w->id_entry()->text().size(), 32767);
+  EXPECT_EQ(w->help_label()->text().toStdString(), editor::cell_limit_note("지문번호"));
+  w->id_entry()->setText(QStringLiteral("1"));
+
+  // What is saved reads back within the limit, and the next row brings the help back.
+  set_text(box, full + QStringLiteral("tail"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), full);
+  w->next_row();
+  EXPECT_EQ(w->help_label()->text().toStdString(), help);
+  const auto r = run_python(
+      "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['빈칸추론_Normal']\n"
+      "print(len(ws['C1'].value.encode('utf-16-le')) // 2)\n",
+      {workbook.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "32767\n");
+}
