@@ -972,7 +972,12 @@ void QuestionEditorWindow::type_move(TypeMove move) {
   if (walk.end_message)
     show_error(this, QStringLiteral("Error"), QString::fromStdString(type_end_message(move, entry_text.toStdString())));
   if (!walk.found) {
-    choose_sheet(start);
+    // The drop-down lists the workbook's sheets as they are: a start sheet gone from the file
+    // cannot be shown again, so the move ends on the first sheet, table and drop-down together.
+    QString back = start;
+    if (!sheets.empty() && std::find(sheets.begin(), sheets.end(), start.toStdString()) == sheets.end())
+      back = QString::fromStdString(sheets.front());
+    choose_sheet(back);
     if (!restore_selection(passage_id)) {
       // No row holds the id (an empty id): the starting row again, by its position.
       const QuestionRows rows = frame_.table_rows();

@@ -424,33 +424,49 @@ TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
   EXPECT_EQ(editor::load_font_size(app_env().app_data_dir), 400);
 }
 
-TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetKeepsTheRowWithItsOwnLabels) {
-  open_workbook(kTwoTypes);
-  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
-  ASSERT_NE(w, nullptr);
-  const auto removed = run_python(
-      "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\ndel wb['빈칸추론_Normal']\nwb.save(sys.argv[1])\n",
-      {workbook.string()});
-  ASSERT_EQ(removed.exit_code, 0) << removed.err;
-  const std::string before = file_bytes(workbook);
-  for (auto move : {&editor::QuestionEditorWindow::next_유형, &editor::QuestionEditorWindow::previous_유형}) {
+TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetEndsOnTheFirstSheetAsTheDropDownListsTheWorkbook) {
+  for (auto move : {&editor::QuestionEditorWindow::next_유형, &editor::QuestionEditorWindow::previous_유형,
+                    &editor::QuestionEditorWindow::끝유형}) {
+    open_workbook(kTwoTypes);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 1);
+    ASSERT_NE(w, nullptr);
+    const auto removed = run_python(
+        "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\ndel wb['빈칸추론_Normal']\n"
+        "wb.save(sys.argv[1])\n",
+        {workbook.string()});
+    ASSERT_EQ(removed.exit_code, 0) << removed.err;
     boxes.clear();
     (w->*move)();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
-    // The boxes still hold the row of the deleted sheet, and every label names that sheet.
-    EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q1"));
-    EXPECT_EQ(w->type_entry()->text(), QStringLiteral("빈칸추론_Normal"));
-    EXPECT_EQ(frame->get_sheetname(), QStringLiteral("빈칸추론_Normal"));
-    EXPECT_EQ(w->help_label()->text().toStdString(), editor::help_line("빈칸추론_Normal"));
-    EXPECT_TRUE(w->button(QStringLiteral("옵션"))->isEnabled());
+    // The drop-down shows a sheet of its list, the list is the workbook's, and the table under it
+    // holds that sheet's rows, with the editor on the same passage's row there.
+    QComboBox* selector = frame->sheet_selector();
+    QStringList listed;
+    for (int i = 0; i < selector->count(); ++i) listed << selector->itemText(i);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("대기열"), QStringLiteral("주제_Normal")}));
+    ASSERT_GE(selector->currentIndex(), 0);
+    const QString shown = selector->currentText();
+    EXPECT_EQ(frame->get_sheetname(), shown);
+    EXPECT_EQ(w->type_entry()->text(), shown);
+    EXPECT_EQ(w->help_label()->text().toStdString(), editor::help_line(shown.toStdString()));
+    EXPECT_EQ(w->id_entry()->text(), QStringLiteral("2"));
+    ASSERT_GE(w->row(), 0);
+    EXPECT_EQ(frame->table_rows().at(static_cast<size_t>(w->row()))[0], "2");
+    if (move != &editor::QuestionEditorWindow::끝유형) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
+      EXPECT_EQ(shown, QStringLiteral("대기열"));
+      EXPECT_EQ(w->passage_box()->toPlainText(), QStringLiteral("passage two"));
+    } else {
+      EXPECT_EQ(shown, QStringLiteral("주제_Normal"));  // the last sheet that holds the passage
+    }
+    // The editor saves where it shows: the row it holds, on the sheet the drop-down names.
+    set_text(w->passage_box(), QStringLiteral("edited two"));
+    w->save_edit();
+    EXPECT_EQ(editor(), nullptr);
+    const auto rows = read_workbook(workbook)["cells"][shown.toStdString()];
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[shown == QStringLiteral("대기열") ? 1 : 0][1], "edited two");
   }
-  // Nothing can be saved into the missing sheet: the edit stays and the file is untouched.
-  set_text(w->question_box(), QStringLiteral("edited"));
-  w->save_edit();
-  EXPECT_EQ(editor(), w);
-  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("edited"));
-  EXPECT_EQ(file_bytes(workbook), before);
 }
 
 TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
