@@ -451,6 +451,11 @@ TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetEndsOnTheFirstSheetAsTheDropD
     EXPECT_EQ(w->id_entry()->text(), QStringLiteral("2"));
     ASSERT_GE(w->row(), 0);
     EXPECT_EQ(frame->table_rows().at(static_cast<size_t>(w->row()))[0], "2");
+    const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (shots && move == &editor::QuestionEditorWindow::next_유형) {
+      QCoreApplication::processEvents();
+      frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/main_after_move_from_deleted_sheet.png"));
+    }
     if (move != &editor::QuestionEditorWindow::끝유형) {
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
@@ -656,6 +661,10 @@ TEST_F(EditorWindowTest, InputPastTheCellLimitStopsAtItAndTheHelpLineSaysSo) {
   EXPECT_EQ(w->help_label()->text().toStdString(), editor::cell_limit_note("문제"));
   const QString note = w->help_label()->text();
   EXPECT_TRUE(note.contains(QStringLiteral("32,767자"))) << note.toStdString();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_at_the_cell_limit.png"));
+  }
 
   // A paste into a shorter text keeps what fits; a character of two units is dropped whole.
   set_text(box, QString(32760, QLatin1Char('q')));
