@@ -453,8 +453,11 @@ TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetEndsOnTheFirstSheetAsTheDropD
     EXPECT_EQ(frame->table_rows().at(static_cast<size_t>(w->row()))[0], "2");
     const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
     if (shots && move == &editor::QuestionEditorWindow::next_유형) {
-      QCoreApplication::processEvents();
-      frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/main_after_move_from_deleted_sheet.png"));
+      root->resize(1100, 650);
+      root->show_frame(MainApp::Frame::Main);
+      root->show();
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/main_after_move_from_deleted_sheet.png"));
     }
     if (move != &editor::QuestionEditorWindow::끝유형) {
       ASSERT_FALSE(boxes.empty());
