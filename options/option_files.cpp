@@ -7,7 +7,6 @@
 #include "generation/core/generation_options.hpp"
 #include "generation/selection/selection_text.hpp"
 #include "platform/logger.hpp"
-#include "shell/core/checkbox_presets.hpp"
 
 namespace kestrin::options {
 
@@ -22,21 +21,8 @@ WriteResult ensure_folder(const fs::path& dir) {
   return {};
 }
 
-// The file's object, or an empty one when it is missing, unreadable or not an object.
-ojson read_object(const fs::path& path) { return read_json_object_or_empty(path); }
-
-// The object to merge a window's keys into. A file that is there but holds no readable object is
-// first moved aside (".corrupt", then ".corrupt-N"), so the other windows' values it may still
-// hold are not replaced by this window's keys alone.
-ojson read_object_for_merge(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return read_object(path);  // e.g. a folder in its place: left alone
-  if (auto stored = read_json_file(path); stored && stored->is_object()) return std::move(*stored);
-  if (auto aside = set_aside_unreadable_json(path))
-    app_logger().warning("'" + path.filename().string() + "' could not be read; it was kept as '" +
-                         aside->filename().string() + "' and a new file is written");
-  return ojson::object();
-}
+// The object to merge a window's keys into; a damaged file is first set aside (json_state.hpp).
+ojson read_object_for_merge(const fs::path& path) { return read_json_object_for_update(path); }
 
 std::string value_text(const ojson& v, const std::string& fallback) {
   if (v.is_string()) return v.get<std::string>();
@@ -294,6 +280,8 @@ PresetFile load_preset_file(const fs::path& path) {
 
 WriteResult save_preset_file(const fs::path& path, const ojson& presets, const JsonForm& form) {
   if (auto st = ensure_folder(path.parent_path()); !st) return st;
+  // The map in memory holds no presets of a file that could not be read: that file is kept aside.
+  set_aside_unreadable_json(path, JsonTop::Object, &decode_state_text);
   return write_json_file(path, presets, form);
 }
 

@@ -1,8 +1,10 @@
 #include "platform/json_state.hpp"
 
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
+#include "platform/logger.hpp"
 #include "platform/utf8.hpp"
 
 namespace kestrin {
@@ -201,8 +203,46 @@ WriteResult write_json_file(const std::filesystem::path& path, const ojson& valu
   return write_file_atomic(path, dump_json(value, form), options);
 }
 
+namespace {
+
+std::optional<ojson> read_decoded(const std::filesystem::path& file, StateTextDecoder decode) {
+  auto bytes = read_whole_file(file);
+  if (!bytes) return std::nullopt;
+  return decode ? parse_json(decode(*bytes)) : parse_json(*bytes);
+}
+
+bool holds(const std::optional<ojson>& j, JsonTop top) {
+  return j && (top == JsonTop::Object ? j->is_object() : j->is_array());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> set_aside_unreadable_json(const std::filesystem::path& file, JsonTop top,
+                                                               StateTextDecoder decode) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  if (holds(read_decoded(file, decode), top)) return std::nullopt;
+  std::filesystem::path aside = file;
+  aside += ".corrupt";
+  for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
+    aside = file;
+    aside += ".corrupt-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) return std::nullopt;
+  app_logger().warning("'" + file.filename().string() + "' 파일을 읽을 수 없어 '" + aside.filename().string() +
+                       "'(으)로 옮겨 두고 새 파일을 만듭니다.");
+  return aside;
+}
+
+ojson read_json_object_for_update(const std::filesystem::path& file, StateTextDecoder decode) {
+  if (auto stored = read_decoded(file, decode); holds(stored, JsonTop::Object)) return std::move(*stored);
+  set_aside_unreadable_json(file, JsonTop::Object, decode);
+  return ojson::object();
+}
+
 WriteResult merge_json_file(const std::filesystem::path& path, const ojson& updates, const JsonForm& form) {
-  ojson current = read_json_object_or_empty(path);
+  ojson current = read_json_object_for_update(path);
   for (auto it = updates.begin(); it != updates.end(); ++it) current[it.key()] = it.value();
   return write_json_file(path, current, form);
 }

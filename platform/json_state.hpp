@@ -46,7 +46,32 @@ ojson read_json_object_or_empty(const std::filesystem::path& path);
 WriteResult write_json_file(const std::filesystem::path& path, const ojson& value, const JsonForm& form,
                             const AtomicWriteOptions& options = {});
 
-// Read-modify-write: the file's object (or {} when missing/garbled) gets every member of
+// ---- read-modify-write ---------------------------------------------------------------------------
+// Every state file that is read, changed and written back (merged key by key, or a preset map
+// loaded, changed and saved whole) keeps one rule: a file that is there but cannot be read as what
+// it should hold (cut short by a crash, garbled, or another kind of value) is first moved aside
+// to "<name>.corrupt" (or "<name>.corrupt-N" when that is taken) with a warning line on the "app"
+// log naming both files, so the entries it may still hold survive for the user; the new file then
+// holds only what this write brings.
+
+// What a state file holds at its top.
+enum class JsonTop { Object, Array };
+// Turns a file's bytes into the text a reader parses (e.g. a fallback for an older 8-bit file);
+// nullptr takes the bytes as they are.
+using StateTextDecoder = std::string (*)(std::string_view bytes);
+
+// The rule itself: when `file` is a regular file that does not parse (after `decode`) to the
+// given kind, renames it aside, logs the warning and gives the new path. nullopt when nothing was
+// moved: no file, a readable one, something other than a regular file in its place (left alone),
+// or a rename the system refused.
+std::optional<std::filesystem::path> set_aside_unreadable_json(const std::filesystem::path& file,
+                                                               JsonTop top = JsonTop::Object,
+                                                               StateTextDecoder decode = nullptr);
+// What a read-modify-write starts from: the file's object; {} when the file is missing or holds no
+// readable object, which is then set aside first (above).
+ojson read_json_object_for_update(const std::filesystem::path& file, StateTextDecoder decode = nullptr);
+
+// Read-modify-write: the file's object (read_json_object_for_update) gets every member of
 // `updates` set, other members survive, and the whole object is written back.
 WriteResult merge_json_file(const std::filesystem::path& path, const ojson& updates, const JsonForm& form);
 

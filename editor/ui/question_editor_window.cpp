@@ -14,10 +14,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
+#include "editor/cell_limit.hpp"
 #include "editor/mock_key.hpp"
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
@@ -256,6 +261,72 @@ void QuestionEditorWindow::build_layout() {
 
   for (QWidget* w : findChildren<QWidget*>()) install_key_filter(w);
   install_key_filter(this);
+  limit_to_cell(id_entry_, "지문번호");
+  limit_to_cell(passage_, "지문");
+  limit_to_cell(question_, "문제");
+  limit_to_cell(answer_, "정답");
+  limit_to_cell(explanation_, "해설");
+}
+
+// ---- what one cell may hold -------------------------------------------------------------------
+
+// Typing, pasting, the markup tools, a row load and an action's result all go through the
+// document: once the change is done, what passes the limit is taken out again, as an undo step of
+// its own. An undo that brings such a part back goes one step further (to before the input), so
+// the undo history keeps working at the limit; a redo of the input is cut again.
+void QuestionEditorWindow::limit_to_cell(QPlainTextEdit* box, const char* field) {
+  struct Watch {
+    int undo_steps = 0;  // at the last check
+    int position = 0, added = 0;  // the last change
+    bool command_added = false;   // new input since the last check (an undo adds none)
+    bool scheduled = false;
+  };
+  QTextDocument* doc = box->document();
+  auto watch = std::make_shared<Watch>();
+  watch->undo_steps = doc->availableUndoSteps();
+  auto check = [this, doc, box, field, watch] {
+    watch->scheduled = false;
+    const int before = std::exchange(watch->undo_steps, doc->availableUndoSteps());
+    const bool input = std::exchange(watch->command_added, false);
+    const QString text = box->toPlainText();
+    if (!excess_of_edit(text, 0, static_cast<int>(text.size()))) return;
+    if (!input && doc->isUndoAvailable() && doc->availableUndoSteps() < before) {
+      // An undo brought back what a cut took out.
+      doc->undo();
+      return;
+    }
+    auto excess = excess_of_edit(text, watch->position, watch->added);
+    if (!excess) excess = excess_of_edit(text, 0, static_cast<int>(text.size()));
+    QTextCursor cursor(doc);
+    cursor.setPosition(excess->from);
+    cursor.setPosition(excess->to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    watch->undo_steps = doc->availableUndoSteps();  // the cut is no input of the user's
+    watch->command_added = false;
+    show_cell_limit_note(field);
+  };
+  connect(doc, &QTextDocument::undoCommandAdded, this, [watch] { watch->command_added = true; });
+  connect(doc, &QTextDocument::contentsChange, this, [doc, watch, check](int position, int, int added) {
+    watch->position = position;
+    watch->added = added;
+    if (std::exchange(watch->scheduled, true)) return;
+    QTimer::singleShot(0, doc, check);
+  });
+}
+
+void QuestionEditorWindow::limit_to_cell(QLineEdit* entry, const char* field) {
+  entry->setMaxLength(static_cast<int>(xlsx::kMaxCellTextUnits) + 1);
+  connect(entry, &QLineEdit::textChanged, this, [this, entry, field](const QString& text) {
+    const auto excess = excess_of_edit(text, 0, static_cast<int>(text.size()));
+    if (!excess) return;
+    entry->setText(text.left(excess->from));
+    show_cell_limit_note(field);
+  });
+}
+
+void QuestionEditorWindow::show_cell_limit_note(const char* field) {
+  help_label_->setText(QString::fromStdString(cell_limit_note(field)));
+  limit_note_shown_ = true;
 }
 
 void QuestionEditorWindow::build_button_bar(QWidget* bar) {
@@ -451,6 +522,10 @@ QString QuestionEditorWindow::shown_sheet() const { return frame_.get_sheetname(
 bool QuestionEditorWindow::is_mock_row() const { return is_mock_test_sheet(type_entry_->text().toStdString()); }
 
 void QuestionEditorWindow::update_text_edits(const RowTexts& values, bool at_opening) {
+  if (limit_note_shown_) {  // the note spoke of the row before
+    limit_note_shown_ = false;
+    출제창안내문(shown_sheet());
+  }
   loaded_ = values;
   ++action_row_token_;
   markup_.forget_row();
@@ -897,7 +972,12 @@ void QuestionEditorWindow::type_move(TypeMove move) {
   if (walk.end_message)
     show_error(this, QStringLiteral("Error"), QString::fromStdString(type_end_message(move, entry_text.toStdString())));
   if (!walk.found) {
-    choose_sheet(start);
+    // The drop-down lists the workbook's sheets as they are: a start sheet gone from the file
+    // cannot be shown again, so the move ends on the first sheet, table and drop-down together.
+    QString back = start;
+    if (!sheets.empty() && std::find(sheets.begin(), sheets.end(), start.toStdString()) == sheets.end())
+      back = QString::fromStdString(sheets.front());
+    choose_sheet(back);
     if (!restore_selection(passage_id)) {
       // No row holds the id (an empty id): the starting row again, by its position.
       const QuestionRows rows = frame_.table_rows();

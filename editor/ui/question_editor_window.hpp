@@ -139,6 +139,11 @@ class QuestionEditorWindow : public QDialog {
   void 출제창안내문(const QString& sheet);
   void open_option_window();
   void apply_box_font();
+  // Keeps a field within what one cell may hold, telling the user on the help line. (The entry
+  // has its own length limit, which is raised by one so that a longer input reaches the check.)
+  void limit_to_cell(QPlainTextEdit* box, const char* field);
+  void limit_to_cell(QLineEdit* entry, const char* field);
+  void show_cell_limit_note(const char* field);
   void take_baseline();
   std::string current_content() const;
   QString shown_sheet() const;
@@ -197,6 +202,7 @@ class QuestionEditorWindow : public QDialog {
   // the flag above, a regeneration does not clear it, so the new type reaches column A.
   bool menus_picked_since_load_ = false;
   bool closing_ = false;
+  bool limit_note_shown_ = false;  // the help line shows the cell-limit note instead of its help
   bool action_running_ = false;
   int action_row_token_ = 0;  // changes with every row load; a late result for another row is dropped
   int font_size_ = 12;

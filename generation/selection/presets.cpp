@@ -1,5 +1,6 @@
 #include "generation/selection/presets.hpp"
 
+#include "generation/selection/selection_text.hpp"
 #include "generation/selection/state_files.hpp"
 #include "platform/json_state.hpp"
 
@@ -39,6 +40,7 @@ std::string mocktest_presets_json(const MocktestPresetMap& presets) {
 }
 
 WriteResult save_실모presets_to_file(const std::filesystem::path& file, const MocktestPresetMap& presets) {
+  set_aside_unreadable_json(file, JsonTop::Object, &decode_state_text);
   return write_file_atomic(file, mocktest_presets_json(presets));
 }
 

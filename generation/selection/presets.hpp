@@ -4,7 +4,8 @@
 //    shell/core/checkbox_presets.hpp. This window writes "문제_<key>" and "자료_<key>" entries.
 //  - Mock-test presets (presets_mocktest.json): the 고난도 ticks, the per-type counts and the total.
 // Both files are compact JSON with ", " and ": " between items, every non-ASCII character escaped
-// (so the files are pure ASCII), no line break at the end, written whole and atomically.
+// (so the files are pure ASCII), no line break at the end, written whole and atomically; a file
+// that cannot be read is set aside before a save replaces it (platform/json_state.hpp).
 #include <filesystem>
 #include <string>
 

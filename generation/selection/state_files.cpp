@@ -11,6 +11,11 @@ ojson object_or_empty(const std::optional<ojson>& j) {
   return *j;
 }
 
+// The object a merge of one or more keys starts from; a damaged file is set aside first.
+ojson object_for_update(const std::filesystem::path& path) {
+  return read_json_object_for_update(path, &decode_state_text);
+}
+
 // A stored flag: JSON true/false, or a number (0 is false).
 bool as_flag(const ojson& v) {
   if (v.is_boolean()) return v.get<bool>();
@@ -70,7 +75,7 @@ bool SelectionStateFiles::load_remember_flag(SelectionTab tab) const {
 }
 
 bool SelectionStateFiles::save_remember_flag(SelectionTab tab, bool value) const {
-  ojson data = passagenum_object();
+  ojson data = object_for_update(passagenum_file());
   data[remember_key(tab)] = value;
   return write_state_json(passagenum_file(), data, passagenum_form());
 }
@@ -83,7 +88,7 @@ std::string SelectionStateFiles::load_box_text(SelectionTab tab) const {
 }
 
 bool SelectionStateFiles::save_box_text(SelectionTab tab, std::string_view text) const {
-  ojson data = passagenum_object();
+  ojson data = object_for_update(passagenum_file());
   data[box_text_key(tab)] = strip_text(text);
   return write_state_json(passagenum_file(), data, passagenum_form());
 }
@@ -91,7 +96,7 @@ bool SelectionStateFiles::save_box_text(SelectionTab tab, std::string_view text)
 ojson SelectionStateFiles::load_last_state() const { return object_or_empty(read_state_json(last_state_file())); }
 
 bool SelectionStateFiles::save_last_state(const TickMap& ticks) const {
-  ojson data = load_last_state();
+  ojson data = object_for_update(last_state_file());
   for (const auto& [key, ticked] : ticks) data[key] = ticked;
   return write_state_json(last_state_file(), data, compact_form());
 }
@@ -104,7 +109,7 @@ std::optional<std::string> SelectionStateFiles::get_last_tts_folder() const {
 }
 
 bool SelectionStateFiles::set_last_tts_folder(const std::string& folder) const {
-  ojson data = load_last_state();
+  ojson data = object_for_update(last_state_file());
   data["last_tts_folder"] = folder;
   return write_state_json(last_state_file(), data, compact_form());
 }

@@ -9,8 +9,9 @@
 //  - checked_var_states.json: the three '함께 출제' groups (same form; written whole; not read back).
 // Every file is written atomically as UTF-8. Reading takes UTF-8, and falls back to the system's
 // 8-bit encoding for a file an older build wrote in it. A missing, unreadable or garbled file
-// reads as missing (defaults). A failed write is logged as an error on the "app" logger and
-// reported as false.
+// reads as missing (defaults); a merge into a garbled file first sets it aside
+// (set_aside_unreadable_json, platform/json_state.hpp). A failed write is logged as an error on
+// the "app" logger and reported as false.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -55,6 +55,36 @@ Cell Cell::make_date(double serial) {
   return c;
 }
 
+std::size_t cell_text_fit(std::string_view text) {
+  // Every code point takes at least as many UTF-8 bytes as UTF-16 units: a short text fits.
+  if (text.size() <= kMaxCellTextUnits) return text.size();
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t bytes = kestrin::decode_utf8(text, i, cp);
+    std::size_t width = 1;
+    if (bytes == 0)
+      bytes = 1;  // written as one U+FFFD
+    else if (cp >= 0x10000)
+      width = 2;  // a surrogate pair
+    if (units + width > kMaxCellTextUnits) return i;
+    units += width;
+    i += bytes;
+  }
+  return text.size();
+}
+
+std::size_t cell_text_units(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const std::size_t bytes = kestrin::decode_utf8(text, i, cp);
+    units += bytes != 0 && cp >= 0x10000 ? 2 : 1;
+    i += bytes == 0 ? 1 : bytes;
+  }
+  return units;
+}
+
 std::string column_letters(int column) {
   if (column < 1 || column > detail::kMaxColumns) return {};
   std::string s;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "platform/atomic_file.hpp"
+#include "platform/logger.hpp"
 #include "platform/xlsx/detail.hpp"
 
 namespace kestrin::xlsx {
@@ -408,6 +409,7 @@ struct Workbook::Impl {
   std::uint64_t inflated = 0;
   std::uint64_t parsed = 0;  // memory the parsed parts took, against limits.max_parsed_bytes
   bool modified = false;
+  std::vector<std::string> cut_cells;  // references of the cells the current write cut at the limit
 
   std::map<std::string, std::shared_ptr<XmlPart>> xml;  // parsed parts, by lower-case name
   std::set<std::string> deleted;                        // source entries removed (lower-case)
@@ -1422,7 +1424,10 @@ struct Workbook::Impl {
       case CellKind::Empty:
         break;
       case CellKind::Text: {
-        std::string text = encode_cell_string(value.text);
+        // No cell is written past what a cell may hold (kMaxCellTextUnits); the cut is reported.
+        const std::size_t fit = cell_text_fit(value.text);
+        if (fit < value.text.size()) cut_cells.emplace_back(c.attribute("r").value());
+        std::string text = encode_cell_string(std::string_view(value.text).substr(0, fit));
         if (!value.formula.empty()) {
           c.append_attribute("t").set_value("str");
           add_text("v", text);
@@ -1850,6 +1855,19 @@ Status not_open() { return Status::failure(ErrorCode::InvalidArgument, "열린 �
 }  // namespace
 
 // The preamble of every edit of one sheet: an open, writable workbook and a sheet of that name.
+namespace {
+// One warning line for the cells one write cut at the limit: the sheet and the first few cells.
+void log_cut_cells(std::string_view sheet, const std::vector<std::string>& cells) {
+  constexpr std::size_t kNamed = 10;
+  std::string names;
+  for (std::size_t i = 0; i < cells.size() && i < kNamed; ++i) names += (i ? ", " : "") + cells[i];
+  if (cells.size() > kNamed) names += " 외 " + std::to_string(cells.size() - kNamed) + "칸";
+  const std::string limit = kMaxCellTextLabel;
+  kestrin::app_logger().warning("'" + std::string(sheet) + "' 시트 " + names + ": 한 칸에 담을 수 있는 " + limit +
+                                "자를 넘어 " + limit + "자까지만 저장했습니다.");
+}
+}  // namespace
+
 template <class F>
 Status Workbook::edit_sheet(std::string_view sheet, F&& f) {
   if (!impl_) return not_open();
@@ -1860,7 +1878,13 @@ Status Workbook::edit_sheet(std::string_view sheet, F&& f) {
     int index;
     s = d.sheet_for(sheet, index);
     if (!s) return s;
-    return f(d, index);
+    d.cut_cells.clear();
+    s = f(d, index);
+    if (!d.cut_cells.empty()) {
+      if (s) log_cut_cells(sheet, d.cut_cells);
+      d.cut_cells.clear();
+    }
+    return s;
   });
 }
 

@@ -101,6 +101,22 @@ using Row = std::vector<Cell>;
 // The text form of a number as Cell::text gives it.
 std::string number_text(double value);
 
+// The most one cell may hold: 32,767 characters, counted in UTF-16 code units as Excel counts them
+// (a character beyond U+FFFF takes two). A longer cell makes Excel report the workbook as damaged.
+// Every write of this layer keeps to it: a text passed longer is written cut at the limit, and a
+// warning line on the "app" log names the sheet and the cells; callers that talk to the user
+// refuse or stop such a text earlier, in their own words.
+inline constexpr std::size_t kMaxCellTextUnits = 32767;
+inline constexpr const char* kMaxCellTextLabel = "32,767";  // the limit as messages write it
+// The length of a cell text in those units. A byte that starts no well-formed UTF-8 sequence
+// counts as the one U+FFFD it is written as.
+std::size_t cell_text_units(std::string_view text);
+// How many leading bytes of `text` one cell holds: text.size() when it fits, else the longest part
+// within the limit, ending on a code-point boundary (never inside a UTF-8 sequence, so never
+// between the two halves of a surrogate pair).
+std::size_t cell_text_fit(std::string_view text);
+inline bool fits_in_cell(std::string_view text) { return cell_text_fit(text) == text.size(); }
+
 // The bounds of one workbook, the same for open and save: a save that would pass them is refused
 // (TooLarge) before the file is replaced, so every saved workbook opens again. The defaults hold
 // the largest real workbooks (35 sheets of 2,000 passage-length rows: about 240 MB of XML, about

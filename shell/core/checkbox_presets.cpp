@@ -1,7 +1,5 @@
 #include "shell/core/checkbox_presets.hpp"
 
-#include <system_error>
-
 #include "platform/json_state.hpp"
 
 namespace kestrin {
@@ -42,22 +40,6 @@ std::string checkbox_presets_json(const CheckboxPresetMap& presets) {
 WriteResult save_presets_to_file_추출창(const std::filesystem::path& file, const CheckboxPresetMap& presets) {
   set_aside_unreadable_json(file);
   return write_file_atomic(file, checkbox_presets_json(presets));
-}
-
-std::optional<std::filesystem::path> set_aside_unreadable_json(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  auto j = read_json_file(file);
-  if (j && j->is_object()) return std::nullopt;
-  std::filesystem::path aside = file;
-  aside += ".corrupt";
-  for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-    aside = file;
-    aside += ".corrupt-" + std::to_string(n);
-  }
-  std::filesystem::rename(file, aside, ec);
-  if (ec) return std::nullopt;
-  return aside;
 }
 
 }  // namespace kestrin

@@ -8,8 +8,9 @@
 //    mock-test and past-exam set sheets). Both list every name; each applies only the keys it knows.
 //  - The file is compact JSON with ", " and ": " between items, every non-ASCII character
 //    escaped (pure ASCII), no line break at the end, written whole and atomically.
-//  - A file that exists but holds no JSON object is moved aside (set_aside_unreadable_json) before
-//    the next write, so a damaged file is never silently replaced by one preset.
+//  - A file that exists but holds no JSON object is moved aside before the next write
+//    (set_aside_unreadable_json, platform/json_state.hpp), so a damaged file is never silently
+//    replaced by one preset.
 #include <filesystem>
 #include <string>
 
@@ -36,10 +37,6 @@ CheckboxPresetMap load_presets_from_file_추출창(const std::filesystem::path& 
 // Writes the whole map, replacing the file (a damaged file is set aside first).
 WriteResult save_presets_to_file_추출창(const std::filesystem::path& file, const CheckboxPresetMap& presets);
 std::string checkbox_presets_json(const CheckboxPresetMap& presets);
-
-// When `file` exists but does not hold a JSON object, renames it to "<name>.corrupt" (or
-// "<name>.corrupt-N" when that is taken) and gives the new path; nullopt otherwise.
-std::optional<std::filesystem::path> set_aside_unreadable_json(const std::filesystem::path& file);
 
 // A preset map with the file that holds it. Every change is written through at once.
 template <typename Map>

@@ -114,6 +114,8 @@ std::vector<std::string> load_recent_files(const fs::path& file) {
 bool save_recent_files(const fs::path& file, const std::vector<std::string>& list) {
   ojson j = ojson::array();
   for (const auto& p : list) j.push_back(p);
+  // The list in memory is empty when the file could not be read at start: that file is kept aside.
+  set_aside_unreadable_json(file, JsonTop::Array);
   auto w = write_json_file(file, j, JsonForm::compact_escaped());
   if (!w) app_logger().error("최근 파일 목록을 저장할 수 없습니다: " + w.error);
   return w.ok;

@@ -30,6 +30,8 @@ void cleanup_all_old_backups(const std::filesystem::path& app_data_dir);
 // --- Recent files (recent_files.json: newest first, at most 10) -----------------------------
 inline constexpr size_t kMaxRecentFiles = 10;
 std::vector<std::string> load_recent_files(const std::filesystem::path& file);
+// Writes the whole list; a file there that holds no readable list is set aside first
+// (set_aside_unreadable_json).
 bool save_recent_files(const std::filesystem::path& file, const std::vector<std::string>& list);
 // Moves `path` to the front (an equal entry is removed first) and keeps the first 10.
 std::vector<std::string> with_recent_file(std::vector<std::string> list, const std::string& path);

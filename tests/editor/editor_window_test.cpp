@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextCursor>
 #include <QTextLayout>
 
+#include "editor/cell_limit.hpp"
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
 #include "shell/ui/main_app.hpp"
@@ -422,33 +424,57 @@ TEST_F(EditorWindowTest, DamagedViewSettingFilesOpenTheWindowWithinTheScreen) {
   EXPECT_EQ(editor::load_font_size(app_env().app_data_dir), 400);
 }
 
-TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetKeepsTheRowWithItsOwnLabels) {
-  open_workbook(kTwoTypes);
-  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
-  ASSERT_NE(w, nullptr);
-  const auto removed = run_python(
-      "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\ndel wb['빈칸추론_Normal']\nwb.save(sys.argv[1])\n",
-      {workbook.string()});
-  ASSERT_EQ(removed.exit_code, 0) << removed.err;
-  const std::string before = file_bytes(workbook);
-  for (auto move : {&editor::QuestionEditorWindow::next_유형, &editor::QuestionEditorWindow::previous_유형}) {
+TEST_F(EditorWindowTest, ATypeMoveFromADeletedSheetEndsOnTheFirstSheetAsTheDropDownListsTheWorkbook) {
+  for (auto move : {&editor::QuestionEditorWindow::next_유형, &editor::QuestionEditorWindow::previous_유형,
+                    &editor::QuestionEditorWindow::끝유형}) {
+    open_workbook(kTwoTypes);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 1);
+    ASSERT_NE(w, nullptr);
+    const auto removed = run_python(
+        "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\ndel wb['빈칸추론_Normal']\n"
+        "wb.save(sys.argv[1])\n",
+        {workbook.string()});
+    ASSERT_EQ(removed.exit_code, 0) << removed.err;
     boxes.clear();
     (w->*move)();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
-    // The boxes still hold the row of the deleted sheet, and every label names that sheet.
-    EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("Q1"));
-    EXPECT_EQ(w->type_entry()->text(), QStringLiteral("빈칸추론_Normal"));
-    EXPECT_EQ(frame->get_sheetname(), QStringLiteral("빈칸추론_Normal"));
-    EXPECT_EQ(w->help_label()->text().toStdString(), editor::help_line("빈칸추론_Normal"));
-    EXPECT_TRUE(w->button(QStringLiteral("옵션"))->isEnabled());
+    // The drop-down shows a sheet of its list, the list is the workbook's, and the table under it
+    // holds that sheet's rows, with the editor on the same passage's row there.
+    QComboBox* selector = frame->sheet_selector();
+    QStringList listed;
+    for (int i = 0; i < selector->count(); ++i) listed << selector->itemText(i);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("대기열"), QStringLiteral("주제_Normal")}));
+    ASSERT_GE(selector->currentIndex(), 0);
+    const QString shown = selector->currentText();
+    EXPECT_EQ(frame->get_sheetname(), shown);
+    EXPECT_EQ(w->type_entry()->text(), shown);
+    EXPECT_EQ(w->help_label()->text().toStdString(), editor::help_line(shown.toStdString()));
+    EXPECT_EQ(w->id_entry()->text(), QStringLiteral("2"));
+    ASSERT_GE(w->row(), 0);
+    EXPECT_EQ(frame->table_rows().at(static_cast<size_t>(w->row()))[0], "2");
+    const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (shots && move == &editor::QuestionEditorWindow::next_유형) {
+      root->resize(1100, 650);
+      root->show_frame(MainApp::Frame::Main);
+      root->show();
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+      root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/main_after_move_from_deleted_sheet.png"));
+    }
+    if (move != &editor::QuestionEditorWindow::끝유형) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.front().text, QStringLiteral("선택된 유형이 없습니다."));
+      EXPECT_EQ(shown, QStringLiteral("대기열"));
+      EXPECT_EQ(w->passage_box()->toPlainText(), QStringLiteral("passage two"));
+    } else {
+      EXPECT_EQ(shown, QStringLiteral("주제_Normal"));  // the last sheet that holds the passage
+    }
+    // The editor saves where it shows: the row it holds, on the sheet the drop-down names.
+    set_text(w->passage_box(), QStringLiteral("edited two"));
+    w->save_edit();
+    EXPECT_EQ(editor(), nullptr);
+    const auto rows = read_workbook(workbook)["cells"][shown.toStdString()];
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[shown == QStringLiteral("대기열") ? 1 : 0][1], "edited two");
   }
-  // Nothing can be saved into the missing sheet: the edit stays and the file is untouched.
-  set_text(w->question_box(), QStringLiteral("edited"));
-  w->save_edit();
-  EXPECT_EQ(editor(), w);
-  EXPECT_EQ(w->question_box()->toPlainText(), QStringLiteral("edited"));
-  EXPECT_EQ(file_bytes(workbook), before);
 }
 
 TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
@@ -505,8 +531,9 @@ TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
 std::string editor_window_full_cell(int row, char column) {
   std::string out;
   const std::string word = "r" + std::to_string(row) + column + " reads ";
-  while (out.size() + word.size() <= 32767) out += word;
-  out.resize(32767, '.');
+  // As long as a cell may hold, less the "typed " the test adds to it.
+  while (out.size() + word.size() <= 32761) out += word;
+  out.resize(32761, '.');
   out.back() = '.';  // no white space at the end, which a save would strip
   return out;
 }
@@ -612,3 +639,71 @@ TEST_F(EditorWindowTest, ANewUsersRoundTripChangesOnlyTheEditedCell) {
 }
 
 }  // namespace
+
+// The fields stop at what one cell may hold: typing at the limit adds nothing, a paste keeps what
+// fits (never half a surrogate pair) and one undo takes it back whole; the help line says so, and
+// the saved cell reads back within the limit.
+TEST_F(EditorWindowTest, InputPastTheCellLimitStopsAtItAndTheHelpLineSaysSo) {
+  open_workbook(kTwoTypes);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string help = w->help_label()->text().toStdString();
+  QPlainTextEdit* box = w->question_box();
+  const QString full(32767, QLatin1Char('q'));
+  set_text(box, full);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText().size(), 32767);
+  EXPECT_EQ(w->help_label()->text().toStdString(), help) << "a text within the limit changes nothing";
+
+  // Typing at the end and in the middle.
+  QTextCursor end(box->document());
+  end.movePosition(QTextCursor::End);
+  box->setTextCursor(end);
+  press(box, Qt::Key_X);
+  EXPECT_EQ(box->toPlainText(), full);
+  EXPECT_EQ(w->help_label()->text().toStdString(), editor::cell_limit_note("문제"));
+  const QString note = w->help_label()->text();
+  EXPECT_TRUE(note.contains(QStringLiteral("32,767자"))) << note.toStdString();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_at_the_cell_limit.png"));
+  }
+
+  // A paste into a shorter text keeps what fits; a character of two units is dropped whole.
+  set_text(box, QString(32760, QLatin1Char('q')));
+  QTextCursor at(box->document());
+  at.setPosition(10);
+  box->setTextCursor(at);
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  box->insertPlainText(QStringLiteral("abcdef") + emoji + QStringLiteral("ghij"));
+  QCoreApplication::processEvents();
+  const QString pasted = box->toPlainText();
+  EXPECT_EQ(pasted.size(), 32766);
+  EXPECT_EQ(pasted.mid(10, 6), QStringLiteral("abcdef"));
+  EXPECT_EQ(pasted.at(16), QLatin1Char('q'));
+  box->undo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), QString(32760, QLatin1Char('q'))) << "one undo takes the whole paste back";
+  box->redo();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), pasted) << "a redo brings back what fitted";
+
+  // The entry too.
+  w->id_entry()->setText(QString(40000, QLatin1Char('7')));
+  EXPECT_EQ(w->id_entry()->text().size(), 32767);
+  EXPECT_EQ(w->help_label()->text().toStdString(), editor::cell_limit_note("지문번호"));
+  w->id_entry()->setText(QStringLiteral("1"));
+
+  // What is saved reads back within the limit, and the next row brings the help back.
+  set_text(box, full + QStringLiteral("tail"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), full);
+  w->next_row();
+  EXPECT_EQ(w->help_label()->text().toStdString(), help);
+  const auto r = run_python(
+      "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['빈칸추론_Normal']\n"
+      "print(len(ws['C1'].value.encode('utf-16-le')) // 2)\n",
+      {workbook.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "32767\n");
+}

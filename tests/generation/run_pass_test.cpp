@@ -7,6 +7,7 @@
 #include "platform/http_client.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 #include "shell/core/app_state.hpp"
+#include "log_capture.hpp"
 #include "standin_process.hpp"
 #include "workbook_fixture.hpp"
 
@@ -179,4 +180,30 @@ TEST_F(RunPassTest, WordListsComeFirstAndQuizzesAreBuiltFromThem) {
   EXPECT_EQ(book["cells"]["동반의어_Normal"].size(), 2u);
   ASSERT_EQ(book["cells"]["동반의어문제1_Normal"].size(), 2u);
   EXPECT_FALSE(book["cells"]["동반의어문제1_Normal"][0][2].is_null());
+}
+
+// A result text from the backend longer than a cell may hold is written cut at the limit, and the
+// log names the sheet and the row; the rest of the row is written as usual.
+TEST_F(RunPassTest, ABackendTextPastTheCellLimitIsWrittenCutWithALogLine) {
+  const fs::path wb = dir / "long.xlsx";
+  test::make_workbook(wb, {{"대기열", queue(2)}});
+  std::string question;
+  for (int i = 0; i < 33000; ++i) question += "가";
+  standin.script("/process_passage",
+                 {{{"status", 200}, {"json", {{"result", question + "\nAnswer: ②\nExplanation: 해설"}}}}});
+  test::LogCapture log;
+  PassOutcome out = process_excel_pass(input_for(wb, {"커스텀_Normal"}, {"2"}), hooks());
+  ASSERT_FALSE(out.failed) << out.error;
+  EXPECT_EQ(out.items_written, 1);
+  const auto r = test::run_python(
+      "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['커스텀_Normal']\n"
+      "print(len(ws['C1'].value.encode('utf-16-le')) // 2, ws['A1'].value, ws['D1'].value, ws['E1'].value)\n",
+      {wb.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "32767 2 ② 해설\n");
+  EXPECT_TRUE(log.has(LogLevel::Warning, "'커스텀_Normal' 시트 C1: 한 칸에 담을 수 있는 32,767자를 넘어")) << [&] {
+    std::string all;
+    for (const auto& m : log.messages()) all += m + "\n";
+    return all;
+  }();
 }

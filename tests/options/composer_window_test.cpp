@@ -10,8 +10,10 @@
 #include "generation/ui/mocktest/manual_launch.hpp"
 #include "options/ui/mocktest_composer_window.hpp"
 #include "options/ui/option_windows.hpp"
+#include "log_capture.hpp"
 #include "options_fixture.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/json_state.hpp"
 
 namespace kestrin {
 namespace {
@@ -202,6 +204,29 @@ TEST_F(ComposerWindow, PresetsOfThreeRowsAppliedToFiveAndToTwo) {
   w = open(2);
   w->on_preset_selected("old");
   EXPECT_EQ(w->model().selected_types(), (std::vector<std::string>{"어휘3단계_Normal", "순서_Normal"}));
+}
+
+// The issue's case: a presets file cut short by a crash. The composer says it cannot read it, and
+// the next save keeps the damaged file beside the new one, with a line in the log.
+TEST_F(ComposerWindow, ADamagedPresetsFileIsKeptAsideByTheNextSave) {
+  const auto file = app_env().app_data_dir / "manual_mocktest_presets.json";
+  const std::string damaged =
+      "{\n    \"p1\": {\"types\": [\"주제\"], \"hardness\": [\"Normal\"]},\n"
+      "    \"p2\": {\"types\": [\"제목\"], \"hardness\": [\"Hard\"]}\n";
+  ASSERT_TRUE(write_file_atomic(file, damaged));
+  test::LogCapture log;
+  auto* w = open(1);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"Error/프리셋 파일을 불러오는 중 오류가 발생했습니다."}));
+  w->name_field()->setText("p3");
+  w->save_preset();
+  EXPECT_EQ(read_whole_file(file.string() + ".corrupt").value_or("<missing>"), damaged);
+  EXPECT_EQ(read_json_file(file), parse_json(R"({"p3": {"types": ["어휘3단계"], "hardness": ["Normal"]}})"));
+  EXPECT_TRUE(log.has(LogLevel::Warning, "manual_mocktest_presets.json.corrupt"));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    QCoreApplication::processEvents();
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/composer_after_damaged_presets.png"));
+    frame->grab().save(QString::fromUtf8(dir) + QStringLiteral("/main_log_after_damaged_presets.png"));
+  }
 }
 
 // The texts a menu's drop-down list shows, in order.

@@ -48,6 +48,15 @@ std::string passage(unsigned seed, std::size_t length) {
   return out;
 }
 
+// A long text spread down column Z of the set sheet, each cell within what a cell may hold (a
+// longer cell would be cut), so the sheet's part grows by the whole text.
+Status write_spread(Workbook& wb, const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t at = 0; at < text.size(); at += 30000) rows.push_back({text.substr(at, 30000)});
+  return wb.write_text_rows("기출세트", rows, {1, 26, 1, false, CellStyle::Keep});
+}
+Status clear_spread(Workbook& wb) { return wb.write_text_rows("기출세트", {}, {1, 26, 1, true, CellStyle::Keep}); }
+
 // A save refused by a limit leaves the file on disk and the object as they were; once the
 // workbook is back within the limit, the same object saves everything, and the file reopens.
 TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
@@ -78,18 +87,25 @@ TEST(XlsxSaves, ASavePastTheLimitsIsRefusedAndTheNextSaveWritesEverything) {
          expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}}));
        }},
       {"one part", [](OpenLimits& l) { l.max_part_uncompressed = 256 << 10; },
-       [&](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{big_text}})); },
-       [](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}})); }},
+       [&](Workbook& wb) { expect_ok(write_spread(wb, big_text)); },
+       [](Workbook& wb) {
+         expect_ok(clear_spread(wb));
+         expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}}));
+       }},
       {"all parts", [](OpenLimits& l) { l.max_total_uncompressed = 512 << 10; },
        [&](Workbook& wb) {
-         expect_ok(wb.write_text_rows("기출세트", {{big_text}, {big_text}}));
+         expect_ok(write_spread(wb, big_text + big_text));
        },
        [](Workbook& wb) {
+         expect_ok(clear_spread(wb));
          expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}, {""}}));
        }},
       {"file", [&](OpenLimits& l) { l.max_file_bytes = file_size + (64 << 10); },
-       [&](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{noise}})); },
-       [](Workbook& wb) { expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}})); }},
+       [&](Workbook& wb) { expect_ok(write_spread(wb, noise)); },
+       [](Workbook& wb) {
+         expect_ok(clear_spread(wb));
+         expect_ok(wb.write_text_rows("기출세트", {{"짧은 지문"}}));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,7 +423,7 @@ TEST(XlsxSaves, ASaveCutShortWhileWritingFailsAndLeavesTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     Workbook wb;
     if (!wb.open(file)) _exit(1);
-    if (!wb.write_text_rows("기출세트", {{passage(3, 600 << 10)}})) _exit(2);
+    if (!write_spread(wb, passage(3, 600 << 10))) _exit(2);
     rlimit small{64 << 10, 64 << 10};
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
     Status s = wb.save();

@@ -6,6 +6,7 @@
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/tools/find_replace_window.hpp"
 #include "tools_fixture.hpp"
+#include "workbook_fixture.hpp"
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -209,4 +210,43 @@ TEST_F(ToolsFindReplace, AShownSheetThatCannotBeSavedIsNotReportedAsReplaced) {
   // The table is back as it was, so no later save writes what the user was told had failed.
   for (const auto& row : frame->table_rows())
     for (const auto& cell : row) EXPECT_EQ(cell.find("pear"), std::string::npos) << cell;
+}
+
+// A replacement that would make a cell pass what a cell may hold is refused for that cell alone;
+// the summary names it, openpyxl reads it as it was, and every other cell is replaced.
+TEST_F(ToolsFindReplace, AReplacementThatWouldPassTheCellLimitIsRefusedForThatCellAndNamed) {
+  std::string near_full;
+  for (int i = 0; i < 32760; ++i) near_full += "가";
+  near_full += "apple";  // 32,765 units; "apple" -> "pear pear" would make 32,769
+  struct LimitCase {
+    const char* sheets;
+    int count;
+    const char* named;  // the refused cells as the summary names them
+  };
+  const LimitCase cases[] = {
+      {"현재유형", 1, "'빈칸추론_Normal' 시트 B1"},
+      {"전체유형", 2, "'대기열' 시트 B2, '빈칸추론_Normal' 시트 B1"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.sheets);
+    const fs::path path = dir / (std::string(c.sheets) + ".xlsx");
+    write_workbook(path, {{"대기열", {{T("1"), T("apple pie")}, {T("2"), T(near_full)}}},
+                          {"빈칸추론_Normal", {{T("1"), T(near_full), T("apple question")}}}});
+    open(path);
+    show("빈칸추론_Normal");
+    boxes.clear();
+    FindReplaceWindow* w = open_find_replace_window(*frame);
+    w->on_find_replace_confirm("apple", "pear pear", "전체", QString::fromUtf8(c.sheets), "구분 있음");
+    EXPECT_EQ(box_texts(),
+              QStringList{QStringLiteral("완료 | 총 %1개의 항목이 교체되었습니다.\n\n바꾸면 한 칸에 담을 수 있는 "
+                                         "32,767자를 넘게 되어 바꾸지 않은 칸: %2")
+                              .arg(c.count)
+                              .arg(QString::fromUtf8(c.named))});
+    const auto cells = read_workbook(path)["cells"];
+    EXPECT_EQ(cells["빈칸추론_Normal"][0][1], near_full);
+    EXPECT_EQ(cells["빈칸추론_Normal"][0][2], "pear pear question");
+    EXPECT_EQ(cells["대기열"][1][1], near_full);
+    EXPECT_EQ(cells["대기열"][0][1], c.count == 2 ? "pear pear pie" : "apple pie");
+    w->close();
+  }
 }

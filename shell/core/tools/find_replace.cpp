@@ -70,20 +70,41 @@ bool replace_all_in(std::string& text, const std::string& find, const std::strin
   return true;
 }
 
-int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec) {
+std::string refused_cells_text(const std::vector<RefusedCell>& cells, const std::string& sheet) {
+  std::string out;
+  for (const RefusedCell& cell : cells) {
+    if (!out.empty()) out += ", ";
+    const std::string& name = cell.sheet.empty() ? sheet : cell.sheet;
+    if (!name.empty()) out += "'" + name + "' 시트 ";
+    out += xlsx::column_letters(cell.column) + std::to_string(cell.row);
+  }
+  return out;
+}
+
+int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector<RefusedCell>* refused) {
   const std::string find = unescape(spec.find), with = unescape(spec.replace);
   if (find.empty()) return 0;
   int count = 0;
-  for (auto& row : rows)
-    for (std::size_t c = 0; c < 5; ++c)
-      if (spec.columns[c] && replace_all_in(row[c], find, with, spec.case_sensitive)) ++count;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < 5; ++c) {
+      if (!spec.columns[c]) continue;
+      std::string text = rows[r][c];
+      if (!replace_all_in(text, find, with, spec.case_sensitive)) continue;
+      if (!xlsx::fits_in_cell(text)) {
+        if (refused) refused->push_back({{}, static_cast<int>(r) + 1, static_cast<int>(c) + 1});
+        continue;
+      }
+      rows[r][c] = std::move(text);
+      ++count;
+    }
   return count;
 }
 
 ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindReplaceSpec& spec, int& count,
-                                 std::vector<std::string>* changed_sheets) {
+                                 std::vector<std::string>* changed_sheets, std::vector<RefusedCell>* refused) {
   count = 0;
   if (changed_sheets) changed_sheets->clear();
+  if (refused) refused->clear();
   std::vector<std::string> written;
   const std::string find = unescape(spec.find), with = unescape(spec.replace);
   if (find.empty()) return ToolStatus::success();
@@ -100,7 +121,13 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
       for (std::size_t c = 0; c < 5 && c < rows[r].size(); ++c) {
         xlsx::Cell& cell = rows[r][c];
         if (!spec.columns[c] || cell.kind != xlsx::CellKind::Text || !cell.formula.empty()) continue;
-        if (!replace_all_in(cell.text, find, with, spec.case_sensitive)) continue;
+        std::string text = cell.text;
+        if (!replace_all_in(text, find, with, spec.case_sensitive)) continue;
+        if (!xlsx::fits_in_cell(text)) {
+          if (refused) refused->push_back({sheet, static_cast<int>(r) + 1, static_cast<int>(c) + 1});
+          continue;
+        }
+        cell.text = std::move(text);
         changed[c] = true;
         ++count;
         if (written.empty() || written.back() != sheet) written.push_back(sheet);

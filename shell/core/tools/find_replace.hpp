@@ -30,15 +30,29 @@ struct FindReplaceSpec {
 // the text changed. `find` and `replace` are used as given (already unescaped).
 bool replace_all_in(std::string& text, const std::string& find, const std::string& replace, bool case_sensitive);
 
-// Replaces in the chosen columns of table rows; returns the number of cells that changed.
-int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec);
+// A cell whose replacement was refused: the new text would pass what one cell may hold
+// (xlsx::kMaxCellTextUnits), so the cell keeps its text.
+struct RefusedCell {
+  std::string sheet;  // empty for table rows (the caller knows the sheet)
+  int row = 0;        // from 1
+  int column = 0;     // from 1 (A)
+  bool operator==(const RefusedCell&) const = default;
+};
+// "C12", or "'빈칸추론_Normal' 시트 C12" with a sheet: refused cells joined by ", ".
+std::string refused_cells_text(const std::vector<RefusedCell>& cells, const std::string& sheet = {});
+
+// Replaces in the chosen columns of table rows; returns the number of cells that changed. A cell
+// whose new text would not fit in a cell keeps its text and goes to `refused` (row = table row + 1).
+int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector<RefusedCell>* refused = nullptr);
 
 // Replaces in the text cells of the chosen columns of every sheet of the workbook file, and saves
 // it when anything changed (only the changed cells are written; numbers, formulas and columns
 // beyond E are never touched). `count` is the number of changed cells; `changed_sheets`, when
 // given, gets the names of the sheets written, in workbook order (none when nothing was saved).
+// A cell whose new text would not fit in a cell keeps its text and goes to `refused`.
 ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count,
-                                 std::vector<std::string>* changed_sheets = nullptr);
+                                 std::vector<std::string>* changed_sheets = nullptr,
+                                 std::vector<RefusedCell>* refused = nullptr);
 
 // Puts `text` before or after every non-empty column-A cell of every sheet, or of `only_sheet`,
 // writing each as text, and saves when anything changed. `count` is the number of changed cells.

@@ -59,7 +59,14 @@ void finish_panel(QWidget* window, QWidget* panel, QHBoxLayout* row, QPushButton
   static_cast<QVBoxLayout*>(window->layout())->addWidget(run_bar(window, button));
 }
 
-QString replaced_text(int count) { return QStringLiteral("총 %1개의 항목이 교체되었습니다.").arg(count); }
+// The summary: the count, and the cells left as they were because the new text would not fit.
+QString replaced_text(int count, const std::vector<RefusedCell>& refused = {}, const std::string& sheet = {}) {
+  QString text = QStringLiteral("총 %1개의 항목이 교체되었습니다.").arg(count);
+  if (!refused.empty())
+    text += QStringLiteral("\n\n바꾸면 한 칸에 담을 수 있는 %1자를 넘게 되어 바꾸지 않은 칸: %2")
+                .arg(QString::fromUtf8(xlsx::kMaxCellTextLabel), q(refused_cells_text(refused, sheet)));
+  return text;
+}
 }  // namespace
 
 // --- 찾아 바꾸기 ----------------------------------------------------------------------------
@@ -128,7 +135,8 @@ void FindReplaceWindow::on_find_replace_confirm(const QString& find, const QStri
 void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
   const WholeRows before = frame_.whole_rows();
   QuestionRows rows = frame_.table_rows();
-  const int count = replace_in_rows(rows, spec);
+  std::vector<RefusedCell> refused;
+  const int count = replace_in_rows(rows, spec, &refused);
   const auto file = app_state().excel_file();
   if (count > 0) {
     frame_.set_table_rows(rows);
@@ -143,7 +151,7 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
       frame_.load_excel_into_treeview(q(*file), sheet);
     }
   }
-  show_info(this, QStringLiteral("완료"), replaced_text(count));
+  show_info(this, QStringLiteral("완료"), replaced_text(count, refused, s(frame_.get_sheetname())));
 }
 
 void FindReplaceWindow::find_replace_all_types(const FindReplaceSpec& spec) {
@@ -155,13 +163,14 @@ void FindReplaceWindow::find_replace_all_types(const FindReplaceSpec& spec) {
   const std::string shown = s(frame_.get_sheetname());
   int count = 0;
   std::vector<std::string> changed;
-  if (ToolStatus st = replace_in_all_sheets(*file, spec, count, &changed); !st) {
+  std::vector<RefusedCell> refused;
+  if (ToolStatus st = replace_in_all_sheets(*file, spec, count, &changed, &refused); !st) {
     show_error(this, QStringLiteral("Error"), QStringLiteral("찾아 바꾸기 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
   for (const auto& sheet : changed) frame_.sheet_written_externally(q(*file), q(sheet));
   show_sheet_after_change(frame_, *file, shown);
-  show_info(this, QStringLiteral("완료"), replaced_text(count));
+  show_info(this, QStringLiteral("완료"), replaced_text(count, refused));
 }
 
 // --- 지문번호 일괄수정 툴 -------------------------------------------------------------------
