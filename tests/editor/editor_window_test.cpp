@@ -311,6 +311,33 @@ TEST_F(EditorWindowTest, AnEmptyIdTypeMoveLeavesTheStartingRowSelected) {
   EXPECT_EQ(w->row(), 11);
 }
 
+// The help line of a mock-test row says to write the type after " // " in 지문번호: doing so
+// and saving writes that key alone, and the menus show its type when the row is opened again.
+TEST_F(EditorWindowTest, FollowingTheMockHelpLineWritesOneKey) {
+  const std::string sheet = "실전모의고사 1회";
+  open_workbook({{"대기열", {{"1-01", "p1"}, {"1-02", "p2"}, {"1-03", "p3"}, {"1-04", "p4"}}},
+                 {sheet,
+                  {{"1-01 // 주제_Normal", "p1", "Q", "A", "E"},
+                   {"1-02 // 요지_Normal", "p2", "Q", "A", "E"},
+                   {"1-03 // 제목_Normal", "p3", "Q", "A", "E"},
+                   {"1-04 // 빈칸추론_Normal", "p4", "Q", "A", "E"}}}});
+  auto* w = open_row(QString::fromStdString(sheet), 3);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->help_label()->text().contains(QStringLiteral("' // '의 뒷부분")));
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-04"));
+  w->id_entry()->selectAll();
+  w->id_entry()->insert(QStringLiteral("1-04 // 주제_Normal"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(read_workbook(workbook)["cells"][sheet][3][0], "1-04 // 주제_Normal");
+  w = open_row(QString::fromStdString(sheet), 3);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-04"));
+  EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("주제"));
+  EXPECT_EQ(w->mock_level_menu()->currentText(), QStringLiteral("Normal"));
+}
+
 TEST_F(EditorWindowTest, AMockRowTypeMoveFallsBackWithMenusFromTheFullKey) {
   open_workbook({{"대기열", {{"7", "passage seven"}}},
                  {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
