@@ -7,7 +7,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <set>
 
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
@@ -504,7 +507,10 @@ TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
   EXPECT_GE(arrow.width(), 8);
 }
 
-TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
+// The forty circled numbers of grammar items, as the boxes draw them among Korean text: every one
+// has its glyph, and all forty come from one face (the UI face stops at ㉚, and a fallback of
+// another weight drew ㉛ to ㊵ bolder).
+TEST_F(EditorWindowTest, TheBoxesDrawAllFortyCircledNumbersFromOneFace) {
   open_workbook(kTwoTypes);
   auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
   ASSERT_NE(w, nullptr);
@@ -514,18 +520,27 @@ TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
   for (char32_t c = 0x3251; c <= 0x325F; ++c) forty += QString::fromUcs4(&c, 1);
   for (char32_t c = 0x32B1; c <= 0x32B5; ++c) forty += QString::fromUcs4(&c, 1);
   ASSERT_EQ(forty.size(), 40);
-  QTextLayout layout(forty, w->question_box()->font());
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  int glyphs = 0;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    for (quint32 index : run.glyphIndexes()) {
-      EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();  // 0: the font's empty box
-      ++glyphs;
+  for (QPlainTextEdit* box : {w->question_box(), w->explanation_box(), w->memo_box()}) {
+    box->setEnabled(true);
+    box->setPlainText(QStringLiteral("어법 ") + forty);
+    w->show();
+    QCoreApplication::processEvents();
+    QTextLayout* layout = box->document()->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    std::set<QString> faces;
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout->glyphRuns(3, 40)) {
+      for (quint32 index : run.glyphIndexes()) {
+        EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();  // 0: the font's empty box
+        ++glyphs;
+      }
+      faces.insert(run.rawFont().familyName() + QLatin1Char('/') + run.rawFont().styleName());
     }
+    EXPECT_EQ(glyphs, 40);
+    EXPECT_EQ(faces.size(), 1u) << (faces.empty() ? "" : (*faces.begin() + QStringLiteral(" and ") + *faces.rbegin()).toStdString());
+    // The text itself is the one typed: only the drawing has a face of its own.
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("어법 ") + forty);
   }
-  EXPECT_EQ(glyphs, 40);
 }
 
 // A cell at Excel's limit of 32,767 characters, of words, different per row and column.
