@@ -267,8 +267,10 @@ void QuestionEditorWindow::build_layout() {
   apply_box_font();
 
   // 3. The help line.
+  // 40 high at least, and as high as its text: the longest help texts wrap to three lines or more.
   help_label_ = new QLabel(this);
-  help_label_->setFixedHeight(40);
+  help_label_->setMinimumHeight(40);
+  help_label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   help_label_->setWordWrap(true);
   help_label_->setFont(ui_font(kHelpFont));
   help_label_->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; padding: 0px 8px; }"));

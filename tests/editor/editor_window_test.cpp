@@ -543,6 +543,34 @@ TEST_F(EditorWindowTest, TheBoxesDrawAllFortyCircledNumbersFromOneFace) {
   }
 }
 
+// The help line grows to its text: the longest help texts (어법2단계) wrap to three lines and more at
+// the window's smallest width, and none is cut off at the top or the bottom.
+TEST_F(EditorWindowTest, TheHelpLineGrowsToItsText) {
+  for (const char* sheet : {"어법2단계_Hard", "어법2단계_Normal", "빈칸추론_Normal"}) {
+    open_workbook({{"대기열", {{"1", "p"}}}, {sheet, {{"1", "p", "Q", "A", "E"}}}});
+    auto* w = open_row(QString::fromUtf8(sheet), 0);
+    ASSERT_NE(w, nullptr);
+    w->resize(w->minimumSize());
+    w->show();
+    QCoreApplication::processEvents();
+    QLabel* help = w->help_label();
+    ASSERT_FALSE(help->text().isEmpty()) << sheet;
+    // The height the label needs to draw its wrapped lines at its width, padding included.
+    const int needed = help->heightForWidth(help->width());
+    EXPECT_GE(help->height(), std::max(40, needed)) << sheet;
+    const QRect text =
+        help->fontMetrics().boundingRect(help->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft, help->text());
+    EXPECT_LE(text.height(), help->height()) << sheet;
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+      activate(w);
+      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_help_") + QString::fromUtf8(sheet) +
+                     QStringLiteral(".png"));
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete w;
+  }
+}
+
 // A cell at Excel's limit of 32,767 characters, of words, different per row and column.
 std::string editor_window_full_cell(int row, char column) {
   std::string out;
