@@ -17,6 +17,7 @@
 
 #include "generation/selection/manual_marks.hpp"
 #include "options/option_files.hpp"
+#include "options/ui/wheel_rule.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
@@ -41,6 +42,7 @@ class RowMenu : public QComboBox {
   RowMenu(QWidget* parent, int width) : QComboBox(parent) {
     setFixedSize(width, 30);
     setFont(ui_font(11));
+    setFocusPolicy(Qt::StrongFocus);  // the wheel scrolls the rows; it gives no menu the focus
   }
   QSize sizeHint() const override { return minimumSize(); }
   QSize minimumSizeHint() const override { return minimumSize(); }
@@ -54,6 +56,10 @@ class RowMenu : public QComboBox {
   }
 
  protected:
+  // A wheel turn over a menu without the focus scrolls the rows and changes no row.
+  void wheelEvent(QWheelEvent* event) override {
+    if (!pass_wheel_to_list(this, event)) QComboBox::wheelEvent(event);
+  }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::FontChange && !list_built_) {
       QWidget::changeEvent(event);
