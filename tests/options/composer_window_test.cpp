@@ -378,5 +378,32 @@ TEST_F(ComposerAtItsUpperCount, OpensWithAThousandRowsInAFewSecondsAndShowsTheLa
   EXPECT_EQ(handed_titles.front() + handed_titles[last - 1] + handed_titles.back(), "P1P999P7");
 }
 
+// The window appears with the rows a screen shows and builds the others while the event loop
+// runs: the list's length is the full one from the start, and a row built late shows what was
+// chosen for it before (here by a preset-like change of the model's row 900).
+TEST_F(ComposerAtItsUpperCount, RowsBuiltInStepsKeepTheirPlacesAndTheirChoices) {
+  nlohmann::ordered_json queue = nlohmann::ordered_json::array();
+  for (int i = 1; i <= kMaxManualItems; ++i) queue.push_back({"P" + std::to_string(i), "Passage."});
+  open_workbook(queue);
+  frame->openers.open(opener::kManualMockTestComposer, {{"count", kMaxManualItems}});
+  QCoreApplication::processEvents();
+  auto* w = find_window<ManualMocktestPopup>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_LT(w->built_rows(), kMaxManualItems);
+  QScrollBar* bar = w->findChild<QScrollArea*>()->verticalScrollBar();
+  const int length = bar->maximum();
+  EXPECT_GT(length, 25 * (kMaxManualItems - 20)) << "every row has its place before it is built";
+  w->on_problem_type_change(900, "요지");
+  ASSERT_TRUE(wait_until([&] { return w->built_rows() == kMaxManualItems; }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->maximum(), length);
+  EXPECT_EQ(w->type_menu(900)->currentText(), "요지");
+  EXPECT_EQ(w->passage_menu(900)->currentText(), "P901");
+  EXPECT_EQ(w->number_text(kMaxManualItems - 1), "1000");
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->passage_menu(kMaxManualItems - 1)->isVisible());
+}
+
 }  // namespace
 }  // namespace kestrin
