@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
@@ -144,6 +145,12 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
   scroll->setWidget(rows_area_);
   layout->addWidget(scroll, 1);
+  // Rows scrolled to before their step came are built at once, so the list never shows a gap.
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
+    if (built_rows() >= model_.row_count()) return;
+    const int pitch = row_height() + std::max(0, grid_->verticalSpacing());
+    build_rows_up_to((value + scroll->viewport()->height()) / std::max(1, pitch) + 2);
+  });
 
   auto* bottom = new QWidget(this);
   bottom->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(palette::kForest)));

@@ -394,6 +394,10 @@ TEST_F(ComposerAtItsUpperCount, RowsBuiltInStepsKeepTheirPlacesAndTheirChoices) 
   const int length = bar->maximum();
   EXPECT_GT(length, 25 * (kMaxManualItems - 20)) << "every row has its place before it is built";
   w->on_problem_type_change(900, "요지");
+  // A jump to the end before the steps got there shows the last rows at once.
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(w->built_rows(), kMaxManualItems);
+  bar->setValue(0);
   ASSERT_TRUE(wait_until([&] { return w->built_rows() == kMaxManualItems; }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(bar->maximum(), length);
