@@ -541,6 +541,10 @@ TEST_F(EditorWindowTest, TheBoxesDrawAllFortyCircledNumbersFromOneFace) {
     // The text itself is the one typed: only the drawing has a face of its own.
     EXPECT_EQ(box->toPlainText(), QStringLiteral("어법 ") + forty);
   }
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_circled_numbers.png"));
+  }
 }
 
 // The help line grows to its text: the longest help texts (어법2단계) wrap to three lines and more at
