@@ -11,15 +11,10 @@ class QWidget;
 
 namespace kestrin {
 
-// Gives `control` the rule: it gets the focus by click or Tab but not by the wheel, and a wheel
-// turn over it without the focus goes to the scrolling list around it. For controls of Qt's own
-// classes; it costs an event filter on the control.
-void take_wheel_only_with_focus(QWidget* control);
-
-// The rule for a control's own wheelEvent (a subclass that calls it needs no filter): true when
-// the turn was passed on to the list around `control` (or left to the widgets below it) and the
-// control must not act on it; false when the control has the focus and takes it itself. The
-// control should have a focus policy without Qt::WheelFocus.
+// The rule, for a control's own wheelEvent: true when the turn was passed on to the list around
+// `control` (or left to the widgets below it) and the control must not act on it; false when the
+// control has the focus and takes the turn itself. Give the control a focus policy without
+// Qt::WheelFocus (Qt::StrongFocus), so that the wheel does not give it the focus first.
 bool pass_wheel_to_list(QWidget* control, QWheelEvent* event);
 
 }  // namespace kestrin
