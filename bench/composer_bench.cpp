@@ -118,8 +118,8 @@ void BM_ComposerAtItsUpperCount(benchmark::State& state) {
       "composer with %d rows: first opening of the process %.3f s (%.3f s CPU, %.2f of a later one; every row "
       "built %.3f s); later opening %.3f s (the anchor; %.3f s CPU; every row built %.3f s); \"+\" %.3f s "
       "(%.3f of a later opening); \"-\" %.3f s (%.3f of it); aim: each under 1 s\n",
-      g_rows, first_s, open_cpu_s.front(), first_s / later_s, first_complete_s, later_s, later_cpu_s,
-      later_complete_s, add_s, add_s / later_s, remove_s, remove_s / later_s);
+      g_rows, first_s, open_cpu_s.front(), first_s / later_s, first_complete_s, later_s, later_cpu_s, later_complete_s,
+      add_s, add_s / later_s, remove_s, remove_s / later_s);
 }
 
 }  // namespace

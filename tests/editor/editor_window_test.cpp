@@ -537,7 +537,9 @@ TEST_F(EditorWindowTest, TheBoxesDrawAllFortyCircledNumbersFromOneFace) {
       faces.insert(run.rawFont().familyName() + QLatin1Char('/') + run.rawFont().styleName());
     }
     EXPECT_EQ(glyphs, 40);
-    EXPECT_EQ(faces.size(), 1u) << (faces.empty() ? "" : (*faces.begin() + QStringLiteral(" and ") + *faces.rbegin()).toStdString());
+    EXPECT_EQ(faces.size(), 1u) << (faces.empty()
+                                        ? ""
+                                        : (*faces.begin() + QStringLiteral(" and ") + *faces.rbegin()).toStdString());
     // The text itself is the one typed: only the drawing has a face of its own.
     EXPECT_EQ(box->toPlainText(), QStringLiteral("어법 ") + forty);
   }
