@@ -40,6 +40,9 @@ MockKey parse_mock_key(std::string_view column_a) {
 std::string rebuild_mock_key(std::string_view original, std::string_view entry, std::string_view type,
                              std::string_view level, bool menu_changed) {
   const std::string id = stripped(entry);
+  // The help line of mock-test sheets has the teacher write the type after " // " in the entry:
+  // an entry that holds the separator is the whole key, and the menus follow it at the next load.
+  if (id.find(kKeySeparator) != std::string::npos) return id;
   if (menu_changed) return id + kKeySeparator + type_level_key(type, level);
   const MockKey was = parse_mock_key(original);
   if (!was.has_separator) return id;

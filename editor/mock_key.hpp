@@ -28,9 +28,11 @@ bool type_has_hard_level(std::string_view type);
 std::string level_for_type(std::string_view type, std::string_view level);
 
 // Column A as a save writes it. `original` is the column A the row load put in the entry;
-// `entry` the entry's text now (stripped). A menu change rebuilds the key from the menus; without
-// one the original right part is kept exactly, so a key the menus cannot show (no "_", a Hard on
-// a type without Hard) is never rewritten behind the teacher's back.
+// `entry` the entry's text now (stripped). An entry that holds " // " is the whole key, as typed
+// (the teacher followed the help line and wrote the type there), so no second " // " is added.
+// Otherwise a menu change rebuilds the key from the menus; without one the original right part is
+// kept exactly, so a key the menus cannot show (no "_", a Hard on a type without Hard) is never
+// rewritten behind the teacher's back.
 std::string rebuild_mock_key(std::string_view original, std::string_view entry, std::string_view type,
                              std::string_view level, bool menu_changed);
 

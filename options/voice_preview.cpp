@@ -87,14 +87,19 @@ void VoicePreview::stop_waiting() {
 void VoicePreview::downloaded(const std::string& voice_id, const std::string& url, SampleDownload result) {
   in_flight_[url] = false;
   if (closed_) return;
+  // A download nobody waits for any more (its button pressed again, or another voice pressed
+  // since) was cancelled: it ends silently, whatever its answer.
+  const bool awaited = waiting_ == voice_id;
   if (!result.ok) {
-    if (waiting_ == voice_id) stop_waiting();
+    if (!awaited) return;
+    stop_waiting();
     if (on_failure) on_failure("음성 샘플을 내려받지 못했습니다: " + result.error);
     return;
   }
   const fs::path file = folder_ / (voice_id + ".wav");
   if (auto st = write_file_atomic(file, result.bytes); !st) {
-    if (waiting_ == voice_id) stop_waiting();
+    if (!awaited) return;
+    stop_waiting();
     if (on_failure) on_failure("음성 샘플을 저장하지 못했습니다: " + st.error);
     return;
   }

@@ -69,7 +69,8 @@ class VoicePreview {
   // The voice waiting for its download to play.
   const std::optional<std::string>& waiting() const { return waiting_; }
   const std::filesystem::path& folder() const { return folder_; }
-  // Called with a message when a download failed or a sample could not be played.
+  // Called with a message when a download that a button still waits for failed, or a sample could
+  // not be played. A cancelled download ends silently.
   std::function<void(const std::string&)> on_failure;
   // Called whenever a label changed.
   std::function<void()> on_labels_changed;

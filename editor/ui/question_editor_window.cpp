@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,8 +48,33 @@ const char* kActionFace = "#D6EAF8";
 const char* kActionHover = "#AED6F1";
 const char* kLastClickProperty = "kestrin_editor_last_click_ms";
 constexpr qint64 kDoubleClickGuardMs = 300;
-// The boxes' fallback face (Debian's fonts-noto-cjk): it draws ㉛ (U+325B) to ㊵ (U+32B5).
-const char* kCircledNumberFallback = "Noto Sans CJK KR";
+// The face of the circled numbers (Debian's fonts-noto-cjk): it holds all forty, ① to ㊵, where
+// the UI face stops at ㉚ and would leave the last ten to a fallback of another weight.
+const char* kCircledNumberFace = "Noto Sans CJK KR";
+
+// Draws every circled number of a box from the one face that has them all, so ① and ㊵ look alike.
+// Only the drawing changes: the text, its undo history and the cursor stay as they are.
+class CircledNumberFace : public QSyntaxHighlighter {
+ public:
+  explicit CircledNumberFace(QTextDocument* document) : QSyntaxHighlighter(document) {
+    format_.setFontFamilies({QString::fromLatin1(kCircledNumberFace)});
+  }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      if (circled_value(text.at(i)) == 0) continue;
+      qsizetype end = i + 1;
+      while (end < n && circled_value(text.at(end)) != 0) ++end;
+      setFormat(static_cast<int>(i), static_cast<int>(end - i), format_);
+      i = end;
+    }
+  }
+
+ private:
+  QTextCharFormat format_;
+};
 
 #ifdef __APPLE__
 constexpr int kBarFont = 13, kNavWidth = 40, kActionFont = 12, kActionWidth = 90, kSaveFont = 14, kSaveWidth = 110;
@@ -83,6 +110,7 @@ QPlainTextEdit* text_box(QWidget* parent) {
   box->setFrameShape(QFrame::Box);
   box->setLineWidth(1);
   set_box_colours(box, normal_box_colours());
+  new CircledNumberFace(box->document());
   return box;
 }
 
@@ -244,8 +272,10 @@ void QuestionEditorWindow::build_layout() {
   apply_box_font();
 
   // 3. The help line.
+  // 40 high at least, and as high as its text: the longest help texts wrap to three lines or more.
   help_label_ = new QLabel(this);
-  help_label_->setFixedHeight(40);
+  help_label_->setMinimumHeight(40);
+  help_label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   help_label_->setWordWrap(true);
   help_label_->setFont(ui_font(kHelpFont));
   help_label_->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; padding: 0px 8px; }"));
@@ -649,9 +679,8 @@ void QuestionEditorWindow::open_option_window() {
 }
 
 void QuestionEditorWindow::apply_box_font() {
-  QFont f = ui_font(font_size_);
-  // The UI face has the circled numbers up to ㉚ only; the options of grammar items run to ㊵.
-  f.setFamilies({f.family(), QString::fromLatin1(kCircledNumberFallback)});
+  // The circled numbers have their own face (CircledNumberFace), which takes this size too.
+  const QFont f = ui_font(font_size_);
   for (QPlainTextEdit* box : {passage_, question_, answer_, explanation_, memo_})
     if (box) box->setFont(f);
 }

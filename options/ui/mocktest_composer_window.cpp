@@ -10,13 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "generation/selection/manual_marks.hpp"
 #include "options/option_files.hpp"
+#include "options/ui/wheel_rule.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
@@ -29,6 +32,11 @@ using namespace options;
 namespace {
 
 constexpr const char* kChoosePreset = "불러올 프리셋 선택";
+// The rows built with the window (more than its list shows at once), and those built in each
+// later step of the event loop.
+constexpr int kRowsAtOpening = 24;
+constexpr int kRowsPerStep = 40;
+constexpr int kRowHeight = 30;  // the menus' height: the least a row has
 std::filesystem::path presets_path() { return app_env().app_data_dir / kManualMocktestPresetsFileName; }
 
 // A row's drop-down menu. Its size is fixed, so it does not measure every entry of its list for a
@@ -41,6 +49,7 @@ class RowMenu : public QComboBox {
   RowMenu(QWidget* parent, int width) : QComboBox(parent) {
     setFixedSize(width, 30);
     setFont(ui_font(11));
+    setFocusPolicy(Qt::StrongFocus);  // the wheel scrolls the rows; it gives no menu the focus
   }
   QSize sizeHint() const override { return minimumSize(); }
   QSize minimumSizeHint() const override { return minimumSize(); }
@@ -54,6 +63,10 @@ class RowMenu : public QComboBox {
   }
 
  protected:
+  // A wheel turn over a menu without the focus scrolls the rows and changes no row.
+  void wheelEvent(QWheelEvent* event) override {
+    if (!pass_wheel_to_list(this, event)) QComboBox::wheelEvent(event);
+  }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::FontChange && !list_built_) {
       QWidget::changeEvent(event);
@@ -132,6 +145,12 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
   scroll->setWidget(rows_area_);
   layout->addWidget(scroll, 1);
+  // Rows scrolled to before their step came are built at once, so the list never shows a gap.
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
+    if (built_rows() >= model_.row_count()) return;
+    const int pitch = row_height() + std::max(0, grid_->verticalSpacing());
+    build_rows_up_to((value + scroll->viewport()->height()) / std::max(1, pitch) + 2);
+  });
 
   auto* bottom = new QWidget(this);
   bottom->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(palette::kForest)));
@@ -197,19 +216,77 @@ void ManualMocktestPopup::rebuild_rows() {
   fit_rows(0);
 }
 
-// Makes the widgets of rows_.size() until they match the model, drops those past its end, moves
-// "+" below the last row and shows rows from `first_changed` on as the model holds them. Only
-// rows that come or go are built or deleted, so "+" and "-" cost one row, not the whole list.
+// Drops the widgets past the model's end, keeps a place for every model row, moves "+" below the
+// last one and shows the built rows from `first_changed` on as the model holds them; rows not built
+// yet are built (one or two at once, a long list in steps). Only rows that come or go are built or
+// deleted, so "+" and "-" cost one row, not the whole list.
 void ManualMocktestPopup::fit_rows(int first_changed) {
-  const int before = static_cast<int>(rows_.size());
-  while (static_cast<int>(rows_.size()) > model_.row_count()) drop_last_row_widgets();
-  while (static_cast<int>(rows_.size()) < model_.row_count()) append_row_widgets();
+  const int count = model_.row_count();
+  const int had_places = places_;
+  while (static_cast<int>(rows_.size()) > count) drop_last_row_widgets();
+  // Every row has its place in the list from the start, built or not, so the list scrolls over all
+  // of them and "+" stands under the last one.
+  // A grid row without widgets has no spacing under it, so a place holds the spacing too.
+  const int place = row_height() + std::max(0, grid_->verticalSpacing());
+  for (int i = count; i < had_places; ++i) grid_->setRowMinimumHeight(i, 0);
+  for (int i = std::max(had_places, static_cast<int>(rows_.size())); i < count; ++i)
+    grid_->setRowMinimumHeight(i, place);
+  places_ = count;
   grid_->removeWidget(plus_);
-  grid_->addWidget(plus_, model_.row_count(), 0, 1, 7, Qt::AlignLeft);
-  grid_->setRowStretch(before + 1, 0);
-  grid_->setRowStretch(model_.row_count() + 1, 1);
-  for (int i = std::max(0, first_changed); i < model_.row_count(); ++i) sync_row(i);
+  grid_->addWidget(plus_, count, 0, 1, 7, Qt::AlignLeft);
+  grid_->setRowStretch(had_places + 1, 0);
+  grid_->setRowStretch(count + 1, 1);
+  const int built = static_cast<int>(rows_.size());
+  for (int i = std::max(0, first_changed); i < built; ++i) sync_row(i);
+  // A row or two ("+") at once; a long list: what a screen shows now, the rest in steps.
+  build_rows_up_to(count - built <= 2 ? count : std::max(built, std::min(count, kRowsAtOpening)));
+  if (static_cast<int>(rows_.size()) < count) schedule_building();
 }
+
+int ManualMocktestPopup::row_height() {
+  // A built row's height in the grid: its tallest item, with the item's layout margins.
+  if (row_height_ > 0) return row_height_;
+  if (rows_.empty()) build_rows_up_to(1);
+  if (rows_.empty()) return kRowHeight;
+  // Measured in the rows' style, which may give an item margins of its own.
+  const RowWidgets& r = rows_.front();
+  for (QWidget* w : std::initializer_list<QWidget*>{r.number, r.passage, r.type, r.level, r.status, r.option, r.remove})
+    w->ensurePolished();
+  grid_->invalidate();
+  for (int c = 0; c < 7; ++c)
+    if (QLayoutItem* item = grid_->itemAtPosition(0, c)) row_height_ = std::max(row_height_, item->sizeHint().height());
+  return row_height_ = std::max(row_height_, kRowHeight);
+}
+
+void ManualMocktestPopup::build_rows_up_to(int count) {
+  count = std::min(count, model_.row_count());
+  if (static_cast<int>(rows_.size()) >= count) return;
+  // In a window on screen the list is laid out once for the whole step, not once a widget.
+  const bool on_screen = rows_area_->isVisible();
+  if (on_screen) grid_->setEnabled(false);
+  while (static_cast<int>(rows_.size()) < count) {
+    append_row_widgets();
+    const int i = static_cast<int>(rows_.size()) - 1;
+    grid_->setRowMinimumHeight(i, 0);  // its widgets and the spacing under them hold the place now
+    sync_row(i);
+  }
+  if (on_screen) {
+    grid_->setEnabled(true);
+    grid_->activate();
+  }
+}
+
+void ManualMocktestPopup::schedule_building() {
+  if (building_scheduled_) return;
+  building_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    building_scheduled_ = false;
+    build_rows_up_to(static_cast<int>(rows_.size()) + kRowsPerStep);
+    if (static_cast<int>(rows_.size()) < model_.row_count()) schedule_building();
+  });
+}
+
+void ManualMocktestPopup::build_all_rows() { build_rows_up_to(model_.row_count()); }
 
 void ManualMocktestPopup::drop_last_row_widgets() {
   RowWidgets& r = rows_.back();
@@ -413,31 +490,38 @@ void ManualMocktestPopup::on_preset_selected(const QString& name) {
 
 // ---- for tests and the window's readers ---------------------------------------------------------
 
-QString ManualMocktestPopup::status_text(int index) const {
+QString ManualMocktestPopup::status_text(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].status->text() : QString();
 }
 
-QString ManualMocktestPopup::number_text(int index) const {
+QString ManualMocktestPopup::number_text(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].number->text() : QString();
 }
 
-QPushButton* ManualMocktestPopup::option_button(int index) const {
+QPushButton* ManualMocktestPopup::option_button(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].option : nullptr;
 }
 
-QComboBox* ManualMocktestPopup::passage_menu(int index) const {
+QComboBox* ManualMocktestPopup::passage_menu(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].passage : nullptr;
 }
 
-QComboBox* ManualMocktestPopup::type_menu(int index) const {
+QComboBox* ManualMocktestPopup::type_menu(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].type : nullptr;
 }
 
-QPushButton* ManualMocktestPopup::remove_button(int index) const {
+QPushButton* ManualMocktestPopup::remove_button(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].remove : nullptr;
 }
 
-QComboBox* ManualMocktestPopup::level_menu(int index) const {
+QComboBox* ManualMocktestPopup::level_menu(int index) {
+  if (index >= 0 && index < model_.row_count()) build_rows_up_to(index + 1);
   return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].level : nullptr;
 }
 

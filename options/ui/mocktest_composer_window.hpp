@@ -48,13 +48,21 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
 
   const options::ComposerModel& model() const { return model_; }
   int row_count() const { return model_.row_count(); }
-  QString status_text(int index) const;
-  QString number_text(int index) const;
-  QPushButton* option_button(int index) const;
-  QPushButton* remove_button(int index) const;
-  QComboBox* passage_menu(int index) const;
-  QComboBox* type_menu(int index) const;
-  QComboBox* level_menu(int index) const;
+  // The widgets of a row (0-based), or null past the last row. Rows whose widgets are still to be
+  // built are built first.
+  QString status_text(int index);
+  QString number_text(int index);
+  QPushButton* option_button(int index);
+  QPushButton* remove_button(int index);
+  QComboBox* passage_menu(int index);
+  QComboBox* type_menu(int index);
+  QComboBox* level_menu(int index);
+  // How many rows have their widgets yet. The window opens with the rows a screen shows and builds
+  // the others in steps while the event loop runs, so its first appearance does not wait for a
+  // thousand rows; their places in the list are kept from the start.
+  int built_rows() const { return static_cast<int>(rows_.size()); }
+  // Builds every row still to be built, at once.
+  void build_all_rows();
   QComboBox* preset_list() const { return preset_list_; }
   QLineEdit* name_field() const { return name_field_; }
   std::mt19937& rng() { return rng_; }
@@ -71,6 +79,9 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   };
   void rebuild_rows();
   void fit_rows(int first_changed);
+  void build_rows_up_to(int count);
+  void schedule_building();
+  int row_height();
   void append_row_widgets();
   void drop_last_row_widgets();
   void sync_row(int index);
@@ -85,6 +96,9 @@ class ManualMocktestPopup : public OptionPopup, public MockTestStatusRefresh {
   QStringListModel* passage_items_ = nullptr;  // the queue ids, shared by every row's passage menu
   QStringListModel* type_items_ = nullptr;     // the types, shared by every row's type menu
   QPushButton* plus_ = nullptr;
+  bool building_scheduled_ = false;
+  int places_ = 0;      // rows of the grid kept for the model's rows
+  int row_height_ = 0;  // the height of a built row, once one is built
   QComboBox* preset_list_ = nullptr;
   QLineEdit* name_field_ = nullptr;
   std::unique_ptr<PresetList> presets_;

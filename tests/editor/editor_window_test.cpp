@@ -8,7 +8,10 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTextCursor>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <set>
 
 #include "editor/cell_limit.hpp"
 #include "editor/sheet_rules.hpp"
@@ -313,6 +316,33 @@ TEST_F(EditorWindowTest, AnEmptyIdTypeMoveLeavesTheStartingRowSelected) {
   EXPECT_EQ(w->row(), 11);
 }
 
+// The help line of a mock-test row says to write the type after " // " in 지문번호: doing so
+// and saving writes that key alone, and the menus show its type when the row is opened again.
+TEST_F(EditorWindowTest, FollowingTheMockHelpLineWritesOneKey) {
+  const std::string sheet = "실전모의고사 1회";
+  open_workbook({{"대기열", {{"1-01", "p1"}, {"1-02", "p2"}, {"1-03", "p3"}, {"1-04", "p4"}}},
+                 {sheet,
+                  {{"1-01 // 주제_Normal", "p1", "Q", "A", "E"},
+                   {"1-02 // 요지_Normal", "p2", "Q", "A", "E"},
+                   {"1-03 // 제목_Normal", "p3", "Q", "A", "E"},
+                   {"1-04 // 빈칸추론_Normal", "p4", "Q", "A", "E"}}}});
+  auto* w = open_row(QString::fromStdString(sheet), 3);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->help_label()->text().contains(QStringLiteral("' // '의 뒷부분")));
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-04"));
+  w->id_entry()->selectAll();
+  w->id_entry()->insert(QStringLiteral("1-04 // 주제_Normal"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(read_workbook(workbook)["cells"][sheet][3][0], "1-04 // 주제_Normal");
+  w = open_row(QString::fromStdString(sheet), 3);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-04"));
+  EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("주제"));
+  EXPECT_EQ(w->mock_level_menu()->currentText(), QStringLiteral("Normal"));
+}
+
 TEST_F(EditorWindowTest, AMockRowTypeMoveFallsBackWithMenusFromTheFullKey) {
   open_workbook({{"대기열", {{"7", "passage seven"}}},
                  {"실전모의고사 1회", {{"7 // 빈칸추론_Hard", "passage seven", "Q", "A", "E"}}}});
@@ -503,7 +533,10 @@ TEST_F(EditorWindowTest, TheLevelMenuRemadeOnARowLoadShowsNormalWhole) {
   EXPECT_GE(arrow.width(), 8);
 }
 
-TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
+// The forty circled numbers of grammar items, as the boxes draw them among Korean text: every one
+// has its glyph, and all forty come from one face (the UI face stops at ㉚, and a fallback of
+// another weight drew ㉛ to ㊵ bolder).
+TEST_F(EditorWindowTest, TheBoxesDrawAllFortyCircledNumbersFromOneFace) {
   open_workbook(kTwoTypes);
   auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
   ASSERT_NE(w, nullptr);
@@ -513,18 +546,61 @@ TEST_F(EditorWindowTest, TheQuestionBoxDrawsEveryCircledNumberOfTheForty) {
   for (char32_t c = 0x3251; c <= 0x325F; ++c) forty += QString::fromUcs4(&c, 1);
   for (char32_t c = 0x32B1; c <= 0x32B5; ++c) forty += QString::fromUcs4(&c, 1);
   ASSERT_EQ(forty.size(), 40);
-  QTextLayout layout(forty, w->question_box()->font());
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  int glyphs = 0;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    for (quint32 index : run.glyphIndexes()) {
-      EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();  // 0: the font's empty box
-      ++glyphs;
+  for (QPlainTextEdit* box : {w->question_box(), w->explanation_box(), w->memo_box()}) {
+    box->setEnabled(true);
+    box->setPlainText(QStringLiteral("어법 ") + forty);
+    w->show();
+    QCoreApplication::processEvents();
+    QTextLayout* layout = box->document()->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    std::set<QString> faces;
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout->glyphRuns(3, 40)) {
+      for (quint32 index : run.glyphIndexes()) {
+        EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();  // 0: the font's empty box
+        ++glyphs;
+      }
+      faces.insert(run.rawFont().familyName() + QLatin1Char('/') + run.rawFont().styleName());
     }
+    EXPECT_EQ(glyphs, 40);
+    EXPECT_EQ(faces.size(), 1u) << (faces.empty()
+                                        ? ""
+                                        : (*faces.begin() + QStringLiteral(" and ") + *faces.rbegin()).toStdString());
+    // The text itself is the one typed: only the drawing has a face of its own.
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("어법 ") + forty);
   }
-  EXPECT_EQ(glyphs, 40);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    activate(w);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_circled_numbers.png"));
+  }
+}
+
+// The help line grows to its text: the longest help texts (어법2단계) wrap to three lines and more at
+// the window's smallest width, and none is cut off at the top or the bottom.
+TEST_F(EditorWindowTest, TheHelpLineGrowsToItsText) {
+  for (const char* sheet : {"어법2단계_Hard", "어법2단계_Normal", "빈칸추론_Normal"}) {
+    open_workbook({{"대기열", {{"1", "p"}}}, {sheet, {{"1", "p", "Q", "A", "E"}}}});
+    auto* w = open_row(QString::fromUtf8(sheet), 0);
+    ASSERT_NE(w, nullptr);
+    w->resize(w->minimumSize());
+    w->show();
+    QCoreApplication::processEvents();
+    QLabel* help = w->help_label();
+    ASSERT_FALSE(help->text().isEmpty()) << sheet;
+    // The height the label needs to draw its wrapped lines at its width, padding included.
+    const int needed = help->heightForWidth(help->width());
+    EXPECT_GE(help->height(), std::max(40, needed)) << sheet;
+    const QRect text =
+        help->fontMetrics().boundingRect(help->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft, help->text());
+    EXPECT_LE(text.height(), help->height()) << sheet;
+    if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+      activate(w);
+      w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_help_") + QString::fromUtf8(sheet) +
+                     QStringLiteral(".png"));
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete w;
+  }
 }
 
 // A cell at Excel's limit of 32,767 characters, of words, different per row and column.

@@ -56,6 +56,11 @@ TEST(MockKey, RebuildsOnlyWhatTheTeacherChanged) {
       {"", "", "어휘3단계", "Normal", false, ""},
       // ...unless the teacher picks a type for it.
       {"3-12", "3-12", "어휘3단계", "Normal", true, "3-12 // 어휘3단계_Normal"},
+      // The help line's way: the type written after " // " in the entry. The entry is the whole
+      // key, menu pick or not, and the key never holds two separators.
+      {"1-04 // 빈칸추론_Normal", "1-04 // 주제_Normal", "빈칸추론", "Normal", false, "1-04 // 주제_Normal"},
+      {"1-04 // 빈칸추론_Normal", " 1-04 // 주제_Normal ", "빈칸추론", "Hard", true, "1-04 // 주제_Normal"},
+      {"1-04", "1-04 // 추론_Hard", "어휘3단계", "Normal", false, "1-04 // 추론_Hard"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rebuild_mock_key(c.original, c.entry, c.type, c.level, c.menu_changed), c.want) << c.original;

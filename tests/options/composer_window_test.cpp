@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <chrono>
 #include <fstream>
@@ -51,6 +54,50 @@ TEST_F(ComposerWindow, HandsExactlyTheComposedRowsToTheRun) {
   EXPECT_EQ(handed_titles, (QStringList{"1", "2", "5"}));
   EXPECT_EQ(handed_types, (QStringList{"빈칸추론_Hard", "순서_Normal", "요지_Normal"}));
   EXPECT_EQ(find_window<ManualMocktestPopup>(), nullptr);
+}
+
+// The wheel over a row's menu scrolls the rows and changes no row; only a menu the teacher gave
+// the focus (by a click or Tab) takes the wheel.
+TEST_F(ComposerWindow, TheWheelOverAMenuScrollsTheRowsAndChangesNoRow) {
+  nlohmann::ordered_json queue = nlohmann::ordered_json::array();
+  for (int i = 1; i <= 40; ++i) queue.push_back({std::to_string(i), "Passage."});
+  open_workbook(queue);
+  auto* w = open(40);
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = w->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  auto turn = [](QComboBox* menu, int notches) {
+    const QPointF at(menu->width() / 2.0, menu->height() / 2.0);
+    QWheelEvent wheel(at, menu->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(menu, &wheel);
+    QCoreApplication::processEvents();
+  };
+  for (QComboBox* menu : {w->type_menu(2), w->passage_menu(3)}) {
+    const int before = bar->value();
+    const QString shown = menu->currentText();
+    turn(menu, 3);
+    EXPECT_GT(bar->value(), before) << "the rows scroll";
+    EXPECT_EQ(menu->currentText(), shown) << "the menu under the pointer keeps its value";
+    EXPECT_FALSE(menu->hasFocus());
+  }
+  // A menu with the focus takes the wheel as usual.
+  bar->setValue(0);
+  w->activateWindow();
+  QComboBox* focused = w->type_menu(5);
+  focused->setFocus(Qt::MouseFocusReason);
+  const int at = bar->value();
+  turn(focused, 1);
+  EXPECT_NE(focused->currentText(), "어휘3단계");
+  EXPECT_EQ(bar->value(), at);
+  const QString picked = focused->currentText();
+
+  click(w, "start");
+  ASSERT_EQ(handed_types.size(), 40);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(handed_types[i], i == 5 ? picked + "_Normal" : QStringLiteral("어휘3단계_Normal")) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(handed_titles[i], QString::number(i + 1)) << i;
 }
 
 TEST_F(ComposerWindow, MinusAndPlusKeepTheOtherRowsAsTheyWereShownAndNumbered) {
@@ -354,6 +401,37 @@ TEST_F(ComposerAtItsUpperCount, OpensWithAThousandRowsInAFewSecondsAndShowsTheLa
   EXPECT_TRUE(warnings().empty());
   ASSERT_EQ(handed_titles.size(), kMaxManualItems);
   EXPECT_EQ(handed_titles.front() + handed_titles[last - 1] + handed_titles.back(), "P1P999P7");
+}
+
+// The window appears with the rows a screen shows and builds the others while the event loop
+// runs: the list's length is the full one from the start, and a row built late shows what was
+// chosen for it before (here by a preset-like change of the model's row 900).
+TEST_F(ComposerAtItsUpperCount, RowsBuiltInStepsKeepTheirPlacesAndTheirChoices) {
+  nlohmann::ordered_json queue = nlohmann::ordered_json::array();
+  for (int i = 1; i <= kMaxManualItems; ++i) queue.push_back({"P" + std::to_string(i), "Passage."});
+  open_workbook(queue);
+  frame->openers.open(opener::kManualMockTestComposer, {{"count", kMaxManualItems}});
+  QCoreApplication::processEvents();
+  auto* w = find_window<ManualMocktestPopup>();
+  ASSERT_NE(w, nullptr);
+  ASSERT_LT(w->built_rows(), kMaxManualItems);
+  QScrollBar* bar = w->findChild<QScrollArea*>()->verticalScrollBar();
+  const int length = bar->maximum();
+  EXPECT_GT(length, 25 * (kMaxManualItems - 20)) << "every row has its place before it is built";
+  w->on_problem_type_change(900, "요지");
+  // A jump to the end before the steps got there shows the last rows at once.
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(w->built_rows(), kMaxManualItems);
+  bar->setValue(0);
+  ASSERT_TRUE(wait_until([&] { return w->built_rows() == kMaxManualItems; }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->maximum(), length);
+  EXPECT_EQ(w->type_menu(900)->currentText(), "요지");
+  EXPECT_EQ(w->passage_menu(900)->currentText(), "P901");
+  EXPECT_EQ(w->number_text(kMaxManualItems - 1), "1000");
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->passage_menu(kMaxManualItems - 1)->isVisible());
 }
 
 }  // namespace

@@ -151,6 +151,35 @@ TEST_F(VoicePreviewTest, AFailedDownloadSaysSoAndTheWindowStaysUsable) {
   EXPECT_EQ(preview->label("fable"), kPauseLabel);
 }
 
+// A download that no button waits for any more, cancelled by a second press or left behind by a
+// press on another voice, ends without a word, whether it fails or arrives.
+TEST_F(VoicePreviewTest, ACancelledDownloadEndsSilentlyWhateverItsAnswer) {
+  struct Case {
+    const char* name;
+    bool other_voice;  // cancelled by pressing another voice instead of the same one again
+    bool ok;
+  } cases[] = {
+      {"second press, failed", false, false},
+      {"second press, arrived", false, true},
+      {"other voice, failed", true, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();  // a fresh preview (the one it replaces stops its player on the way out)
+    log = {};
+    pending.clear();
+    failures.clear();
+    preview->toggle("alloy");
+    ASSERT_EQ(preview->label("alloy"), kBusyLabel) << c.name;
+    preview->toggle(c.other_voice ? "echo" : "alloy");
+    EXPECT_EQ(preview->label("alloy"), kPlayLabel) << c.name;
+    finish_download(c.ok);  // alloy's answer
+    EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
+    EXPECT_EQ(preview->label("alloy"), kPlayLabel) << c.name;
+    EXPECT_TRUE(log.calls.empty()) << c.name;
+    TearDown();
+  }
+}
+
 TEST_F(VoicePreviewTest, ClosingMidDownloadCancelsItAndRemovesTheFolder) {
   preview->toggle("alloy");
   finish_download();

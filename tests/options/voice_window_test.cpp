@@ -165,5 +165,36 @@ TEST_F(VoiceWindow, AFailedDownloadSaysSoAndTheWindowStaysUsable) {
   w->close();
 }
 
+// ▶ then ▶ again while the sample downloads: whatever the answer (a 404, an empty body), the
+// cancelled download ends without a message, and a later press downloads and plays the sample.
+TEST_F(VoiceWindow, ACancelledSampleDownloadShowsNothingWhateverItsAnswer) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  app_env().settings.voice_sample_base_url = standin->base_url();
+  const std::string route = "/API/docs/audio/alloy.wav";
+  const nlohmann::ordered_json answers[] = {
+      {{"status", 404}, {"body", "not found"}, {"content_type", "text/plain"}, {"delay_ms", 150}},
+      {{"status", 200}, {"body", ""}, {"content_type", "audio/wav"}, {"delay_ms", 150}},
+  };
+  for (const auto& answer : answers) {
+    standin->clear();
+    standin->script(route, nlohmann::ordered_json::array({answer}));
+    boxes.clear();
+    auto* w = new VoiceOptionsWindow(root.get(), {}, std::make_unique<FakePlayer>(log));
+    open_with_grab(w);
+    w->toggle_audio("Alloy (여성)");
+    EXPECT_EQ(w->play_button("Alloy (여성)")->text(), "…");
+    w->toggle_audio("Alloy (여성)");
+    EXPECT_EQ(w->play_button("Alloy (여성)")->text(), "▶");
+    ASSERT_TRUE(wait_until([&] { return standin->requests(route).size() == 1; }));
+    EXPECT_FALSE(wait_until([&] { return !boxes.empty(); }, 900)) << boxes[0].text.toStdString();
+    EXPECT_EQ(w->play_button("Alloy (여성)")->text(), "▶");
+    w->toggle_audio("Alloy (여성)");  // the stand-in's own sample this time
+    EXPECT_TRUE(wait_until([&] { return w->play_button("Alloy (여성)")->text() == "⏸"; })) << answer.dump();
+    EXPECT_TRUE(boxes.empty());
+    w->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 }  // namespace
 }  // namespace kestrin
