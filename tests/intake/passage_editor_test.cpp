@@ -438,6 +438,13 @@ TEST_F(PassageImportTest, BlankRowsGoWithoutBreakingTheFormulasOfTheRowsBelow) {
   EXPECT_EQ(rows[1][7], "=G1*2");
   EXPECT_EQ(rows[2][0], "4");
   EXPECT_EQ(computed("after").at("3"), "84");
+  if (const QByteArray shots = qgetenv("KESTRIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/import_blank_row.png"));
+  }
 }
 
 }  // namespace
