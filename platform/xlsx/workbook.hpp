@@ -27,6 +27,8 @@
 //    rows); set_column_widths(sheet, kRewriteColumnWidths); save().
 //  - generation: keep one Workbook open for the pass; per item write_text_rows(sheet, {row},
 //    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
+//  - changes scattered over sheets (find and replace, a table's changed rows): one write_cells per
+//    sheet with every changed cell; save().
 //  - open: rename_sheet(sheet_names()[0], "대기열"); save().
 //  - new file: create("대기열"); save_as(path).
 // Errors: from open and reads, NotXlsx and TooLarge mean "not a valid or a damaged workbook"; from
