@@ -34,6 +34,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/document_files.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/whole_rows.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -521,16 +522,14 @@ void PassageEditor::append_content_to_main_treeview() {
   frame_.update_sheet_selector(file);
   app_state().set_sheet_name(kQueueSheetName);
   frame_.load_excel_into_treeview(file, queue);
-  QuestionRows rows;
-  for (const QuestionRow& row : frame_.table_rows())
-    if (std::any_of(row.begin(), row.end(), [](const std::string& v) { return !v.empty(); })) rows.push_back(row);
-  for (const PreviewRow& p : preview_.rows()) {
-    QuestionRow row{};
-    row[0] = s(p.id.trimmed());
-    row[1] = s(p.passage.trimmed());
-    rows.push_back(std::move(row));
-  }
-  frame_.set_table_rows(rows);
+  // The blank rows go as a spreadsheet program deletes rows: the formulas of the rows that move up
+  // keep reading the cells they read.
+  WholeRows rows = frame_.whole_rows();
+  std::vector<xlsx::RowChange> changes;
+  remove_blank_table_rows(rows, kQueueSheetName, &changes);
+  for (const PreviewRow& p : preview_.rows()) rows.push_back(text_row({s(p.id.trimmed()), s(p.passage.trimmed())}));
+  frame_.set_whole_rows(std::move(rows));
+  frame_.note_row_changes(changes);
   if (!frame_.save_treeview_to_excel(file, queue, /*quiet=*/true)) {
     show_error(
         this, QStringLiteral("Error"),

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 
@@ -260,26 +261,148 @@ bool prefix_names_sheet(std::string_view prefix, std::string_view sheet) {
   return same_name_ci(name, sheet);
 }
 
-// A formula with its relative references (A1, $A1, A$1) moved by rows and columns. A reference
-// moved off the sheet becomes #REF!. Strings, quoted sheet names and bracketed parts are left as
-// they are. With own_sheet, only references without a sheet prefix or with a prefix naming
-// *own_sheet move (a range "Name!A1:B2" counts as one reference); without it every reference
-// moves, whatever sheet it names.
-std::string shift_refs(std::string_view f, int rows, int columns, const std::string_view* own_sheet) {
+// One end of a reference as written: "$H$3" and "H3" (a cell), "3" and "$3" (a whole row, only
+// as an end of "3:5"), "H" and "$H" (a whole column, only as an end of "H:J").
+struct RefEnd {
+  int column = 0;  // 0: a whole row
+  int row = 0;     // 0: a whole column
+  bool column_absolute = false, row_absolute = false;
+  std::string_view letters;  // as written, so an end that does not change keeps its case
+
+  std::string text() const {
+    std::string out;
+    if (column) out += (column_absolute ? "$" : "") + std::string(letters);
+    if (row) out += (row_absolute ? "$" : "") + std::to_string(row);
+    return out;
+  }
+};
+
+std::optional<RefEnd> parse_ref_end(std::string_view word) {
+  RefEnd end;
+  std::size_t k = 0;
+  if (k < word.size() && word[k] == '$') end.column_absolute = true, ++k;
+  const std::size_t letters_at = k;
+  while (k < word.size() && ((word[k] >= 'A' && word[k] <= 'Z') || (word[k] >= 'a' && word[k] <= 'z'))) ++k;
+  end.letters = word.substr(letters_at, k - letters_at);
+  if (k < word.size() && word[k] == '$') {
+    if (end.letters.empty() && end.column_absolute) return std::nullopt;  // "$$3"
+    end.row_absolute = true, ++k;
+  }
+  const std::size_t digits_at = k;
+  while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k;
+  const std::string_view digits = word.substr(digits_at, k - digits_at);
+  if (k != word.size() || (end.letters.empty() && digits.empty())) return std::nullopt;
+  if (!end.letters.empty()) {
+    auto column = parse_column_letters(end.letters);
+    if (!column) return std::nullopt;
+    end.column = *column;
+  }
+  if (!digits.empty()) {
+    if (digits.size() > 7) return std::nullopt;
+    auto row = parse_int(digits);
+    if (!row || *row < 1 || *row > kMaxRows) return std::nullopt;
+    end.row = *row;
+  } else if (end.row_absolute) {
+    return std::nullopt;  // "H$"
+  }
+  if (end.letters.empty()) {
+    // "$3" reads as a whole-row end; "3" too (only a range "3:5" makes it one).
+    end.row_absolute = end.column_absolute;
+    end.column_absolute = false;
+  }
+  return end;
+}
+
+enum class RefShape { Cell, WholeRows, WholeColumns };
+
+RefShape shape_of(const RefEnd& e) {
+  return !e.row ? RefShape::WholeColumns : !e.column ? RefShape::WholeRows : RefShape::Cell;
+}
+
+// What happens to the references a rewrite reaches.
+struct RefRule {
+  enum class Kind {
+    Copy,    // the formula's cell moved by `rows` and `columns`: relative parts follow, absolute stay
+    Delete,  // rows first .. first + count - 1 of the sheet were deleted
+    Insert,  // count rows were inserted before row `first`
+  };
+  Kind kind = Kind::Copy;
+  int rows = 0, columns = 0;
+  int first = 0, count = 0;
+};
+
+// The ends of one reference (a cell, or both ends of a range) after the rule; false: #REF!.
+bool apply_rule(const RefRule& rule, RefEnd& a, RefEnd* b) {
+  if (rule.kind == RefRule::Kind::Copy) {
+    for (RefEnd* e : {&a, b}) {
+      if (!e) continue;
+      if (e->row && !e->row_absolute) {
+        const long long r = (long long)e->row + rule.rows;
+        if (r < 1 || r > kMaxRows) return false;
+        e->row = int(r);
+      }
+      if (e->column && !e->column_absolute && rule.columns != 0) {
+        const long long c = (long long)e->column + rule.columns;
+        if (c < 1 || c > kMaxColumns) return false;
+        e->column = int(c);
+      }
+    }
+    return true;
+  }
+  // Deletes and inserts move rows whatever their $: absolute means "not moved by a copy".
+  if (!a.row) return true;  // whole columns
+  RefEnd* lo = &a;
+  RefEnd* hi = b ? b : &a;
+  if (b && b->row < a.row) std::swap(lo, hi);
+  const long long first = rule.first, last = (long long)rule.first + rule.count - 1;
+  long long r1 = lo->row, r2 = hi->row;
+  if (rule.kind == RefRule::Kind::Delete) {
+    r1 = r1 < first ? r1 : r1 > last ? r1 - rule.count : first;
+    r2 = r2 < first ? r2 : r2 > last ? r2 - rule.count : first - 1;
+    if (r2 < r1) return false;  // every row it named is gone
+  } else {
+    if (r1 >= first) r1 += rule.count;
+    if (r2 >= first) r2 += rule.count;
+    if (r2 > kMaxRows) return false;
+  }
+  lo->row = int(r1);
+  hi->row = int(r2);
+  return true;
+}
+
+// Which references a rewrite reaches.
+struct RefScope {
+  bool every = false;              // every reference, whatever sheet it names
+  std::string_view formula_sheet;  // the sheet the formula stands on ("": none, as a defined name)
+  std::string_view changed_sheet;  // otherwise: references into this sheet
+};
+
+bool word_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '$' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A formula with the references the scope reaches rewritten by the rule: cells ("H3", "$H$3"),
+// ranges ("F3:H5"), whole rows ("3:3", "$3:$5") and whole columns ("H:H"), each range as one
+// reference. A reference the rule takes off the sheet, or whose rows all go, becomes #REF!.
+// Strings, quoted sheet names, bracketed parts, names and function names ("LOG10(") are left
+// as they are.
+std::string rewrite_refs(std::string_view f, const RefScope& scope, const RefRule& rule) {
   std::string out;
   out.reserve(f.size() + 8);
-  auto word_char = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '$' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
-  };
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t run_start = kNone;  // where the tokens that may form a sheet prefix began
-  bool prefix_moves = true;       // whether the prefix just read ("...!") names a sheet that moves
-  std::size_t last_ref_end = kNone;
-  bool last_ref_moves = true;
+  bool prefix_reached = true;     // whether the prefix just read ("...!") names the changed sheet
+  const bool own_reached = scope.every || same_name_ci(scope.formula_sheet, scope.changed_sheet);
+  auto word_end = [&](std::size_t at) {
+    while (at < f.size() && word_char(f[at])) ++at;
+    return at;
+  };
+  // Not a reference: a function name, a sheet name before '!'.
+  auto free_after = [&](std::size_t at) { return at >= f.size() || (f[at] != '(' && f[at] != '!'); };
   std::size_t i = 0;
   while (i < f.size()) {
-    char c = f[i];
+    const char c = f[i];
     if (c == '"' || c == '\'' || c == '[') {
       const char close = c == '[' ? ']' : c;
       std::size_t j = i + 1;
@@ -303,7 +426,7 @@ std::string shift_refs(std::string_view f, int rows, int columns, const std::str
     if (!word_char(c)) {
       if (c == '!') {
         const std::string_view prefix = run_start == kNone ? std::string_view() : f.substr(run_start, i - run_start);
-        prefix_moves = !own_sheet || prefix.empty() || prefix_names_sheet(prefix, *own_sheet);
+        prefix_reached = scope.every || prefix.empty() || prefix_names_sheet(prefix, scope.changed_sheet);
       }
       if (c != ':') run_start = kNone;
       out.push_back(c);
@@ -312,55 +435,77 @@ std::string shift_refs(std::string_view f, int rows, int columns, const std::str
     }
     const std::size_t start = i;
     if (run_start == kNone) run_start = start;
-    std::size_t j = i;
-    while (j < f.size() && word_char(f[j])) ++j;
-    std::string_view word = f.substr(i, j - i);
+    const std::size_t j = word_end(i);
+    const std::string_view word = f.substr(i, j - i);
     i = j;
-    bool is_ref = false;
-    bool col_abs = false, row_abs = false;
-    std::string letters, digits;
-    {
-      std::size_t k = 0;
-      if (k < word.size() && word[k] == '$') col_abs = true, ++k;
-      while (k < word.size() && ((word[k] >= 'A' && word[k] <= 'Z') || (word[k] >= 'a' && word[k] <= 'z')))
-        letters.push_back(word[k++]);
-      if (k < word.size() && word[k] == '$') row_abs = true, ++k;
-      while (k < word.size() && word[k] >= '0' && word[k] <= '9') digits.push_back(word[k++]);
-      is_ref = k == word.size() && !letters.empty() && letters.size() <= 3 && !digits.empty() &&
-               (j >= f.size() || (f[j] != '(' && f[j] != '!'));
-    }
-    auto column = is_ref ? parse_column_letters(letters) : std::nullopt;
-    auto row = is_ref ? parse_int(digits) : std::nullopt;
-    if (!column || !row || *row < 1) {
+    auto first_end = parse_ref_end(word);
+    if (!first_end) {
       out.append(word);
       continue;
     }
-    // The sheet of this reference: the prefix before it, or the first end's of a range "A1:B2".
-    bool moves = true;
-    if (start > 0 && f[start - 1] == '!')
-      moves = prefix_moves;
-    else if (start > 0 && f[start - 1] == ':' && last_ref_end == start - 1)
-      moves = last_ref_moves;
-    last_ref_end = j;
-    last_ref_moves = moves;
-    if (!moves) {
-      out.append(word);
+    // A range "A1:B2", "3:5" or "H:J": both ends of one shape.
+    std::optional<RefEnd> second_end;
+    std::size_t end_at = j;
+    if (j + 1 < f.size() && f[j] == ':' && word_char(f[j + 1])) {
+      const std::size_t k = word_end(j + 1);
+      auto other = parse_ref_end(f.substr(j + 1, k - j - 1));
+      if (other && shape_of(*other) == shape_of(*first_end) && free_after(k)) {
+        second_end = other;
+        end_at = k;
+      }
+    }
+    if (!free_after(end_at) || (!second_end && shape_of(*first_end) != RefShape::Cell)) {
+      out.append(word);  // a number, a name, a function, a sheet name
       continue;
     }
-    long long new_col = col_abs ? *column : (long long)*column + columns;
-    long long new_row = row_abs ? *row : (long long)*row + rows;
-    if (new_col < 1 || new_col > kMaxColumns || new_row < 1 || new_row > kMaxRows) {
+    const bool reached = start > 0 && f[start - 1] == '!' ? prefix_reached : own_reached;
+    const std::string_view written = f.substr(start, end_at - start);
+    i = end_at;
+    if (!reached) {
+      out.append(written);
+      continue;
+    }
+    RefEnd a = *first_end;
+    std::optional<RefEnd> b = second_end;
+    if (!apply_rule(rule, a, b ? &*b : nullptr)) {
       out += "#REF!";
       continue;
     }
-    out += (col_abs ? "$" : "") + column_letters(int(new_col)) + (row_abs ? "$" : "") + std::to_string(new_row);
+    auto same = [](const RefEnd& x, const RefEnd& y) { return x.row == y.row && x.column == y.column; };
+    if (same(a, *first_end) && (!b || same(*b, *second_end))) {
+      out.append(written);
+      continue;
+    }
+    // A moved column is written in capitals; a kept one as it was.
+    const std::string letters_a = a.column != first_end->column ? column_letters(a.column) : std::string(a.letters);
+    a.letters = letters_a;
+    out += a.text();
+    if (b) {
+      const std::string letters_b =
+          b->column != second_end->column ? column_letters(b->column) : std::string(b->letters);
+      b->letters = letters_b;
+      out += ":" + b->text();
+    }
   }
   return out;
 }
 
 // As the cells of a shared formula derive theirs from its first cell: every reference moves.
 std::string shift_relative_refs(std::string_view f, int rows, int columns) {
-  return shift_refs(f, rows, columns, nullptr);
+  RefRule rule;
+  rule.rows = rows;
+  rule.columns = columns;
+  return rewrite_refs(f, RefScope{true, {}, {}}, rule);
+}
+
+// Whether a formula text holds a #REF! error outside its strings.
+bool holds_ref_error(std::string_view f) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] == '"') in_string = !in_string;
+    if (!in_string && f.compare(i, 5, "#REF!") == 0) return true;
+  }
+  return false;
 }
 
 // Serial of 1904-01-01 in the 1900 date system.
@@ -378,6 +523,14 @@ struct SheetInfo {
   bool worksheet = true;
   std::shared_ptr<XmlPart> xml;  // parsed when first used
   bool normalised = false;
+  // The row elements of a normalised sheet by row number, built at its first write and kept up to
+  // date by every write that adds or removes a row; whatever renumbers rows drops it.
+  std::map<int, pugi::xml_node> rows_by_number;
+  bool rows_indexed = false;
+  void drop_row_index() {
+    rows_by_number.clear();
+    rows_indexed = false;
+  }
 };
 
 struct Relationship {
@@ -1213,16 +1366,23 @@ struct Workbook::Impl {
     return n;
   }
 
-  // The row element of row `number`, created when missing; `cursor` walks forward.
-  pugi::xml_node row_at(pugi::xml_node sheet_data, int number, pugi::xml_node& cursor, bool create) {
-    cursor = next_element(cursor, "row");
-    while (cursor && row_number(cursor) < number) cursor = next_element(cursor.next_sibling(), "row");
-    if (cursor && row_number(cursor) == number) return cursor;
+  // The row element of row `number` of a normalised sheet, created when missing: looked up in the
+  // sheet's row index, so a write of scattered rows costs no walk from the sheet's top per row.
+  pugi::xml_node row_at(SheetInfo& info, pugi::xml_node sheet_data, int number, bool create) {
+    if (!info.rows_indexed) {
+      info.rows_by_number.clear();
+      for (pugi::xml_node r = next_element(sheet_data.first_child(), "row"); r; r = next_element(r.next_sibling(), "row"))
+        info.rows_by_number.emplace_hint(info.rows_by_number.end(), row_number(r), r);
+      info.rows_indexed = true;
+    }
+    auto after = info.rows_by_number.lower_bound(number);
+    if (after != info.rows_by_number.end() && after->first == number) return after->second;
     if (!create) return {};
     std::string name = prefix_of(sheet_data) + "row";
-    pugi::xml_node r =
-        cursor ? sheet_data.insert_child_before(name.c_str(), cursor) : sheet_data.append_child(name.c_str());
+    pugi::xml_node r = after != info.rows_by_number.end() ? sheet_data.insert_child_before(name.c_str(), after->second)
+                                                          : sheet_data.append_child(name.c_str());
     r.append_attribute("r").set_value(std::to_string(number).c_str());
+    info.rows_by_number.emplace_hint(after, number, r);
     return r;
   }
 
@@ -1499,11 +1659,10 @@ struct Workbook::Impl {
     SheetInfo& info = sheets[std::size_t(index)];
     SharedFormulas masters;
     static const Cell kEmpty;
-    pugi::xml_node row_cursor = sheet_data.first_child();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int number = area.first_row + int(i);
       const int row_width = ragged ? std::min(width, int(rows[i].size())) : width;
-      pugi::xml_node row = row_at(sheet_data, number, row_cursor, row_width > 0);
+      pugi::xml_node row = row_at(info, sheet_data, number, row_width > 0);
       if (!row) continue;
       row.remove_attribute("spans");
       pugi::xml_node cell_cursor = row.first_child();
@@ -1538,10 +1697,51 @@ struct Workbook::Impl {
             r.remove_attribute("spans");
             // A row left without cells and without a format of its own goes.
             bool plain = !child(r, "c") && !r.attribute("ht") && !r.attribute("s") && !r.attribute("hidden");
-            if (plain) sheet_data.remove_child(r);
+            if (plain) {
+              if (info.rows_indexed) info.rows_by_number.erase(row_number(r));
+              sheet_data.remove_child(r);
+            }
           }
         }
         r = next;
+      }
+    }
+    expand_shared(sheet_data, masters);
+    mark(info.xml);
+    drop_calc_chain();
+    return {};
+  }
+
+  // Cells each in its own place, in one pass: rows by the row index, cells by a walk along each row.
+  Status write_cells_at(int index, const std::vector<CellWrite>& cells, StyleMode style) {
+    for (const CellWrite& w : cells)
+      if (w.row < 1 || w.row > kMaxRows || w.column < 1 || w.column > kMaxColumns)
+        return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 주소");
+    if (cells.empty()) return {};
+    pugi::xml_node sheet_data;
+    Status s = ordered_sheet(index, sheet_data);
+    if (!s) return s;
+    SheetInfo& info = sheets[std::size_t(index)];
+    std::vector<std::size_t> order(cells.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
+    });
+    SharedFormulas masters;
+    for (std::size_t k = 0; k < order.size();) {
+      const int number = cells[order[k]].row;
+      pugi::xml_node row = row_at(info, sheet_data, number, true);
+      row.remove_attribute("spans");
+      pugi::xml_node cursor = row.first_child();
+      for (; k < order.size() && cells[order[k]].row == number; ++k) {
+        // A place given twice takes its last value.
+        if (k + 1 < order.size() && cells[order[k + 1]].row == number &&
+            cells[order[k + 1]].column == cells[order[k]].column)
+          continue;
+        const CellWrite& w = cells[order[k]];
+        pugi::xml_node c = cell_at(row, number, w.column, cursor, true);
+        s = write_cell(c, w.cell, style, masters);
+        if (!s) return s;
       }
     }
     expand_shared(sheet_data, masters);
@@ -1564,6 +1764,152 @@ struct Workbook::Impl {
     return last;
   }
 
+  static void set_formula_text(pugi::xml_node f, const std::string& text) {
+    while (f.first_child()) f.remove_child(f.first_child());
+    f.append_child(pugi::node_pcdata).set_value(text.c_str());
+  }
+
+  // A formula that came to hold #REF! stores that error as its result, as spreadsheet programs do.
+  static void store_ref_error(pugi::xml_node c) {
+    for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
+    for (pugi::xml_node n = c.first_child(); n;) {
+      pugi::xml_node next = n.next_sibling();
+      if (!is(n, "f")) c.remove_child(n);
+      n = next;
+    }
+    c.append_attribute("t").set_value("e");
+    c.append_child((prefix_of(c) + "v").c_str()).append_child(pugi::node_pcdata).set_value("#REF!");
+  }
+
+  // Rewrites every cell formula of sheet `index` by the rule, for references into the sheet
+  // `changed` (see rewrite_refs). A shared formula that the rule changes, or whose cells
+  // `moving(row)` says are about to move, is first written out into each cell's own formula, so
+  // no cell derives its formula from a first cell that stands elsewhere now. True when a formula
+  // text changed.
+  bool rewrite_sheet_formulas(int index, pugi::xml_node sheet_data, std::string_view changed, const RefRule& rule,
+                              const std::function<bool(int)>& moving) {
+    const std::string own = sheets[std::size_t(index)].node.attribute("name").value();
+    const RefScope scope{false, own, changed};
+    SharedFormulas masters;
+    struct SharedCell {
+      pugi::xml_node c, f;
+      std::string derived, rewritten;
+      std::string si;
+    };
+    std::vector<SharedCell> shared_cells;
+    std::set<std::string> expand;
+    bool changed_any = false;
+    auto rewrite = [&](pugi::xml_node c, pugi::xml_node f, const std::string& text) {
+      const std::string now = rewrite_refs(text, scope, rule);
+      if (now == text) return;
+      set_formula_text(f, now);
+      if (holds_ref_error(now) && !holds_ref_error(text)) store_ref_error(c);
+      changed_any = true;
+    };
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "c")) continue;
+        pugi::xml_node f = child(c, "f");
+        if (!f) continue;
+        if (!is_shared(f)) {
+          if (const std::string text = node_text(f); !text.empty()) rewrite(c, f, text);
+          continue;
+        }
+        std::string si = f.attribute("si").value();
+        if (is_shared_master(f)) masters[si] = SharedFormula{row_number(r), cell_column(c), valid_utf8(node_text(f))};
+        shared_cells.push_back({c, f, node_text(f), {}, std::move(si)});
+      }
+    }
+    for (SharedCell& s : shared_cells) {
+      const int row = row_number(s.c.parent());
+      if (s.derived.empty()) {
+        auto m = masters.find(s.si);
+        if (m == masters.end()) continue;  // a cell of a group without a first cell: left as it is
+        s.derived = derived_formula(m->second, row, cell_column(s.c));
+      }
+      s.rewritten = rewrite_refs(s.derived, scope, rule);
+      if (s.rewritten != s.derived || moving(row)) expand.insert(s.si);
+    }
+    for (SharedCell& s : shared_cells) {
+      if (!expand.count(s.si) || s.derived.empty()) continue;
+      for (const char* a : {"t", "si", "ref"}) s.f.remove_attribute(a);
+      set_formula_text(s.f, s.rewritten);
+      if (s.rewritten != s.derived) {
+        changed_any = true;
+        if (holds_ref_error(s.rewritten) && !holds_ref_error(s.derived)) store_ref_error(s.c);
+      }
+    }
+    if (changed_any || !expand.empty()) {
+      mark(sheets[std::size_t(index)].xml);
+      recalc_on_load();
+    }
+    return changed_any;
+  }
+
+  // Whether a sheet part not parsed yet may hold a cell formula: a cheap look at its XML, so a
+  // change of one sheet parses only the sheets that have formulas. Remembered by the part's
+  // stored bytes, which an unchanged part keeps from save to save.
+  bool may_hold_formulas(const SheetInfo& info) {
+    if (info.xml) return true;
+    auto entry = zip.find(info.part);
+    if (!entry) return true;
+    const ZipEntry& e = zip.entries()[*entry];
+    struct Key {
+      std::uint32_t crc;
+      std::uint64_t size, stored;
+      auto operator<=>(const Key&) const = default;
+    };
+    static std::mutex lock;
+    static std::map<Key, bool> known;
+    const Key key{e.stored.crc, e.size, e.stored.bytes.size()};
+    const bool keyed = e.stored.located;
+    if (keyed) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (auto it = known.find(key); it != known.end()) return it->second;
+    }
+    std::string data;
+    if (!zip.read(*entry, data, limits.max_part_uncompressed)) return true;  // the parse will say why
+    bool found = false;
+    for (std::size_t at = data.find('f'); at != std::string::npos && !found; at = data.find('f', at + 1)) {
+      if (at == 0 || at + 1 >= data.size() || (data[at - 1] != '<' && data[at - 1] != ':')) continue;
+      const char next = data[at + 1];
+      found = next == '>' || next == ' ' || next == '/' || next == '\t' || next == '\r' || next == '\n';
+    }
+    if (keyed) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (known.size() > 4096) known.clear();
+      known[key] = found;
+    }
+    return found;
+  }
+
+  // The formulas outside sheet `index` follow a change of its rows: the cells of every other
+  // sheet and the defined names, for their references into it.
+  Status follow_rows_elsewhere(int index, const RefRule& rule) {
+    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (int(i) == index || !sheets[i].worksheet || !may_hold_formulas(sheets[i])) continue;
+      pugi::xml_node sheet_data;
+      Status s = sheet_xml(int(i), sheet_data, false);
+      if (!s) return s;
+      if (!sheet_data) continue;
+      rewrite_sheet_formulas(int(i), sheet_data, changed, rule, [](int) { return false; });
+    }
+    if (pugi::xml_node names = child(workbook->doc.document_element(), "definedNames")) {
+      for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
+        if (!is(n, "definedName")) continue;
+        const std::string text = node_text(n);
+        const std::string now = rewrite_refs(text, RefScope{false, {}, changed}, rule);
+        if (now == text) continue;
+        set_formula_text(n, now);
+        mark(workbook);
+        recalc_on_load();
+      }
+    }
+    return {};
+  }
+
   Status delete_rows_of(int index, int first, int count) {
     pugi::xml_node sheet_data;
     Status s = ordered_sheet(index, sheet_data);
@@ -1572,51 +1918,20 @@ struct Workbook::Impl {
     const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
     count = last - first + 1;
 
-    // Shared formulas: a group wholly below the deletion moves with its cells, one wholly above
-    // stays; a group the deletion touches is written out into each cell's own formula first,
-    // while every cell is still where the group's first cell counts from.
-    struct Group {
-      int row = 0, column = 0;
-      std::string text;
-      int r1 = 0, r2 = 0;
-    };
-    std::map<std::string, Group> groups;
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-      if (!is(r, "row")) continue;
-      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        if (!is(c, "c")) continue;
-        pugi::xml_node f = child(c, "f");
-        if (!f || std::string_view(f.attribute("t").value()) != "shared" || !f.attribute("ref")) continue;
-        auto range = parse_range(f.attribute("ref").value());
-        Group g{row_number(r), cell_column(c), node_text(f), range ? range->r1 : row_number(r),
-                range ? range->r2 : row_number(r)};
-        groups.emplace(f.attribute("si").value(), std::move(g));
-      }
-    }
-    std::set<std::string> split;
-    for (const auto& [si, g] : groups)
-      if (g.r2 >= first && g.r1 <= last) split.insert(si);
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-      if (!is(r, "row")) continue;
-      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        if (!is(c, "c")) continue;
-        pugi::xml_node f = child(c, "f");
-        if (!f || std::string_view(f.attribute("t").value()) != "shared") continue;
-        std::string si = f.attribute("si").value();
-        auto g = groups.find(si);
-        if (g == groups.end()) continue;
-        if (!split.count(si)) continue;
-        std::string text =
-            shift_relative_refs(g->second.text, row_number(r) - g->second.row, cell_column(c) - g->second.column);
-        for (const char* a : {"t", "si", "ref"}) f.remove_attribute(a);
-        while (f.first_child()) f.remove_child(f.first_child());
-        f.append_child(pugi::node_pcdata).set_value(text.c_str());
-      }
-    }
-
-    // The rows below move up, and their formulas with them (see shift_formula_rows); the cells of
-    // a shared formula that moves whole follow its first cell.
+    // Every formula follows the deletion as spreadsheet programs have it (see RowChange), on this
+    // sheet and on the others; a shared formula over cells that move or change is written out
+    // into each cell's own formula, while every cell is still where its first cell counts from.
+    info.drop_row_index();
+    RefRule rule;
+    rule.kind = RefRule::Kind::Delete;
+    rule.first = first;
+    rule.count = count;
     const std::string sheet_name = info.node.attribute("name").value();
+    rewrite_sheet_formulas(index, sheet_data, sheet_name, rule, [first](int row) { return row >= first; });
+    s = follow_rows_elsewhere(index, rule);
+    if (!s) return s;
+
+    // The rows below move up with their cells.
     auto moved = [&](int row) { return row - count; };
     for (pugi::xml_node r = sheet_data.first_child(); r;) {
       pugi::xml_node next = r.next_sibling();
@@ -1629,20 +1944,6 @@ struct Workbook::Impl {
           for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
             if (!is(c, "c")) continue;
             c.attribute("r").set_value((column_letters(cell_column(c)) + std::to_string(moved(n))).c_str());
-            if (pugi::xml_node f = child(c, "f"))
-              if (const std::string text = node_text(f); !text.empty()) {
-                const std::string shifted = shift_formula_rows(text, -count, sheet_name);
-                if (shifted != text) {
-                  while (f.first_child()) f.remove_child(f.first_child());
-                  f.append_child(pugi::node_pcdata).set_value(shifted.c_str());
-                  recalc_on_load();
-                }
-              }
-            if (pugi::xml_node f = child(c, "f"))
-              if (pugi::xml_attribute ref = f.attribute("ref")) {
-                std::string shifted = shift_ranges(ref.value(), first, count);
-                if (!shifted.empty()) ref.set_value(shifted.c_str());
-              }
           }
         }
       }
@@ -2336,6 +2637,12 @@ Status Workbook::write_rows(std::string_view sheet, const std::vector<Row>& rows
   });
 }
 
+Status Workbook::write_cells(std::string_view sheet, const std::vector<CellWrite>& cells, CellStyle style) {
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    return d.write_cells_at(index, cells, style == CellStyle::Wrap ? Impl::StyleMode::Wrap : Impl::StyleMode::Keep);
+  });
+}
+
 Status Workbook::write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
                                  const WriteArea& area) {
   std::vector<Row> cells;
@@ -2377,6 +2684,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     }
     info.xml = part;
     info.normalised = true;
+    info.drop_row_index();
     d.mark(part);
     d.drop_calc_chain();
     if (rows.empty()) return {};
@@ -2536,7 +2844,9 @@ Status Workbook::save_as(const std::filesystem::path& path) {
 
 std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet) {
   if (rows == 0 || formula.empty()) return std::string(formula);
-  return shift_refs(formula, rows, 0, &sheet);
+  RefRule rule;
+  rule.rows = rows;
+  return rewrite_refs(formula, RefScope{false, sheet, sheet}, rule);
 }
 
 bool shift_row_formulas(Row& row, int rows, std::string_view sheet) {
@@ -2549,6 +2859,58 @@ bool shift_row_formulas(Row& row, int rows, std::string_view sheet) {
     changed = true;
   }
   return changed;
+}
+
+namespace {
+RefRule rule_of(const RowChange& change) {
+  RefRule rule;
+  rule.kind = change.kind == RowChange::Kind::Delete ? RefRule::Kind::Delete : RefRule::Kind::Insert;
+  rule.first = change.first;
+  rule.count = change.count;
+  return rule;
+}
+
+bool valid_change(const RowChange& change) {
+  return change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows;
+}
+}  // namespace
+
+std::string follow_row_change(std::string_view formula, std::string_view formula_sheet, std::string_view changed_sheet,
+                              const RowChange& change) {
+  if (formula.empty() || !valid_change(change)) return std::string(formula);
+  return rewrite_refs(formula, RefScope{false, formula_sheet, changed_sheet}, rule_of(change));
+}
+
+bool follow_row_changes(std::vector<Row>& rows, std::string_view sheet, const std::vector<RowChange>& changes) {
+  bool changed = false;
+  if (changes.empty()) return false;
+  for (Row& row : rows)
+    for (Cell& cell : row) {
+      if (cell.formula.empty()) continue;
+      std::string text = cell.formula;
+      for (const RowChange& change : changes) text = follow_row_change(text, sheet, sheet, change);
+      if (text == cell.formula) continue;
+      if (holds_ref_error(text) && !holds_ref_error(cell.formula)) {
+        cell.kind = CellKind::Error;
+        cell.text = "#REF!";
+        cell.number = 0;
+      }
+      cell.formula = std::move(text);
+      changed = true;
+    }
+  return changed;
+}
+
+Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes) {
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    for (const RowChange& change : changes)
+      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
+    for (const RowChange& change : changes) {
+      Status s = d.follow_rows_elsewhere(index, rule_of(change));
+      if (!s) return s;
+    }
+    return {};
+  });
 }
 
 Status check_sheet_name(std::string_view name) {

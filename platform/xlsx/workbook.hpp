@@ -27,6 +27,8 @@
 //    rows); set_column_widths(sheet, kRewriteColumnWidths); save().
 //  - generation: keep one Workbook open for the pass; per item write_text_rows(sheet, {row},
 //    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
+//  - changes scattered over sheets (find and replace, a table's changed rows): one write_cells per
+//    sheet with every changed cell; save().
 //  - open: rename_sheet(sheet_names()[0], "대기열"); save().
 //  - new file: create("대기열"); save_as(path).
 // Errors: from open and reads, NotXlsx and TooLarge mean "not a valid or a damaged workbook"; from
@@ -165,6 +167,31 @@ struct WriteArea {
   CellStyle style = CellStyle::Keep;
 };
 
+// Rows deleted from or inserted into a sheet. Unlike a reorder, this changes the sheet's rows
+// themselves, and every formula that refers into the sheet follows it, wherever it stands, as in
+// spreadsheet programs: a reference to a row below the change moves with that row, one to a row
+// above stays, one into a deleted row becomes #REF!, a range loses its deleted rows (and becomes
+// #REF! only when all of them go) and grows by rows inserted inside it. Absolute rows ("$H$3",
+// "$3:$5") move too: "$" guards against copies, not against deleted or inserted rows. Whole rows
+// ("3:3") are references as cells are; whole columns are untouched.
+struct RowChange {
+  enum class Kind {
+    Delete,  // rows first .. first + count - 1 go; the rows below move up
+    Insert,  // count blank rows come before row `first`; it and the rows below move down
+  };
+  Kind kind = Kind::Delete;
+  int first = 1;
+  int count = 1;
+  static RowChange deleted(int first, int count) { return {Kind::Delete, first, count}; }
+  static RowChange inserted(int before, int count) { return {Kind::Insert, before, count}; }
+};
+// One cell for Workbook::write_cells: where it goes and what it holds.
+struct CellWrite {
+  int row = 1;
+  int column = 1;
+  Cell cell;
+};
+
 class Workbook {
  public:
   Workbook();
@@ -232,6 +259,11 @@ class Workbook {
   // each written out as its own. A formula written in a form its cell did not hold marks the
   // workbook to be recalculated fully when a spreadsheet program next opens it.
   Status write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area = {});
+  // Writes each cell into its own place (row, column from 1), as write_rows writes a cell, in one
+  // pass over the sheet whatever their number and order; a place given twice takes the last value.
+  // Every other cell keeps value and style. For changes scattered over a sheet (a replacement, the
+  // rows of a table that changed): one call writes them all.
+  Status write_cells(std::string_view sheet, const std::vector<CellWrite>& cells, CellStyle style = CellStyle::Keep);
   // The same with texts (each written as a text cell; "" leaves an empty cell).
   Status write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
                          const WriteArea& area = {});
@@ -242,11 +274,15 @@ class Workbook {
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
   // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their
   // cells, kinds, styles, formulas and row formats; merged cells, conditional formats, validations
-  // and hyperlinks of the moved rows move with them. The formulas of the moved rows shift with them
-  // as shift_formula_rows says (formulas of the rows above, and of other sheets, keep their text);
-  // a shared formula whose cells the deletion splits is written out into each cell's own formula
-  // first. Rows past the sheet's end are ignored.
+  // and hyperlinks of the moved rows move with them. Every formula of the workbook that refers into
+  // the sheet follows the deletion as RowChange says (on this sheet, moved or not, on the other
+  // sheets and in the defined names); a shared formula over cells that move or change is written
+  // out into each cell's own formula. Rows past the sheet's end are ignored.
   Status delete_rows(std::string_view sheet, int first_row, int count);
+  // The formulas outside `sheet` (every other sheet's cells, the defined names) follow changes of
+  // its rows, applied in order, as RowChange says; the sheet's own cells are left to the caller
+  // (a table that writes its rows back whole has already rewritten them, see follow_row_changes).
+  Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
   // empty sheet). An empty Row leaves an empty row.
   Status append_rows(std::string_view sheet, const std::vector<Row>& rows);
@@ -279,21 +315,28 @@ Status check_sheet_name(std::string_view name);
 std::string column_letters(int column);
 
 // Formulas of rows that move. The rows of a sheet do not know where they came from, so every
-// operation that moves whole rows (a move, a delete or insert above, a sort, a paste, a merge)
-// calls these with the number of rows each row moved, when it moves it.
+// operation that reorders whole rows (a move, a sort, a paste, a merge) calls these with the
+// number of rows each row moved, when it moves it.
 //
 // shift_formula_rows gives the formula (without its '=') of a cell whose row moved `rows` rows down
 // (negative: up) within the sheet `sheet`, as a spreadsheet program shifts a copied row's formula:
 // the relative row parts of references without a sheet prefix or into `sheet` ("H3", "$H3",
-// "F3:H3", "'Sheet'!H3") shift; absolute rows ("H$3"), columns, whole columns ("H:H"), references
-// to other sheets or workbooks ("Other!H3", "[1]Sheet1!A1"), names, function names and text in
-// string literals stay. A reference moved above row 1 or below the last row becomes #REF!.
-// Known limit: this moves a row's own formulas only. Formulas in rows that stay, or on other
-// sheets, that refer into the moved rows keep their text.
+// "F3:H3", "3:3", "'Sheet'!H3") shift; absolute rows ("H$3", "$3:$5"), columns, whole columns
+// ("H:H"), references to other sheets or workbooks ("Other!H3", "[1]Sheet1!A1"), names, function
+// names and text in string literals stay. A reference moved above row 1 or below the last row
+// becomes #REF!.
 std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet);
 // Shifts every formula of a row that moved `rows` rows within `sheet` (as shift_formula_rows);
 // values (the results the file stored) stay. True when a formula text changed.
 bool shift_row_formulas(Row& row, int rows, std::string_view sheet);
+
+// The formula (without its '=') of a cell of `formula_sheet` after `change` of `changed_sheet`.
+std::string follow_row_change(std::string_view formula, std::string_view formula_sheet, std::string_view changed_sheet,
+                              const RowChange& change);
+// Every formula of the rows of `sheet` (a sheet's rows as a table holds them, after the change)
+// follows the changes, in order. A formula that comes to hold #REF! gets the error #REF! as its
+// stored result; every other stored result stays. True when a formula text changed.
+bool follow_row_changes(std::vector<Row>& rows, std::string_view sheet, const std::vector<RowChange>& changes);
 
 // The column widths the sheet rewrites and the generation writes use.
 inline const std::vector<double> kRewriteColumnWidths{10, 80, 80, 20, 60};

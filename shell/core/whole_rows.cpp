@@ -111,21 +111,60 @@ WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& text
   return out;
 }
 
-int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet) {
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet,
+                      std::vector<xlsx::RowChange>* changes) {
   const int last_selected = sel.back();
+  std::vector<xlsx::RowChange> made;
   if (sel.size() == rows.size()) {
+    // All but the last go; the last stays, blank.
+    if (rows.size() > 1) made.push_back(xlsx::RowChange::deleted(1, static_cast<int>(rows.size()) - 1));
     rows.assign(1, WholeRow{});
-    return 0;
+  } else {
+    // Runs of neighbouring rows from the bottom up, so each change counts rows as they stand.
+    std::vector<bool> gone(rows.size(), false);
+    for (int r : sel) gone[static_cast<size_t>(r)] = true;
+    for (size_t end = rows.size(); end > 0;) {
+      if (!gone[end - 1]) {
+        --end;
+        continue;
+      }
+      size_t begin = end - 1;
+      while (begin > 0 && gone[begin - 1]) --begin;
+      made.push_back(xlsx::RowChange::deleted(static_cast<int>(begin) + 1, static_cast<int>(end - begin)));
+      end = begin;
+    }
+    WholeRows kept;
+    kept.reserve(rows.size() - sel.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (!gone[i]) kept.push_back(std::move(rows[i]));
+    rows = std::move(kept);
+    xlsx::follow_row_changes(rows, sheet, made);
   }
-  std::vector<int> from(rows.size());
-  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
-  for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
-    rows.erase(rows.begin() + *it);
-    from.erase(from.begin() + *it);
-  }
-  follow_row_moves(rows, from, sheet);
   if (rows.empty()) rows.push_back(WholeRow{});
+  if (changes) changes->insert(changes->end(), made.begin(), made.end());
   return std::min(last_selected, static_cast<int>(rows.size()) - 1);
+}
+
+void insert_table_rows(WholeRows& rows, size_t at, int count, const std::string& sheet,
+                       std::vector<xlsx::RowChange>* changes) {
+  if (count <= 0) return;
+  at = std::min(at, rows.size());
+  rows.insert(rows.begin() + static_cast<long>(at), static_cast<size_t>(count), WholeRow{});
+  const std::vector<xlsx::RowChange> made{xlsx::RowChange::inserted(static_cast<int>(at) + 1, count)};
+  xlsx::follow_row_changes(rows, sheet, made);
+  if (changes) changes->insert(changes->end(), made.begin(), made.end());
+}
+
+int remove_blank_table_rows(WholeRows& rows, const std::string& sheet, std::vector<xlsx::RowChange>* changes) {
+  size_t end = rows.size();
+  while (end > 0 && blank_row(rows[end - 1])) --end;
+  const int trailing = static_cast<int>(rows.size() - end);
+  rows.resize(end);
+  std::vector<int> sel;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (blank_row(rows[i])) sel.push_back(static_cast<int>(i));
+  if (!sel.empty()) remove_table_rows(rows, sel, sheet, changes);
+  return trailing + static_cast<int>(sel.size());
 }
 
 void pad_queue_rows(WholeRows& rows) {
@@ -155,7 +194,7 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote) {
+                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes) {
   if (wrote) *wrote = false;
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
@@ -166,29 +205,18 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   for (const auto& r : stored) width = std::max(width, r.size());
   for (const auto& r : rows) width = std::max(width, r.size());
   static const WholeRow kNone;
-  auto differs = [&](size_t i) {
-    const WholeRow& now = i < stored.size() ? stored[i] : kNone;
-    return !same_row(rows[i], now);
-  };
-  bool changed = false;
-  // Runs of differing rows, each written in one step; every cell of the width is written, so a
-  // row's old cells beyond its own end go.
-  for (size_t i = 0; i < rows.size();) {
-    if (!differs(i)) {
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < rows.size() && differs(end)) ++end;
-    xlsx::WriteArea area;
-    area.first_row = static_cast<int>(i) + 1;
-    area.width = static_cast<int>(width);
-    area.style = xlsx::CellStyle::Keep;
-    const WholeRows run(rows.begin() + static_cast<long>(i), rows.begin() + static_cast<long>(end));
-    if (auto st = wb.write_rows(sheet, run, area); !st) return from(st);
-    changed = true;
-    i = end;
+  static const xlsx::Cell kEmpty;
+  // Every cell of the width of a differing row is written, so a row's old cells beyond its own
+  // end go; all of them in one write.
+  std::vector<xlsx::CellWrite> cells;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (same_row(rows[i], i < stored.size() ? stored[i] : kNone)) continue;
+    for (size_t c = 0; c < width; ++c)
+      cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, c < rows[i].size() ? rows[i][c] : kEmpty});
   }
+  bool changed = !cells.empty();
+  if (changed)
+    if (auto st = wb.write_cells(sheet, cells); !st) return from(st);
   bool below = false;
   for (size_t i = rows.size(); i < stored.size(); ++i) below = below || !blank_row(stored[i]);
   if (below && width > 0) {
@@ -198,6 +226,10 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     area.clear_below = true;
     if (auto st = wb.write_rows(sheet, {}, area); !st) return from(st);
     changed = true;
+  }
+  if (!row_changes.empty()) {
+    if (auto st = wb.follow_row_changes(sheet, row_changes); !st) return from(st);
+    changed = changed || wb.modified();
   }
   if (!changed) return {};
   if (auto st = wb.save(); !st) return from(st);

@@ -35,11 +35,21 @@ bool blank_row(const WholeRow& row);
 // stood in its place; a new row is text cells only.
 WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet);
 
-// Removes the rows at the sorted positions `sel` (not empty) of the table of `sheet`; the rows below
-// move up with their formulas (follow_row_moves). When every row goes, one blank row stays, so a
-// table never ends up empty. Returns the row that becomes current: the one now at the last removed
-// row's position, or the last row.
-int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet);
+// Removes the rows at the sorted positions `sel` (not empty) of the table of `sheet`; the rows
+// below move up. Every formula of the table follows the deletion as spreadsheet programs have it
+// (xlsx::RowChange); the changes are added to `changes`, in the order made, for the formulas the
+// table does not hold (see write_whole_rows). When every row goes, one blank row stays, so a table
+// never ends up empty. Returns the row that becomes current: the one now at the last removed row's
+// position, or the last row.
+int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet,
+                      std::vector<xlsx::RowChange>* changes = nullptr);
+// Inserts `count` blank rows at position `at` (0-based; at the end when past it); every formula of
+// the table follows the insertion, which is added to `changes`.
+void insert_table_rows(WholeRows& rows, size_t at, int count, const std::string& sheet,
+                       std::vector<xlsx::RowChange>* changes = nullptr);
+// Removes every blank row of the table as remove_table_rows does, except the blank rows at its end,
+// which go without moving anything (no row below them moves). Returns how many went.
+int remove_blank_table_rows(WholeRows& rows, const std::string& sheet, std::vector<xlsx::RowChange>* changes = nullptr);
 
 // Pads the queue sheet's rows with blank rows to 30.
 void pad_queue_rows(WholeRows& rows);
@@ -52,10 +62,12 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
 // The sheet's rows from row 1 to its last row, every column.
 DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out);
 // Writes the rows into the sheet from row 1: only rows that differ from what the file holds are
-// written (whole, every column), and rows of the sheet below the table are cleared. Cells that
-// are not written keep their value, formula and style; a written cell keeps the style of its place.
-// When no row differs the file is not touched; `wrote` tells which happened.
+// written (whole, every column, all in one write), and rows of the sheet below the table are
+// cleared. Cells that are not written keep their value, formula and style; a written cell keeps the
+// style of its place. `row_changes`: rows the table deleted or inserted since it was read, whose
+// formulas elsewhere (other sheets, defined names) follow them in the same save. When nothing
+// differs the file is not touched; `wrote` tells which happened.
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote = nullptr);
+                           bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {});
 
 }  // namespace kestrin

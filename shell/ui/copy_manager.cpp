@@ -121,8 +121,10 @@ void CopyManager::cut_treeview(QTreeView*) {
   // change can make a paste lose them.
   put_in_hand(rows_at(before, sel), sel);
   WholeRows rows = before;
-  const int current = remove_table_rows(rows, sel, parent_.get_sheetname().toStdString());
+  std::vector<xlsx::RowChange> changes;
+  const int current = remove_table_rows(rows, sel, parent_.get_sheetname().toStdString(), &changes);
   parent_.set_whole_rows(std::move(rows));
+  parent_.note_row_changes(changes);
   parent_.select_rows({current}, current);
   parent_.treeview()->setFocus();
   parent_.commit_table_change(before);

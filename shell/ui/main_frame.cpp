@@ -464,6 +464,10 @@ void MainFrame::set_table_rows(const QuestionRows& rows) {
 
 void MainFrame::set_whole_rows(WholeRows rows) { show_rows(std::move(rows)); }
 
+void MainFrame::note_row_changes(const std::vector<xlsx::RowChange>& changes) {
+  pending_row_changes_.insert(pending_row_changes_.end(), changes.begin(), changes.end());
+}
+
 void MainFrame::show_rows(WholeRows rows) {
   if (tooltip_) tooltip_->hide_tip();  // a tip must not outlive the rows it spoke of
   row_model_->reset_rows(std::move(rows));
@@ -497,6 +501,7 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   }
   // Until the rows are in, the table holds nothing a save may write back.
   source_.valid = false;
+  pending_row_changes_.clear();
   show_rows({});
   WholeRows rows;
   DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
@@ -513,6 +518,8 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
 }
 
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
+  const std::vector<xlsx::RowChange> row_changes = std::move(pending_row_changes_);
+  pending_row_changes_.clear();
   if (excel_file.isEmpty() || sheet_name.isEmpty()) return false;
   auto fail = [&](const std::string& why) {
     app_logger().error("저장하지 못했습니다: " + why);
@@ -528,8 +535,8 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
                 "' 시트에 저장하지 않았습니다.");
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
-  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows())) {
-    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows());
+  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes);
     if (!r) return fail(r.error);
     source_.path = s(excel_file);
     source_.stored = whole_rows();

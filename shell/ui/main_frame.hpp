@@ -99,6 +99,10 @@ class MainFrame : public QWidget {
   // The table's rows whole: every cell, with its kind, beyond column E too.
   const WholeRows& whole_rows() const { return row_model_->rows(); }
   void set_whole_rows(WholeRows rows);
+  // Rows the table deleted or inserted (remove_table_rows, insert_table_rows): the next save of the
+  // table takes them along, so the formulas of the other sheets and the defined names follow them.
+  // A reload of the table forgets them.
+  void note_row_changes(const std::vector<xlsx::RowChange>& changes);
   QuestionRowModel* row_model() const { return row_model_; }
   void on_treeview_change();
   void insert_blank_rows(int count);
@@ -204,6 +208,7 @@ class MainFrame : public QWidget {
   MainApp* root_;
   QString username_;
   TableSource source_;
+  std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
   QString previous_sheet_selection_ = QStringLiteral("대기열");
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;

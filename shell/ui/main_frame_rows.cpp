@@ -79,7 +79,10 @@ bool MainFrame::commit_table_change(const QuestionRows& before) {
 bool MainFrame::commit_table_change(const WholeRows& before) {
   on_treeview_change();
   const auto open = app_state().excel_file();
-  if (!open) return true;  // a new document without a file: the table alone changes
+  if (!open) {
+    pending_row_changes_.clear();
+    return true;  // a new document without a file: the table alone changes
+  }
   if (save_treeview_to_excel(q(*open), get_sheetname())) {
     undo_manager_.change_written(*open, get_sheetname().toStdString(), whole_rows());
     return true;
@@ -131,11 +134,10 @@ void MainFrame::insert_blank_row(int offset) {
   undo_manager_.save_state();
   WholeRows rows = before;
   const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front() + offset);
-  rows.insert(rows.begin() + static_cast<long>(at), WholeRow{});
-  std::vector<int> from(rows.size(), -1);  // the rows below the new one move down one
-  for (size_t i = at + 1; i < rows.size(); ++i) from[i] = static_cast<int>(i - 1);
-  follow_row_moves(rows, from, get_sheetname().toStdString());
+  std::vector<xlsx::RowChange> changes;
+  insert_table_rows(rows, at, 1, get_sheetname().toStdString(), &changes);
   show_rows(rows);
+  note_row_changes(changes);
   commit_table_change(before);
 }
 
@@ -149,8 +151,10 @@ void MainFrame::delete_row() {
   const WholeRows before = whole_rows();
   undo_manager_.save_state();
   WholeRows rows = before;
-  const int current = remove_table_rows(rows, sel, get_sheetname().toStdString());
+  std::vector<xlsx::RowChange> changes;
+  const int current = remove_table_rows(rows, sel, get_sheetname().toStdString(), &changes);
   show_rows(rows);
+  note_row_changes(changes);
   select_rows({current}, current);
   treeview_->setFocus();
   commit_table_change(before);

@@ -17,6 +17,9 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "intake/ui/option_popups.hpp"
 #include "intake/ui/passage_editor.hpp"
@@ -543,6 +546,62 @@ TEST_F(PassageEditorTest, PastedPageSplitsIntoTheWindowsPreview) {
     e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor_manual_numbers.png"));
     e->side_tabs()->setCurrentIndex(1);
     e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor.png"));
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// The import drops the queue's blank rows as a spreadsheet program deletes rows: a formula whose
+// row moves up keeps reading the row above the blank one, and LibreOffice computes the value it
+// computed before the import.
+TEST_F(PassageImportTest, BlankRowsGoWithoutBreakingTheFormulasOfTheRowsBelow) {
+  const auto file = home / "formulas.xlsx";
+  make_workbook(file, {{"대기열",
+                        {{"1", "one", nullptr, nullptr, nullptr, nullptr, 42},
+                         {nullptr},
+                         {"3", "three", nullptr, nullptr, nullptr, nullptr, nullptr, "=G1*2"}}}});
+  // The value of H for each passage id, as LibreOffice computes the queue sheet.
+  auto computed = [&](const char* what) {
+    std::map<std::string, std::string> by_id;
+    auto r = libreoffice_convert(file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1",
+                                 home / what);
+    EXPECT_TRUE(r.ok()) << r.last_run.err;
+    if (!r.ok()) return by_id;
+    std::ifstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::stringstream cells(line);
+      for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
+      if (fields.size() > 7 && !fields[0].empty()) by_id[fields[0]] = fields[7];
+    }
+    return by_id;
+  };
+  const auto before = computed("before");
+  ASSERT_EQ(before.count("3"), 1u);
+  EXPECT_EQ(before.at("3"), "84");
+
+  frame->load_file(QString::fromStdString(file.string()));
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  e->preview().replace_rows({{QStringLiteral("4"), QStringLiteral("four")}});
+  click(button(e, "save_button"));
+
+  const auto rows = read_workbook(file)["cells"]["대기열"];
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "3") << "the blank row went";
+  EXPECT_EQ(rows[1][7], "=G1*2");
+  EXPECT_EQ(rows[2][0], "4");
+  EXPECT_EQ(computed("after").at("3"), "84");
+  if (const QByteArray shots = qgetenv("KESTRIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    root->grab().save(QString::fromUtf8(shots) + QStringLiteral("/import_blank_row.png"));
   }
 }
 

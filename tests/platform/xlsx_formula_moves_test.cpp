@@ -42,76 +42,133 @@ def drop_calc_pr(path):
             out.writestr(k, v)
 )";
 
-struct MoveCase {
-  const char* formula;  // in its row before the move, without '='
-  const char* moved;    // after the row moved up one
+// {formula, the sheet it stands on, the change} -> its text after the change, as a spreadsheet
+// program rewrites it when rows of 빈칸추론_Normal are deleted or inserted.
+struct ChangeCase {
+  const char* formula;
+  const char* sits_on;
+  RowChange change;
+  const char* expected;
+};
+const char* const kChanged = "빈칸추론_Normal";
+const ChangeCase kChangeCases[] = {
+    // Row 2 (blank) deleted below G1: a reference above stays, wherever its cell moves.
+    {"G1*2", kChanged, RowChange::deleted(2, 1), "G1*2"},
+    // P-3 (row 3) deleted: a reference into it is gone, one above it stays, one below moves up.
+    {"H3-H2", kChanged, RowChange::deleted(3, 1), "#REF!-H2"},
+    {"H2-H1", kChanged, RowChange::deleted(3, 1), "H2-H1"},
+    {"H4+H5", kChanged, RowChange::deleted(3, 1), "H3+H4"},
+    {"ROW(3:3)=ROW()", kChanged, RowChange::deleted(3, 1), "ROW(#REF!)=ROW()"},
+    {"ROW(4:4)=ROW()", kChanged, RowChange::deleted(3, 1), "ROW(3:3)=ROW()"},
+    {"SUM($3:$5)", kChanged, RowChange::deleted(3, 1), "SUM($3:$4)"},
+    // Absolute rows move on a delete or insert; the column part stays as written.
+    {"$H$5", kChanged, RowChange::deleted(3, 1), "$H$4"},
+    {"$H3+H$7", kChanged, RowChange::deleted(1, 2), "$H1+H$5"},
+    // A range cut by a delete loses its deleted rows; one wholly deleted is gone.
+    {"SUM(H2:H6)", kChanged, RowChange::deleted(3, 2), "SUM(H2:H4)"},
+    {"SUM(H3:H6)", kChanged, RowChange::deleted(1, 4), "SUM(H1:H2)"},
+    {"SUM(H3:H4)", kChanged, RowChange::deleted(3, 2), "SUM(#REF!)"},
+    {"SUM(H6:H2)", kChanged, RowChange::deleted(3, 2), "SUM(H4:H2)"},
+    // An insert above a range moves it; one inside it grows it; one below leaves it.
+    {"SUM(H3:H5)", kChanged, RowChange::inserted(2, 2), "SUM(H5:H7)"},
+    {"SUM(H3:H5)", kChanged, RowChange::inserted(4, 1), "SUM(H3:H6)"},
+    {"SUM(H3:H5)", kChanged, RowChange::inserted(6, 1), "SUM(H3:H5)"},
+    {"H3*2", kChanged, RowChange::inserted(3, 1), "H4*2"},
+    {"ROW(3:3)=ROW()", kChanged, RowChange::inserted(1, 1), "ROW(4:4)=ROW()"},
+    {"H1048576", kChanged, RowChange::inserted(1, 1), "#REF!"},
+    // Another sheet's references into the changed sheet follow; its own references stay.
+    {"빈칸추론_Normal!H5+H5", "Other", RowChange::deleted(3, 1), "빈칸추론_Normal!H4+H5"},
+    {"빈칸추론_Normal!H5", "Other", RowChange::inserted(5, 1), "빈칸추론_Normal!H6"},
+    {"SUM(빈칸추론_normal!H3:H4)", "Other", RowChange::deleted(3, 1), "SUM(빈칸추론_normal!H3:H3)"},
+    {"빈칸추론_Normal!H3", "Other", RowChange::deleted(3, 1), "빈칸추론_Normal!#REF!"},  // as Excel writes it
+    // On the changed sheet, a reference into another sheet stays.
+    {"Other!H5+H5", kChanged, RowChange::deleted(3, 1), "Other!H5+H4"},
+    {"'빈칸추론 Normal'!H5", "Other", RowChange::deleted(3, 1), "'빈칸추론 Normal'!H5"},
+    // Strings, names, function names, whole columns and other workbooks are no references.
+    {"\"H5\"&H5", kChanged, RowChange::deleted(3, 1), "\"H5\"&H4"},
+    {"LOG10(H5)+Total", kChanged, RowChange::deleted(3, 1), "LOG10(H4)+Total"},
+    {"SUM(H:H)+COUNTA(A:C)", kChanged, RowChange::deleted(3, 1), "SUM(H:H)+COUNTA(A:C)"},
+    {"[1]빈칸추론_Normal!H5", "Other", RowChange::deleted(3, 1), "[1]빈칸추론_Normal!H5"},
 };
 
-// Each case stands in its own row of "빈칸추론_Normal" (from row 2, column I), beside sheets the
-// references may name.
-const MoveCase kMoveCases[] = {
-    {"H3*2", "H2*2"},
-    {"SUM(F3:H3)", "SUM(F2:H2)"},
-    {"$H$3", "$H$3"},
-    {"H$3", "H$3"},
-    {"$H3+1", "$H2+1"},
-    {"LOG10(H3)", "LOG10(H2)"},
-    {"SUM(H:H)", "SUM(H:H)"},
-    {"빈칸추론_Normal!H3", "빈칸추론_Normal!H2"},
-    {"'빈칸추론_Normal'!H3:H4", "'빈칸추론_Normal'!H2:H3"},
-    {"Sheet2!H3", "Sheet2!H3"},
-    {"SUM(Sheet2!H3:H4)+H3", "SUM(Sheet2!H3:H4)+H2"},
-    {"'my sheet'!H3", "'my sheet'!H3"},
-    {"\"H3\"&H3", "\"H3\"&H2"},
-    {"[1]Sheet1!A1", "[1]Sheet1!A1"},
-    {"H1*2", "#REF!*2"},
-};
+TEST(XlsxFormulaMoves, RowDeletesAndInsertsRewriteReferencesAsSpreadsheetProgramsDo) {
+  for (const auto& c : kChangeCases) {
+    SCOPED_TRACE(std::string(c.formula) + " on " + c.sits_on);
+    EXPECT_EQ(follow_row_change(c.formula, c.sits_on, kChanged, c.change), c.expected);
+  }
+  const ChangeCase quoted{"'빈칸추론 Normal'!H5+'빈칸추론 Normal'!3:3", "Other", RowChange::deleted(3, 1),
+                          "'빈칸추론 Normal'!H4+'빈칸추론 Normal'!#REF!"};
+  EXPECT_EQ(follow_row_change(quoted.formula, quoted.sits_on, "빈칸추론 Normal", quoted.change), quoted.expected);
+}
 
-std::filesystem::path make_move_book(const test::TempDir& dir) {
-  static const char* script = R"(
-import json, sys, openpyxl
-cases = json.loads(sys.argv[2])
+// A workbook whose formulas stand on both sides of a deleted row: on 빈칸추론_Normal (H holds
+// numbers, I the formulas), on "Other", in a defined name and in a shared formula over J4:J6.
+std::filesystem::path make_change_book(const test::TempDir& dir) {
+  static const char* script = R"py(
+import re, sys, zipfile, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+path = sys.argv[1]
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "빈칸추론_Normal"
-ws["A1"] = "head"
-for i, f in enumerate(cases):
-    r = i + 2
-    ws.cell(r, 1, "id-%d" % r)
+for r in range(1, 7):
+    ws.cell(r, 1, "P-%d" % r)
     ws.cell(r, 8, r * 10)
-    ws.cell(r, 9, "=" + f)
-wb.create_sheet("Sheet2")["H3"] = 5
-wb.create_sheet("my sheet")["H3"] = 6
-wb.save(sys.argv[1])
-drop_calc_pr(sys.argv[1])
-)";
-  json cases = json::array();
-  for (const auto& c : kMoveCases) cases.push_back(c.formula);
-  auto file = dir / "moves.xlsx";
-  auto r = test::run_python(std::string(kDropCalcPr) + script, {file.string(), cases.dump()});
+ws["I1"] = "=H2-H1"
+ws["I2"] = "=H3-H2"
+ws["I5"] = "=H1*2"
+ws["I6"] = "=SUM(H2:H6)"
+other = wb.create_sheet("Other")
+other["A1"] = "=빈칸추론_Normal!H5"
+other["A2"] = "=빈칸추론_Normal!H3"
+wb.defined_names.append(DefinedName("picked", attr_text="빈칸추론_Normal!$H$5"))
+wb.save(path)
+z = zipfile.ZipFile(path)
+items = {i.filename: z.read(i) for i in z.infolist()}
+z.close()
+xml = items["xl/worksheets/sheet1.xml"].decode()
+for r in range(4, 7):
+    f = '<f t="shared" ref="J4:J6" si="0">H4+1</f>' if r == 4 else '<f t="shared" si="0"/>'
+    xml = re.sub(r'(<c r="H%d"[^>]*><v>%d</v></c>)' % (r, r * 10),
+                 lambda m: m.group(1) + '<c r="J%d">%s<v>%d</v></c>' % (r, f, r * 10 + 1), xml)
+assert xml.count('si="0"') == 3, xml
+items["xl/worksheets/sheet1.xml"] = xml.encode()
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+    for k, v in items.items():
+        out.writestr(k, v)
+drop_calc_pr(path)
+)py";
+  auto file = dir / "changes.xlsx";
+  auto r = test::run_python(std::string(kDropCalcPr) + script, {file.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return file;
 }
 
-// Deleting the first row moves every case up one row: each formula moves as a copied row's would.
-TEST(XlsxFormulaMoves, RowsMovedUpByADeletionShiftTheirFormulasIntoTheirOwnSheetOnly) {
+TEST(XlsxFormulaMoves, DeletingARowRewritesEveryFormulaThatRefersIntoTheSheet) {
   test::TempDir dir;
-  const auto file = make_move_book(dir);
+  const auto file = make_change_book(dir);
   Workbook wb;
   expect_ok(wb.open(file));
-  expect_ok(wb.delete_rows("빈칸추론_Normal", 1, 1));
+  expect_ok(wb.delete_rows("빈칸추론_Normal", 3, 1));  // P-3
   expect_ok(wb.save());
-  const json after = formula_dump(file, "빈칸추론_Normal");
-  int row = 1;
-  for (const auto& c : kMoveCases) {
-    SCOPED_TRACE(c.formula);
-    const std::string cell = "I" + std::to_string(row++);
-    ASSERT_TRUE(after.contains(cell)) << after.dump();
-    EXPECT_EQ(after[cell], std::string("=") + c.moved);
-  }
-  EXPECT_TRUE(marked_for_full_calc(file)) << "spreadsheet programs recalculate the moved formulas on open";
-  // The sheets the references name are left alone.
-  EXPECT_EQ(testing::openpyxl_dump(file)["cells"]["Sheet2"][2][7], 5);
+  EXPECT_EQ(formula_dump(file, "빈칸추론_Normal"),
+            json({{"I1", "=H2-H1"},
+                  {"I2", "=#REF!-H2"},
+                  {"I4", "=H1*2"},
+                  {"I5", "=SUM(H2:H5)"},
+                  {"J3", "=H3+1"},
+                  {"J4", "=H4+1"},
+                  {"J5", "=H5+1"}}));
+  EXPECT_EQ(formula_dump(file, "Other"), json({{"A1", "=빈칸추론_Normal!H4"}, {"A2", "=빈칸추론_Normal!#REF!"}}));
+  EXPECT_TRUE(marked_for_full_calc(file));
+  const json dump = testing::openpyxl_dump(file);
+  EXPECT_EQ(dump["names"]["picked"][0], "빈칸추론_Normal!$H$4");
+  // Stored results stay (each reference still reads the cell it read), but a formula that now
+  // holds #REF! stores that error.
+  EXPECT_EQ(dump["cells"]["빈칸추론_Normal"][0][8], nullptr) << "openpyxl never stored a result here";
+  EXPECT_EQ(dump["cells"]["빈칸추론_Normal"][1][8], "#REF!");
+  EXPECT_EQ(dump["cells"]["빈칸추론_Normal"][3][9], 51);
+  EXPECT_EQ(dump["cells"]["Other"][1][0], "#REF!");
 }
 
 TEST(XlsxFormulaMoves, ShiftsGoBothWaysAndOffTheSheetBecomeRefErrors) {
@@ -127,6 +184,9 @@ TEST(XlsxFormulaMoves, ShiftsGoBothWaysAndOffTheSheetBecomeRefErrors) {
       {"'it''s'!H3+H3", -1, "it's", "'it''s'!H2+H2"},
       {"H1048576", 1, "S", "#REF!"},
       {"Total+LOG10(A1)", 1, "S", "Total+LOG10(A2)"},  // names and function names stay
+      {"ROW(3:3)=ROW()", 2, "S", "ROW(5:5)=ROW()"},      // whole rows move as cells do
+      {"SUM($3:$5)+SUM(H:H)", 2, "S", "SUM($3:$5)+SUM(H:H)"},
+      {"SUM(H2:H3)", -2, "S", "SUM(#REF!)"},  // a range moved off the sheet goes whole
   };
   for (const auto& c : cases) EXPECT_EQ(shift_formula_rows(c.formula, c.rows, c.sheet), c.expected) << c.formula;
 }

@@ -152,15 +152,16 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
       {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}},
       {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}},
       {"insert above", {1}, [](MainFrame& f) { f.insert_row_above(); }, {"r1", "", "r2", "r3", "r4", "r5"}},
-      {"delete", {0, 2}, [](MainFrame& f) { f.delete_row(); }, {"r2", "r4", "r5"}},
+      // Deletes keep row 1, which every J formula names ($H$1 goes with a deleted row 1).
+      {"delete", {1, 3}, [](MainFrame& f) { f.delete_row(); }, {"r1", "r3", "r5"}},
       {"cut and paste further down",
-       {0},
+       {1},
        [](MainFrame& f) {
          f.cut_row();
          f.select_rows({3}, 3);
          f.paste_row();
        },
-       {"r2", "r3", "r4", "r1"}},
+       {"r1", "r3", "r4", "r2"}},
       {"copy and paste",
        {4},
        [](MainFrame& f) {
@@ -206,9 +207,9 @@ TEST(FormulaMovesTools, ThePassageDeletionAndTheRowSortsMoveFormulasWithTheirRow
       {"passage deletion",
        [](const fs::path& p) {
          PassageDeletion result;
-         return bool(delete_passages(p, {"r1", "r3"}, true, result));
+         return bool(delete_passages(p, {"r2", "r4"}, true, result));
        },
-       {"r2", "r4", "r5"}},
+       {"r1", "r3", "r5"}},
       {"row sort",
        [](const fs::path& p) {
          bool had = false;
@@ -309,4 +310,46 @@ TEST(FormulaMovesModel, ADragThatPassesTheTopKeepsEveryReference) {
   EXPECT_EQ(model.row(2)[8].formula, "H2+H3");
   ASSERT_TRUE(model.moveRows({}, 2, 1, {}, 1));
   EXPECT_EQ(model.row(1)[8].formula, "H1+H2") << "back where it started, as it was";
+}
+
+// Deleting and inserting rows in the table follows the spreadsheet rule for every formula that
+// refers into the sheet: the rows that move, the rows that stay, another sheet and a defined
+// name, all in the one save of the table (checked by openpyxl reading the file).
+TEST_F(FormulaMovesTest, TableDeletesAndInsertsRewriteEveryFormulaThatRefersIntoTheSheet) {
+  const fs::path book = home / "rule.xlsx";
+  test::make_workbook(book, {{"대기열", {{"1", "queue passage"}}},
+                       {kFmSheet,
+                        {{"P-1", "", "", "", "", "", "", 10, "=H5-H4"},
+                         {"P-2", "", "", "", "", "", "", 20, "=H3-H2"},
+                         {"P-3", "", "", "", "", "", "", 30, "=ROW(3:3)=ROW()"},
+                         {"P-4", "", "", "", "", "", "", 40, "=H1*2"},
+                         {"P-5", "", "", "", "", "", "", 50, "=SUM(H2:H5)"}}},
+                       {"Other", {{"=빈칸추론_Normal!H5"}, {"='빈칸추론_Normal'!$H$3"}}}});
+  auto read_formulas = [&](const std::string& sheet) {
+    auto r = test::run_python(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+col = 9 if ws.title != "Other" else 1
+print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensure_ascii=False))
+)",
+                              {book.string(), sheet});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? json::parse(r.out) : json();
+  };
+  frame->load_file(QString::fromStdString(book.string()));
+  frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kFmSheet)));
+  frame->on_sheet_select(QString::fromUtf8(kFmSheet));
+
+  frame->select_rows({2}, 2);  // P-3
+  frame->delete_row();
+  EXPECT_EQ(read_formulas(kFmSheet), json({"=H4-H3", "=#REF!-H2", "=H1*2", "=SUM(H2:H4)"}));
+  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H4", "='빈칸추론_Normal'!#REF!"}));
+  ASSERT_GE(frame->whole_rows()[1].size(), 9u);
+  EXPECT_EQ(frame->whole_rows()[1][8].kind, xlsx::CellKind::Error) << "a formula that now holds #REF! shows #REF!";
+  EXPECT_EQ(frame->whole_rows()[1][8].text, "#REF!");
+
+  frame->select_rows({1}, 1);  // above P-2: everything from P-2 down moves one down
+  frame->insert_row_above();
+  EXPECT_EQ(read_formulas(kFmSheet), json({"=H5-H4", nullptr, "=#REF!-H3", "=H1*2", "=SUM(H3:H5)"}));
+  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H5", "='빈칸추론_Normal'!#REF!"}));
 }

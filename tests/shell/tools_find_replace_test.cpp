@@ -3,6 +3,10 @@
 // change, and openpyxl sees everything else as it was.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/tools/find_replace_window.hpp"
 #include "tools_fixture.hpp"
@@ -249,4 +253,40 @@ TEST_F(ToolsFindReplace, AReplacementThatWouldPassTheCellLimitIsRefusedForThatCe
     EXPECT_EQ(cells["대기열"][0][1], c.count == 2 ? "pear pear pie" : "apple pie");
     w->close();
   }
+}
+
+// For review under Xvfb (with KESTRIN_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb): a replace over
+// every sheet of a 16,000-row queue whose every row holds the word, through the window, timed,
+// with the main window saved as a PNG afterwards. The benchmark (bench/replace_bench.cpp) holds
+// its cost against one save in every run; this shows the window at that size.
+TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
+  const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+  if (!shots) GTEST_SKIP() << "a look by eye: set KESTRIN_SCREENSHOT_DIR";
+  const fs::path path = dir / "large.xlsx";
+  CellRows queue;
+  for (int r = 0; r < 16000; ++r)
+    queue.push_back({T("3-" + std::to_string(r)), T(std::string(600, 'x') + " apple " + std::to_string(r)),
+                     T(std::string(200, 'q')), T("②"), T(std::string(300, 'e'))});
+  write_workbook(path, {{Q, queue}, {B, {{T("1"), T("apple pie")}}}});
+  open(path);
+  show(Q);
+  FindReplaceWindow* w = open_find_replace_window(*frame);
+  w->find_box()->setPlainText("apple");
+  w->replace_box()->setPlainText("pear");
+  for (auto* b : w->sheet_group()->buttons())
+    if (b->text() == "전체유형") b->setChecked(true);
+  QElapsedTimer clock;
+  clock.start();
+  w->run_button()->click();
+  const qint64 ms = clock.elapsed();
+  std::printf("replace over every sheet of 16,000 rows through the window: %lld ms\n", static_cast<long long>(ms));
+  EXPECT_EQ(box_texts(), QStringList{"완료 | 총 16001개의 항목이 교체되었습니다."});
+  EXPECT_LT(ms, 5000);
+  root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  w->show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  root->grab().save(QString::fromUtf8(shots) + "/replace_16000_main.png");
+  w->grab().save(QString::fromUtf8(shots) + "/replace_16000_window.png");
 }

@@ -115,9 +115,9 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     xlsx::ReadOptions options;
     options.columns = 5;
     if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
+    // The changed cells of the sheet go back in one write; every other cell stays untouched.
+    std::vector<xlsx::CellWrite> changed;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      // Changed cells go back in runs of neighbouring columns; the cells between stay untouched.
-      std::array<bool, 5> changed{};
       for (std::size_t c = 0; c < 5 && c < rows[r].size(); ++c) {
         xlsx::Cell& cell = rows[r][c];
         if (!spec.columns[c] || cell.kind != xlsx::CellKind::Text || !cell.formula.empty()) continue;
@@ -128,27 +128,13 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
           continue;
         }
         cell.text = std::move(text);
-        changed[c] = true;
-        ++count;
-        if (written.empty() || written.back() != sheet) written.push_back(sheet);
-      }
-      for (std::size_t c = 0; c < 5;) {
-        if (!changed[c]) {
-          ++c;
-          continue;
-        }
-        std::size_t end = c;
-        while (end < 5 && changed[end]) ++end;
-        xlsx::Row run;
-        for (std::size_t k = c; k < end; ++k) run.push_back(xlsx::Cell::make_text(rows[r][k].text));
-        xlsx::WriteArea area;
-        area.first_row = static_cast<int>(r) + 1;
-        area.first_column = static_cast<int>(c) + 1;
-        area.width = static_cast<int>(end - c);
-        if (auto st = workbook.write_rows(sheet, {run}, area); !st) return ToolStatus::fail(error_text(st));
-        c = end;
+        changed.push_back({static_cast<int>(r) + 1, static_cast<int>(c) + 1, xlsx::Cell::make_text(cell.text)});
       }
     }
+    if (changed.empty()) continue;
+    if (auto st = workbook.write_cells(sheet, changed); !st) return ToolStatus::fail(error_text(st));
+    count += static_cast<int>(changed.size());
+    written.push_back(sheet);
   }
   if (count == 0) return ToolStatus::success();
   if (auto st = workbook.save(); !st) {

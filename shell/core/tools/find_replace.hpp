@@ -46,8 +46,9 @@ std::string refused_cells_text(const std::vector<RefusedCell>& cells, const std:
 int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector<RefusedCell>* refused = nullptr);
 
 // Replaces in the text cells of the chosen columns of every sheet of the workbook file, and saves
-// it when anything changed (only the changed cells are written; numbers, formulas and columns
-// beyond E are never touched). `count` is the number of changed cells; `changed_sheets`, when
+// it when anything changed (only the changed cells are written, each sheet's in one write, so the
+// save serialises only the sheets that changed; numbers, formulas and columns beyond E are never
+// touched). `count` is the number of changed cells; `changed_sheets`, when
 // given, gets the names of the sheets written, in workbook order (none when nothing was saved).
 // A cell whose new text would not fit in a cell keeps its text and goes to `refused`.
 ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count,

@@ -6,6 +6,7 @@
 #include "shell/core/question_types.hpp"
 #include "shell/core/sheet_rewrite.hpp"
 #include "shell/core/tools/sheet_order.hpp"
+#include "shell/core/whole_rows.hpp"
 
 namespace kestrin {
 
@@ -39,22 +40,25 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
     SheetRows rows;
     if (!read_whole_sheet(workbook, sheet, rows)) continue;  // a sheet that cannot be read stays as it was
     if (rows.empty()) continue;
-    SheetRows kept;
-    std::vector<int> from;
-    kept.reserve(rows.size());
+    // The matching rows go as a spreadsheet program deletes rows: every formula that refers into
+    // the sheet, on it or on another sheet, follows (see remove_table_rows).
+    std::vector<int> matching;
     for (std::size_t j = 0; j < rows.size(); ++j) {
-      auto& row = rows[j];
-      const bool match = !row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids);
-      if (match) {
-        ++result.rows_removed;
-      } else {
-        kept.push_back(std::move(row));
-        from.push_back(static_cast<int>(j));
-      }
+      const auto& row = rows[j];
+      if (!row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids))
+        matching.push_back(static_cast<int>(j));
     }
-    if (kept.size() != rows.size()) result.changed_sheets.push_back(sheet);
-    follow_row_moves(kept, from, sheet);
-    if (DocResult r = rewrite_whole_sheet(workbook, sheet, kept); !r) return ToolStatus::fail(r.error);
+    if (!matching.empty()) result.changed_sheets.push_back(sheet);
+    result.rows_removed += static_cast<int>(matching.size());
+    std::vector<xlsx::RowChange> changes;
+    if (matching.size() == rows.size()) {
+      changes.push_back(xlsx::RowChange::deleted(1, static_cast<int>(rows.size())));
+      rows.clear();  // a sheet of matches only is left empty (a table would keep one blank row)
+    } else if (!matching.empty()) {
+      remove_table_rows(rows, matching, sheet, &changes);
+    }
+    if (DocResult r = rewrite_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
+    if (auto st = workbook.follow_row_changes(sheet, changes); !st) return ToolStatus::fail(st.error);
   }
   for (const auto& sheet : names) {
     if (auto st = workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths); !st) return ToolStatus::fail(st.error);
