@@ -11,17 +11,52 @@
 
 namespace kestrin::test {
 
-// A dark application palette (window colour of lightness 43) while the object lives.
+// A plain dark palette: window colour of lightness 43.
+inline QPalette plain_dark_palette() {
+  QPalette dark = QApplication::palette();
+  dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+  dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+  dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+  dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+  dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+  return dark;
+}
+
+// The dark palette a KDE desktop gives (its Window colour 49,54,59), every role of every group as
+// the desktop's dark colour scheme sets it.
+inline QPalette kde_dark_palette() {
+  const QColor window(49, 54, 59), text(239, 240, 241), base(35, 38, 41), button(49, 54, 59);
+  const QColor disabled_text(101, 104, 107);
+  QPalette dark(button, window);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool off = group == QPalette::Disabled;
+    dark.setColor(group, QPalette::Window, window);
+    dark.setColor(group, QPalette::WindowText, off ? disabled_text : text);
+    dark.setColor(group, QPalette::Base, base);
+    dark.setColor(group, QPalette::AlternateBase, window);
+    dark.setColor(group, QPalette::Text, off ? disabled_text : text);
+    dark.setColor(group, QPalette::Button, button);
+    dark.setColor(group, QPalette::ButtonText, off ? disabled_text : text);
+    dark.setColor(group, QPalette::BrightText, Qt::white);
+    dark.setColor(group, QPalette::Highlight, QColor(61, 174, 233));
+    dark.setColor(group, QPalette::HighlightedText, text);
+    dark.setColor(group, QPalette::ToolTipBase, window);
+    dark.setColor(group, QPalette::ToolTipText, text);
+    dark.setColor(group, QPalette::PlaceholderText, disabled_text);
+    dark.setColor(group, QPalette::Light, QColor(64, 69, 76));
+    dark.setColor(group, QPalette::Midlight, QColor(56, 61, 67));
+    dark.setColor(group, QPalette::Mid, QColor(37, 40, 44));
+    dark.setColor(group, QPalette::Dark, QColor(25, 27, 30));
+    dark.setColor(group, QPalette::Shadow, QColor(18, 20, 21));
+  }
+  return dark;
+}
+
+// A dark application palette while the object lives.
 class DarkPalette {
  public:
-  DarkPalette() : previous_(QApplication::palette()) {
-    QPalette dark = previous_;
-    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
-    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
-    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
-    dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+  explicit DarkPalette(const QPalette& dark = plain_dark_palette()) : previous_(QApplication::palette()) {
     QApplication::setPalette(dark);
   }
   ~DarkPalette() { QApplication::setPalette(previous_); }
