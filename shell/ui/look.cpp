@@ -270,7 +270,6 @@ void apply_application_look() {
   app->installEventFilter(installed);
 }
 
-
 bool dark_appearance() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
 
 BoxColours normal_box_colours() {

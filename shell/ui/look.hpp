@@ -115,12 +115,13 @@ QString scroll_bar_style();
 //   it, so a text box's "background: white; padding: 8px" can no longer paint the whole bar white or
 //   squeeze its handle away;
 // - a window or widget that paints its own face gets the text colour that goes with it, in both
-//   appearances: a label, button, check box, radio button, text box, list or menu whose text takes
-//   the application palette's colour (its window chose none) and does not read on the face it is
-//   drawn on (contrast below 4.5:1) shows its text in text_colour_on(face) instead. Colours a window
-//   chose stay as they are. A check box or radio button whose indicator the program did not style
-//   draws it as in the light appearance, a white box with a dark mark, on any face. Checked as a widget shows, when its style sheet
-//   changes and when its palette changes while shown (a face set later, around it);
+//   appearances: a label, button, check box, radio button, text box, list or option menu whose
+//   text takes the application palette's colour (its window chose none) and does not read on the
+//   face it is drawn on (contrast below 4.5:1) shows its text in text_colour_on(face) instead.
+//   Colours a window chose stay as they are. A check box or radio button whose indicator the
+//   program did not style draws it as in the light appearance, a white box with a dark mark, on any
+//   face. Checked as a widget shows, when its style sheet changes and when its palette changes
+//   while shown (a face set later, around it);
 // - a window that gives itself no face but chose dark texts that do not read on the desktop's face
 //   (the dark appearance's) takes kPlainFace, the light face its texts were chosen for.
 // Once, on the UI thread, after the application is built and before the windows are.

@@ -41,46 +41,6 @@
 namespace kestrin::test {
 namespace {
 
-// WCAG relative luminance of an sRGB colour.
-double contrast_luminance(const QColor& c) {
-  auto channel = [](int v) {
-    const double s = v / 255.0;
-    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast_ratio(const QColor& a, const QColor& b) {
-  const double la = contrast_luminance(a), lb = contrast_luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a stretch of the picture shows: its face (the commonest colour) and, of the darkest and the
-// lightest pixel, the one that stands off the face the most (the core of a glyph).
-struct SeenText {
-  QColor face, ink;
-  double ratio = 1;
-};
-
-SeenText seen_text(const QImage& image, const QRect& area) {
-  std::map<QRgb, int> counts;
-  const QRect r = area & image.rect();
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-  SeenText seen;
-  if (counts.empty()) return seen;
-  QRgb face = 0;
-  int most = -1;
-  for (const auto& [rgb, n] : counts)
-    if (n > most) most = n, face = rgb;
-  seen.face = QColor::fromRgb(face);
-  for (const auto& [rgb, n] : counts) {
-    const double ratio = contrast_ratio(QColor::fromRgb(rgb), seen.face);
-    if (ratio > seen.ratio) seen.ratio = ratio, seen.ink = QColor::fromRgb(rgb);
-  }
-  return seen;
-}
-
 // The part of a label, check box or radio button where its text is drawn, in the window's picture.
 QRect text_area(QWidget* widget, QWidget* window) {
   QRect area = widget->contentsRect();
@@ -118,7 +78,7 @@ std::string indicator_fault(QAbstractButton* button, QWidget* window, const QIma
   double off_face = 1;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
-      off_face = std::max(off_face, contrast_ratio(image.pixelColor(x, y), face));
+      off_face = std::max(off_face, wcag_contrast(image.pixelColor(x, y), face));
   const bool white_inside = centre.red() >= 0xF0 && centre.green() >= 0xF0 && centre.blue() >= 0xF0;
   const bool outlined = centre.rgb() == face.rgb() && off_face >= 3;
   std::ostringstream why;
@@ -240,8 +200,9 @@ TEST_P(WindowAppearance, EveryOpenedWindowsTextStandsOffItsFace) {
         if (shots) {
           QString file = QString::fromStdString(name + "_" + window->metaObject()->className());
           file.replace(QLatin1Char('/'), QLatin1Char('_'));
-          image.save(QStringLiteral("%1/%2_%3.png").arg(QString::fromUtf8(shots), file,
-                                                       GetParam() ? QStringLiteral("dark") : QStringLiteral("light")));
+          image.save(
+              QStringLiteral("%1/%2_%3.png")
+                  .arg(QString::fromUtf8(shots), file, GetParam() ? QStringLiteral("dark") : QStringLiteral("light")));
         }
         for (const std::string& f : contrast_faults(window, image)) faults.push_back(title + ": " + f);
       }

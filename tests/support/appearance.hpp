@@ -1,12 +1,15 @@
 #pragma once
-// The dark appearance for a test, and the colours a text box shows on screen (read from its
-// rendered pixels, not from its palette).
+// The dark appearance for a test, and the colours text shows on screen (read from its rendered
+// pixels, not from its palette).
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace kestrin::test {
@@ -66,6 +69,47 @@ class DarkPalette {
  private:
   QPalette previous_;
 };
+
+// WCAG relative luminance of an sRGB colour, and the WCAG contrast ratio of two colours (1 to 21),
+// computed here apart from the program's own.
+inline double wcag_luminance(const QColor& c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+inline double wcag_contrast(const QColor& a, const QColor& b) {
+  const double la = wcag_luminance(a), lb = wcag_luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What a stretch of the picture shows: its face (the commonest colour) and, of the darkest and the
+// lightest pixel, the one that stands off the face the most (the core of a glyph).
+struct SeenText {
+  QColor face, ink;
+  double ratio = 1;
+};
+
+inline SeenText seen_text(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  const QRect r = area & image.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  SeenText seen;
+  if (counts.empty()) return seen;
+  QRgb face = 0;
+  int most = -1;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) most = n, face = rgb;
+  seen.face = QColor::fromRgb(face);
+  for (const auto& [rgb, n] : counts) {
+    const double ratio = wcag_contrast(QColor::fromRgb(rgb), seen.face);
+    if (ratio > seen.ratio) seen.ratio = ratio, seen.ink = QColor::fromRgb(rgb);
+  }
+  return seen;
+}
 
 struct ShownColours {
   QColor face;  // a pixel of the box's empty lower right corner
