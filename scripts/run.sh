@@ -5,10 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRIN_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
+source "$root/scripts/configure.sh"
+kestrin_configure_build "$root" "$build"
 # Only what this starts: the program and the stand-in (tests and benchmarks wait for scripts/build.sh).
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
 cmake --build "$build" --parallel "$(nproc)" --target kestrin kestrin-standin
 
 port="$(sed -n 's/.*"base_url": "https:\/\/127\.0\.0\.1:\([0-9]*\)".*/\1/p' "$build/bin/kestrin-settings.json")"

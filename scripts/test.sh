@@ -5,7 +5,7 @@
 # its downloads, the stand-in) once more with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs them again, so memory errors there fail too. The window-heavy generation, editor and option
 # tests run in the normal pass only: under the sanitizers they would double the time of CI.
-# Tests start their own stand-in servers.
+# Tests start their own stand-in servers. Both builds are configured as scripts/configure.sh says.
 #   KESTRIN_SANITIZE_PASS=0 skips the sanitizer pass (a quick local run).
 #   KESTRIN_WARNINGS_AS_ERRORS=1 makes compiler warnings errors in both builds (CI sets it).
 set -euo pipefail
@@ -26,14 +26,8 @@ stage "testing"
 
 if [ "${KESTRIN_SANITIZE_PASS:-1}" != "0" ]; then
   asan="${KESTRIN_ASAN_BUILD_DIR:-$root/build-asan}"
-  source "$root/scripts/warning-mode.sh"
-  if [ ! -f "$asan/build.ninja" ]; then
-    # -O1 and line tables only: fast enough to build and run, still exact stack traces.
-    cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" "$kestrin_warning_flag"
-  else
-    kestrin_apply_warning_mode "$root" "$asan"
-  fi
+  source "$root/scripts/configure.sh"
+  kestrin_configure_sanitized "$root" "$asan"
   sanitized=(platform shell export intake standin)
   cmake --build "$asan" --parallel "$(nproc)" --target "${sanitized[@]/%/_tests}"
   stage "building with sanitizers"

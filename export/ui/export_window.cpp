@@ -197,7 +197,8 @@ QWidget* ExportQuestionsWindow::build_upper() {
   lv->addWidget(box_, 1);
   remember_ = make_check(QStringLiteral("추출할 지문번호 기억(추출용)"), left, 11);
   remember_->setFont(ui_font(11, true));
-  remember_->setStyleSheet(tick_style(palette::kAccent, 20));
+  // #CA7900 is the colour of its box; its text is black, which reads on the window's face.
+  remember_->setStyleSheet(tick_style("black", 20));
   connect(remember_, &QCheckBox::toggled, this, [this](bool on) {
     session_.extract_window_remember_var = on;
     model_.files().save_extract_window_remember_state(on);

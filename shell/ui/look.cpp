@@ -1,9 +1,11 @@
 #include "shell/ui/look.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QEvent>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "shell/ui/font_handler.hpp"
 
@@ -51,7 +56,8 @@ QLabel* make_label(const QString& text, QWidget* parent, int point_size, bool bo
 QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size) {
   auto* r = new QRadioButton(text, parent);
   r->setFont(ui_font(point_size));
-  r->setStyleSheet(QStringLiteral("QRadioButton { color: black; spacing: 6px; }"
+  // No text colour of its own: it takes its window's, or the one that reads on its face.
+  r->setStyleSheet(QStringLiteral("QRadioButton { spacing: 6px; }"
                                   " QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px;"
                                   " border: 2px solid %1; background: white; }"
                                   " QRadioButton::indicator:checked { background: %1; }"
@@ -63,7 +69,8 @@ QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size) {
 QCheckBox* make_check(const QString& text, QWidget* parent, int point_size) {
   auto* c = new QCheckBox(text, parent);
   c->setFont(ui_font(point_size));
-  c->setStyleSheet(QStringLiteral("QCheckBox { color: black; spacing: 6px; }"
+  // No text colour of its own: it takes its window's, or the one that reads on its face.
+  c->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; }"
                                   " QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
                                   " border-radius: 3px; background: white; }"
                                   " QCheckBox::indicator:checked { background: %1; }"
@@ -106,17 +113,150 @@ QString scroll_bar_style() {
       " QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
 }
 
+double contrast_ratio(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor text_colour_on(const QColor& face) {
+  const QColor black(Qt::black), cream = color(palette::kCream);
+  return contrast_ratio(black, face) >= contrast_ratio(cream, face) ? black : cream;
+}
+
+QColor face_under(const QWidget* widget, int role) {
+  // A widget paints the window colour of its palette when it is a window or fills its background,
+  // or when something (its style sheet, its code) gave it a colour of its own. Style sheets do not
+  // hand their colours down to the palettes of the widgets inside, so the walk asks each one.
+  auto paints = [](const QWidget* w, QPalette::ColorRole r, const QColor& c) {
+    return c.alpha() > 0 && (w->isWindow() || w->autoFillBackground() || c != QApplication::palette(w).color(r));
+  };
+  const auto own = static_cast<QPalette::ColorRole>(role);
+  const QColor c = widget->palette().color(own);
+  // Text boxes, lists and buttons paint their base or button colour whatever it is.
+  if (own != QPalette::Window ? c.alpha() > 0 : paints(widget, own, c)) return c;
+  for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+    if (const QColor face = w->palette().color(QPalette::Window); paints(w, QPalette::Window, face)) return face;
+  return QApplication::palette().color(QPalette::Window);
+}
+
 namespace {
-// Gives each scroll bar the shared look as it first shows.
-class ScrollBarLook : public QObject {
+
+constexpr double kReadableContrast = 4.5;  // WCAG's ratio for text
+// The text colour the look gave a widget, so that it follows when the face changes again.
+const char* const kGivenTextProperty = "kestrin_text_on_face";
+
+// Where a kind of widget draws its text and its face.
+struct TextRoles {
+  QPalette::ColorRole text;
+  QPalette::ColorRole face;
+  bool indicator;  // a check box or radio button
+};
+
+std::optional<TextRoles> text_roles_of(const QWidget* w) {
+  if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+    return TextRoles{QPalette::WindowText, QPalette::Window, true};
+  if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w))
+    return TextRoles{QPalette::WindowText, QPalette::Window, false};
+  if (qobject_cast<const QAbstractButton*>(w)) return TextRoles{QPalette::ButtonText, QPalette::Button, false};
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+      qobject_cast<const QComboBox*>(w))
+    return TextRoles{QPalette::Text, QPalette::Base, false};
+  return std::nullopt;
+}
+
+// Gives a widget the text colour that reads on its face, where its window chose none.
+void keep_text_on_face(QWidget* w) {
+  const std::optional<TextRoles> roles = text_roles_of(w);
+  if (!roles) return;
+  // A scroll area's face is that of what it shows: a plain scroll area is a frame, not a text box.
+  if (qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w) &&
+      !qobject_cast<QAbstractItemView*>(w))
+    return;
+  const QPalette app = QApplication::palette(w);
+  QPalette pal = w->palette();
+  const QColor face = face_under(w, roles->face);
+  const QColor given = w->property(kGivenTextProperty).value<QColor>();
+  bool changed = false;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor text = pal.color(group, roles->text);
+    const bool chosen = text != app.color(group, roles->text) && !(given.isValid() && text == given);
+    if (chosen || contrast_ratio(text, face) >= kReadableContrast) continue;
+    const QColor readable = text_colour_on(face);
+    if (readable == text) continue;
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) pal.setColor(group, role, readable);
+    w->setProperty(kGivenTextProperty, readable);
+    changed = true;
+  }
+  // An indicator the program did not style is drawn in the base colour: the desktop's dark one
+  // would show as a black square on a light face and vanish on a dark green one. It takes the
+  // light appearance's white box with a dark mark instead.
+  if (roles->indicator) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      const QColor base = pal.color(group, QPalette::Base);
+      if (base != app.color(group, QPalette::Base) || text_colour_on(base) == QColor(Qt::black)) continue;
+      pal.setColor(group, QPalette::Base, Qt::white);
+      if (group != QPalette::Disabled) pal.setColor(group, QPalette::Text, Qt::black);
+      changed = true;
+    }
+  }
+  if (changed) w->setPalette(pal);
+}
+
+bool is_label_like(const QObject* w) {
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
+         qobject_cast<const QGroupBox*>(w);
+}
+
+// A window the program gives no face shows the desktop's. Where texts it chose (dark ones) do not
+// read on that face, the window takes the light face that goes with them, and its widgets follow.
+void keep_window_face(QWidget* window) {
+  const QColor desktop = QApplication::palette(window).color(QPalette::Window);
+  if (window->palette().color(QPalette::Window) != desktop || window->autoFillBackground()) return;
+  const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  const bool dark_text_on_desktop = std::any_of(widgets.begin(), widgets.end(), [&](const QWidget* w) {
+    if (!is_label_like(w) || w->window() != window) return false;
+    const QColor text = w->palette().color(QPalette::WindowText);
+    return text != QApplication::palette(w).color(QPalette::WindowText) && face_under(w, QPalette::Window) == desktop &&
+           contrast_ratio(text, desktop) < kReadableContrast && text_colour_on(text) != QColor(Qt::black);
+  });
+  if (!dark_text_on_desktop) return;
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, color(palette::kPlainFace));
+  window->setPalette(pal);
+  for (QWidget* w : widgets)
+    if (w->window() == window) keep_text_on_face(w);
+}
+
+// The application-wide look: scroll bars, and text that reads on its face.
+class ApplicationLook : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* bar = qobject_cast<QScrollBar*>(watched); bar && bar->styleSheet().isEmpty())
-        bar->setStyleSheet(scroll_bar_style());
+    switch (event->type()) {
+      case QEvent::Show:
+        if (auto* bar = qobject_cast<QScrollBar*>(watched); bar && bar->styleSheet().isEmpty())
+          bar->setStyleSheet(scroll_bar_style());
+        [[fallthrough]];
+      case QEvent::StyleChange:
+        if (watched->isWidgetType()) {
+          auto* w = static_cast<QWidget*>(watched);
+          keep_text_on_face(w);
+          if (w->isWindow()) keep_window_face(w);
+        }
+        break;
+      case QEvent::PaletteChange:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isVisible())
+          keep_text_on_face(static_cast<QWidget*>(watched));
+        break;
+      default:
+        break;
+    }
     return false;
   }
 };
@@ -126,10 +266,9 @@ void apply_application_look() {
   static QPointer<QObject> installed;
   auto* app = QCoreApplication::instance();
   if (!app || installed) return;
-  installed = new ScrollBarLook(app);
+  installed = new ApplicationLook(app);
   app->installEventFilter(installed);
 }
-
 
 bool dark_appearance() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
 

@@ -42,6 +42,8 @@ inline constexpr const char* kDarkBoxFace = "#353638";
 // A box greyed while work runs on it (gray text) and a locked box in the dark appearance.
 inline constexpr const char* kGreyedFace = "#d7d7d7";
 inline constexpr const char* kDarkGreyedFace = "black";
+// The face of a window the program gives none, where its own texts are dark: the light desktop's.
+inline constexpr const char* kPlainFace = "#EFEFEF";
 }  // namespace palette
 
 inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
@@ -56,6 +58,9 @@ QPushButton* make_button(const QString& text, QWidget* parent, int width = 0, in
 // The style sheet of make_button, for buttons built elsewhere.
 QString button_style(const char* face = palette::kCream);
 QLabel* make_label(const QString& text, QWidget* parent, int point_size = 12, bool bold = false);
+// A radio button and a check box with the accent-coloured mark on a white box. Their text takes the
+// colour their window's style sheet gives radio buttons and check boxes, else the one that reads on
+// their face (apply_application_look).
 QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size = 12);
 QCheckBox* make_check(const QString& text, QWidget* parent, int point_size = 12);
 QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
@@ -92,12 +97,34 @@ QString box_colour_rules(const BoxColours& colours);
 // leaves the colours of a box that was not locked.
 void set_locked_look(QWidget* text_box, bool locked);
 
+// The WCAG contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast_ratio(const QColor& a, const QColor& b);
+// The text colour that reads on `face`: black on a light face, cream (#FEF9E0, the program's text
+// on its dark green panels) on a dark one.
+QColor text_colour_on(const QColor& face);
+// The face a widget is drawn on: the first opaque colour of `role` in its palette, else of the
+// window colour in the palettes of the widgets around it, nearest first. A face that a style sheet
+// gives is in the palette once the widget is polished (shown).
+QColor face_under(const QWidget* widget, int role);
+
 // The look of every scroll bar: a grey handle on a light track.
 QString scroll_bar_style();
-// From now on every scroll bar of every window takes scroll_bar_style() as its own style sheet when
-// it first shows (one without a style sheet of its own). A bar's own sheet outranks the sheets of
-// the windows around it, so a text box's "background: white; padding: 8px" can no longer paint the
-// whole bar white or squeeze its handle away. Once, on the UI thread, after the application is built.
+// From now on, in every window:
+// - every scroll bar takes scroll_bar_style() as its own style sheet when it first shows (one
+//   without a style sheet of its own). A bar's own sheet outranks the sheets of the windows around
+//   it, so a text box's "background: white; padding: 8px" can no longer paint the whole bar white or
+//   squeeze its handle away;
+// - a window or widget that paints its own face gets the text colour that goes with it, in both
+//   appearances: a label, button, check box, radio button, text box, list or option menu whose
+//   text takes the application palette's colour (its window chose none) and does not read on the
+//   face it is drawn on (contrast below 4.5:1) shows its text in text_colour_on(face) instead.
+//   Colours a window chose stay as they are. A check box or radio button whose indicator the
+//   program did not style draws it as in the light appearance, a white box with a dark mark, on any
+//   face. Checked as a widget shows, when its style sheet changes and when its palette changes
+//   while shown (a face set later, around it);
+// - a window that gives itself no face but chose dark texts that do not read on the desktop's face
+//   (the dark appearance's) takes kPlainFace, the light face its texts were chosen for.
+// Once, on the UI thread, after the application is built and before the windows are.
 void apply_application_look();
 
 }  // namespace kestrin
