@@ -173,7 +173,7 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
   QPointer<QWidget> main_window(frame_.window());
   hooks.show_nothing_to_export = [main_window] { show_nothing_to_export_window(main_window); };
   const std::filesystem::path program_dir = app_env().base_path;
-  hooks.merge_cover = [program_dir](const std::string& body, const ExportStyleOptions& style) {
+  hooks.merge_cover = [program_dir](const docx::Document& body, const ExportStyleOptions& style) {
     return merge_cover_for_export(body, style, program_dir, app_logger());
   };
   hooks.logger = &app_logger();

@@ -199,8 +199,8 @@ TEST(ConverterWalk, ApplyFlagCallsTheCoverMergeAndAFailedMergeKeepsTheDocument) 
   word_export::ConverterHooks hooks = run.hooks();
   std::string body;
   std::string cover;
-  hooks.merge_cover = [&](const std::string& b, const word_export::ExportStyleOptions& o) -> Result<std::string> {
-    body = b;
+  hooks.merge_cover = [&](const docx::Document& b, const word_export::ExportStyleOptions& o) -> Result<std::string> {
+    body = b.package().value_or(std::string());
     cover = o.book_cover_path;
     return Status::error(StatusCode::NotFound, "no template");
   };
