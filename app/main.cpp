@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/first_frame_probe.hpp"
+#include "app/quit_signals.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -28,6 +29,7 @@ int fail_start(const QString& text) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  route_quit_signals(app);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
   // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show
   // their handle in every window.
