@@ -51,7 +51,9 @@ QWidget* show_nothing_to_export_window(QWidget* over) {
   v->addWidget(label, 1);
   auto* bar = new QFrame(w);
   bar->setObjectName(QStringLiteral("button_bar"));
-  bar->setMinimumSize(300, 30);
+  // At least 300 wide; its height is the button's with the space around it, so the window grows
+  // past 150 to show the whole button.
+  bar->setMinimumWidth(300);
   bar->setStyleSheet(QStringLiteral("QFrame#button_bar { background: white; border: none; border-radius: 0px; }"));
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(10, 10, 10, 10);
