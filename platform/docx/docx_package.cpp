@@ -660,8 +660,13 @@ Status DocxPackage::save(const std::filesystem::path& path) const {
 Status save_package_file(const std::filesystem::path& path, std::string_view bytes) {
   AtomicWriteOptions options;
   options.user_file = true;
-  if (auto wr = write_file_atomic(path, bytes, options); !wr)
-    return Status::error(StatusCode::Io, "저장할 수 없습니다 (" + path.string() + "): " + wr.error);
+  if (auto wr = write_file_atomic(path, bytes, options); !wr) {
+    // The caller's message names the file; the writer's reason may name it again at its end.
+    std::string why = wr.error;
+    const std::size_t at = why.rfind(": /");
+    if (at != std::string::npos && why.find('/', 0) == at + 2) why.erase(at);
+    return Status::error(StatusCode::Io, "저장할 수 없습니다: " + why);
+  }
   return Status::ok();
 }
 

@@ -88,7 +88,8 @@ struct DocxLimits {
 };
 
 // Writes package bytes atomically to a file the user chose: through a symbolic link to its
-// target, refusing a file without write permission (Io), keeping the replaced file's mode.
+// target, refusing a file without write permission (Io), keeping the replaced file's mode. The
+// message says why, without the path (the caller's own message names the file).
 Status save_package_file(const std::filesystem::path& path, std::string_view bytes);
 
 struct Margins {
