@@ -8,6 +8,7 @@
 
 #include "app/first_frame_probe.hpp"
 #include "app/korean_locale.hpp"
+#include "app/quit_signals.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_data.hpp"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   KoreanLocaleStart locale;
   QApplication app(argc, argv);
   locale.finish();
+  route_quit_signals(app);
   QApplication::setApplicationName(QStringLiteral("Kestrin"));
   // Qt's standard buttons and dialogs in Korean, whatever the system locale; scroll bars that show
   // their handle in every window.

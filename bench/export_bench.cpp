@@ -2,6 +2,8 @@
 // (200 passages x 5 regular types) and 10,000 items, reported in one run as:
 //  - the time against the deflate floor of the export's own document.xml (aim: within 4x);
 //  - its growth from 1,000 to 10,000 items (aim: near 10x; quadratic appends show far above);
+//  - the same export with the default cover merged in front, against the export without it, in
+//    time and in peak resident memory (aim: within 1.5x of both);
 //  - at 1,000 items, python-docx building the same paragraphs, runs and tables (context ratio).
 //
 // --short: 100 and 1,000 items, one round, no python-docx (for the test command).
@@ -12,9 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "export/cover_merge.hpp"
 #include "export/export_request.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
@@ -106,6 +110,16 @@ double deflate_seconds(const std::string& data, int rounds) {
   });
 }
 
+// The process's peak resident memory since the last reset, in MiB (Linux; 0 elsewhere).
+double peak_rss_mib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+// Starts a new peak: the peak becomes what the process holds now.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 struct Measure {
   int items = 0;
   double seconds = 0, deflate = 0;
@@ -113,13 +127,18 @@ struct Measure {
   std::filesystem::path docx;
 };
 
-Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
-  word_export::ExportRequest request = make_workbook(dir, passages);
+word_export::ConverterHooks quiet_hooks() {
   Logger& quiet = Logger::get("export-bench");
   quiet.set_console(false);
   word_export::ConverterHooks hooks;
   hooks.logger = &quiet;
   hooks.random = [] { return 0.25; };
+  return hooks;
+}
+
+Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
+  word_export::ExportRequest request = make_workbook(dir, passages);
+  word_export::ConverterHooks hooks = quiet_hooks();
   Measure m;
   m.items = passages * 5;
   m.docx = request.output_path;
@@ -130,6 +149,40 @@ Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
   const std::string xml = document_xml(request.output_path);
   m.xml_bytes = xml.size();
   m.deflate = deflate_seconds(xml, rounds);
+  return m;
+}
+
+// One export without a cover and the same with the shipped default cover: time and peak memory.
+struct CoverMeasure {
+  int items = 0;
+  double plain_seconds = 0, cover_seconds = 0;
+  double plain_peak = 0, cover_peak = 0;  // MiB above what the process held before the export
+};
+
+CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int rounds) {
+  word_export::ExportRequest request = make_workbook(dir, passages);
+  request.program_dir = test::source_dir();
+  word_export::ConverterHooks hooks = quiet_hooks();
+  const std::filesystem::path program_dir = request.program_dir;
+  Logger& log = *hooks.logger;
+  hooks.merge_cover = [&](const docx::Document& body, const word_export::ExportStyleOptions& style) {
+    return word_export::merge_cover_for_export(body, style, program_dir, log);
+  };
+  CoverMeasure m;
+  m.items = passages * 5;
+  for (bool cover : {false, true}) {
+    request.apply_option = cover;
+    double peak = 0;
+    const double seconds = best_of(rounds, [&] {
+      reset_peak_rss();
+      const double before = peak_rss_mib();
+      Status s = word_export::convert_to_word(request, hooks);
+      if (!s) std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
+      peak = std::max(peak, peak_rss_mib() - before);
+    });
+    (cover ? m.cover_seconds : m.plain_seconds) = seconds;
+    (cover ? m.cover_peak : m.plain_peak) = peak;
+  }
   return m;
 }
 
@@ -147,6 +200,12 @@ int main(int argc, char** argv) {
                 m->seconds / m->deflate);
   std::printf("growth %d -> %d items: %.1fx the time for %.0fx the items\n", small.items, large.items,
               large.seconds / small.seconds, double(large.items) / small.items);
+  const CoverMeasure cover = measure_cover(dir.path(), quick ? 200 : 2000, rounds);
+  std::printf(
+      "export of %d items with the default cover: %.1f ms against %.1f ms without (%.2fx the time), "
+      "peak memory +%.0f MiB against +%.0f MiB (%.2fx)\n",
+      cover.items, cover.cover_seconds * 1e3, cover.plain_seconds * 1e3, cover.cover_seconds / cover.plain_seconds,
+      cover.cover_peak, cover.plain_peak, cover.cover_peak / std::max(cover.plain_peak, 1.0));
   if (!quick) {
     auto r = test::run_command({test::kSystemPython, (test::source_dir() / "bench/export_docx_anchor.py").string(),
                                 small.docx.string(), (dir / "anchor.docx").string(), "2"});

@@ -227,24 +227,26 @@ Status run_export(const ExportRequest& request, ConverterHooks& hooks) {
   write_quick_answer_grid(run);
 
   // The body and its cover are put together in memory and the target is written once, at the
-  // end: at every moment the file at output_path is the old one or the whole new export.
-  auto package = run.doc.package();
-  if (!package) {
-    std::string message = "Failed to save Word document '" + request.output_path.string() + "': " + package.message();
-    log.error(message);
-    return Status::error(StatusCode::Io, message);
+  // end: at every moment the file at output_path is the old one or the whole new export. The
+  // cover takes the body as it is in memory; without it (or when it fails) the body is packaged
+  // alone.
+  Result<std::string> merged = Result<std::string>::error(StatusCode::Internal, "no cover merge available");
+  if (request.apply_option && hooks.merge_cover) merged = hooks.merge_cover(run.doc, style);
+  std::string bytes;
+  if (request.apply_option && merged) {
+    bytes = std::move(*merged);
+  } else {
+    auto package = run.doc.package();
+    if (!package) {
+      std::string message =
+          "Failed to save Word document '" + request.output_path.string() + "': " + package.message();
+      log.error(message);
+      return Status::error(StatusCode::Io, message);
+    }
+    bytes = std::move(*package);
+    if (request.apply_option) log.error("Failed to merge documents: " + merged.message());
   }
-  std::string bytes = std::move(*package);
   run.doc = docx::Document();
-  if (request.apply_option) {
-    Result<std::string> merged = hooks.merge_cover
-                                     ? hooks.merge_cover(bytes, style)
-                                     : Result<std::string>::error(StatusCode::Internal, "no cover merge available");
-    if (merged)
-      bytes = std::move(*merged);
-    else
-      log.error("Failed to merge documents: " + merged.message());
-  }
   if (Status st = docx::save_package_file(request.output_path, bytes); !st) {
     std::string message = "Failed to save Word document '" + request.output_path.string() + "': " + st.message();
     log.error(message);

@@ -17,12 +17,18 @@
 //     ever removed.
 //  7. The merged package is handed back; the caller writes it (the export writes its file once).
 // Failure messages name the file and say what is wrong with it as a Word document.
+//
+// The export merges its body while it is still the document in memory (merge_cover_document): the
+// body is written once, straight into the merged document.xml, so a cover costs the export little
+// more than the cover itself. A saved export file is merged by reading it back (merge_cover); both
+// give the same document.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "export/doc_format.hpp"
 #include "export/style_options.hpp"
+#include "platform/docx/docx_document.hpp"
 #include "platform/docx/docx_package.hpp"
 #include "platform/logger.hpp"
 #include "platform/status.hpp"
@@ -54,11 +60,13 @@ void fill_cover_placeholders(docx::DocxPackage& cover, const CoverTexts& texts);
 
 // The merge over the bytes of an export package this program wrote: the merged package's bytes.
 Result<std::string> merge_cover_package(std::string body_package, const CoverMergeInput& input);
+// The merge over the export's document in memory: the merged package's bytes (`body` is unchanged).
+Result<std::string> merge_cover_document(const docx::Document& body, const CoverMergeInput& input);
 // The merge over a saved export file, written back over it atomically.
 Status merge_cover(const std::filesystem::path& document, const CoverMergeInput& input);
 
 // The converter's cover hook: the record's template (resolve_cover_template), texts and styles.
-Result<std::string> merge_cover_for_export(std::string body_package, const ExportStyleOptions& style,
+Result<std::string> merge_cover_for_export(const docx::Document& body, const ExportStyleOptions& style,
                                            const std::filesystem::path& program_dir, Logger& log);
 
 }  // namespace kestrin::word_export

@@ -1,10 +1,14 @@
 #include "export/cover_templates.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -75,6 +79,33 @@ void end_group(QProcess& process, pid_t group) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A converter run's folder in the system's temporary folder: LibreOffice's profile and its own
+// temporary folder (TMPDIR), so whatever it leaves goes with the folder. The run holds the folder's
+// lock file locked (flock) while it lasts; a program that was killed released it, and the next
+// run removes its folder.
+constexpr const char* kConverterFolderPrefix = "kestrin-converter-";
+constexpr const char* kConverterLock = ".in-use";
+
+void remove_stale_converter_folders() {
+  std::error_code ec;
+  const fs::path temp = QDir::tempPath().toStdString();
+  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kConverterFolderPrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec)) continue;
+    const int fd = ::open((it->path() / kConverterLock).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool stale = false;
+    if (fd >= 0) {
+      stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+    } else {
+      // Killed before its lock was made: stale once it is older than any run could be.
+      const auto age = fs::file_time_type::clock::now() - fs::last_write_time(it->path(), ec);
+      stale = !ec && age > std::chrono::hours(1);
+    }
+    if (stale) fs::remove_all(it->path(), ec);
+  }
+}
+
 enum class ConverterEnd { Finished, TimedOut, Stopped, NotStarted };
 
 // Runs the converter over `docx`, writing "<stem>.pdf" into `out_dir`, in a process group of its
@@ -83,8 +114,21 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
   auto stopped = [&] { return options.stop && options.stop->requested(); };
   if (stopped()) return ConverterEnd::Stopped;
   const auto command = options.converter.empty() ? default_converter() : options.converter;
-  QTemporaryDir profile;
+  remove_stale_converter_folders();
+  QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/") + QLatin1String(kConverterFolderPrefix) +
+                        QStringLiteral("XXXXXX"));
   if (!profile.isValid()) return ConverterEnd::NotStarted;
+  const fs::path folder = profile.path().toStdString();
+  struct Lock {
+    int fd = -1;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } lock;
+  lock.fd = ::open((folder / kConverterLock).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock.fd >= 0) (void)::flock(lock.fd, LOCK_EX);
+  std::error_code ec;
+  fs::create_directory(folder / "tmp", ec);
   QStringList args;
   for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
   // The template's own name, relative to its folder (the working directory): "./" keeps a name
@@ -96,6 +140,9 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
   QProcess process;
   process.setWorkingDirectory(QString::fromStdString(fs::absolute(docx).parent_path().string()));
   process.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString((folder / "tmp").string()));
+  process.setProcessEnvironment(environment);
   process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.start(QString::fromStdString(command.front()), args);
   if (!process.waitForStarted(10'000)) return ConverterEnd::NotStarted;

@@ -351,6 +351,9 @@ void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::s
 }
 
 bool is_section_title(std::string_view text) {
+  // The pattern's \d is an ASCII digit: a text that does not begin with one is no title, and most
+  // paragraphs are judged without the pattern.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   static const QRegularExpression re(QStringLiteral(
       "^\\d+\\.\\s(어휘|내용|밑줄의미|함축의미|빈칸추론|추론|순서|순서2단계|삽입|주제|제목|요지|연결어|어법|빈칸암기|"
       "동반의어|영영정의|요약|영작|동형문제|커스텀|실전모의고사|기출문제세트).*"));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export/style_options.hpp"
+#include "platform/docx/docx_document.hpp"
 #include "platform/logger.hpp"
 #include "platform/status.hpp"
 
@@ -48,10 +49,10 @@ struct ConverterHooks {
   // The nothing-to-export dialog ("오류", "-추출할 지문이 없습니다.…"), shown when no item was
   // collected. The run has already decided to write nothing when it is called.
   std::function<void()> show_nothing_to_export;
-  // Puts the cover in front of the finished document, given and handed back as package bytes
-  // (apply_option only). A failure is logged ("Failed to merge documents: …") and the document is
-  // written without a cover.
-  std::function<Result<std::string>(const std::string& body_package, const ExportStyleOptions& style)> merge_cover;
+  // Puts the cover in front of the finished document, given as it is in memory and handed back as
+  // the merged package's bytes (apply_option only). A failure is logged ("Failed to merge
+  // documents: …") and the document is written without a cover.
+  std::function<Result<std::string>(const docx::Document& body, const ExportStyleOptions& style)> merge_cover;
   // A uniform number in [0, 1) for the choice lettering; empty: the process generator.
   std::function<double()> random;
   // The run's log ("app" when null).

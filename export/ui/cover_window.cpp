@@ -248,6 +248,7 @@ QWidget* ThumbnailPopupWindow::build_cover_text_frame() {
   for (int i = 0; i < 3; ++i) {
     h->addWidget(make_label(QString::fromUtf8(labels[i]), box, 12));
     texts_[i] = make_entry(box, 12, 200);
+    grow_with_text(texts_[i], 200);
     h->addWidget(texts_[i]);
     h->addStretch(1);
   }

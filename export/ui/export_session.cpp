@@ -51,7 +51,9 @@ QWidget* show_nothing_to_export_window(QWidget* over) {
   v->addWidget(label, 1);
   auto* bar = new QFrame(w);
   bar->setObjectName(QStringLiteral("button_bar"));
-  bar->setMinimumSize(300, 30);
+  // At least 300 wide; its height is the button's with the space around it, so the window grows
+  // past 150 to show the whole button.
+  bar->setMinimumWidth(300);
   bar->setStyleSheet(QStringLiteral("QFrame#button_bar { background: white; border: none; border-radius: 0px; }"));
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(10, 10, 10, 10);
@@ -173,7 +175,7 @@ bool ExportSession::save_document_as(QWidget* parent, const ExportHandoff& hando
   QPointer<QWidget> main_window(frame_.window());
   hooks.show_nothing_to_export = [main_window] { show_nothing_to_export_window(main_window); };
   const std::filesystem::path program_dir = app_env().base_path;
-  hooks.merge_cover = [program_dir](const std::string& body, const ExportStyleOptions& style) {
+  hooks.merge_cover = [program_dir](const docx::Document& body, const ExportStyleOptions& style) {
     return merge_cover_for_export(body, style, program_dir, app_logger());
   };
   hooks.logger = &app_logger();

@@ -139,8 +139,21 @@ void write_run_props(std::string& out, const RunProps& p) {
   out += "</w:rPr>";
 }
 
-void write_run(std::string& out, const Run& run) {
+// An element opened at `open_end` (just past its start tag) that got no content is closed as an
+// empty-element tag instead ("<w:p/>"), as an XML library writes it.
+void close_element(std::string& out, std::size_t open_end, std::string_view end_tag, bool compact) {
+  if (compact && out.size() == open_end) {
+    out.back() = '/';
+    out += '>';
+  } else {
+    out += end_tag;
+  }
+}
+
+// `compact`: an empty run is written "<w:r/>".
+void write_run(std::string& out, const Run& run, bool compact) {
   out += "<w:r>";
+  const std::size_t open_end = out.size();
   write_run_props(out, run.props);
   const std::string& t = run.text();
   std::size_t start = 0;
@@ -160,25 +173,34 @@ void write_run(std::string& out, const Run& run) {
     }
   }
   flush(t.size());
-  out += "</w:r>";
+  close_element(out, open_end, "</w:r>", compact);
 }
 
 struct Writer {
   const Document& doc;
   std::string& out;
+  // Written into another document: the ids its style table gives ours (null: our own ids). Empty
+  // paragraphs and runs are then written as that document's XML writes them ("<w:p/>").
+  const BlockStyleIds* foreign = nullptr;
   std::unordered_map<std::string, std::string> ids = {};  // style name as given -> style id
 
   const std::string& id_of(const std::string& style) {
     auto it = ids.find(style);
-    if (it == ids.end()) it = ids.emplace(style, doc.style_id(style)).first;
+    if (it == ids.end()) {
+      std::string id = doc.style_id(style);
+      if (foreign && !id.empty()) id = foreign->map(id);
+      it = ids.emplace(style, std::move(id)).first;
+    }
     return it->second;
   }
 
-  // pPr children in schema order: pStyle, tabs, spacing, jc.
-  void paragraph(const Paragraph& p) {
+  // pPr children in schema order: pStyle, tabs, spacing, jc. `style_id` in place of the
+  // paragraph's own style.
+  void paragraph(const Paragraph& p, const std::string* style_id = nullptr) {
     out += "<w:p>";
+    const std::size_t open_end = out.size();
     static const std::string none;
-    const std::string& id = p.style.empty() ? none : id_of(p.style);
+    const std::string& id = style_id ? *style_id : p.style.empty() ? none : id_of(p.style);
     const char* jc = align_value(p.align);
     if (!id.empty() || !p.left_tabs.empty() || p.line_multiple || jc) {
       out += "<w:pPr>";
@@ -206,8 +228,8 @@ struct Writer {
       if (jc) out += std::string("<w:jc w:val=\"") + jc + "\"/>";
       out += "</w:pPr>";
     }
-    for (const Run& r : p.runs()) write_run(out, r);
-    out += "</w:p>";
+    for (const Run& r : p.runs()) write_run(out, r, foreign != nullptr);
+    close_element(out, open_end, "</w:p>", foreign != nullptr);
   }
 
   void border(const char* edge, const std::optional<Border>& b) {
@@ -531,6 +553,20 @@ std::string Document::document_xml() const {
   w.section();
   out += "</w:body></w:document>";
   return out;
+}
+
+void Document::write_blocks(std::string& out, const BlockStyleIds& ids) const {
+  Writer w{*this, out, &ids};
+  auto restyled = ids.restyled.begin();
+  for (std::size_t i = 0; i < body_.size(); ++i) {
+    const Block& b = body_[i];
+    while (restyled != ids.restyled.end() && restyled->first < i) ++restyled;
+    const bool own = restyled == ids.restyled.end() || restyled->first != i;
+    if (const auto* p = std::get_if<Paragraph>(&b))
+      w.paragraph(*p, own ? nullptr : &restyled->second);
+    else
+      w.table(std::get<Table>(b));
+  }
 }
 
 std::string Document::styles_xml() const {

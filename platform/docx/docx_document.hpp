@@ -20,10 +20,12 @@
 // Units: lengths are twentieths of a point ("dxa"); helpers convert inches, centimetres and points.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -215,6 +217,18 @@ struct PageSetup {
   int text_width() const { return width - left - right; }
 };
 
+// How a document's blocks are written into another document's body (DocxPackage::
+// package_bytes_with): the id each of its style ids has there, and the top-level paragraphs that
+// take another style.
+struct BlockStyleIds {
+  // The writing document's style id (as Document::style_id gives it) -> the id to write; called
+  // once per style name the blocks use.
+  std::function<std::string(const std::string& own_id)> map;
+  // Top-level paragraphs by position in Document::body(), ascending, each with the id it is
+  // written with instead of its own style's.
+  std::vector<std::pair<std::size_t, std::string>> restyled;
+};
+
 class Document {
  public:
   // A new document from the program's default: A4, Normal, heading 1 and heading 2.
@@ -238,6 +252,9 @@ class Document {
   const PageSetup& page() const { return page_; }
 
   std::string document_xml() const;
+  // The body's blocks as document_xml() writes them between <w:body> and the section properties,
+  // appended to `out`, with their style ids as `ids` says.
+  void write_blocks(std::string& out, const BlockStyleIds& ids) const;
   std::string styles_xml() const;
   // The whole package as bytes.
   Result<std::string> package() const;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -66,25 +67,72 @@ Status parse(const std::string& data, pugi::xml_document& doc, const std::string
   return invalid(part + ": empty XML");
 }
 
-// Nodes the parsed tree of `xml` will hold at most: one per element and one per run of text
-// between tags, counted before anything is allocated.
-std::uint64_t count_nodes(std::string_view xml) {
-  std::uint64_t n = 0;
+// What the parsed tree of `xml` will hold at most, counted before anything is allocated: one node
+// per element and per run of text between tags, each attribute, and the deepest nesting of
+// elements (the depth the walks over the tree go down to).
+struct XmlShape {
+  std::uint64_t nodes = 0;
+  std::uint64_t attributes = 0;
+  std::uint64_t depth = 0;
+};
+
+XmlShape shape_of(std::string_view xml) {
+  XmlShape shape;
+  std::uint64_t depth = 0;
   const char* p = xml.data();
   const char* end = p + xml.size();
+  auto find = [&](const char* from, std::string_view what) -> const char* {
+    const std::string_view rest(from, std::size_t(end - from));
+    const std::size_t at = rest.find(what);
+    return at == std::string_view::npos ? nullptr : from + at + what.size();
+  };
+  auto starts = [&](const char* at, std::string_view what) {
+    return std::size_t(end - at) >= what.size() && std::string_view(at, what.size()) == what;
+  };
   while (p < end) {
     const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
     if (!lt) {
-      ++n;  // trailing text
+      ++shape.nodes;  // trailing text
       break;
     }
-    if (lt > p) ++n;  // text before the tag
-    if (lt + 1 < end && lt[1] != '/') ++n;
-    const char* gt = static_cast<const char*>(std::memchr(lt, '>', std::size_t(end - lt)));
-    if (!gt) break;
-    p = gt + 1;
+    if (lt > p) ++shape.nodes;  // text before the tag
+    if (lt + 1 >= end) break;
+    if (lt[1] == '/') {  // an end tag
+      if (depth > 0) --depth;
+      const char* gt = static_cast<const char*>(std::memchr(lt, '>', std::size_t(end - lt)));
+      if (!gt) break;
+      p = gt + 1;
+      continue;
+    }
+    ++shape.nodes;
+    if (lt[1] == '?' || lt[1] == '!') {  // declaration, processing instruction, comment, CDATA, DOCTYPE
+      const char* after = lt[1] == '?'                ? find(lt, "?>")
+                          : starts(lt, "<!--")        ? find(lt + 4, "-->")
+                          : starts(lt, "<![CDATA[")   ? find(lt + 9, "]]>")
+                                                      : find(lt, ">");
+      if (!after) break;
+      p = after;
+      continue;
+    }
+    // A start tag: up to its '>' outside quoted values; every '=' outside them is an attribute.
+    const char* q = lt + 1;
+    for (; q < end; ++q) {
+      if (*q == '"' || *q == '\'') {
+        const char* close = static_cast<const char*>(std::memchr(q + 1, *q, std::size_t(end - q - 1)));
+        if (!close) return shape;  // unterminated: the parse refuses it
+        q = close;
+      } else if (*q == '=') {
+        ++shape.attributes;
+      } else if (*q == '>') {
+        break;
+      }
+    }
+    if (q >= end) break;
+    shape.depth = std::max(shape.depth, depth + 1);
+    if (q[-1] != '/') ++depth;
+    p = q + 1;
   }
-  return n;
+  return shape;
 }
 
 // What the xlsx layer's zip reader says, in the terms of a Word document.
@@ -136,19 +184,30 @@ bool is_builtin_name(std::string_view name) {
   return false;
 }
 
-bool same_style_name(std::string_view stored, std::string_view wanted) {
-  if (stored == wanted) return true;
-  return is_builtin_name(wanted) && ascii_lower(stored) == ascii_lower(wanted);
+// Visits the elements below `root` in document order; `visit` answers whether to go into the
+// element's children. Without recursion: a tree of any depth is walked in constant stack.
+template <typename Visit>
+void walk_elements(const pugi::xml_node& root, Visit&& visit) {
+  pugi::xml_node c = root.first_child();
+  while (c) {
+    const bool into = c.type() == pugi::node_element && visit(c);
+    if (into && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != root && !c.next_sibling()) c = c.parent();
+    if (c == root) break;
+    c = c.next_sibling();
+  }
 }
 
-void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
+void collect_text(const pugi::xml_node& paragraph, ParagraphInfo& info) {
+  walk_elements(paragraph, [&](const pugi::xml_node& c) {
     const std::string_view l = local(c.name());
     if (l == "t") {
       info.text += c.text().get();
     } else if (l == "tab") {
-      if (is(node, "r")) info.text += '\t';
+      if (is(c.parent(), "r")) info.text += '\t';
     } else if (l == "br" || l == "cr") {
       info.has_break = true;
       if (l == "br" && std::string_view(wattr(c, "type").value()) == "page") {
@@ -163,13 +222,14 @@ void collect_text(const pugi::xml_node& node, ParagraphInfo& info) {
       info.has_symbol = true;
     } else if (l == "fldSimple" || l == "fldChar" || l == "instrText") {
       info.has_field = true;
-      if (l == "fldSimple") collect_text(c, info);
+      return l == "fldSimple";
     } else if (l == "pPr" || l == "rPr" || l == "delText") {
-      continue;
+      return false;
     } else {
-      collect_text(c, info);
+      return true;
     }
-  }
+    return false;
+  });
 }
 
 std::string twips(double cm) { return std::to_string(static_cast<long>(std::lround(cm * 1440.0 / 2.54))); }
@@ -313,25 +373,55 @@ struct DocxPackage::Impl {
   pugi::xml_node styles_root() const { return styles.document_element(); }
   std::string w() const { return prefix_of(document.document_element()); }
 
-  std::vector<pugi::xml_node> top_paragraphs() const {
-    std::vector<pugi::xml_node> out;
-    for (pugi::xml_node c = body().first_child(); c; c = c.next_sibling())
-      if (is(c, "p")) out.push_back(c);
-    return out;
+  // The body's top-level paragraphs, listed once and kept until a paragraph is deleted or a body
+  // is appended (callers look paragraphs up by position many times in one pass).
+  const std::vector<pugi::xml_node>& top_paragraphs() const {
+    if (!paragraph_list) {
+      paragraph_list.emplace();
+      for (pugi::xml_node c = body().first_child(); c; c = c.next_sibling())
+        if (is(c, "p")) paragraph_list->push_back(c);
+    }
+    return *paragraph_list;
+  }
+  void forget_paragraphs() { paragraph_list.reset(); }
+
+  // The styles by id and by display name, indexed once and kept up to date as styles are added.
+  // Each key finds the first style that has it, as a walk through the table in order would.
+  struct StyleIndex {
+    std::unordered_map<std::string, pugi::xml_node> by_id;
+    std::unordered_map<std::string, pugi::xml_node> by_name;        // exact display names
+    std::unordered_map<std::string, pugi::xml_node> by_lower_name;  // for built-in names
+  };
+  const StyleIndex& style_index() const {
+    if (!styles_indexed) {
+      styles_indexed.emplace();
+      for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) index_style(s);
+    }
+    return *styles_indexed;
+  }
+  // Enters a style that was just added at the end of the table (kept out when its id or name was
+  // taken by an earlier style, as the walk in order would find that one).
+  void index_style(const pugi::xml_node& s) const {
+    if (!styles_indexed || !is(s, "style")) return;
+    StyleIndex& index = *styles_indexed;
+    index.by_id.emplace(wattr(s, "styleId").value(), s);
+    if (pugi::xml_node n = child(s, "name")) {
+      const std::string name = wattr(n, "val").value();
+      index.by_lower_name.emplace(ascii_lower(name), s);
+      index.by_name.emplace(name, s);
+    }
   }
 
   pugi::xml_node style_by_name(std::string_view name) const {
-    for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) {
-      if (!is(s, "style")) continue;
-      pugi::xml_node n = child(s, "name");
-      if (n && same_style_name(wattr(n, "val").value(), name)) return s;
-    }
-    return {};
+    const StyleIndex& index = style_index();
+    const auto& map = is_builtin_name(name) ? index.by_lower_name : index.by_name;
+    auto it = map.find(is_builtin_name(name) ? ascii_lower(name) : std::string(name));
+    return it == map.end() ? pugi::xml_node() : it->second;
   }
   pugi::xml_node style_by_id(std::string_view id) const {
-    for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling())
-      if (is(s, "style") && std::string_view(wattr(s, "styleId").value()) == id) return s;
-    return {};
+    const StyleIndex& index = style_index();
+    auto it = index.by_id.find(std::string(id));
+    return it == index.by_id.end() ? pugi::xml_node() : it->second;
   }
   std::string unused_id(std::string_view name) const {
     std::string base;
@@ -342,7 +432,69 @@ struct DocxPackage::Impl {
     for (int n = 1; style_by_id(id); ++n) id = base + std::to_string(n);
     return id;
   }
+
+ private:
+  mutable std::optional<std::vector<pugi::xml_node>> paragraph_list;
+  mutable std::optional<StyleIndex> styles_indexed;
 };
+
+namespace {
+
+// Maps another document's style ids to ours by display name, copying the styles we lack (with a
+// free id when theirs is taken here). Copied styles' links (basedOn, next, link) are mapped
+// depth first, each style's chain before the next id is asked for, without recursion (a chain of
+// styles may be long).
+// (A template over the package's inner state, which only the package's own functions can name.)
+template <typename PackageImpl>
+class StyleMapper {
+ public:
+  StyleMapper(PackageImpl& ours, const PackageImpl& theirs) : m_(ours), o_(theirs) {}
+
+  std::string map_id(const std::string& their_id) {
+    const std::string id = id_for(their_id);
+    while (!unlinked_.empty()) {
+      Copied& top = unlinked_.back();
+      if (top.next_link == 3) {
+        unlinked_.pop_back();
+        continue;
+      }
+      const pugi::xml_node copy = top.copy;
+      const char* link = kLinks[top.next_link++];
+      if (pugi::xml_node l = child(copy, link)) set_w(l, "val", id_for(wattr(l, "val").value()));
+    }
+    return id;
+  }
+
+ private:
+  static constexpr const char* kLinks[] = {"basedOn", "next", "link"};
+  struct Copied {
+    pugi::xml_node copy;
+    int next_link = 0;
+  };
+
+  // Our id for one of theirs; a style we lack is copied, and its links wait in `unlinked_`.
+  std::string id_for(const std::string& their_id) {
+    if (auto it = id_map_.find(their_id); it != id_map_.end()) return it->second;
+    pugi::xml_node theirs = o_.style_by_id(their_id);
+    if (!theirs) return id_map_[their_id] = their_id;
+    const std::string name = wattr(child(theirs, "name"), "val").value();
+    if (pugi::xml_node ours = m_.style_by_name(name)) return id_map_[their_id] = wattr(ours, "styleId").value();
+    const std::string id = m_.style_by_id(their_id) ? m_.unused_id(name) : their_id;
+    id_map_[their_id] = id;
+    pugi::xml_node copy = m_.styles_root().append_copy(theirs);
+    set_w(copy, "styleId", id);
+    m_.index_style(copy);
+    unlinked_.push_back({copy, 0});
+    return id;
+  }
+
+  PackageImpl& m_;
+  const PackageImpl& o_;
+  std::map<std::string, std::string> id_map_;
+  std::vector<Copied> unlinked_;  // copied styles whose links are still theirs
+};
+
+}  // namespace
 
 DocxPackage::DocxPackage() : impl_(std::make_unique<Impl>()) {}
 DocxPackage::~DocxPackage() = default;
@@ -398,8 +550,11 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     return Status::ok();
   };
   auto parse_part = [&](const std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
-    nodes += count_nodes(data);
-    if (nodes > limits.max_parsed_nodes) return too_large(part + ": XML 요소가 너무 많습니다");
+    // Nodes and attributes of every part together, and the nesting of each, within the bounds.
+    const XmlShape shape = shape_of(data);
+    nodes += shape.nodes + shape.attributes;
+    if (nodes > limits.max_parsed_nodes || shape.depth > limits.max_depth)
+      return too_large(part + ": XML 요소가 너무 많습니다");
     return parse(data, doc, part, limits.max_parsed_nodes);
   };
   // The main part and its styles part, found through the relationships.
@@ -426,9 +581,11 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
 }
 
 Result<std::string> DocxPackage::package_bytes() const {
+  return zip_parts(serialise(impl_->document), serialise(impl_->styles));
+}
+
+Result<std::string> DocxPackage::zip_parts(const std::string& document, const std::string& styles) const {
   const Impl& m = *impl_;
-  const std::string document = serialise(m.document);
-  const std::string styles = serialise(m.styles);
   std::vector<xd::OutEntry> entries;
   for (const auto& e : m.zip.entries()) {
     xd::OutEntry out;
@@ -449,6 +606,51 @@ Result<std::string> DocxPackage::package_bytes() const {
   return zipped;
 }
 
+Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::vector<Restyle> restyle) {
+  using R = Result<std::string>;
+  Impl& m = *impl_;
+  // The body's style table, to map its ids by name and copy the styles we lack.
+  Impl theirs;
+  const std::string their_styles = body.styles_xml();
+  if (!theirs.styles.load_buffer(their_styles.data(), their_styles.size(),
+                                 pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8))
+    return R::error(StatusCode::Internal, "the appended document's styles cannot be read");
+  StyleMapper<Impl> styles(m, theirs);
+  BlockStyleIds ids;
+  ids.map = [&styles](const std::string& id) { return styles.map_id(id); };
+  std::stable_sort(restyle.begin(), restyle.end(),
+                   [](const Restyle& a, const Restyle& b) { return a.position < b.position; });
+  for (const Restyle& r : restyle) {
+    auto id = find_style_id(r.style_name);
+    if (!id) return R::error(StatusCode::NotFound, "no style named '" + r.style_name + "'");
+    ids.restyled.emplace_back(r.position, std::move(*id));
+  }
+  // Our document.xml with a mark where the blocks go: before the final section properties.
+  // (The parse keeps no processing instructions, so the mark is the only one.)
+  pugi::xml_node body_node = m.body();
+  pugi::xml_node final_sect;
+  for (pugi::xml_node c = body_node.last_child(); c; c = c.previous_sibling())
+    if (c.type() == pugi::node_element) {
+      if (is(c, "sectPr")) final_sect = c;
+      break;
+    }
+  pugi::xml_node mark = final_sect ? body_node.insert_child_before(pugi::node_pi, final_sect)
+                                   : body_node.append_child(pugi::node_pi);
+  mark.set_name("kestrin-appended-body");
+  const std::string ours = serialise(m.document);
+  body_node.remove_child(mark);
+  constexpr std::string_view kMark = "<?kestrin-appended-body?>";
+  const std::size_t at = ours.find(kMark);
+  if (at == std::string::npos) return R::error(StatusCode::Internal, "the document's body cannot be extended");
+  std::string document;
+  document.reserve(ours.size() + 4096 + 256 * body.body().size());
+  document.append(ours, 0, at);
+  body.write_blocks(document, ids);
+  document.append(ours, at + kMark.size());
+  // The styles the blocks brought are in our table now.
+  return zip_parts(document, serialise(m.styles));
+}
+
 Status DocxPackage::save(const std::filesystem::path& path) const {
   auto zipped = package_bytes();
   if (!zipped) return zipped.status();
@@ -458,8 +660,13 @@ Status DocxPackage::save(const std::filesystem::path& path) const {
 Status save_package_file(const std::filesystem::path& path, std::string_view bytes) {
   AtomicWriteOptions options;
   options.user_file = true;
-  if (auto wr = write_file_atomic(path, bytes, options); !wr)
-    return Status::error(StatusCode::Io, "저장할 수 없습니다 (" + path.string() + "): " + wr.error);
+  if (auto wr = write_file_atomic(path, bytes, options); !wr) {
+    // The caller's message names the file; the writer's reason may name it again at its end.
+    std::string why = wr.error;
+    const std::size_t at = why.rfind(": /");
+    if (at != std::string::npos && why.find('/', 0) == at + 2) why.erase(at);
+    return Status::error(StatusCode::Io, "저장할 수 없습니다: " + why);
+  }
   return Status::ok();
 }
 
@@ -494,6 +701,7 @@ Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMod
     name.append_attribute((w + "val").c_str()) = spec.name.c_str();
     pugi::xml_node q = style.append_child((w + "qFormat").c_str());
     (void)q;
+    m.index_style(style);
   }
   if (spec.based_on) set_w(ensure(style, "basedOn", kStyleOrder), "val", parent_id);
 
@@ -563,7 +771,7 @@ std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
 }
 
 Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view text) {
-  auto ps = impl_->top_paragraphs();
+  const auto& ps = impl_->top_paragraphs();
   if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
   pugi::xml_node p = ps[index];
   for (pugi::xml_node c = p.first_child(); c;) {
@@ -588,7 +796,7 @@ Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view t
 }
 
 Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view style_name) {
-  auto ps = impl_->top_paragraphs();
+  const auto& ps = impl_->top_paragraphs();
   if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
   auto id = find_style_id(style_name);
   if (!id) return Status::error(StatusCode::NotFound, "no style named '" + std::string(style_name) + "'");
@@ -600,9 +808,10 @@ Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view s
 }
 
 Status DocxPackage::delete_paragraph(std::size_t index) {
-  auto ps = impl_->top_paragraphs();
+  const auto& ps = impl_->top_paragraphs();
   if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
   impl_->body().remove_child(ps[index]);
+  impl_->forget_paragraphs();
   return Status::ok();
 }
 
@@ -635,14 +844,20 @@ Status DocxPackage::set_first_section_margins(const Margins& margins) {
 
 namespace {
 
-bool references_relationship(const pugi::xml_node& node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    std::string_view n(a.name());
-    if (n.rfind("r:", 0) == 0) return true;
-  }
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && references_relationship(c)) return true;
+bool has_relationship_attribute(const pugi::xml_node& node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    if (std::string_view(a.name()).rfind("r:", 0) == 0) return true;
   return false;
+}
+
+bool references_relationship(const pugi::xml_node& block) {
+  bool found = has_relationship_attribute(block);
+  if (!found)
+    walk_elements(block, [&](const pugi::xml_node& n) {
+      found = found || has_relationship_attribute(n);
+      return !found;
+    });
+  return found;
 }
 
 }  // namespace
@@ -658,31 +873,14 @@ Status DocxPackage::append_body(const DocxPackage& other) {
       return Status::error(StatusCode::Invalid, "the appended body refers to parts of its own package");
     blocks.push_back(c);
   }
-  // Map the other document's style ids to ours by display name, copying styles we lack.
-  std::map<std::string, std::string> id_map;
-  std::function<std::string(const std::string&)> map_id = [&](const std::string& their_id) -> std::string {
-    if (auto it = id_map.find(their_id); it != id_map.end()) return it->second;
-    pugi::xml_node theirs = o.style_by_id(their_id);
-    if (!theirs) return id_map[their_id] = their_id;
-    const std::string name = wattr(child(theirs, "name"), "val").value();
-    if (pugi::xml_node ours = m.style_by_name(name)) return id_map[their_id] = wattr(ours, "styleId").value();
-    const std::string id = m.style_by_id(their_id) ? m.unused_id(name) : their_id;
-    id_map[their_id] = id;
-    pugi::xml_node copy = m.styles_root().append_copy(theirs);
-    set_w(copy, "styleId", id);
-    for (const char* link : {"basedOn", "next", "link"})
-      if (pugi::xml_node l = child(copy, link)) set_w(l, "val", map_id(wattr(l, "val").value()));
-    return id;
-  };
-  std::function<void(pugi::xml_node)> remap = [&](pugi::xml_node n) {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element) continue;
+  StyleMapper<Impl> styles(m, o);
+  auto remap = [&](const pugi::xml_node& block) {
+    walk_elements(block, [&](const pugi::xml_node& c) {
       const std::string_view l = local(c.name());
-      if (l == "pStyle" || l == "rStyle" || l == "tblStyle") {
-        if (pugi::xml_attribute v = wattr(c, "val")) v.set_value(map_id(v.value()).c_str());
-      }
-      remap(c);
-    }
+      if (l == "pStyle" || l == "rStyle" || l == "tblStyle")
+        if (pugi::xml_attribute v = wattr(c, "val")) v.set_value(styles.map_id(v.value()).c_str());
+      return true;
+    });
   };
   pugi::xml_node body = m.body();
   pugi::xml_node final_sect;
@@ -695,6 +893,7 @@ Status DocxPackage::append_body(const DocxPackage& other) {
     pugi::xml_node copy = final_sect ? body.insert_copy_before(b, final_sect) : body.append_copy(b);
     remap(copy);
   }
+  m.forget_paragraphs();
   return Status::ok();
 }
 

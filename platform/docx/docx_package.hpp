@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/docx/docx_document.hpp"
 #include "platform/status.hpp"
 
 namespace kestrin::docx {
@@ -69,20 +70,26 @@ enum class StyleMode {
 
 // Bounds of reading a package, so a small file cannot inflate into gigabytes of XML or a tree of
 // many millions of nodes: the file, all parts inflated together, one parsed XML part inflated,
-// and the nodes of every parsed part together (counted before the parse allocates anything).
+// the nodes and attributes of every parsed part together, and the nesting of elements in one part
+// (all counted before the parse allocates anything; past one, the package is refused as too large).
 struct DocxLimits {
   std::uint64_t max_file_bytes = 512ull << 20;
   std::uint64_t max_total_inflated = 2048ull << 20;
   std::uint64_t max_xml_part_bytes = 256ull << 20;
-  std::uint64_t max_parsed_nodes = 100'000'000;
-  // A cover template the user picks: its XML is tens of KB; 8 MiB a part and 1,000,000 nodes.
+  std::uint64_t max_parsed_nodes = 100'000'000;  // nodes and attributes
+  // Elements inside one another, the document element counting 1. Word's own documents stay far
+  // below it; the XML readers of other programs refuse deeper trees too.
+  std::uint64_t max_depth = 256;
+  // A cover template the user picks: its XML is tens of KB; 8 MiB a part and 1,000,000 nodes and
+  // attributes.
   static DocxLimits cover_template();
   // The body the export wrote itself: above the largest body it makes.
   static DocxLimits export_body();
 };
 
 // Writes package bytes atomically to a file the user chose: through a symbolic link to its
-// target, refusing a file without write permission (Io), keeping the replaced file's mode.
+// target, refusing a file without write permission (Io), keeping the replaced file's mode. The
+// message says why, without the path (the caller's own message names the file).
 Status save_package_file(const std::filesystem::path& path, std::string_view bytes);
 
 struct Margins {
@@ -132,11 +139,26 @@ class DocxPackage {
   // body must not reference relationships (r:id): Invalid when it does, and nothing is appended.
   Status append_body(const DocxPackage& other);
 
+  // A top-level paragraph of an appended document that takes one of this document's styles
+  // (by display name) in place of its own.
+  struct Restyle {
+    std::size_t position;  // in Document::body()
+    std::string style_name;
+  };
+  // The package with `body`'s blocks appended before this body's final section properties, as
+  // append_body appends those of the body's own saved package (style ids mapped by display name,
+  // the styles this document lacks copied into its table), written straight from the document:
+  // the body is never saved or parsed. The `restyle`d paragraphs take the named styles (NotFound
+  // when this document has none of that name). This package's body stays as it was; its style
+  // table keeps the copied styles.
+  Result<std::string> package_bytes_with(const Document& body, std::vector<Restyle> restyle);
+
   // The raw XML of a part as it would be saved (tests and diagnostics).
   std::string part_xml(std::string_view part) const;
 
  private:
   struct Impl;
+  Result<std::string> zip_parts(const std::string& document, const std::string& styles) const;
   std::unique_ptr<Impl> impl_;
 };
 

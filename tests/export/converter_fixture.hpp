@@ -3,6 +3,7 @@
 // python-docx's view of a document, and a converter run with recorded boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -198,15 +199,28 @@ inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, 
 
 // The shipped default cover changed by Python (zipfile and lxml, not our reader): its last
 // paragraph given a symbol or a landscape section break, removed down to the page break, or
-// document.xml replaced by a flood of empty paragraphs that deflates to a small file.
+// document.xml replaced by a flood of empty paragraphs that deflates to a small file. Kinds with a
+// count ("kind:n") grow the cover in one walk of the merge:
+//  - deep:n         one paragraph nested n elements deep, holding the school placeholder;
+//  - answers:n      n paragraphs reading "정답";
+//  - placeholders:n n "School" paragraphs holding the school placeholder;
+//  - styles:n       n styles with the ids "blank", "blank1", ... (and no name);
+//  - crossed:n      n paragraphs in a style that does not exist, over 3n styles without an id;
+//  - wide:n         one style of n attributes in front of all others, n/300 "Week" paragraphs;
+//  - attributes:n   n empty elements of five attributes each (few nodes, many attributes).
 inline std::filesystem::path cover_variant(const TempDir& dir, const std::string& kind) {
-  const auto out = dir / (kind + ".docx");
+  std::string file = kind;
+  std::replace(file.begin(), file.end(), ':', '-');
+  const auto out = dir / (file + ".docx");
   auto r =
       test::run_python(R"(
 import sys, zipfile, re
 src, kind, out = sys.argv[1], sys.argv[2], sys.argv[3]
+kind, _, n = kind.partition(':')
+n = int(n or 0)
 zin = zipfile.ZipFile(src)
 xml = zin.read('word/document.xml').decode('utf-8')
+styles = zin.read('word/styles.xml').decode('utf-8')
 body_end = xml.rindex('<w:sectPr')
 last_p = xml.rindex('<w:p', 0, body_end)
 head, last, tail = xml[:last_p], xml[last_p:body_end], xml[body_end:]
@@ -225,9 +239,31 @@ elif kind == 'flood':
     xml = xml[:xml.index('<w:body>') + 8] + '<w:p/>' * 10_000_000 + tail
 elif kind == 'nodes':
     xml = xml[:xml.index('<w:body>') + 8] + '<w:p/>' * 1_300_000 + tail
+school = '<w:pPr><w:pStyle w:val="School"/></w:pPr>'
+placeholder = '<w:r><w:t>2024 학교이름 ㅇ학년 ㅇ학기</w:t></w:r>'
+if kind == 'deep':
+    xml = head + '<w:p>' + school + '<w:smartTag>' * n + placeholder + '</w:smartTag>' * n + '</w:p>' + last + tail
+elif kind == 'answers':
+    xml = head + paragraph('<w:r><w:t>정답</w:t></w:r>') * n + last + tail
+elif kind == 'placeholders':
+    xml = head + paragraph(school + placeholder) * n + last + tail
+elif kind == 'styles':
+    styles = styles.replace('</w:styles>', ''.join('<w:style w:styleId="blank%s"/>' % (i or '') for i in range(n)) +
+                            '</w:styles>')
+elif kind == 'crossed':
+    xml = head + paragraph('<w:pPr><w:pStyle w:val="none"/></w:pPr>') * n + last + tail
+    styles = styles.replace('</w:styles>', '<w:style/>' * (3 * n) + '</w:styles>')
+elif kind == 'wide':
+    wide = '<w:style w:type="paragraph"' + ''.join(' a%d=""' % i for i in range(n)) + ' w:styleId="wide"><w:name w:val="wide"/></w:style>'
+    first = styles.index('<w:style ')
+    styles = styles[:first] + wide + styles[first:]
+    xml = head + paragraph('<w:pPr><w:pStyle w:val="Week"/></w:pPr><w:r><w:t>x</w:t></w:r>') * (n // 300) + last + tail
+elif kind == 'attributes':
+    xml = head + '<w:p>' + '<w:x a="" b="" c="" d="" e=""/>' * n + '</w:p>' + last + tail
 zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
 for item in zin.infolist():
-    data = xml.encode('utf-8') if item.filename == 'word/document.xml' else zin.read(item.filename)
+    data = (xml.encode('utf-8') if item.filename == 'word/document.xml' else
+            styles.encode('utf-8') if item.filename == 'word/styles.xml' else zin.read(item.filename))
     zout.writestr(item, data, compress_type=zipfile.ZIP_DEFLATED)
 zout.close()
 )",
@@ -246,9 +282,9 @@ struct RecordedRun {
     word_export::ConverterHooks h;
     h.show_error = [this](const std::string& t, const std::string& m) { errors.emplace_back(t, m); };
     h.show_nothing_to_export = [this] { ++nothing_dialogs; };
-    h.merge_cover = [this](const std::string& body, const word_export::ExportStyleOptions&) -> Result<std::string> {
+    h.merge_cover = [this](const docx::Document& body, const word_export::ExportStyleOptions&) -> Result<std::string> {
       ++merges;
-      return body;
+      return body.package();
     };
     h.random = [this] { return random_value; };
     return h;

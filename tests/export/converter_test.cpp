@@ -127,6 +127,24 @@ TEST(ConverterStops, EmptyAnswerBoxNamesSheetAndTitleAndEndsWithStar) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.docx"));
 }
 
+TEST(ConverterStops, AReadOnlyTargetIsOneSentenceNamingTheFileOnce) {
+  TempDir dir;
+  const auto sheets = two_type_sheets();
+  make_workbook(dir / "q.xlsx", sheets);
+  ASSERT_TRUE(write_file_atomic(dir / "ro.docx", "old"));
+  std::filesystem::permissions(dir / "ro.docx", std::filesystem::perms::owner_read);
+  RecordedRun run;
+  LogCapture log;
+  EXPECT_FALSE(run.run(request_for(dir / "q.xlsx", dir / "ro.docx", sheets, "A1")));
+  const std::string path = (dir / "ro.docx").string();
+  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to save Word document '" + path + "': 저장할 수 없습니다: the file is read-only"))
+      << ::testing::PrintToString(log.messages());
+  for (const auto& m : log.messages())
+    if (m.find("Failed to save") != std::string::npos) {
+      EXPECT_EQ(m.find(path), m.rfind(path)) << m;
+    }
+}
+
 TEST(ConverterStops, UnreadableWorkbookOrMissingQueueSheetIsLogged) {
   TempDir dir;
   { std::ofstream(dir / "bad.xlsx") << "not a zip"; }
@@ -199,8 +217,8 @@ TEST(ConverterWalk, ApplyFlagCallsTheCoverMergeAndAFailedMergeKeepsTheDocument) 
   word_export::ConverterHooks hooks = run.hooks();
   std::string body;
   std::string cover;
-  hooks.merge_cover = [&](const std::string& b, const word_export::ExportStyleOptions& o) -> Result<std::string> {
-    body = b;
+  hooks.merge_cover = [&](const docx::Document& b, const word_export::ExportStyleOptions& o) -> Result<std::string> {
+    body = b.package().value_or(std::string());
     cover = o.book_cover_path;
     return Status::error(StatusCode::NotFound, "no template");
   };

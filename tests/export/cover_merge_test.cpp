@@ -10,7 +10,9 @@
 #include "export/state_files.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/xlsx/detail.hpp"
 #include "test_support.hpp"
+#include "workbook_fixture.hpp"
 
 namespace kestrin::word_export {
 namespace {
@@ -252,6 +254,7 @@ TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
       {"empty", "red\"x", true, 1, 1, "None"},          // a colour that is not hex is left unset
       {"flood", "#335581", false, 0, 0, ""},            // 10,000,000 empty paragraphs: past the part size
       {"nodes", "#335581", false, 0, 0, ""},            // 1,300,000 paragraphs in 8 MiB: past the nodes
+      {"attributes:250000", "#335581", false, 0, 0, ""},  // 250,000 elements of 5 attributes: past them
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.heading_colour);
@@ -288,6 +291,176 @@ TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
       auto own = test::run_python(
           "import sys, docx\nprint(docx.Document(sys.argv[1]).styles['Heading 1'].font.color.rgb)", {cover.string()});
       EXPECT_EQ(view.heading_colour + "\n", own.out) << "the cover's own title colour stays";
+    }
+  }
+}
+
+// A small export body in memory: a section title, an item, a table and the answer part, with a
+// style of its own that no cover defines.
+docx::Document small_body() {
+  docx::Document doc;
+  define_styles(doc, ExportStyleOptions{}, app_logger());
+  docx::ParagraphStyle extra;
+  extra.name = "Extra";
+  extra.based_on = "Normal";
+  extra.bold = true;
+  EXPECT_TRUE(doc.add_style(extra));
+  doc.add_paragraph("Heading 1", "1. 빈칸추론_Normal");
+  doc.add_paragraph("Heading_num", "101");
+  doc.add_paragraph("Normal_modified", "Life is a journey.\tIndeed.\nA new line.");
+  doc.add_paragraph("Extra", "In a style of the body's own");
+  auto table = doc.add_table(1, 2, {3000, 3000});
+  EXPECT_TRUE(table);
+  (*table)->cell(0, 0).first_paragraph().style = "Normal_left";
+  (*table)->cell(0, 0).first_paragraph().add_run("a cell 정답");
+  doc.add_paragraph("", "본문 중 정답");
+  doc.add_paragraph().add_run().add_page_break();
+  doc.add_paragraph("Heading 1", "2. 주제_Normal");
+  doc.add_paragraph().add_run().add_page_break();
+  doc.add_paragraph("Heading 1", "정답 및 해설");
+  doc.add_paragraph("Heading_ans", "1. 빈칸추론_Normal 정답");
+  doc.add_paragraph("Heading 1", "빠른 정답 찾기");
+  return doc;
+}
+
+// The merge as the export makes it, written to `out`.
+Status merge_for_export(const std::filesystem::path& cover, const std::filesystem::path& out) {
+  auto merged = merge_cover_document(small_body(), input_for(cover));
+  if (!merged) return merged.status();
+  return write_file_atomic(out, *merged) ? Status::ok() : Status::error(StatusCode::Io, "cannot write");
+}
+
+// A part of a package as stored, inflated.
+std::string stored_part(const std::string& package, const std::string& part) {
+  xlsx::detail::ZipReader zip;
+  std::string out;
+  if (!zip.open(package, {})) return "<not a package>";
+  if (auto at = zip.find(part)) (void)zip.read(*at, out, 64ull << 20);
+  return out;
+}
+
+TEST(CoverMerge, TheExportMergedInMemoryIsTheSameDocumentAsItsSavedFileMerged) {
+  TempDir dir;
+  const auto foreign = fixture(dir, "foreign");
+  std::vector<std::filesystem::path> covers = {foreign, fixture(dir, "ends-text")};
+  for (const auto& e : std::filesystem::directory_iterator(covers_dir()))
+    if (e.path().extension() == ".docx") covers.push_back(e.path());
+  const docx::Document body = small_body();
+  for (const auto& cover : covers) {
+    SCOPED_TRACE(cover.filename().string());
+    auto in_memory = merge_cover_document(body, input_for(cover));
+    auto from_file = merge_cover_package(*body.package(), input_for(cover));
+    ASSERT_TRUE(in_memory) << in_memory.message();
+    ASSERT_TRUE(from_file) << from_file.message();
+    for (const char* part : {"word/document.xml", "word/styles.xml"})
+      EXPECT_EQ(stored_part(*in_memory, part), stored_part(*from_file, part)) << part;
+    if (cover != foreign) continue;
+    // The localised template (ids "a", "1", ...) read by python-docx.
+    ASSERT_TRUE(write_file_atomic(dir / "merged.docx", *in_memory));
+    const auto ps = python_docx_paragraphs(dir / "merged.docx");
+    auto has = [&](const std::string& line) { return std::find(ps.begin(), ps.end(), line) != ps.end(); };
+    EXPECT_TRUE(has("Heading 1|1. 빈칸추론_Normal"));
+    EXPECT_TRUE(has("Heading_ans|본문 중 정답")) << "restyled by its text";
+    EXPECT_TRUE(has("Extra|In a style of the body's own")) << "a style the cover lacks is brought along";
+    EXPECT_TRUE(has("Heading 1|빠른 정답 찾기"));
+  }
+}
+
+TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsTooLargeAndADeepPlaceholderStillFills) {
+  TempDir dir;
+  // 100,000 levels in one paragraph of a 36 KB template: refused before the parse, with the
+  // message of a cover past the node budget (it crashed the merge, which followed every level).
+  auto refusal = [&](const std::string& kind) {
+    const auto cover = test::cover_variant(dir, kind);
+    auto merged = merge_cover_document(small_body(), input_for(cover));
+    EXPECT_FALSE(merged);
+    return replace_all(merged.message(), cover.string(), "<cover>");
+  };
+  const std::string deep = refusal("deep:100000");
+  EXPECT_EQ(deep, refusal("nodes"));
+  EXPECT_NE(deep.find("Word 문서가 너무 커서 읽을 수 없습니다"), std::string::npos) << deep;
+  // The export goes on without the cover.
+  const auto sheets = test::every_regular_type_sheets();
+  test::make_workbook(dir / "q.xlsx", sheets);
+  ExportRequest request = test::request_for(dir / "q.xlsx", dir / "out.docx", sheets);
+  request.apply_option = true;
+  request.style.book_cover_path = (dir / "deep-100000.docx").string();
+  test::RecordedRun run;
+  ConverterHooks hooks = run.hooks();
+  hooks.merge_cover = [](const docx::Document& body, const ExportStyleOptions& style) {
+    return merge_cover_for_export(body, style, test::source_dir(), app_logger());
+  };
+  test::LogCapture log;
+  ASSERT_TRUE(convert_to_word(request, hooks));
+  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다"));
+  EXPECT_EQ(python_docx_paragraphs(dir / "out.docx").front(), "Heading 1|1. 어휘1단계_Normal");
+  // Nested 200 deep, within the bounds, the placeholder is found and filled.
+  ASSERT_TRUE(merge_for_export(test::cover_variant(dir, "deep:200"), dir / "nested.docx"));
+  const auto ps = python_docx_paragraphs(dir / "nested.docx");
+  EXPECT_EQ(std::count(ps.begin(), ps.end(), "School|2025 서울고 2학년 1학기"), 2);
+}
+
+// What a merged document holds, read by Python's zipfile and ElementTree (python-docx looks up a
+// paragraph's style by walking the style table, too slow for these covers): its top-level
+// paragraphs, the "정답" ones in Heading_ans, the filled school ones, and style "blank"'s font and size.
+nlohmann::json xml_counts(const std::filesystem::path& file) {
+  auto r = test::run_python(R"(
+import json, sys, zipfile
+import xml.etree.ElementTree as ET
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+z = zipfile.ZipFile(sys.argv[1])
+names, blank = {}, ''
+for s in ET.fromstring(z.read('word/styles.xml')).iter(W + 'style'):
+    n = s.find(W + 'name')
+    if n is None: continue
+    names.setdefault(s.get(W + 'styleId'), n.get(W + 'val'))
+    if n.get(W + 'val') == 'blank':
+        f, sz = s.find(W + 'rPr/' + W + 'rFonts'), s.find(W + 'rPr/' + W + 'sz')
+        blank = '%s %s' % (f.get(W + 'eastAsia'), int(sz.get(W + 'val')) / 2)
+out = {"paragraphs": 0, "answers": 0, "filled": 0, "blank": blank}
+for p in ET.fromstring(z.read('word/document.xml')).find(W + 'body').findall(W + 'p'):
+    ps = p.find(W + 'pPr/' + W + 'pStyle')
+    style = names.get(ps.get(W + 'val')) if ps is not None else None
+    text = ''.join(t.text or '' for t in p.iter(W + 't'))
+    out["paragraphs"] += 1
+    out["answers"] += text == '정답' and style == 'Heading_ans'
+    out["filled"] += text == '2025 서울고 2학년 1학기' and style == 'School'
+print(json.dumps(out))
+)",
+                            {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInMoments) {
+  // Each took the merge 10 to 40 seconds (a walk of every paragraph or style per item), with the
+  // export window frozen.
+  struct Case {
+    const char* kind;
+    const char* field;
+    int expected;
+  } cases[] = {
+      {"answers:20000", "answers", 20000},        // each restyle listed every paragraph again
+      {"placeholders:20000", "filled", 20001},    // each fill listed every paragraph again
+      {"styles:20000", "paragraphs", 0},          // the free id for "blank" looked through every style
+      {"crossed:6000", "paragraphs", 0},          // each paragraph's style looked through every style
+      {"wide:300000", "paragraphs", 0},           // each look-up went through 300,000 attributes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    const auto cover = test::cover_variant(dir, c.kind);
+    const auto started = std::chrono::steady_clock::now();
+    const Status merged = merge_for_export(cover, dir / "merged.docx");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(merged) << merged.message();
+    EXPECT_LT(took, std::chrono::seconds(5));
+    const auto counts = xml_counts(dir / "merged.docx");
+    EXPECT_EQ(counts["blank"], "굴림 6.0");
+    if (c.expected) {
+      EXPECT_EQ(counts[c.field], c.expected);
+    } else {
+      EXPECT_GT(counts["paragraphs"], 10);
     }
   }
 }

@@ -1,6 +1,8 @@
 // Cover templates and thumbnails: the folder listing, a stand-in converter (success, nothing
 // written, past the time limit, a name beginning with "-"), the cache, and one real LibreOffice run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -37,6 +39,9 @@ stem=$(basename "$last" .docx)
 case ")" + mode + R"(" in
   pdf) printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 140]>>endobj\ntrailer<</Root 1 0 R>>\n' > "$out/$stem.pdf" ;;
   sleep) sleep 30 ;;
+  office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
+          echo $$ > ")" + (dir / "launcher.pid").string() + R"("
+          sleep 300 & echo $! > ")" + (dir / "child.pid").string() + R"("; sleep 300 ;;
   group) sleep 300 & echo $! > ")" +
                            (dir / "child.pid").string() + R"("; echo $$ > ")" + (dir / "launcher.pid").string() +
                            R"("; sleep 300 ;;
@@ -192,6 +197,43 @@ TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
   EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid")));
   EXPECT_FALSE(process_runs(pid_in(dir / "child.pid")));
   EXPECT_EQ(done_calls, 0);
+}
+
+// Kestrin's quit path under a termination signal (a logout, a shutdown, Ctrl-C): the program
+// (a host that quits as it does) ends through aboutToQuit, which ends the converter's whole group;
+// the converter's folder, with the temporary files it made, goes with it, and so does the folder a
+// killed run left.
+TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolders) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir;
+    const fs::path folder = dir / "covers", tmp = dir / "tmp";
+    fs::create_directory(folder);
+    fs::create_directory(tmp);
+    touch(folder / "slow.docx");
+    fs::create_directory(tmp / "kestrin-converter-left");
+    touch(tmp / "kestrin-converter-left" / ".in-use");
+    const std::string converter = standin_converter(dir, "office").string();
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      ::execl(KESTRIN_QUIT_HOST, KESTRIN_QUIT_HOST, folder.c_str(), converter.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(20))) << "the converter started";
+    const std::string converter_tmp = test::read_or_missing(dir / "tmpdir.txt");
+    EXPECT_EQ(converter_tmp.rfind((tmp / "kestrin-converter-").string(), 0), 0u) << converter_tmp;
+    ::kill(host, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "quit, not killed: " << status;
+    EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid"))) << "the converter itself";
+    EXPECT_FALSE(process_runs(pid_in(dir / "child.pid"))) << "the process it started";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  }
 }
 
 TEST(ThumbnailMaker, OneConversionPerTemplateAndAFailureWaitsUntilTheTemplateChanges) {

@@ -37,7 +37,7 @@ word_export::ConverterHooks cover_hooks(double& random_value) {
   word_export::ConverterHooks h;
   h.show_error = [](const std::string&, const std::string&) {};
   h.show_nothing_to_export = [] {};
-  h.merge_cover = [](const std::string& body, const word_export::ExportStyleOptions& style) {
+  h.merge_cover = [](const docx::Document& body, const word_export::ExportStyleOptions& style) {
     return word_export::merge_cover_for_export(body, style, source_dir(), app_logger());
   };
   h.random = [&random_value] { return random_value; };

@@ -75,7 +75,9 @@ TEST_F(ExportWindowSizes, NothingToExportIsAWindowOfItsOwnThatTheRunDoesNotWaitF
   QWidget* dialog = top_level_named(kNothingToExportName);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "오류");
-  EXPECT_EQ(dialog->size(), QSize(500, 150));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->width(), 500);
+  EXPECT_GE(dialog->height(), 150) << "it grows to hold its contents";
   EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal) << "it takes the input";
   auto* label = dialog->findChild<QLabel*>(QStringLiteral("message"));
   ASSERT_NE(label, nullptr);
@@ -89,6 +91,9 @@ TEST_F(ExportWindowSizes, NothingToExportIsAWindowOfItsOwnThatTheRunDoesNotWaitF
   EXPECT_EQ(ok->text(), "OK");
   EXPECT_GE(ok->width(), 70);
   EXPECT_GE(ok->height(), 30);
+  const QRect shown = QRect(ok->mapTo(dialog, QPoint(0, 0)), ok->size());
+  EXPECT_TRUE(dialog->rect().contains(shown)) << "the whole button shows";
+  EXPECT_TRUE(ok->parentWidget()->rect().contains(ok->geometry())) << "inside its bar";
   dialog->resize(800, 300);
   QCoreApplication::processEvents();
   EXPECT_GT(label->width(), 600) << "the label grows with the window";
@@ -136,6 +141,16 @@ TEST_F(ExportWindowSizes, SizeAndSpacingFieldsShowTheWholeNumberTyped) {
     EXPECT_GE(field->width(), role == 0 ? 40 : 50);
     for (const char* typed : {"10.5", "12.25", "8"}) {
       field->setText(QString::fromLatin1(typed));
+      QCoreApplication::processEvents();
+      EXPECT_GE(text_room(field), field->fontMetrics().horizontalAdvance(field->text())) << typed;
+    }
+  }
+  // The cover texts, their start texts and longer ones, show whole too.
+  for (int which = 0; which < 3; ++which) {
+    QLineEdit* field = cover->cover_text(which);
+    EXPECT_GE(field->width(), 200);
+    for (const char* typed : {"2024 한국학교 1학년 1학기", "중간고사 내신대비", "2025 서울한국고등학교 2학년 2학기"}) {
+      field->setText(QString::fromUtf8(typed));
       QCoreApplication::processEvents();
       EXPECT_GE(text_room(field), field->fontMetrics().horizontalAdvance(field->text())) << typed;
     }
