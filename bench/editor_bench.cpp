@@ -107,6 +107,20 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Milliseconds a round for the five fields to get the texts of rows 1 and 0 in turn, and nothing
+// else: the floor a row move is measured against.
+double fill_boxes(editor::QuestionEditorWindow& w, const QuestionRows& rows, int rounds) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    const QuestionRow& row = rows[static_cast<size_t>((i + 1) % 2)];
+    w.id_entry()->setText(QString::fromStdString(row[0]));
+    QPlainTextEdit* boxes[] = {w.passage_box(), w.question_box(), w.answer_box(), w.explanation_box()};
+    for (size_t b = 0; b < 4; ++b) boxes[b]->setPlainText(QString::fromStdString(row[b + 1]));
+    QCoreApplication::processEvents();
+  }
+  return ms_since(t0) / rounds;
+}
+
 void BM_RowMoveAgainstFillingTheBoxes(benchmark::State& state) {
   EditorSession session;
   if (!session.open(g_rows, 32767)) {
@@ -116,17 +130,7 @@ void BM_RowMoveAgainstFillingTheBoxes(benchmark::State& state) {
   editor::QuestionEditorWindow* w = session.window;
   const QuestionRows rows = session.frame->table_rows();
   // The floor: the five fields get the texts of the rows the moves go to, nothing else.
-  auto fill = [&](int rounds) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      const QuestionRow& row = rows[static_cast<size_t>((i + 1) % 2)];
-      w->id_entry()->setText(QString::fromStdString(row[0]));
-      QPlainTextEdit* boxes[] = {w->passage_box(), w->question_box(), w->answer_box(), w->explanation_box()};
-      for (size_t b = 0; b < 4; ++b) boxes[b]->setPlainText(QString::fromStdString(row[b + 1]));
-      QCoreApplication::processEvents();
-    }
-    return ms_since(t0) / rounds;
-  };
+  auto fill = [&](int rounds) { return fill_boxes(*w, rows, rounds); };
   // The moves: down and up again between rows 0 and 1, the editor on row 0 before and after.
   auto move = [&](int rounds) {
     w->first_row();
@@ -172,17 +176,7 @@ void BM_MovesOverALongSheet(benchmark::State& state) {
   }
   editor::QuestionEditorWindow* w = session.window;
   const QuestionRows rows = session.frame->table_rows();
-  auto fill = [&](int rounds) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      const QuestionRow& row = rows[static_cast<size_t>((i + 1) % 2)];
-      w->id_entry()->setText(QString::fromStdString(row[0]));
-      QPlainTextEdit* boxes[] = {w->passage_box(), w->question_box(), w->answer_box(), w->explanation_box()};
-      for (size_t b = 0; b < 4; ++b) boxes[b]->setPlainText(QString::fromStdString(row[b + 1]));
-      QCoreApplication::processEvents();
-    }
-    return ms_since(t0) / rounds;
-  };
+  auto fill = [&](int rounds) { return fill_boxes(*w, rows, rounds); };
   fill(2);
   w->next_row();  // warm: both rows laid out once, the first states taken
   w->previous_row();
