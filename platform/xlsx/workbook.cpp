@@ -1886,7 +1886,8 @@ struct Workbook::Impl {
 
   // The formulas outside sheet `index` follow a change of its rows: the cells of every other
   // sheet and the defined names, for their references into it.
-  Status follow_rows_elsewhere(int index, const RefRule& rule) {
+  // `touched` (when given) becomes true once a formula outside the sheet was rewritten.
+  Status follow_rows_elsewhere(int index, const RefRule& rule, bool* touched = nullptr) {
     const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       if (int(i) == index || !sheets[i].worksheet || !may_hold_formulas(sheets[i])) continue;
@@ -1894,7 +1895,8 @@ struct Workbook::Impl {
       Status s = sheet_xml(int(i), sheet_data, false);
       if (!s) return s;
       if (!sheet_data) continue;
-      rewrite_sheet_formulas(int(i), sheet_data, changed, rule, [](int) { return false; });
+      if (rewrite_sheet_formulas(int(i), sheet_data, changed, rule, [](int) { return false; }) && touched)
+        *touched = true;
     }
     if (pugi::xml_node names = child(workbook->doc.document_element(), "definedNames")) {
       for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
@@ -1902,6 +1904,7 @@ struct Workbook::Impl {
         const std::string text = node_text(n);
         const std::string now = rewrite_refs(text, RefScope{false, {}, changed}, rule);
         if (now == text) continue;
+        if (touched) *touched = true;
         set_formula_text(n, now);
         mark(workbook);
         recalc_on_load();
@@ -2901,12 +2904,13 @@ bool follow_row_changes(std::vector<Row>& rows, std::string_view sheet, const st
   return changed;
 }
 
-Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes) {
+Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes, bool* elsewhere) {
+  if (elsewhere) *elsewhere = false;
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     for (const RowChange& change : changes)
       if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
     for (const RowChange& change : changes) {
-      Status s = d.follow_rows_elsewhere(index, rule_of(change));
+      Status s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
       if (!s) return s;
     }
     return {};

@@ -282,7 +282,9 @@ class Workbook {
   // The formulas outside `sheet` (every other sheet's cells, the defined names) follow changes of
   // its rows, applied in order, as RowChange says; the sheet's own cells are left to the caller
   // (a table that writes its rows back whole has already rewritten them, see follow_row_changes).
-  Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes);
+  // `elsewhere` (when given) tells whether any formula outside the sheet was rewritten.
+  Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
+                            bool* elsewhere = nullptr);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
   // empty sheet). An empty Row leaves an empty row.
   Status append_rows(std::string_view sheet, const std::vector<Row>& rows);

@@ -194,8 +194,10 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes) {
+                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes, bool* formulas_elsewhere) {
   if (wrote) *wrote = false;
+  if (formulas_elsewhere) *formulas_elsewhere = false;
+  bool elsewhere = false;
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
@@ -228,12 +230,13 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     changed = true;
   }
   if (!row_changes.empty()) {
-    if (auto st = wb.follow_row_changes(sheet, row_changes); !st) return from(st);
+    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere); !st) return from(st);
     changed = changed || wb.modified();
   }
   if (!changed) return {};
   if (auto st = wb.save(); !st) return from(st);
   if (wrote) *wrote = true;
+  if (formulas_elsewhere) *formulas_elsewhere = elsewhere;
   return {};
 }
 

@@ -536,8 +536,17 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
   if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
-    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes);
+    bool formulas_elsewhere = false;
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &formulas_elsewhere);
     if (!r) return fail(r.error);
+    // Undo puts back this sheet's rows alone: after formulas of other sheets (or defined names)
+    // followed its deleted or inserted rows, an older state of it would leave them pointing at
+    // other rows. Its states go, and the log says why.
+    if (formulas_elsewhere) {
+      undo_manager_.drop_sheet(s(excel_file), s(sheet_name));
+      app_logger().warning("다른 시트의 수식이 '" + s(sheet_name) +
+                           "' 시트의 행을 따라 바뀌어, 이 시트의 실행 취소 기록을 비웠습니다.");
+    }
     source_.path = s(excel_file);
     source_.stored = whole_rows();
   }

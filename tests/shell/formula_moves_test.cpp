@@ -2,6 +2,7 @@
 // merger leave each row's formula reading its own row, checked by openpyxl reading the file (and
 // once by LibreOffice computing the values).
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -352,4 +353,52 @@ print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensu
   frame->insert_row_above();
   EXPECT_EQ(read_formulas(kFmSheet), json({"=H5-H4", nullptr, "=#REF!-H3", "=H1*2", "=SUM(H3:H5)"}));
   EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H5", "='빈칸추론_Normal'!#REF!"}));
+}
+
+// Undo puts back one sheet's rows: once a row delete made another sheet's formula follow, an older
+// state of the sheet would leave that formula reading another row. Control-Z then writes nothing,
+// and the log box says why; a delete that no outside formula follows still undoes.
+TEST_F(FormulaMovesTest, AfterOtherSheetsFormulasFollowedADeleteUndoWritesNothingAndSaysWhy) {
+  const fs::path book = home / "undo_rule.xlsx";
+  test::make_workbook(book, {{"대기열", {{"1", "queue passage"}, {"2", "second passage"}}},
+                             {kFmSheet, {{"P-1", "", "", "", "", "", "", 10}, {"P-2", "", "", "", "", "", "", 20},
+                                         {"P-3", "", "", "", "", "", "", 30}}},
+                             {"Other", {{"=빈칸추론_Normal!H3"}}}});
+  auto column = [&](const std::string& sheet, int col) {
+    auto r = test::run_python(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+values = [ws.cell(r, int(sys.argv[3])).value for r in range(1, ws.max_row + 1)]
+while values and values[-1] is None:
+    values.pop()
+print(json.dumps(values, ensure_ascii=False))
+)",
+                              {book.string(), sheet, std::to_string(col)});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? json::parse(r.out) : json();
+  };
+  frame->load_file(QString::fromStdString(book.string()));
+  frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kFmSheet)));
+  frame->on_sheet_select(QString::fromUtf8(kFmSheet));
+
+  frame->select_rows({0}, 0);  // P-1: Other's reference to H3 follows to H2
+  frame->delete_row();
+  ASSERT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"}));
+  ASSERT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
+  frame->undo_manager().undo();  // what Control-Z calls
+  EXPECT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"})) << "an undo here would leave Other reading P-2's row";
+  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(
+      QStringLiteral("다른 시트의 수식이 '빈칸추론_Normal' 시트의 행을 따라 바뀌어")))
+      << frame->monitoring_window()->toPlainText().toStdString();
+
+  // The queue sheet: no formula anywhere follows its rows, so its delete still undoes.
+  frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QStringLiteral("대기열")));
+  frame->on_sheet_select(QStringLiteral("대기열"));
+  frame->select_rows({0}, 0);
+  frame->delete_row();
+  ASSERT_EQ(column("대기열", 1), json({"2"}));
+  frame->undo_manager().undo();
+  EXPECT_EQ(column("대기열", 1), json({"1", "2"}));
 }
