@@ -275,8 +275,13 @@ TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
       {"the title bar gives no value", [](QDialog& d) { d.close(); }, std::nullopt},
   };
   for (const auto& c : cases) {
+    // The keys go to the dialog once it is the active window, as a key the user presses does (a
+    // loaded machine activates it later than it shows it).
     QTimer::singleShot(50, [&] {
-      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) c.close(*d);
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d)) << c.what;
+        c.close(*d);
+      }
     });
     EXPECT_EQ(frame->warning_window(QStringLiteral("알림 내용"), QStringLiteral("삭제")), c.expected) << c.what;
   }
