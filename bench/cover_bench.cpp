@@ -67,7 +67,7 @@ void write_cover(const std::string& shipped, const CoverParts& parts, const std:
     entries.push_back(std::move(o));
   }
   std::string bytes;
-  (void)xd::write_zip(zip.archive(), entries, bytes);
+  (void)xd::write_zip(&zip, entries, bytes);
   (void)write_file_atomic(out, bytes);
 }
 

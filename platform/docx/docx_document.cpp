@@ -537,9 +537,7 @@ Result<Table*> Document::add_table(int rows, int columns, std::vector<int> colum
 
 std::string Document::document_xml() const {
   std::string out;
-  std::size_t estimate = 4096;
-  for (const Block& b : body_) estimate += std::holds_alternative<Table>(b) ? 2048 : 256;
-  out.reserve(estimate);
+  out.reserve(4096 + blocks_xml_bytes());
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ";
   out += kMainNs;
   out += "><w:body>";
@@ -553,6 +551,32 @@ std::string Document::document_xml() const {
   w.section();
   out += "</w:body></w:document>";
   return out;
+}
+
+std::size_t Document::blocks_xml_bytes() const {
+  // Per element, about what the writer puts around it with its properties; text as it stands.
+  auto paragraph = [](const Paragraph& p) {
+    std::size_t n = 128;
+    for (const Run& r : p.runs()) n += 256 + r.text().size() + r.text().size() / 8;
+    return n;
+  };
+  std::size_t bytes = 0;
+  for (const Block& b : body_) {
+    if (const auto* p = std::get_if<Paragraph>(&b)) {
+      bytes += paragraph(*p);
+      continue;
+    }
+    const Table& t = std::get<Table>(b);
+    bytes += 1024;
+    for (const TableRow& row : t.rows()) {
+      bytes += 64;
+      for (const Cell& c : row.cells) {
+        bytes += 512;
+        for (const Paragraph& p : c.paragraphs()) bytes += paragraph(p);
+      }
+    }
+  }
+  return bytes;
 }
 
 void Document::write_blocks(std::string& out, const BlockStyleIds& ids) const {
@@ -639,7 +663,7 @@ Result<std::string> Document::package() const {
       {"docProps/app.xml", false, 0, &app},
   };
   std::string bytes;
-  xlsx::Status st = xlsx::detail::write_zip(nullptr, entries, bytes);
+  xlsx::Status st = xlsx::detail::zip_to_string(nullptr, entries, bytes);
   if (!st) return Result<std::string>::error(StatusCode::Io, st.error);
   return bytes;
 }

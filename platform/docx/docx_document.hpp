@@ -255,6 +255,9 @@ class Document {
   // The body's blocks as document_xml() writes them between <w:body> and the section properties,
   // appended to `out`, with their style ids as `ids` says.
   void write_blocks(std::string& out, const BlockStyleIds& ids) const;
+  // About as many bytes as the blocks take in document.xml, rather more than fewer: what a writer
+  // reserves, so the text is not copied as it grows (reserved pages never written cost nothing).
+  std::size_t blocks_xml_bytes() const;
   std::string styles_xml() const;
   // The whole package as bytes.
   Result<std::string> package() const;

@@ -44,8 +44,12 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-std::string serialise(const pugi::xml_document& doc) {
+// `read_bytes`: the size of the part as it was read. The text is reserved at twice that (a merge
+// may double a body), so it is not copied as it grows; pages reserved and never written cost no
+// memory.
+std::string serialise(const pugi::xml_document& doc, std::size_t read_bytes = 0) {
   StringWriter w;
+  w.out.reserve(2 * read_bytes + 65536);
   doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
   return std::move(w.out);
 }
@@ -106,10 +110,10 @@ XmlShape shape_of(std::string_view xml) {
     }
     ++shape.nodes;
     if (lt[1] == '?' || lt[1] == '!') {  // declaration, processing instruction, comment, CDATA, DOCTYPE
-      const char* after = lt[1] == '?'                ? find(lt, "?>")
-                          : starts(lt, "<!--")        ? find(lt + 4, "-->")
-                          : starts(lt, "<![CDATA[")   ? find(lt + 9, "]]>")
-                                                      : find(lt, ">");
+      const char* after = lt[1] == '?'              ? find(lt, "?>")
+                          : starts(lt, "<!--")      ? find(lt + 4, "-->")
+                          : starts(lt, "<![CDATA[") ? find(lt + 9, "]]>")
+                                                    : find(lt, ">");
       if (!after) break;
       p = after;
       continue;
@@ -174,14 +178,18 @@ std::string prefix_of(const pugi::xml_node& n) {
 
 // Names Word knows as built-in styles; they compare without regard to case.
 bool is_builtin_name(std::string_view name) {
-  const std::string n = ascii_lower(name);
-  static const std::set<std::string> names = {
+  static constexpr std::string_view names[] = {
       "normal",         "title",      "subtitle",   "quote",        "intense quote",          "caption",
       "list paragraph", "no spacing", "table grid", "normal table", "default paragraph font", "no list",
       "header",         "footer",     "toc heading"};
-  if (names.count(n)) return true;
-  if (n.rfind("heading ", 0) == 0 && n.size() == 9 && n[8] >= '1' && n[8] <= '9') return true;
-  return false;
+  constexpr std::size_t kLongest = 22;  // "default paragraph font"
+  if (name.empty() || name.size() > kLongest) return false;
+  char lower[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i)
+    lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+  const std::string_view n(lower, name.size());
+  if (std::find(std::begin(names), std::end(names), n) != std::end(names)) return true;
+  return n.size() == 9 && n.substr(0, 8) == "heading " && n[8] >= '1' && n[8] <= '9';
 }
 
 // Visits the elements below `root` in document order; `visit` answers whether to go into the
@@ -363,11 +371,12 @@ bool ParagraphInfo::is_page_break_only() const {
 }
 
 struct DocxPackage::Impl {
-  xd::ZipReader zip;  // the file as read; copied parts come from here
+  mutable xd::ZipReader zip;  // the file as read; copied parts come from here (it notes what it checked)
   std::string document_part;
   std::string styles_part;
   pugi::xml_document document;
   pugi::xml_document styles;
+  std::size_t document_bytes = 0, styles_bytes = 0;  // the two parts' sizes as read
 
   pugi::xml_node body() const { return child(document.document_element(), "body"); }
   pugi::xml_node styles_root() const { return styles.document_element(); }
@@ -386,15 +395,22 @@ struct DocxPackage::Impl {
   void forget_paragraphs() { paragraph_list.reset(); }
 
   // The styles by id and by display name, indexed once and kept up to date as styles are added.
-  // Each key finds the first style that has it, as a walk through the table in order would.
+  // Each key finds the first style that has it, as a walk through the table in order would. The
+  // keys are views of the attribute values in the tree: a style's id and name are set before it
+  // is indexed and never changed after, and no indexed style is removed.
   struct StyleIndex {
-    std::unordered_map<std::string, pugi::xml_node> by_id;
-    std::unordered_map<std::string, pugi::xml_node> by_name;        // exact display names
-    std::unordered_map<std::string, pugi::xml_node> by_lower_name;  // for built-in names
+    std::unordered_map<std::string_view, pugi::xml_node> by_id;
+    std::unordered_map<std::string_view, pugi::xml_node> by_name;  // exact display names
+    // Built-in names only, lower-cased (the only names looked up without regard to case).
+    std::unordered_map<std::string, pugi::xml_node> by_lower_name;
   };
   const StyleIndex& style_index() const {
     if (!styles_indexed) {
       styles_indexed.emplace();
+      std::size_t count = 0;
+      for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) ++count;
+      styles_indexed->by_id.reserve(count);
+      styles_indexed->by_name.reserve(count);
       for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) index_style(s);
     }
     return *styles_indexed;
@@ -404,34 +420,54 @@ struct DocxPackage::Impl {
   void index_style(const pugi::xml_node& s) const {
     if (!styles_indexed || !is(s, "style")) return;
     StyleIndex& index = *styles_indexed;
-    index.by_id.emplace(wattr(s, "styleId").value(), s);
+    index.by_id.try_emplace(wattr(s, "styleId").value(), s);
     if (pugi::xml_node n = child(s, "name")) {
-      const std::string name = wattr(n, "val").value();
-      index.by_lower_name.emplace(ascii_lower(name), s);
-      index.by_name.emplace(name, s);
+      const std::string_view name = wattr(n, "val").value();
+      if (is_builtin_name(name)) index.by_lower_name.try_emplace(ascii_lower(name), s);
+      index.by_name.try_emplace(name, s);
     }
   }
 
   pugi::xml_node style_by_name(std::string_view name) const {
     const StyleIndex& index = style_index();
-    const auto& map = is_builtin_name(name) ? index.by_lower_name : index.by_name;
-    auto it = map.find(is_builtin_name(name) ? ascii_lower(name) : std::string(name));
-    return it == map.end() ? pugi::xml_node() : it->second;
+    if (is_builtin_name(name)) {
+      auto it = index.by_lower_name.find(ascii_lower(name));
+      return it == index.by_lower_name.end() ? pugi::xml_node() : it->second;
+    }
+    auto it = index.by_name.find(name);
+    return it == index.by_name.end() ? pugi::xml_node() : it->second;
   }
   pugi::xml_node style_by_id(std::string_view id) const {
     const StyleIndex& index = style_index();
-    auto it = index.by_id.find(std::string(id));
+    auto it = index.by_id.find(id);
     return it == index.by_id.end() ? pugi::xml_node() : it->second;
   }
+  // The name without its spaces when no style has that id, else that base followed by the least
+  // number from 1 on that makes a free id (the numbers taken are read in one pass over the ids).
   std::string unused_id(std::string_view name) const {
     std::string base;
     for (char c : name)
       if (c != ' ') base += c;
     if (base.empty()) base = "Style";
-    std::string id = base;
-    for (int n = 1; style_by_id(id); ++n) id = base + std::to_string(n);
-    return id;
+    const StyleIndex& index = style_index();
+    if (!index.by_id.count(base)) return base;
+    // Among n ids at most n numbers are taken, so one of 1..n+1 is free.
+    std::vector<bool> taken(index.by_id.size() + 2, false);
+    for (const auto& entry : index.by_id) {
+      const std::string_view id = entry.first;
+      if (id.size() <= base.size() || id.size() > base.size() + 9 || id.compare(0, base.size(), base) != 0) continue;
+      const std::string_view digits = id.substr(base.size());
+      if (digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      const std::size_t n = std::stoul(std::string(digits));
+      if (n < taken.size()) taken[n] = true;
+    }
+    std::size_t n = 1;
+    while (taken[n]) ++n;
+    return base + std::to_string(n);
   }
+
+  std::optional<std::pair<std::string, std::string>> last_restyle;  // style name -> id (set_paragraph_style_of)
 
  private:
   mutable std::optional<std::vector<pugi::xml_node>> paragraph_list;
@@ -567,6 +603,7 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
       if (auto p = xd::resolve_target("", r.attribute("Target").value())) m.document_part = *p;
   if (m.document_part.empty()) return invalid("본문 파트 없음");
   if (auto st = read_part(m.document_part, text); !st) return st;
+  m.document_bytes = text.size();
   if (auto st = parse_part(text, m.document, m.document_part); !st) return st;
   if (!m.body()) return invalid("w:body 없음");
   pugi::xml_document doc_rels;
@@ -576,12 +613,13 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
         if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
   if (m.styles_part.empty()) return invalid("스타일 파트 없음");
   if (auto st = read_part(m.styles_part, text); !st) return st;
+  m.styles_bytes = text.size();
   if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
   return pkg;
 }
 
 Result<std::string> DocxPackage::package_bytes() const {
-  return zip_parts(serialise(impl_->document), serialise(impl_->styles));
+  return zip_parts(serialise(impl_->document, impl_->document_bytes), serialise(impl_->styles, impl_->styles_bytes));
 }
 
 Result<std::string> DocxPackage::zip_parts(const std::string& document, const std::string& styles) const {
@@ -601,8 +639,14 @@ Result<std::string> DocxPackage::zip_parts(const std::string& document, const st
     entries.push_back(std::move(out));
   }
   std::string zipped;
-  if (auto st = xd::write_zip(m.zip.archive(), entries, zipped); !st)
+  if (auto st = xd::zip_to_string(&m.zip, entries, zipped); !st) {
+    // A copied entry that cannot be copied soundly is a fault of the file read, not of the write.
+    if (st.code == xlsx::ErrorCode::NotXlsx) {
+      const Status why = in_word_terms(st);
+      return Result<std::string>::error(why.code(), why.message());
+    }
     return Result<std::string>::error(StatusCode::Io, st.error);
+  }
   return zipped;
 }
 
@@ -612,8 +656,8 @@ Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::v
   // The body's style table, to map its ids by name and copy the styles we lack.
   Impl theirs;
   const std::string their_styles = body.styles_xml();
-  if (!theirs.styles.load_buffer(their_styles.data(), their_styles.size(),
-                                 pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8))
+  if (!theirs.styles.load_buffer(their_styles.data(), their_styles.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                                 pugi::encoding_utf8))
     return R::error(StatusCode::Internal, "the appended document's styles cannot be read");
   StyleMapper<Impl> styles(m, theirs);
   BlockStyleIds ids;
@@ -634,21 +678,23 @@ Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::v
       if (is(c, "sectPr")) final_sect = c;
       break;
     }
-  pugi::xml_node mark = final_sect ? body_node.insert_child_before(pugi::node_pi, final_sect)
-                                   : body_node.append_child(pugi::node_pi);
+  pugi::xml_node mark =
+      final_sect ? body_node.insert_child_before(pugi::node_pi, final_sect) : body_node.append_child(pugi::node_pi);
   mark.set_name("kestrin-appended-body");
-  const std::string ours = serialise(m.document);
+  std::string document = serialise(m.document, m.document_bytes);
   body_node.remove_child(mark);
   constexpr std::string_view kMark = "<?kestrin-appended-body?>";
-  const std::size_t at = ours.find(kMark);
+  const std::size_t at = document.find(kMark);
   if (at == std::string::npos) return R::error(StatusCode::Internal, "the document's body cannot be extended");
-  std::string document;
-  document.reserve(ours.size() + 4096 + 256 * body.body().size());
-  document.append(ours, 0, at);
+  // The blocks are written in place of the mark, into the one buffer: only what follows the mark
+  // (the final section properties and the closing tags) is set aside and put back after them.
+  const std::string tail = document.substr(at + kMark.size());
+  document.resize(at);
+  document.reserve(at + tail.size() + body.blocks_xml_bytes());
   body.write_blocks(document, ids);
-  document.append(ours, at + kMark.size());
+  document += tail;
   // The styles the blocks brought are in our table now.
-  return zip_parts(document, serialise(m.styles));
+  return zip_parts(document, serialise(m.styles, m.styles_bytes));
 }
 
 Status DocxPackage::save(const std::filesystem::path& path) const {
@@ -758,14 +804,26 @@ Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMod
 }
 
 std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
+  const auto& list = impl_->top_paragraphs();
   std::vector<ParagraphInfo> out;
-  for (pugi::xml_node p : impl_->top_paragraphs()) {
-    ParagraphInfo info;
-    if (pugi::xml_node ps = child(child(p, "pPr"), "pStyle")) info.style_id = wattr(ps, "val").value();
-    info.has_section_properties = bool(child(child(p, "pPr"), "sectPr"));
-    info.style_name = info.style_id.empty() ? std::string() : style_name_of(info.style_id);
+  out.reserve(list.size());
+  // Style id -> display name, each looked up once (a body uses few styles many times).
+  std::unordered_map<std::string_view, std::string_view> names;
+  for (pugi::xml_node p : list) {
+    ParagraphInfo& info = out.emplace_back();
+    const pugi::xml_node ppr = child(p, "pPr");
+    if (pugi::xml_node ps = child(ppr, "pStyle")) {
+      const std::string_view id = wattr(ps, "val").value();
+      auto it = names.find(id);
+      if (it == names.end()) {
+        const pugi::xml_node style = impl_->style_by_id(id);
+        it = names.emplace(id, style ? wattr(child(style, "name"), "val").value() : "").first;
+      }
+      info.style_id = id;
+      info.style_name = it->second;
+    }
+    info.has_section_properties = bool(child(ppr, "sectPr"));
     collect_text(p, info);
-    out.push_back(std::move(info));
   }
   return out;
 }
@@ -798,8 +856,15 @@ Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view t
 Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view style_name) {
   const auto& ps = impl_->top_paragraphs();
   if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
-  auto id = find_style_id(style_name);
-  if (!id) return Status::error(StatusCode::NotFound, "no style named '" + std::string(style_name) + "'");
+  // The id of the last name asked for is kept: a restyling pass asks for a few names many times
+  // (the first style of a name stays the first as styles are added at the end).
+  Impl& m = *impl_;
+  if (!m.last_restyle || m.last_restyle->first != style_name) {
+    auto id = find_style_id(style_name);
+    if (!id) return Status::error(StatusCode::NotFound, "no style named '" + std::string(style_name) + "'");
+    m.last_restyle.emplace(std::string(style_name), std::move(*id));
+  }
+  const std::string* id = &m.last_restyle->second;
   pugi::xml_node p = ps[index];
   pugi::xml_node ppr = child(p, "pPr");
   if (!ppr) ppr = p.prepend_child((prefix_of(p) + "pPr").c_str());

@@ -108,6 +108,9 @@ class ZipReader {
   // also decompress to its CRC and size (else NotXlsx, naming the entry): the copy replaces what
   // other readers may have read, and must not turn a package they accept into one they reject.
   Status stored(std::uint64_t index, StoredData& out);
+  // Whether entry `index` may be copied through libzip as it is stored: always where the directory
+  // was read here; elsewhere only when it decompresses to its CRC and size (else NotXlsx).
+  Status check_copy(std::uint64_t index) const;
   struct zip* archive() const {
     return archive_;
   }
@@ -130,8 +133,13 @@ class ZipReader {
   std::map<std::string, std::size_t> by_key_;
 };
 
-// Builds a zip archive in memory. Copied entries keep their compressed bytes.
-Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::string& out);
+// Builds a zip archive in memory through libzip (Zip64 where the package needs it). Copied entries
+// keep their compressed bytes; where the source's directory was not read here, each must also
+// decompress to its CRC and size, as ZipReader::stored requires (else NotXlsx, naming the entry).
+Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::string& out);
+// The package of `entries` as one string: laid out as lay_out_package does and joined, or built by
+// write_zip where it needs Zip64.
+Status zip_to_string(ZipReader* source, const std::vector<OutEntry>& entries, std::string& out);
 
 // Normalises a name inside the package: '\' as '/', no leading '/', "." and ".." resolved.
 // nullopt when it leaves the package root or is empty.

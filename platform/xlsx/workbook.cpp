@@ -2057,7 +2057,7 @@ struct Workbook::Impl {
   // A package too large for the plain zip format, built whole in memory by libzip (Zip64).
   Status save_joined(const std::filesystem::path& target, const std::vector<OutEntry>& out) {
     std::string bytes;
-    Status s = write_zip(zip.archive(), out, bytes);
+    Status s = write_zip(&zip, out, bytes);
     if (!s) return s;
     if (bytes.size() > limits.max_file_bytes)
       return too_large_to_save("파일 크기 " + std::to_string(bytes.size() >> 20) + " MiB");

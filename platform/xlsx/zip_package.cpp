@@ -395,8 +395,8 @@ std::optional<std::vector<CentralRecord>> directory_of(std::string_view bytes, s
         unicode_seen = true;
         std::string_view field = extra.substr(4, length);
         if (field.size() >= 5 && field[0] == 1 &&
-            get32(field.data() + 1) == crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(r.name.data()),
-                                               r.name.size()) &&
+            get32(field.data() + 1) ==
+                crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(r.name.data()), r.name.size()) &&
             is_valid_utf8(field.substr(5)))
           r.read_name = field.substr(5);
       }
@@ -799,8 +799,7 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) {
   if (done != buffer->size()) return damaged("항목을 읽을 수 없습니다: " + valid_utf8(entry->name));
   // Where other readers may have read another directory, the copy replaces what they read with
   // libzip's entry: it has to be sound (a compressed read does not check it).
-  if (!directory_read_here_)
-    if (auto why = libzip_read_fails(archive_, index)) return damaged(valid_utf8(entry->name) + ": " + *why);
+  if (Status sound = check_copy(index); !sound) return sound;
   StoredData d;
   d.bytes = *buffer;
   d.owner = std::move(buffer);
@@ -817,6 +816,16 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) {
   d.located = true;
   out = std::move(d);
   return {};
+}
+
+Status ZipReader::check_copy(std::uint64_t index) const {
+  if (directory_read_here_) return {};
+  auto why = libzip_read_fails(archive_, index);
+  if (!why) return {};
+  std::string name;
+  for (const auto& e : entries_)
+    if (e.index == index) name = valid_utf8(e.name);
+  return damaged(name + ": " + *why);
 }
 
 Status lay_out_package(ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out) {
@@ -916,7 +925,7 @@ Status lay_out_package(ZipReader* source, const std::vector<OutEntry>& entries, 
   return {};
 }
 
-Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::string& out) {
+Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::string& out) {
   out.clear();
   StringSink sink(out);
   zip_error_t error;
@@ -945,7 +954,13 @@ Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::
   for (const auto& e : entries) {
     zip_source_t* data = nullptr;
     if (e.copy) {
-      data = zip_source_zip(archive, source, e.source_index, 0, 0, -1);
+      if (!source) return fail("원본이 없습니다");
+      if (Status sound = source->check_copy(e.source_index); !sound) {
+        zip_discard(archive);
+        out.clear();
+        return sound;
+      }
+      data = zip_source_zip(archive, source->archive(), e.source_index, 0, 0, -1);
     } else {
       DeflatedPart& part = parts.emplace_back();
       if (!part.compress(*e.data, now)) return fail("deflate");
@@ -960,6 +975,16 @@ Status write_zip(struct zip* source, const std::vector<OutEntry>& entries, std::
     if (!e.copy) zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
   }
   if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+  return {};
+}
+
+Status zip_to_string(ZipReader* source, const std::vector<OutEntry>& entries, std::string& out) {
+  out.clear();
+  PackageLayout layout;
+  if (Status s = lay_out_package(source, entries, layout); !s) return s;
+  if (layout.needs_zip64) return write_zip(source, entries, out);
+  out.reserve(static_cast<std::size_t>(layout.size));
+  for (std::string_view piece : layout.pieces) out.append(piece);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "platform/docx/docx_package.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
@@ -46,13 +47,12 @@ class ZipForge {
   // not the data's).
   ForgedRecord local(const std::string& name, const std::string& data, std::optional<std::uint32_t> crc = {},
                      const std::string& extra = {}) {
-    ForgedRecord r{name, bytes.size(), crc.value_or(forge_crc32(data)), static_cast<std::uint32_t>(data.size()),
-                   extra};
+    ForgedRecord r{name, bytes.size(), crc.value_or(forge_crc32(data)), static_cast<std::uint32_t>(data.size()), extra};
     forge_put(bytes, 0x04034b50, 4);
-    forge_put(bytes, 10, 2);  // version needed
-    forge_put(bytes, 0, 2);   // flags
-    forge_put(bytes, 0, 2);   // stored
-    forge_put(bytes, 0, 2);   // time
+    forge_put(bytes, 10, 2);      // version needed
+    forge_put(bytes, 0, 2);       // flags
+    forge_put(bytes, 0, 2);       // stored
+    forge_put(bytes, 0, 2);       // time
     forge_put(bytes, 0x5221, 2);  // 2021-01-01
     forge_put(bytes, r.crc, 4);
     forge_put(bytes, r.size, 4);
@@ -184,12 +184,13 @@ struct ForgedCopy {
 // local header holding `libzip_copy` (after all others); B, which our own reading of the end
 // took, at one holding `other_copy`. With b_reversed, B lists the entries in reverse order; with
 // `renamed`, a Unicode Path field names that entry "xl/renamed.xml".
-std::string forge_two_directories(bool zip64, std::size_t replaced, const ForgedCopy& libzip_copy,
-                                  const ForgedCopy& other_copy, bool b_reversed = false,
-                                  std::optional<std::size_t> renamed = {}) {
+std::string forge_two_directories(
+    bool zip64, std::size_t replaced, const ForgedCopy& libzip_copy, const ForgedCopy& other_copy,
+    bool b_reversed = false, std::optional<std::size_t> renamed = {},
+    const std::vector<std::pair<std::string, std::string>>& contents = forged_contents()) {
   ZipForge z;
   std::vector<ForgedRecord> b;
-  for (const auto& [name, data] : forged_contents()) {
+  for (const auto& [name, data] : contents) {
     const std::string extra = b.size() == renamed ? unicode_path_field(name, "xl/renamed.xml") : std::string();
     if (b.size() == replaced)
       b.push_back(z.local(name, other_copy.data, other_copy.crc, extra));
@@ -267,8 +268,8 @@ TEST(XlsxZipDirectory, APackageWhoseDirectoryReadsTwoWaysKeepsTheUntouchedSheetA
   for (const Case c : {Case{"zip64 end record beside a plain one", true}, Case{"two end records", false}}) {
     SCOPED_TRACE(c.layout);
     // B's copy of "시험" holds ZZZZ under a forged CRC, that of libzip's AAAA.
-    const std::string bytes = forge_two_directories(c.zip64, 5, {forged_sheet("AAAA"), crc_of_aaaa},
-                                                    {forged_sheet("ZZZZ"), crc_of_aaaa});
+    const std::string bytes =
+        forge_two_directories(c.zip64, 5, {forged_sheet("AAAA"), crc_of_aaaa}, {forged_sheet("ZZZZ"), crc_of_aaaa});
     const auto file = dir / (std::string(c.zip64 ? "zip64" : "two-ends") + ".xlsx");
     ASSERT_TRUE(write_file_atomic(file, bytes));
 
@@ -324,6 +325,76 @@ TEST(XlsxZipDirectory, ASaveNeverWritesAnEntryThatLibzipReadsDamaged) {
   const auto cells = testing::openpyxl_dump(file)["cells"];
   EXPECT_EQ(cells["시험"][0][0], "AAAA");
   EXPECT_EQ(cells["대기열"][0][0], "대기");
+}
+
+// The same package copied whole by the writer a package too large for the plain zip format goes
+// through (libzip, Zip64): it refuses the damaged entry as the laid-out save does.
+TEST(XlsxZipDirectory, TheZip64WriterNeverCopiesAnEntryThatLibzipReadsDamaged) {
+  std::string damaged_core = kCore;
+  damaged_core.replace(damaged_core.find("교사"), 6, "XXXXXX");
+  const std::uint32_t good_crc = forge_crc32(kCore);
+  const std::string bytes = forge_two_directories(false, 6, {damaged_core, good_crc}, {kCore, good_crc}, true);
+  detail::ZipReader zip;
+  expect_ok(zip.open(bytes, {}));
+  std::vector<detail::OutEntry> entries;
+  for (const auto& e : zip.entries()) entries.push_back({e.name, true, e.index, nullptr});
+  std::string out;
+  const Status s = detail::write_zip(&zip, entries, out);
+  EXPECT_EQ(s.code, ErrorCode::NotXlsx) << s.error;
+  EXPECT_NE(s.error.find("docProps/core.xml"), std::string::npos) << s.error;
+  EXPECT_TRUE(out.empty());
+}
+
+// A Word template with two directories, libzip's pointing at a damaged copy of word/settings.xml
+// and Python's at the good one (python-docx opens it): the package the program would write from
+// it is refused, naming the entry, rather than one python-docx cannot open.
+TEST(XlsxZipDirectory, AWordPackageWhoseDirectoryReadsTwoWaysIsNeverWrittenWithADamagedEntry) {
+  test::TempDir dir;
+  const std::string main_ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string settings = R"(<?xml version="1.0" encoding="UTF-8"?><w:settings xmlns:w=")" + main_ns +
+                               R"("><w:defaultTabStop w:val="800"/></w:settings>)";
+  std::string damaged = settings;
+  damaged.replace(damaged.find("800"), 3, "XXX");
+  const std::vector<std::pair<std::string, std::string>> contents = {
+      {"[Content_Types].xml",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+       R"(<Default Extension="xml" ContentType="application/xml"/>)"
+       R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+       R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+       R"(<Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>)"
+       R"(</Types>)"},
+      {"_rels/.rels",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+       R"(</Relationships>)"},
+      {"word/_rels/document.xml.rels",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+       R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>)"
+       R"(</Relationships>)"},
+      {"word/document.xml", R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w=")" + main_ns +
+                                R"("><w:body><w:p><w:r><w:t>표지</w:t></w:r></w:p><w:sectPr/></w:body></w:document>)"},
+      {"word/styles.xml",
+       R"(<?xml version="1.0" encoding="UTF-8"?><w:styles xmlns:w=")" + main_ns +
+           R"("><w:style w:type="paragraph" w:styleId="a"><w:name w:val="Normal"/></w:style></w:styles>)"},
+      {"word/settings.xml", settings}};
+  const std::uint32_t good_crc = forge_crc32(settings);
+  const std::string bytes =
+      forge_two_directories(false, 5, {damaged, good_crc}, {settings, good_crc}, true, {}, contents);
+  const auto file = dir / "cover.docx";
+  ASSERT_TRUE(write_file_atomic(file, bytes));
+  const auto opened =
+      test::run_command({test::kSystemPython, "-c",
+                         "import docx,sys; print(docx.Document(sys.argv[1]).paragraphs[0].text)", file.string()});
+  ASSERT_EQ(opened.exit_code, 0) << opened.err;
+  ASSERT_EQ(opened.out, "표지\n");
+
+  auto cover = docx::DocxPackage::open(file, docx::DocxLimits::cover_template());
+  ASSERT_TRUE(cover) << cover.message();
+  const auto written = cover->package_bytes();
+  ASSERT_FALSE(written) << "a package with the damaged entry was written";
+  EXPECT_NE(written.message().find("word/settings.xml"), std::string::npos) << written.message();
 }
 
 // A Unicode Path extra field (0x7075) whose CRC matches the stored name makes libzip report the
