@@ -3,10 +3,13 @@
 //  - the time against the deflate floor of the export's own document.xml (aim: within 4x);
 //  - its growth from 1,000 to 10,000 items (aim: near 10x; quadratic appends show far above);
 //  - the same export with the default cover merged in front, against the export without it, in
-//    time and in peak resident memory (aim: within 1.5x of both);
+//    time and in peak resident memory (aim: within 1.5x of both), each export in a process of its
+//    own forked from one heap, best of 3;
 //  - at 1,000 items, python-docx building the same paragraphs, runs and tables (context ratio).
 //
 // --short: 100 and 1,000 items, one round, no python-docx (for the test command).
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -153,11 +156,45 @@ Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
 }
 
 // One export without a cover and the same with the shipped default cover: time and peak memory.
+// Each export runs in a process forked from this one after the workbook is made, so both start
+// from the same heap (in one process, whichever runs second reuses what the first freed, and its
+// peak says more about the order than about the export).
 struct CoverMeasure {
   int items = 0;
   double plain_seconds = 0, cover_seconds = 0;
   double plain_peak = 0, cover_peak = 0;  // MiB above what the process held before the export
 };
+
+struct ChildRun {
+  double seconds = 0, peak = 0;
+  bool ok = false;
+};
+
+template <typename F>
+ChildRun in_child(F f) {
+  ChildRun run;
+  int fds[2];
+  if (::pipe(fds) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    reset_peak_rss();
+    const double before = peak_rss_mib();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = f();
+    const double out[3] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                           peak_rss_mib() - before, ok ? 1.0 : 0.0};
+    const bool written = ::write(fds[1], out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  double in[3] = {0, 0, 0};
+  const bool got = pid > 0 && ::read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  if (got) run = {in[0], in[1], in[2] != 0};
+  return run;
+}
 
 CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int rounds) {
   word_export::ExportRequest request = make_workbook(dir, passages);
@@ -172,14 +209,17 @@ CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int r
   m.items = passages * 5;
   for (bool cover : {false, true}) {
     request.apply_option = cover;
-    double peak = 0;
-    const double seconds = best_of(rounds, [&] {
-      reset_peak_rss();
-      const double before = peak_rss_mib();
-      Status s = word_export::convert_to_word(request, hooks);
-      if (!s) std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
-      peak = std::max(peak, peak_rss_mib() - before);
-    });
+    double seconds = 1e30, peak = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+      const ChildRun run = in_child([&] {
+        Status s = word_export::convert_to_word(request, hooks);
+        if (!s) std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
+        return bool(s);
+      });
+      if (!run.ok) std::fprintf(stderr, "the export's process failed\n");
+      seconds = std::min(seconds, run.seconds);
+      peak = std::min(peak, run.peak);
+    }
     (cover ? m.cover_seconds : m.plain_seconds) = seconds;
     (cover ? m.cover_peak : m.plain_peak) = peak;
   }
@@ -200,7 +240,7 @@ int main(int argc, char** argv) {
                 m->seconds / m->deflate);
   std::printf("growth %d -> %d items: %.1fx the time for %.0fx the items\n", small.items, large.items,
               large.seconds / small.seconds, double(large.items) / small.items);
-  const CoverMeasure cover = measure_cover(dir.path(), quick ? 200 : 2000, rounds);
+  const CoverMeasure cover = measure_cover(dir.path(), quick ? 200 : 2000, 3);
   std::printf(
       "export of %d items with the default cover: %.1f ms against %.1f ms without (%.2fx the time), "
       "peak memory +%.0f MiB against +%.0f MiB (%.2fx)\n",
