@@ -351,16 +351,27 @@ void insert_word_table(docx::Document& doc, const std::vector<std::vector<std::s
 }
 
 bool is_section_title(std::string_view text) {
-  // The pattern's \d is an ASCII digit: a text that does not begin with one is no title, and most
-  // paragraphs are judged without the pattern.
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  // The pattern's \d is an ASCII digit and its \s ASCII white space: a text that does not begin
+  // with digits, a full stop and a space is no title, and most paragraphs (item numbers, dates,
+  // placeholders) are judged without the pattern. A byte past ASCII after the stop goes to it.
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits + 1 >= text.size() || text[digits] != '.') return false;
+  const unsigned char after = static_cast<unsigned char>(text[digits + 1]);
+  if (after < 0x80 && after != ' ' && (after < '\t' || after > '\r')) return false;
   static const QRegularExpression re(QStringLiteral(
       "^\\d+\\.\\s(어휘|내용|밑줄의미|함축의미|빈칸추론|추론|순서|순서2단계|삽입|주제|제목|요지|연결어|어법|빈칸암기|"
       "동반의어|영영정의|요약|영작|동형문제|커스텀|실전모의고사|기출문제세트).*"));
   return re.match(qs(text)).hasMatch();
 }
-bool is_answer_and_explanation(std::string_view text) { return trim(text) == "정답 및 해설"; }
-bool fast_answer(std::string_view text) { return trim(text) == "빠른 정답 찾기"; }
+namespace {
+// A text trimmed to `heading` holds it: most texts are judged without trimming them.
+bool trims_to(std::string_view text, std::string_view heading) {
+  return text.find(heading) != std::string_view::npos && trim(text) == heading;
+}
+}  // namespace
+bool is_answer_and_explanation(std::string_view text) { return trims_to(text, "정답 및 해설"); }
+bool fast_answer(std::string_view text) { return trims_to(text, "빠른 정답 찾기"); }
 bool is_answer_heading(std::string_view text) {
   constexpr std::string_view tail = "정답";
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

@@ -247,13 +247,13 @@ TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
     int sections;
     const char* expect_colour;  // Heading_ans (and Heading 1) as python-docx reads them
   } cases[] = {
-      {"symbol", "#335581", true, 0, 1, "335581"},      // a symbol is content: the paragraph stays
-      {"section", "#335581", true, 0, 2, "335581"},     // it ends the landscape cover's section: stays
-      {"empty", "#335581", true, 1, 1, "335581"},       // truly empty: goes
-      {"break-only", "#335581", true, 1, 1, "335581"},  // only a page break counts as empty: goes
-      {"empty", "red\"x", true, 1, 1, "None"},          // a colour that is not hex is left unset
-      {"flood", "#335581", false, 0, 0, ""},            // 10,000,000 empty paragraphs: past the part size
-      {"nodes", "#335581", false, 0, 0, ""},            // 1,300,000 paragraphs in 8 MiB: past the nodes
+      {"symbol", "#335581", true, 0, 1, "335581"},        // a symbol is content: the paragraph stays
+      {"section", "#335581", true, 0, 2, "335581"},       // it ends the landscape cover's section: stays
+      {"empty", "#335581", true, 1, 1, "335581"},         // truly empty: goes
+      {"break-only", "#335581", true, 1, 1, "335581"},    // only a page break counts as empty: goes
+      {"empty", "red\"x", true, 1, 1, "None"},            // a colour that is not hex is left unset
+      {"flood", "#335581", false, 0, 0, ""},              // 10,000,000 empty paragraphs: past the part size
+      {"nodes", "#335581", false, 0, 0, ""},              // 1,300,000 paragraphs in 8 MiB: past the nodes
       {"attributes:250000", "#335581", false, 0, 0, ""},  // 250,000 elements of 5 attributes: past them
   };
   for (const auto& c : cases) {
@@ -440,11 +440,11 @@ TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInMoments) {
     const char* field;
     int expected;
   } cases[] = {
-      {"answers:20000", "answers", 20000},        // each restyle listed every paragraph again
-      {"placeholders:20000", "filled", 20001},    // each fill listed every paragraph again
-      {"styles:20000", "paragraphs", 0},          // the free id for "blank" looked through every style
-      {"crossed:6000", "paragraphs", 0},          // each paragraph's style looked through every style
-      {"wide:300000", "paragraphs", 0},           // each look-up went through 300,000 attributes
+      {"answers:20000", "answers", 20000},      // each restyle listed every paragraph again
+      {"placeholders:20000", "filled", 20001},  // each fill listed every paragraph again
+      {"styles:20000", "paragraphs", 0},        // the free id for "blank" looked through every style
+      {"crossed:6000", "paragraphs", 0},        // each paragraph's style looked through every style
+      {"wide:300000", "paragraphs", 0},         // each look-up went through 300,000 attributes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -489,6 +489,33 @@ TEST(CoverMerge, CoverPathFallsBackToTheDefaultTemplate) {
   EXPECT_EQ(log.lines()[0].first, LogLevel::Warning);
   const auto mine = fixture(dir, "ends-text");
   EXPECT_EQ(resolve_cover_template(mine.string(), program, app_logger()), mine);
+}
+
+// The merge's restyling reads section titles by their pattern; texts that merely start with
+// digits (item numbers, school years, dates) are judged without it and are no titles.
+TEST(CoverMerge, SectionTitlesAreReadByTheirPatternAlone) {
+  struct Case {
+    const char* text;
+    bool title;
+  };
+  const Case cases[] = {
+      {"1. 빈칸추론_Normal", true},
+      {"12. 주제_Hard", true},
+      {"3.\t순서", true},
+      {"7.\n실전모의고사1", true},
+      {"2. 기출문제세트3", true},
+      {"1. 기타", false},
+      {"1.빈칸추론_Normal", false},
+      {"101", false},
+      {"2024 학교이름 ㅇ학년 ㅇ학기", false},
+      {"2024.03.02 주제", false},
+      {"1.", false},
+      {"1. ", false},
+      {". 주제", false},
+      {"1.\u3000주제", false},
+      {"빈칸추론_Normal", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_section_title(c.text), c.title) << c.text;
 }
 
 }  // namespace
