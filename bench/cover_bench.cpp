@@ -7,11 +7,15 @@
 //  - crossed: n paragraphs naming a style that does not exist, over 3n styles without an id;
 //  - attributes: one style with n attributes in front of every other, and n/35 paragraphs in a
 //    style behind it.
-// For each shape the merge at n/4 and at n: its time, its ratio to the parse (aim: within 3x) and
-// the growth exponent from n/4 to n (aim: near 1; a walk per item shows 2). Then a cover nested
-// n deep in one paragraph, which must be refused at once, not crash.
+// For each shape the merge at n/4 and at n: its time, its ratio to the parse (aim: within 3x), its
+// ratio to the parse and the deflate of the two parts it rewrites (the work any writer of the
+// merged package does; where the written XML is large beside the parse, the deflate alone passes
+// twice the parse) and the growth exponent from n/4 to n (aim: near 1; a walk per item shows 2).
+// Then a cover nested n deep in one paragraph, which must be refused at once, not crash.
 //
 // --short: n a tenth as large, one round (for the test command).
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,22 +109,25 @@ std::vector<Shape> shapes() {
        }},
       {"styles", 230'000,
        [=](CoverParts& p, std::size_t n) {
-         grow_styles(p, repeat(n, [](std::size_t i) {
-           return "<w:style w:styleId=\"blank" + (i ? std::to_string(i) : std::string()) + "\"/>";
-         }), false);
+         grow_styles(p,
+                     repeat(n,
+                            [](std::size_t i) {
+                              return "<w:style w:styleId=\"blank" + (i ? std::to_string(i) : std::string()) + "\"/>";
+                            }),
+                     false);
        }},
       {"placeholders", 75'000,
        [=](CoverParts& p, std::size_t n) {
          grow_body(p, repeat(n, [](std::size_t) {
-           return std::string("<w:p><w:pPr><w:pStyle w:val=\"School\"/></w:pPr><w:r><w:t>") +
-                  word_export::kSchoolPlaceholder + "</w:t></w:r></w:p>";
-         }));
+                     return std::string("<w:p><w:pPr><w:pStyle w:val=\"School\"/></w:pPr><w:r><w:t>") +
+                            word_export::kSchoolPlaceholder + "</w:t></w:r></w:p>";
+                   }));
        }},
       {"crossed", 120'000,
        [=](CoverParts& p, std::size_t n) {
          grow_body(p, repeat(n, [](std::size_t) {
-           return std::string("<w:p><w:pPr><w:pStyle w:val=\"none\"/></w:pPr></w:p>");
-         }));
+                     return std::string("<w:p><w:pPr><w:pStyle w:val=\"none\"/></w:pPr></w:p>");
+                   }));
          grow_styles(p, repeat(3 * n, [](std::size_t) { return std::string("<w:style/>"); }), false);
        }},
       {"attributes", 700'000,
@@ -130,8 +137,8 @@ std::vector<Shape> shapes() {
          wide += " w:styleId=\"wide\"><w:name w:val=\"wide\"/></w:style>";
          grow_styles(p, wide, true);
          grow_body(p, repeat(n / 35, [](std::size_t) {
-           return std::string("<w:p><w:pPr><w:pStyle w:val=\"Week\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
-         }));
+                     return std::string("<w:p><w:pPr><w:pStyle w:val=\"Week\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
+                   }));
        }},
   };
 }
@@ -162,9 +169,23 @@ docx::Document small_body() {
 
 struct Timing {
   double parse = 0, merge = 0;
+  double deflate = 0;  // of the merged document.xml and styles.xml, as the package stores them
   bool merged = false;
   std::string error;
 };
+
+// Deflating the merged package's two rewritten parts at the level it stores them with: work no
+// writer of that package can skip, beside the parse.
+double deflate_of_written_parts(const std::string& package, int rounds) {
+  const CoverParts parts = shipped_parts(package);
+  return best_of(rounds, [&] {
+    for (const std::string* part : {&parts.document, &parts.styles}) {
+      std::vector<unsigned char> out(compressBound(static_cast<uLong>(part->size())));
+      uLongf size = static_cast<uLongf>(out.size());
+      compress2(out.data(), &size, reinterpret_cast<const Bytef*>(part->data()), static_cast<uLong>(part->size()), 6);
+    }
+  });
+}
 
 Timing time_cover(const std::filesystem::path& cover, int rounds) {
   Timing t;
@@ -172,11 +193,16 @@ Timing time_cover(const std::filesystem::path& cover, int rounds) {
   const docx::Document body = small_body();
   word_export::ExportStyleOptions style;
   style.book_cover_path = cover.string();
+  std::string package;
   t.merge = best_of(rounds, [&] {
     auto merged = word_export::merge_cover_for_export(body, style, cover.parent_path(), app_logger());
     t.merged = bool(merged);
-    if (!merged) t.error = merged.message();
+    if (merged)
+      package = std::move(*merged);
+    else
+      t.error = merged.message();
   });
+  if (t.merged) t.deflate = deflate_of_written_parts(package, rounds);
   return t;
 }
 
@@ -203,9 +229,12 @@ int main(int argc, char** argv) {
       const auto file = dir / (std::string(shape.name) + std::to_string(i) + ".docx");
       write_cover(shipped, parts, file);
       at[i] = time_cover(file, rounds);
-      std::printf("%-12s n=%-7zu merge %8.1f ms, its parse %7.1f ms: %.2fx the parse%s%s\n", shape.name,
-                  i ? large : small, at[i].merge * 1e3, at[i].parse * 1e3, at[i].merge / at[i].parse,
-                  at[i].merged ? "" : ", refused: ", at[i].error.c_str());
+      std::printf(
+          "%-12s n=%-7zu merge %8.1f ms, its parse %7.1f ms: %.2fx the parse; deflating what it writes %6.1f ms: "
+          "%.2fx the parse and that%s%s\n",
+          shape.name, i ? large : small, at[i].merge * 1e3, at[i].parse * 1e3, at[i].merge / at[i].parse,
+          at[i].deflate * 1e3, at[i].merge / (at[i].parse + at[i].deflate),
+          at[i].merged ? "" : ", refused: ", at[i].error.c_str());
     }
     std::printf("%-12s growth %zu -> %zu: exponent %.2f\n", shape.name, small, large,
                 std::log(at[1].merge / at[0].merge) / std::log(double(large) / double(small)));
