@@ -11,6 +11,7 @@
 // ratio to the parse and the deflate of the two parts it rewrites (the work any writer of the
 // merged package does; where the written XML is large beside the parse, the deflate alone passes
 // twice the parse) and the growth exponent from n/4 to n (aim: near 1; a walk per item shows 2).
+// Each round of a parse or a merge runs in a process of its own forked from one heap, best of 3.
 // Then a cover nested n deep in one paragraph, which must be refused at once, not crash.
 //
 // --short: n a tenth as large, one round (for the test command).
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_clock.hpp"
+#include "bench/bench_process.hpp"
 #include "export/cover_merge.hpp"
 #include "export/doc_format.hpp"
 #include "platform/atomic_file.hpp"
@@ -187,22 +189,40 @@ double deflate_of_written_parts(const std::string& package, int rounds) {
   });
 }
 
+// Each round of the parse and of the merge runs in a process forked from this one (see
+// bench_process.hpp), so neither takes over memory the other left; the best round of each.
 Timing time_cover(const std::filesystem::path& cover, int rounds) {
   Timing t;
-  t.parse = best_of(rounds, [&] { (void)docx::DocxPackage::open(cover, docx::DocxLimits::cover_template()); });
+  t.parse = t.merge = t.deflate = 1e30;
   const docx::Document body = small_body();
   word_export::ExportStyleOptions style;
   style.book_cover_path = cover.string();
-  std::string package;
-  t.merge = best_of(rounds, [&] {
+  for (int i = 0; i < rounds; ++i) {
+    const std::vector<double> parse = bench::in_child(1, [&] {
+      const double t0 = bench::wall_now();
+      (void)docx::DocxPackage::open(cover, docx::DocxLimits::cover_template());
+      return std::vector<double>{bench::wall_now() - t0};
+    });
+    const std::vector<double> merge = bench::in_child(2, [&] {
+      const double t0 = bench::wall_now();
+      auto merged = word_export::merge_cover_for_export(body, style, cover.parent_path(), app_logger());
+      const double seconds = bench::wall_now() - t0;
+      return std::vector<double>{seconds, merged ? deflate_of_written_parts(*merged, 1) : -1.0};
+    });
+    if (parse.empty() || merge.empty()) {
+      t.error = "a measuring process failed";
+      return t;
+    }
+    t.parse = std::min(t.parse, parse[0]);
+    t.merge = std::min(t.merge, merge[0]);
+    t.merged = merge[1] >= 0;
+    if (t.merged) t.deflate = std::min(t.deflate, merge[1]);
+  }
+  if (!t.merged) {
     auto merged = word_export::merge_cover_for_export(body, style, cover.parent_path(), app_logger());
-    t.merged = bool(merged);
-    if (merged)
-      package = std::move(*merged);
-    else
-      t.error = merged.message();
-  });
-  if (t.merged) t.deflate = deflate_of_written_parts(package, rounds);
+    t.error = merged ? "" : merged.message();
+    t.deflate = 0;
+  }
   return t;
 }
 

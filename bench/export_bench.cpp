@@ -8,8 +8,6 @@
 //  - at 1,000 items, python-docx building the same paragraphs, runs and tables (context ratio).
 //
 // --short: 100 and 1,000 items, one round, no python-docx (for the test command).
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,10 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.hpp"
 #include "export/cover_merge.hpp"
 #include "export/export_request.hpp"
 #include "platform/atomic_file.hpp"
@@ -113,16 +111,6 @@ double deflate_seconds(const std::string& data, int rounds) {
   });
 }
 
-// The process's peak resident memory since the last reset, in MiB (Linux; 0 elsewhere).
-double peak_rss_mib() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-// Starts a new peak: the peak becomes what the process holds now.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct Measure {
   int items = 0;
   double seconds = 0, deflate = 0;
@@ -165,37 +153,6 @@ struct CoverMeasure {
   double plain_peak = 0, cover_peak = 0;  // MiB above what the process held before the export
 };
 
-struct ChildRun {
-  double seconds = 0, peak = 0;
-  bool ok = false;
-};
-
-template <typename F>
-ChildRun in_child(F f) {
-  ChildRun run;
-  int fds[2];
-  if (::pipe(fds) != 0) return run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    reset_peak_rss();
-    const double before = peak_rss_mib();
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = f();
-    const double out[3] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
-                           peak_rss_mib() - before, ok ? 1.0 : 0.0};
-    const bool written = ::write(fds[1], out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(fds[1]);
-  double in[3] = {0, 0, 0};
-  const bool got = pid > 0 && ::read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
-  ::close(fds[0]);
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-  if (got) run = {in[0], in[1], in[2] != 0};
-  return run;
-}
-
 CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int rounds) {
   word_export::ExportRequest request = make_workbook(dir, passages);
   request.program_dir = test::source_dir();
@@ -211,14 +168,21 @@ CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int r
     request.apply_option = cover;
     double seconds = 1e30, peak = 1e30;
     for (int i = 0; i < rounds; ++i) {
-      const ChildRun run = in_child([&] {
+      const std::vector<double> run = bench::in_child(2, [&] {
+        bench::reset_peak_rss();
+        const double before = bench::peak_rss_mib();
+        const auto t0 = std::chrono::steady_clock::now();
         Status s = word_export::convert_to_word(request, hooks);
         if (!s) std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
-        return bool(s);
+        return std::vector<double>{std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                                   bench::peak_rss_mib() - before};
       });
-      if (!run.ok) std::fprintf(stderr, "the export's process failed\n");
-      seconds = std::min(seconds, run.seconds);
-      peak = std::min(peak, run.peak);
+      if (run.empty()) {
+        std::fprintf(stderr, "the export's process failed\n");
+        continue;
+      }
+      seconds = std::min(seconds, run[0]);
+      peak = std::min(peak, run[1]);
     }
     (cover ? m.cover_seconds : m.plain_seconds) = seconds;
     (cover ? m.cover_peak : m.plain_peak) = peak;
