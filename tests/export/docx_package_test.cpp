@@ -139,6 +139,39 @@ TEST(DocxPackage, SetsStylesOverThemeFontsAndRefusesExistingOnAddOnly) {
   EXPECT_EQ(r.out, "나눔명조 나눔명조 None 12.5 True 335581 1.2\nHeading 2 12.0\n");
 }
 
+// A style added under a name whose id is taken gets the name's id with the least free number
+// after it: "blank1" and "blank3" are taken, "blank02" and "blankx" are other ids.
+TEST(DocxPackage, AnAddedStyleTakesTheLeastFreeNumberedId) {
+  TempDir dir;
+  const auto file = dir / "ids.docx";
+  auto made = test::run_python(
+      "import sys, docx\n"
+      "from docx.enum.style import WD_STYLE_TYPE\n"
+      "d = docx.Document()\n"
+      "for n in ['blank', 'blank1', 'blank3', 'blank02', 'blankx']: d.styles.add_style(n, WD_STYLE_TYPE.PARAGRAPH)\n"
+      "d.save(sys.argv[1])\n",
+      {file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  auto pkg = DocxPackage::open(file);
+  ASSERT_TRUE(pkg) << pkg.message();
+  ASSERT_EQ(pkg->find_style_id("blank3").value_or(""), "blank3");
+  ParagraphStyleSpec spaced;
+  spaced.name = "bl ank";
+  ASSERT_TRUE(pkg->set_paragraph_style(spaced));
+  ParagraphStyleSpec again;
+  again.name = "b lank";
+  ASSERT_TRUE(pkg->set_paragraph_style(again));
+  const auto out = dir / "added.docx";
+  ASSERT_TRUE(pkg->save(out));
+  auto r = test::run_python(
+      "import sys, docx\n"
+      "d = docx.Document(sys.argv[1])\n"
+      "print(d.styles['bl ank'].style_id, d.styles['b lank'].style_id)\n",
+      {out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "blank2 blank4\n");
+}
+
 TEST(DocxPackage, AppendsBodyBeforeFinalSectionRemappingStylesByName) {
   TempDir dir;
   auto cover = DocxPackage::open(fixture(dir, "foreign"));
