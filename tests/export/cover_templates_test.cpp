@@ -29,7 +29,9 @@ using test::TempDir;
 namespace fs = std::filesystem;
 
 // A stand-in for LibreOffice: records its arguments, then writes "<stem>.pdf" into --outdir
-// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep").
+// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep"). "office" and "group"
+// start a child and sleep; "office" first makes what LibreOffice has made when it is ended while
+// it saves the PDF: a folder in its TMPDIR, its temporary file and its lock file in --outdir.
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("convert-" + mode + ".sh");
   const std::string body = R"(#!/bin/sh
@@ -45,6 +47,7 @@ case ")" + mode + R"(" in
   pdf) printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 140]>>endobj\ntrailer<</Root 1 0 R>>\n' > "$out/$stem.pdf" ;;
   sleep) sleep 30 ;;
   office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
+          : > "$out/lu1234save.tmp"; echo ",teacher,host,now,$TMPDIR;" > "$out/.~lock.$stem.pdf#"
           echo $$ > ")" + (dir / "launcher.pid").string() + R"("
           sleep 300 & echo $! > ")" + (dir / "child.pid").string() + R"("; sleep 300 ;;
   group) sleep 300 & echo $! > ")" +
@@ -207,7 +210,7 @@ TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
 // Kestrin's quit path under a termination signal (a logout, a shutdown, Ctrl-C): the program
 // (a host that quits as it does) ends through aboutToQuit, which ends the converter's whole group;
 // the converter's folder, with the temporary files it made, goes with it, and so does the folder a
-// killed run left.
+// killed run left. Nothing of the PDF it was saving stays beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolders) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal_number);
@@ -238,6 +241,9 @@ TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolder
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"slow.docx"});
   }
 }
 
@@ -303,7 +309,7 @@ std::optional<int> wait_for_child(pid_t child, std::chrono::seconds limit) {
 // made its temporary files and run for a while: at once (the first start, which makes the new
 // profile and restarts the office) or after 1.5 s (by then the office that converts). The program
 // quits, neither the launcher nor an office process (nor anything else of the converter's group)
-// keeps running, and nothing of the run stays in the temporary folder.
+// keeps running, and nothing of the run stays in the temporary folder or beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFiles) {
   const struct {
     int signal_number;
@@ -368,7 +374,9 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       if (it.depth() == 0 || it->path().filename().string().rfind("lu", 0) == 0)
         left_files.push_back(fs::relative(it->path(), tmp).string());
     EXPECT_TRUE(fs::is_empty(tmp)) << ::testing::PrintToString(left_files);
-    EXPECT_FALSE(fs::exists(folder / "bookcover01.png")) << "the signal came while LibreOffice converted";
+    std::vector<std::string> beside;  // no thumbnail (the signal came while LibreOffice converted)
+    for (const auto& e : fs::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"bookcover01.docx"});
   }
 }
 
