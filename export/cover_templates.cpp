@@ -20,6 +20,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/atomic_file.hpp"
 #include "platform/pdf_render.hpp"
 
 namespace kestrin::word_export {
@@ -108,8 +109,20 @@ void remove_stale_converter_folders() {
 
 enum class ConverterEnd { Finished, TimedOut, Stopped, NotStarted };
 
+// Moves the PDF the converter wrote in the run's folder to `to`: renamed when both are on one file
+// system, else written there atomically, so `to` is never half written. Nothing without a PDF.
+void deliver_pdf(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) return;
+  fs::rename(from, to, ec);
+  if (!ec) return;
+  if (auto bytes = read_whole_file(from)) (void)write_file_atomic(to, *bytes);
+}
+
 // Runs the converter over `docx`, writing "<stem>.pdf" into `out_dir`, in a process group of its
-// own; the time limit and a stop end the whole group.
+// own; the time limit and a stop end the whole group. The converter itself writes into the run's
+// folder: what it leaves when it is ended while it saves (its temporary file and its lock file
+// beside the PDF) goes with that folder, and only a whole PDF reaches `out_dir`.
 ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const ThumbnailOptions& options) {
   auto stopped = [&] { return options.stop && options.stop->requested(); };
   if (stopped()) return ConverterEnd::Stopped;
@@ -129,6 +142,8 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
   if (lock.fd >= 0) (void)::flock(lock.fd, LOCK_EX);
   std::error_code ec;
   fs::create_directory(folder / "tmp", ec);
+  fs::create_directory(folder / "out", ec);
+  const std::string pdf_name = docx.stem().string() + ".pdf";
   QStringList args;
   for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
   // The template's own name, relative to its folder (the working directory): "./" keeps a name
@@ -136,7 +151,7 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
   const QString name = QStringLiteral("./") + QString::fromStdString(docx.filename().string());
   args << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString()
        << QStringLiteral("--headless") << QStringLiteral("--convert-to") << QStringLiteral("pdf")
-       << QStringLiteral("--outdir") << QString::fromStdString(fs::absolute(out_dir).string()) << name;
+       << QStringLiteral("--outdir") << QString::fromStdString((folder / "out").string()) << name;
   QProcess process;
   process.setWorkingDirectory(QString::fromStdString(fs::absolute(docx).parent_path().string()));
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -154,11 +169,13 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
     const bool stop = stopped();
     if (stop || std::chrono::steady_clock::now() >= deadline) {
       end_group(process, group);
+      deliver_pdf(folder / "out" / pdf_name, out_dir / pdf_name);
       return stop ? ConverterEnd::Stopped : ConverterEnd::TimedOut;
     }
   }
   // The launcher ended; nothing it started outlives it.
   if (group_has_live_member(group)) end_group(process, group);
+  deliver_pdf(folder / "out" / pdf_name, out_dir / pdf_name);
   return ConverterEnd::Finished;
 }
 

@@ -16,9 +16,10 @@
 // The converter runs in a process group of its own: its time limit and a stop request end the
 // whole group (LibreOffice's launcher and the office process it starts) and wait until no member
 // is left running. Each run has a folder of its own in the system's temporary folder
-// ("kestrin-converter-*"), holding LibreOffice's profile and, as its TMPDIR, its temporary files;
-// the folder is removed when the run ends, and a run removes the folders that runs of a killed
-// program left.
+// ("kestrin-converter-*"), holding LibreOffice's profile, as its TMPDIR its temporary files, and
+// the PDF as it writes it (moved beside the PNG once the group has ended, so a run ended while it
+// saves leaves no temporary or lock file there); the folder is removed when the run ends, and a run
+// removes the folders that runs of a killed program left.
 //
 // Thread use: the thumbnail functions block (seconds per template). The windows use them through
 // ThumbnailMaker, whose worker thread runs one conversion at a time.

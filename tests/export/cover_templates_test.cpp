@@ -1,5 +1,6 @@
 // Cover templates and thumbnails: the folder listing, a stand-in converter (success, nothing
-// written, past the time limit, a name beginning with "-"), the cache, and one real LibreOffice run.
+// written, past the time limit, a name beginning with "-"), the cache, and real LibreOffice runs
+// (a thumbnail made, a conversion ended by the program's quit).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "export/cover_templates.hpp"
@@ -24,7 +29,9 @@ using test::TempDir;
 namespace fs = std::filesystem;
 
 // A stand-in for LibreOffice: records its arguments, then writes "<stem>.pdf" into --outdir
-// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep").
+// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep"). "office" and "group"
+// start a child and sleep; "office" first makes what LibreOffice has made when it is ended while
+// it saves the PDF: a folder in its TMPDIR, its temporary file and its lock file in --outdir.
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("convert-" + mode + ".sh");
   const std::string body = R"(#!/bin/sh
@@ -40,6 +47,7 @@ case ")" + mode + R"(" in
   pdf) printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 140]>>endobj\ntrailer<</Root 1 0 R>>\n' > "$out/$stem.pdf" ;;
   sleep) sleep 30 ;;
   office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
+          : > "$out/lu1234save.tmp"; echo ",teacher,host,now,$TMPDIR;" > "$out/.~lock.$stem.pdf#"
           echo $$ > ")" + (dir / "launcher.pid").string() + R"("
           sleep 300 & echo $! > ")" + (dir / "child.pid").string() + R"("; sleep 300 ;;
   group) sleep 300 & echo $! > ")" +
@@ -202,7 +210,7 @@ TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
 // Kestrin's quit path under a termination signal (a logout, a shutdown, Ctrl-C): the program
 // (a host that quits as it does) ends through aboutToQuit, which ends the converter's whole group;
 // the converter's folder, with the temporary files it made, goes with it, and so does the folder a
-// killed run left.
+// killed run left. Nothing of the PDF it was saving stays beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolders) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal_number);
@@ -233,6 +241,142 @@ TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolder
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"slow.docx"});
+  }
+}
+
+// A process as /proc shows it.
+struct ListedProcess {
+  pid_t pid = 0;
+  pid_t group = 0;
+  std::string name;
+};
+
+// The running processes (zombies left out) that belong to `group`, or whose working directory or
+// environment points into `folder`: whatever a converter started there, whoever its parent is now.
+std::vector<ListedProcess> processes_of(const fs::path& folder, pid_t group = 0) {
+  std::vector<ListedProcess> out;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_in(it->path() / "stat");
+    std::string stat;
+    if (!std::getline(stat_in, stat)) continue;
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (!(rest >> state >> ppid >> pgrp) || state == 'Z' || state == 'X') continue;
+    std::error_code link_ec;
+    const std::string cwd = fs::read_symlink(it->path() / "cwd", link_ec).string();
+    std::ifstream env_in(it->path() / "environ", std::ios::binary);
+    const std::string environment((std::istreambuf_iterator<char>(env_in)), std::istreambuf_iterator<char>());
+    const std::string within = folder.string() + "/";
+    const bool inside =
+        cwd == folder.string() || cwd.rfind(within, 0) == 0 || environment.find(within) != std::string::npos;
+    if (inside || (group > 0 && pgrp == group))
+      out.push_back(
+          {static_cast<pid_t>(std::stol(id)), static_cast<pid_t>(pgrp), stat.substr(open + 1, close - open - 1)});
+  }
+  return out;
+}
+
+std::string describe(const std::vector<ListedProcess>& processes) {
+  std::string out;
+  for (const auto& p : processes)
+    out += p.name + " (pid " + std::to_string(p.pid) + ", group " + std::to_string(p.group) + ") ";
+  return out;
+}
+
+// The child's wait status once it ended, within `limit`; none when it still runs (it is then killed).
+std::optional<int> wait_for_child(pid_t child, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return std::nullopt;
+}
+
+// The same quit with Debian's LibreOffice as the converter, signalled once an office process has
+// made its temporary files and run for a while: at once (the first start, which makes the new
+// profile and restarts the office) or after 1.5 s (by then the office that converts). The program
+// quits, neither the launcher nor an office process (nor anything else of the converter's group)
+// keeps running, and nothing of the run stays in the temporary folder or beside the template.
+TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFiles) {
+  const struct {
+    int signal_number;
+    int office_ran_ms;
+  } cases[] = {{SIGTERM, 0}, {SIGTERM, 1500}, {SIGHUP, 0}, {SIGINT, 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << " after " << c.office_ran_ms << " ms");
+    TempDir dir;
+    const fs::path folder = dir / "covers", tmp = dir / "tmp";
+    fs::create_directory(folder);
+    fs::create_directory(tmp);
+    fs::copy_file(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx", folder / "bookcover01.docx");
+    pid_t group = 0;
+    struct Cleanup {  // a failed case leaves nothing running
+      const TempDir& dir;
+      const pid_t& group;
+      ~Cleanup() {
+        for (int i = 0; i < 250; ++i) {
+          const auto left = processes_of(dir.path(), group);
+          if (left.empty()) break;
+          for (const auto& p : left) ::kill(p.pid, SIGKILL);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
+    } cleanup{dir, group};
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      ::execl(KESTRIN_QUIT_HOST, KESTRIN_QUIT_HOST, folder.c_str(), "soffice", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // LibreOffice runs: its office process, with its temporary files in the run's folder. Its first
+    // start with a new profile takes about a second; a loaded machine gets a minute.
+    auto office_files = [&] {
+      std::error_code ec;
+      for (fs::directory_iterator run(tmp, ec), end; !ec && run != end; run.increment(ec))
+        for (fs::directory_iterator f(run->path() / "tmp", ec), f_end; !ec && f != f_end; f.increment(ec))
+          if (f->path().filename().string().rfind("lu", 0) == 0) return true;
+      return false;
+    };
+    std::map<pid_t, std::chrono::steady_clock::time_point> office_seen;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         group == 0 && std::chrono::steady_clock::now() < end;) {
+      const auto now = std::chrono::steady_clock::now();
+      for (const auto& p : processes_of(dir.path())) {
+        if (p.name != "soffice.bin" || !office_files()) continue;
+        const auto seen = office_seen.emplace(p.pid, now).first->second;
+        if (now - seen >= std::chrono::milliseconds(c.office_ran_ms)) group = p.group;
+      }
+      if (group == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(group, 0) << "LibreOffice ran with its temporary files in the run's folder";
+    ::kill(host, c.signal_number);
+    const std::optional<int> status = wait_for_child(host, std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "the program ended";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "quit, not killed: " << *status;
+    const auto left = processes_of(dir.path(), group);
+    EXPECT_TRUE(left.empty()) << describe(left);
+    std::vector<std::string> left_files;  // the run's folders and LibreOffice's own temporary files
+    for (auto it = fs::recursive_directory_iterator(tmp); it != fs::recursive_directory_iterator(); ++it)
+      if (it.depth() == 0 || it->path().filename().string().rfind("lu", 0) == 0)
+        left_files.push_back(fs::relative(it->path(), tmp).string());
+    EXPECT_TRUE(fs::is_empty(tmp)) << ::testing::PrintToString(left_files);
+    std::vector<std::string> beside;  // no thumbnail (the signal came while LibreOffice converted)
+    for (const auto& e : fs::directory_iterator(folder)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"bookcover01.docx"});
   }
 }
 
