@@ -5,8 +5,11 @@
 //
 // The package is held in memory. Only word/document.xml and word/styles.xml are ever parsed and
 // rewritten; every other part (media, headers, theme, numbering, settings, custom XML) is copied
-// into the saved file byte for byte, compressed bytes included. Saves are atomic (temp file in
-// the same folder, then rename), so a failed save leaves the target as it was.
+// into the saved file byte for byte, compressed bytes included, as the workbook layer copies an
+// untouched entry: the bytes libzip reads for it, and, from a package whose zip directory can be
+// read two ways, only an entry that decompresses to its CRC (else the package is refused as
+// damaged, naming the entry). Saves are atomic (temp file in the same folder, then rename), so a
+// failed save leaves the target as it was.
 //
 // Paragraph positions are 0-based indices into the body's top-level paragraphs (paragraphs inside
 // tables are not counted); they shift when a paragraph is deleted, so callers list again after a
