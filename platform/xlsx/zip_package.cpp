@@ -943,11 +943,13 @@ Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::s
     return Status::failure(ErrorCode::Io, "zip: " + why);
   }
   zip_error_fini(&error);
-  auto fail = [&](const std::string& why) {
-    Status s = Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
+  auto give_up = [&](Status s) {
     zip_discard(archive);  // frees the target source too
     out.clear();
     return s;
+  };
+  auto fail = [&](const std::string& why) {
+    return give_up(Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why));
   };
   const time_t now = std::time(nullptr);
   std::deque<DeflatedPart> parts;  // read by zip_close; outlive it
@@ -955,11 +957,7 @@ Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::s
     zip_source_t* data = nullptr;
     if (e.copy) {
       if (!source) return fail("원본이 없습니다");
-      if (Status sound = source->check_copy(e.source_index); !sound) {
-        zip_discard(archive);
-        out.clear();
-        return sound;
-      }
+      if (Status sound = source->check_copy(e.source_index); !sound) return give_up(sound);
       data = zip_source_zip(archive, source->archive(), e.source_index, 0, 0, -1);
     } else {
       DeflatedPart& part = parts.emplace_back();
