@@ -391,8 +391,8 @@ class Filler {
     if (title && !lines.isEmpty()) head = lines.takeFirst();
     const QString given = lines.isEmpty() ? QString() : lines.takeFirst();
     QString passage = lines.join(QLatin1Char('\n'));
-    static const QRegularExpression slot_marks(
-        QStringLiteral("\\( ?① ?\\) |\\( ?② ?\\) |\\( ?③ ?\\) |\\( ?④ ?\\) |\\( ?⑤ ?\\)"));
+    // ① to ④ go with the space after them, or with the line break when a wrapped line ends there.
+    static const QRegularExpression slot_marks(QStringLiteral("\\( ?[①②③④] ?\\)(?: |\\n|$)|\\( ?⑤ ?\\)"));
     static const QRegularExpression marked_slot(QStringLiteral("\\(\\s*[①②③④⑤]\\s*ㅁ\\s*\\)"));
     auto place = [&](const QRegularExpression& slot) {
       const auto m = slot.match(passage);
@@ -402,13 +402,16 @@ class Filler {
       return true;
     };
     if (!place(marked_slot)) {
-      if (auto a = search_answer(passage)) {
+      bool placed = false;
+      const auto a = search_answer(passage);
+      if (a) {
         passage = remove_answer_lines(passage);
         const QRegularExpression slot(QStringLiteral("\\(\\s*%1\\s*\\)").arg(map_digit(*a)));
-        place(slot);
-      } else {
-        passage += kMissingAnswer;
+        placed = place(slot);
       }
+      // Unplaced, the given sentence keeps its place in front of the passage, and the slots stay.
+      if (!placed) passage = given + QLatin1Char('\n') + passage;
+      if (!a) passage += kMissingAnswer;
     }
     QString out = halve_double_spaces(passage.trimmed() + QLatin1Char('\n'));
     out = remove_marker(out);
@@ -516,14 +519,20 @@ class Filler {
       return std::nullopt;
     }
     const std::optional<QChar> answer = order_answer(section);
-    const QString order = answer ? order_letters(*answer, false) : QString();
+    // Without an answer the parts keep the printed order, and the item gets the notice.
+    const QString order = answer ? order_letters(*answer, false) : QStringLiteral("ABC");
     const QString footnote = take_footnote(section);
     section = normalise_order(section);
-    static const QRegularExpression part_re(QStringLiteral("\\((A|B|C)\\) [^\\n]*"));
-    QStringList parts;
-    auto it = part_re.globalMatch(section);
-    while (it.hasNext()) parts << it.next().captured(0);
     const int first_a = section.indexOf(QStringLiteral("(A)"));
+    // A part is its label with the text up to the next label or the end, across line breaks (a
+    // paper copied from a PDF viewer wraps them), the label alone on its line or run on to the text.
+    static const QRegularExpression part_re(QStringLiteral("\\(([ABC])\\)([\\s\\S]*?)(?=\\([ABC]\\)|$(?![\\s\\S]))"));
+    static const QRegularExpression white(QStringLiteral("\\s+"));
+    std::vector<std::pair<QChar, QString>> parts;
+    for (auto it = part_re.globalMatch(section, std::max(first_a, 0)); it.hasNext();) {
+      const auto m = it.next();
+      parts.emplace_back(m.captured(1)[0], m.captured(2).replace(white, QStringLiteral(" ")).trimmed());
+    }
     QString lead = remove_marker(first_a >= 0 ? section.left(first_a) : section).trimmed();
     const std::optional<QString> found_title = title_line(section);
     if (found_title) {
@@ -533,10 +542,10 @@ class Filler {
     }
     QString built = lead + QLatin1Char(' ');
     for (QChar letter : order)
-      for (const QString& p : parts)
-        if (p.startsWith(QStringLiteral("(%1)").arg(letter))) built += p + QLatin1Char(' ');
-    for (const char* label : {"(A) ", "(B) ", "(C) "}) built.remove(QString::fromUtf8(label));
+      for (const auto& [label, text] : parts)
+        if (label == letter) built += text + QLatin1Char(' ');
     built = collapse_white(built).trimmed();
+    if (!answer) built += kMissingAnswer;
     QString out =
         (found_title ? remove_marker(*found_title) + QLatin1Char('\n') : QString()) + built + QLatin1Char('\n');
     if (!footnote.isEmpty()) out += footnote + QLatin1Char('\n');
@@ -545,7 +554,8 @@ class Filler {
 
   QString four_part_order(QString section, const std::optional<QString>& title) const {
     const std::optional<QChar> answer = order_answer(section);
-    const QString order = answer ? order_letters(*answer, true) : QString();
+    // Without an answer the parts keep the printed order, and the item gets the notice.
+    const QString order = answer ? order_letters(*answer, true) : QStringLiteral("BCD");
     const QString footnote = take_footnote(section);
     section = normalise_order(section);
     static const QRegularExpression part_re(QStringLiteral("\\(([A-D])\\)([\\s\\S]*?)(?=\\([A-D]\\)|$(?![\\s\\S]))"));
@@ -574,6 +584,7 @@ class Filler {
     out = collapse_blank_lines(out);
     static const QRegularExpression spaces(QStringLiteral(" {2,}"));
     out.replace(spaces, QStringLiteral(" "));
+    if (!answer) out += kMissingAnswer;
     out += QStringLiteral("\n\n") + footnote;
     (void)title;
     return remove_blank_lines_before_footnotes(remove_marker(out)) + QLatin1Char('\n');

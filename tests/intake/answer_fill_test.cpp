@@ -4,6 +4,8 @@
 #include "intake/answer_fill.hpp"
 #include "intake/text_util.hpp"
 
+#include <QRegularExpression>
+
 namespace kestrin::intake {
 namespace {
 
@@ -302,6 +304,99 @@ TEST(AnswerFill, DecomposedKoreanGivesTheComposedResult) {
   s.title_triggers = QStringLiteral("[문항]").normalized(QString::NormalizationForm_D);
   EXPECT_EQ(fill(lines({"[문항] 제목", "참고 줄", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②"}), s),
             "[문항] 제목\nA text with a gap to fill.");
+}
+
+}  // namespace
+}  // namespace kestrin::intake
+
+namespace kestrin::intake {
+namespace {
+
+const char* kOrderTitle = "36. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.";
+const char* kOrderOptions = "① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)";
+const char* kInsertionStem = "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.";
+const char* kNoAnswer = "정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요";
+
+// Items as papers print them, each beside the tidy form of the same item: both give the same text,
+// the words of the passage in their order, nothing lost and nothing of the options or stems.
+TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
+  const QString tidy_order =
+      lines({kOrderTitle, "Many towns once depended on a single factory.",
+             "(A) This is why the town council began to look for new kinds of work.",
+             "(B) When the factory closed, thousands of people lost their jobs at once.",
+             "(C) Within ten years, small shops and studios filled the old buildings.", kOrderOptions, "정답 ②"});
+  const std::string order_text =
+      "Many towns once depended on a single factory. When the factory closed, thousands of people lost their jobs "
+      "at once. This is why the town council began to look for new kinds of work. Within ten years, small shops and "
+      "studios filled the old buildings.";
+  const std::string no_answer = std::string("\n\n") + kNoAnswer;
+  const QString tidy_insertion =
+      lines({"38.", kInsertionStem, "Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six."});
+  const QString tidy_long =
+      lines({"43-45", "다음 글을 읽고, 물음에 답하시오.", "(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)", "Dee.",
+             "문제1) 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?",
+             "① (B)-(D)-(C) ② (C)-(B)-(D)", "정답 ②",
+             "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"});
+  struct Case {
+    const char* name;
+    QString printed, tidy;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"three-part order, parts wrapped over lines",
+       lines({kOrderTitle, "Many towns once depended on a", "single factory.", "(A) This is why the town council",
+              "began to look for new", "kinds of work.", "(B) When the factory closed, thousands",
+              "of people lost their jobs at once.", "(C) Within ten years, small shops and",
+              "studios filled the old buildings.", kOrderOptions, "정답 ②"}),
+       tidy_order, std::string(kOrderTitle) + "\n" + order_text},
+      {"three-part order, each label alone on its line",
+       lines({kOrderTitle, "Many towns once depended on a single factory.", "(A)",
+              "This is why the town council began to look for new kinds of work.", "(B)",
+              "When the factory closed, thousands of people lost their jobs at once.", "(C)",
+              "Within ten years, small shops and studios filled the old buildings.", kOrderOptions, "정답 ②"}),
+       tidy_order, std::string(kOrderTitle) + "\n" + order_text},
+      {"three-part order, labels run on to their text",
+       lines({kOrderTitle, "Many towns once depended on a single factory.",
+              "(A)This is why the town council began to look for new kinds of work.",
+              "(B)When the factory closed, thousands of people lost their jobs at once.",
+              "(C)Within ten years, small shops and studios filled the old buildings.", kOrderOptions, "정답 ②"}),
+       tidy_order, std::string(kOrderTitle) + "\n" + order_text},
+      {"three-part order without an answer keeps the printed order",
+       lines({kOrderTitle, "Many towns once depended on a single factory.", "(A)", "This is why the town council",
+              "began to look for new kinds of work.", "(B) When the factory closed, thousands of people",
+              "lost their jobs at once.", "(C) Within ten years, small shops and studios filled the old buildings.",
+              kOrderOptions}),
+       tidy_order.section(QLatin1Char('\n'), 0, -2),
+       std::string(kOrderTitle) +
+           "\nMany towns once depended on a single factory. This is why the town council began to look for new kinds "
+           "of work. When the factory closed, thousands of people lost their jobs at once. Within ten years, small "
+           "shops and studios filled the old buildings." +
+           no_answer},
+      {"insertion without an answer keeps its given sentence and slots",
+       lines({"38. 글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.", "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six."}),
+       tidy_insertion, "38.\nGiven.\nOne. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six." + no_answer},
+      {"insertion, the passage wrapped at its slots",
+       lines({"38.", kInsertionStem, "Given.", "One. ( ① )", "Two. ( ② ) Three. ( ③ )", "Four. ( ④ ) Five.",
+              "( ⑤ ) Six.", "정답 ③"}),
+       tidy_insertion + QStringLiteral("\n정답 ③"), "38.\nOne. Two. Three. Given. Four. Five. Six."},
+      {"four-part order without an answer keeps the printed order", tidy_long.section(QLatin1Char('\n'), 0, 10),
+       QString(), "43-45\nStart.\nBee.\nCee.\nDee." + no_answer},
+  };
+  // The printed form may keep a wrapped line's break where the tidy form has a space.
+  const auto words = [](const std::string& s) {
+    return QString::fromStdString(s)
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+        .join(QLatin1Char(' '))
+        .toStdString();
+  };
+  for (const auto& c : cases) {
+    if (!c.tidy.isEmpty()) {
+      EXPECT_EQ(fill(c.tidy), c.expected) << c.name << ", the tidy form";
+    }
+    const std::string printed = fill(c.printed);
+    EXPECT_EQ(words(printed), words(c.expected)) << c.name << ", as printed:\n" << printed;
+  }
 }
 
 }  // namespace
