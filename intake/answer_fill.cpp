@@ -25,6 +25,8 @@ const QString kUntitledWarning = QStringLiteral(
     "적어주세요.");
 const QString kMissingAnswer =
     QStringLiteral("\n\n정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요\n정답: 3");
+// The notice's own line, which starts with "정답" too.
+QString missing_answer_line() { return kMissingAnswer.section(QLatin1Char('\n'), 2, 2); }
 const QString kMissingCorrection = QStringLiteral(
     "\n\n수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.\ninclude -> exclude");
 
@@ -77,21 +79,25 @@ bool three_parts(const QString& s) { return has(s, "(A)") && has(s, "(B)") && ha
 bool four_parts(const QString& s) { return has(s, "(A)") && has(s, "(B)") && has(s, "(C)") && has(s, "(D)"); }
 
 const QRegularExpression& option_line_re() {
-  static const QRegularExpression re = unicode_re(
-      QStringLiteral("^\\n?(①|②|③|④|⑤|1|2|3|4|5)\\s*(.*?)(ㅁ?)\\s*(?=\\n|$)"), QRegularExpression::MultilineOption);
+  static const QRegularExpression re =
+      unicode_re(QStringLiteral("^\\n?(①|②|③|④|⑤|[1-5](?![0-9]))\\s*(.*?)(ㅁ?)\\s*(?=\\n|$)"),
+                 QRegularExpression::MultilineOption);
   return re;
 }
 
+// An answer character; a digit that is part of a longer number ("41", "18") is none.
+const QString kAnswerChar = QStringLiteral("(?:[①②③④⑤]|(?<![0-9０-９])[1-5１-５](?![0-9０-９]))");
+
 // The answer search: the first answer character after the first "정답".
 std::optional<QChar> search_answer(const QString& section) {
-  static const QRegularExpression re(QStringLiteral("정답[\\s\\S]*?([①②③④⑤1-5１-５])"));
+  static const QRegularExpression re(QStringLiteral("정답[\\s\\S]*?(%1)").arg(kAnswerChar));
   const auto m = re.match(section);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1)[0];
 }
 
 QString remove_answer_lines(QString section) {
-  static const QRegularExpression re(QStringLiteral("[^\\n]*정답(?:[^\\n]*?|[^\\n]*\\n+)[①②③④⑤1-5１-５][^\\n]*"));
+  static const QRegularExpression re(QStringLiteral("[^\\n]*정답(?:[^\\n]*?|[^\\n]*\\n+)%1[^\\n]*").arg(kAnswerChar));
   return section.remove(re);
 }
 
@@ -193,6 +199,73 @@ void remove_stem(QString& section, const QString& stem) {
   }
 }
 
+// Removes a sub-question marker ("문제1)") with the blanks after it, and with its line break when it
+// stands alone on its line.
+void remove_question_marker(QString& section, const QString& marker) {
+  section.remove(QRegularExpression(QRegularExpression::escape(marker) + QStringLiteral("[ \\t]*\\n?")));
+}
+
+enum class PrintedSet { NotPrinted, Kept, Untold };
+
+// A long-reading set whose questions are numbered as printed ("41. 윗글의 제목으로 …") instead of
+// being marked "문제1)" and "문제2)". The one question whose line asks for one of `asks` stays,
+// without its number, with its options and its answer; when its answer stands in an answer line
+// of the set's numbers ("정답 41 ② 42 ③"), that line gives way to a plain "정답 ③" after it. Every
+// other question goes with its options and answer. When no single question asks for it, every
+// question goes (Untold): the item cannot tell its answer.
+PrintedSet keep_printed_question(QString& section, const QStringList& numbers, const QStringList& asks) {
+  if (section.contains(QStringLiteral("문제1)")) || section.contains(QStringLiteral("문제2)")))
+    return PrintedSet::NotPrinted;
+  const QString any_number = numbers.join(QLatin1Char('|'));
+  const QRegularExpression question_re(QStringLiteral("(?m)^(%1)[ \\t]*[.)][ \\t]*").arg(any_number));
+  struct Question {
+    int start, prefix;
+    QString number;
+    bool asked;
+  };
+  const auto questions = [&] {
+    std::vector<Question> out;
+    for (auto it = question_re.globalMatch(section); it.hasNext();) {
+      const auto m = it.next();
+      const int end = section.indexOf(QLatin1Char('\n'), m.capturedStart());
+      const QString line = section.mid(m.capturedStart(), end < 0 ? -1 : end - m.capturedStart());
+      const bool asked = std::any_of(asks.begin(), asks.end(), [&](const QString& a) { return line.contains(a); });
+      out.push_back({static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), m.captured(1), asked});
+    }
+    return out;
+  };
+  std::vector<Question> found = questions();
+  if (found.empty()) return PrintedSet::NotPrinted;
+  const auto asked = std::count_if(found.begin(), found.end(), [](const Question& q) { return q.asked; });
+  const auto keeper = std::find_if(found.begin(), found.end(), [](const Question& q) { return q.asked; });
+  const QString kept_number = asked == 1 ? keeper->number : QString();
+  std::optional<QChar> answer;
+  // "정답" and pairs of a number and its answer; ①-⑤ may have been put on lines of their own.
+  const QString pair =
+      QStringLiteral("(?<![0-9])(%1)(?![0-9])\\s*(?:번|[.:)\\-])?\\s*(%2)").arg(any_number, kAnswerChar);
+  const QRegularExpression numbered_answers(QStringLiteral("정답[ \\t]*[:：]?\\s*(?:%1[\\s,]*)+").arg(pair));
+  const QRegularExpression pair_re(pair);
+  for (auto m = numbered_answers.match(section); m.hasMatch(); m = numbered_answers.match(section, m.capturedStart())) {
+    for (auto it = pair_re.globalMatch(m.captured(0)); it.hasNext();) {
+      const auto n = it.next();
+      if (n.captured(1) == kept_number) answer = n.captured(2)[0];
+    }
+    section.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("\n"));
+  }
+  found = questions();
+  for (int i = static_cast<int>(found.size()) - 1; i >= 0; --i) {
+    const Question& q = found[i];
+    if (q.number == kept_number) {
+      section.remove(q.start, q.prefix);
+      continue;
+    }
+    const int end = i + 1 < static_cast<int>(found.size()) ? found[i + 1].start : static_cast<int>(section.size());
+    section.remove(q.start, end - q.start);
+  }
+  if (answer) section += QStringLiteral("\n정답 ") + *answer;
+  return asked == 1 ? PrintedSet::Kept : PrintedSet::Untold;
+}
+
 class Filler {
  public:
   Filler(const AnswerFillSettings& s) : settings_(s) {
@@ -280,19 +353,35 @@ class Filler {
       return std::nullopt;
     }
     const QString reading = QStringLiteral("다음 글을 읽고, 물음에 답하시오.");
+    // A set whose questions are numbered as printed comes out as the same set with the markers.
+    PrintedSet printed = PrintedSet::NotPrinted;
     if (section.contains(reading + QStringLiteral("\n(A)"))) {
+      printed = keep_printed_question(section, {QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("45")},
+                                      {QStringLiteral("순서"), QStringLiteral("배열")});
       const int cut = section.indexOf(QStringLiteral("문제2)"));
       if (cut >= 0) section.truncate(cut);
-      section.remove(QStringLiteral("문제1) "));
+      remove_question_marker(section, QStringLiteral("문제1)"));
       remove_stem(section, QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?"));
       remove_stem(section, reading);
     } else if (section.contains(reading)) {
+      printed = keep_printed_question(
+          section, {QStringLiteral("41"), QStringLiteral("42")},
+          {QStringLiteral("빈칸"), QStringLiteral("낱말"), QStringLiteral("어휘"), QStringLiteral("어법")});
       const int a = section.indexOf(QStringLiteral("문제1)"));
       const int b = section.indexOf(QStringLiteral("문제2)"));
       if (a >= 0 && b >= 0 && a < b) section.remove(a, b - a);
-      section.remove(QStringLiteral("문제2) "));
+      remove_question_marker(section, QStringLiteral("문제2)"));
       remove_stem(section, reading);
     }
+    auto out = work_kind(section, title, last, inline_marks, warning);
+    // A set that cannot tell which question its passage answers owes the notice, whatever its kind.
+    if (out && printed == PrintedSet::Untold && !out->contains(missing_answer_line()))
+      *out = out->trimmed() + kMissingAnswer + QLatin1Char('\n');
+    return out;
+  }
+
+  std::optional<QString> work_kind(const QString& section, const std::optional<QString>& title, bool last,
+                                   bool inline_marks, QString& warning) const {
     if (has(section, "요약")) return summary(section, title);
     if (has(section, "___") || section.trimmed().contains(QStringLiteral("      ")))
       return blank(section, title, last, warning);
@@ -424,18 +513,19 @@ class Filler {
       warning = several_warning(QStringLiteral("어법/어휘"));
       return std::nullopt;
     }
-    const QString letters = QStringLiteral("abcde");
-    for (int i = 0; i < 5; ++i) {
-      section.replace(QStringLiteral("(%1)").arg(letters[i]), QString(kCircled[i]));
-      section.replace(QChar(0x249C + i), kCircled[i]);
-    }
-    section.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    // The title goes aside first, so a "[41~42]" keeps its brackets and the split still finds it.
     std::optional<QString> aside;
     if (title) {
       auto split = set_title_aside(section);
       aside = split.title;
       section = split.body;
     }
+    const QString letters = QStringLiteral("abcde");
+    for (int i = 0; i < 5; ++i) {
+      section.replace(QStringLiteral("(%1)").arg(letters[i]), QString(kCircled[i]));
+      section.replace(QChar(0x249C + i), kCircled[i]);
+    }
+    section.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     std::optional<QChar> answer = marked_answer(section);
     const bool with_mark = answer.has_value();
     if (!answer) {
@@ -615,7 +705,7 @@ QString final_cleanup(const QString& joined, const AnswerFillSettings& settings)
     if (line.contains(QLatin1Char('>'))) continue;
     const QString t = line.trimmed();
     // The notice of a missing answer starts with "정답" too, but it is ours and must reach the user.
-    if (t == kMissingAnswer.section(QLatin1Char('\n'), 2, 2)) {
+    if (t == missing_answer_line()) {
       kept << line;
       continue;
     }

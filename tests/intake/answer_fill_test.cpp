@@ -332,11 +332,33 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
   const std::string no_answer = std::string("\n\n") + kNoAnswer;
   const QString tidy_insertion =
       lines({"38.", kInsertionStem, "Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six."});
+  const QString tidy_set =
+      lines({"[41~42] 다음 글을 읽고, 물음에 답하시오.",
+             "The town did not wait for help. What saved it was not money from outside but the "
+             "________ of its own people.",
+             "문제1) 윗글의 제목으로 가장 적절한 것은?", "① Money from Outside", "② A Town That Rescued Itself",
+             "③ Jobs for All", "정답 ②", "문제2) 윗글의 빈칸에 들어갈 말로 가장 적절한 것은?", "① luck", "② patience",
+             "③ courage", "정답 ③"});
+  const std::string set_text =
+      "[41~42]\nThe town did not wait for help. What saved it was not money from outside but the courage of its own "
+      "people.";
+  const QString printed_questions =
+      lines({"[41~42] 다음 글을 읽고, 물음에 답하시오.",
+             "The town did not wait for help. What saved it was not money from outside but the ________ of its own "
+             "people.",
+             "41. 윗글의 제목으로 가장 적절한 것은?", "① Money from Outside", "② A Town That Rescued Itself",
+             "③ Jobs for All"});
+  const QString printed_blank_question =
+      lines({"42. 윗글의 빈칸에 들어갈 말로 가장 적절한 것은?", "① luck", "② patience", "③ courage"});
   const QString tidy_long =
       lines({"43-45", "다음 글을 읽고, 물음에 답하시오.", "(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)", "Dee.",
              "문제1) 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?",
              "① (B)-(D)-(C) ② (C)-(B)-(D)", "정답 ②",
              "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"});
+  const QString tidy_vocabulary_set =
+      lines({"41-42", "다음 글을 읽고, 물음에 답하시오.", "We (a) saw it and (b) gave a big cheer to (c) them all.",
+             "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
+             "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"});
   struct Case {
     const char* name;
     QString printed, tidy;
@@ -382,6 +404,41 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
        tidy_insertion + QStringLiteral("\n정답 ③"), "38.\nOne. Two. Three. Given. Four. Five. Six."},
       {"four-part order without an answer keeps the printed order", tidy_long.section(QLatin1Char('\n'), 0, 10),
        QString(), "43-45\nStart.\nBee.\nCee.\nDee." + no_answer},
+      {"[41~42] set with its questions numbered as printed",
+       printed_questions + QStringLiteral("\n정답 ②\n") + printed_blank_question + QStringLiteral("\n정답 ③"), tidy_set,
+       set_text},
+      {"[41~42] set as printed, the answers on one line",
+       printed_questions + QLatin1Char('\n') + printed_blank_question + QStringLiteral("\n정답 41 ② 42 ③"), tidy_set,
+       set_text},
+      {"[41~42] set as printed, the blank question first",
+       lines({"[41~42] 다음 글을 읽고, 물음에 답하시오.",
+              "The town did not wait for help. What saved it was not money from outside but the ________ of its own "
+              "people."}) +
+           QLatin1Char('\n') + printed_blank_question + QStringLiteral("\n정답 ③\n") +
+           lines({"41. 윗글의 제목으로 가장 적절한 것은?", "① Money from Outside", "② A Town That Rescued Itself",
+                  "정답 ②"}),
+       tidy_set, set_text},
+      {"[41~42] vocabulary set keeps its title's brackets",
+       QString(tidy_vocabulary_set).replace(QStringLiteral("41-42"), QStringLiteral("[41~42]")), QString(),
+       "[41~42]\nWe saw it and gave a small cheer to them all."},
+      {"43-45 set with its questions numbered as printed",
+       lines({"[43~45] 다음 글을 읽고, 물음에 답하시오.", "(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)", "Dee.",
+              "43. 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?",
+              "① (B)-(D)-(C) ② (C)-(B)-(D)", "44. 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?",
+              "① (a) ② (b) ③ (c)", "45. 윗글에 관한 내용으로 적절하지 않은 것은?", "① Bee came first.",
+              "정답 43 ② 44 ③ 45 ①"}),
+       QString(tidy_long).replace(QStringLiteral("43-45"), QStringLiteral("[43~45]")),
+       "[43~45]\nStart.\nCee.\nBee.\nDee."},
+      {"43-45 set, the markers alone on their lines",
+       QString(tidy_long)
+           .replace(QStringLiteral("문제1) "), QStringLiteral("문제1)\n"))
+           .replace(QStringLiteral("문제2) "), QStringLiteral("문제2)\n")),
+       tidy_long, "43-45\nStart.\nCee.\nBee.\nDee."},
+      {"41-42 set, the markers alone on their lines",
+       QString(tidy_vocabulary_set)
+           .replace(QStringLiteral("문제1) "), QStringLiteral("문제1)\n"))
+           .replace(QStringLiteral("문제2) "), QStringLiteral("문제2)\n")),
+       tidy_vocabulary_set, "41-42\nWe saw it and gave a small cheer to them all."},
   };
   // The printed form may keep a wrapped line's break where the tidy form has a space.
   const auto words = [](const std::string& s) {
@@ -397,6 +454,17 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
     const std::string printed = fill(c.printed);
     EXPECT_EQ(words(printed), words(c.expected)) << c.name << ", as printed:\n" << printed;
   }
+}
+
+// A set whose numbered questions do not tell which one the blank answers: the blank stays, none
+// of the options goes into it, and the item gets the notice though it is not the last one.
+TEST(AnswerFill, PrintedSetThatCannotTellItsQuestionKeepsTheBlankWithTheNotice) {
+  const std::string out = fill(lines(
+      {"[41~42] 다음 글을 읽고, 물음에 답하시오.", "What saved it was not money but the ________ of its people.",
+       "41. 윗글의 제목으로 가장 적절한 것은?", "① Money", "② Rescue", "정답 ②", "42. 윗글의 요지로 가장 적절한 것은?",
+       "① luck", "② courage", "정답 ②", "[문제]", "A closing passage that stays as it is."}));
+  EXPECT_EQ(out, "[41~42]\nWhat saved it was not money but the ________ of its people.\n\n" + std::string(kNoAnswer) +
+                     "\n[문제]\nA closing passage that stays as it is.");
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST(InputForms, EachEngineReadsThemAsThePlainForm) {
               "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
               "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"}));
        },
-       // A grammar item's brackets go before its title is set aside.
-       "41~42\nWe saw it and gave a small cheer to them all."},
+       // The title keeps its brackets, so the split still finds it.
+       "[41~42]\nWe saw it and gave a small cheer to them all."},
       // The split's line ends.
       {"split: CR LF line ends",
        [] {
