@@ -180,21 +180,27 @@ QString normalise_order(QString section) {
   return remove_option_lines(section);
 }
 
-// Removes a stem with its line break. A stem written after other text on its line (the item's
-// title, as "38. 글의 흐름으로 보아, …" prints it) goes with the blanks before it but leaves the line
-// break, so the line below does not join the title line: either way the item comes out as if the
-// stem had stood on a line of its own.
+// Removes a stem with the blanks after it and its line break. A stem written after other text on
+// its line (the item's title, as "38. 글의 흐름으로 보아, …" prints it) goes with the blanks before it
+// but leaves the line break, so the line below does not join the title line: either way the item
+// comes out as if the stem had stood on a line of its own.
 void remove_stem(QString& section, const QString& stem) {
-  const QString with_break = stem + QLatin1Char('\n');
-  for (int at = section.indexOf(with_break); at >= 0; at = section.indexOf(with_break, at)) {
+  const auto blank = [&](int i) { return section[i] == QLatin1Char(' ') || section[i] == QLatin1Char('\t'); };
+  for (int at = section.indexOf(stem); at >= 0; at = section.indexOf(stem, at)) {
+    int end = at + stem.size();
+    while (end < section.size() && blank(end)) ++end;
+    if (end >= section.size() || section[end] != QLatin1Char('\n')) {
+      at += stem.size();
+      continue;
+    }
     int from = at;
-    while (from > 0 && (section[from - 1] == QLatin1Char(' ') || section[from - 1] == QLatin1Char('\t'))) --from;
+    while (from > 0 && blank(from - 1)) --from;
     const bool after_text = from > 0 && section[from - 1] != QLatin1Char('\n') && section[from - 1] != kMarker;
     if (after_text) {
-      section.remove(from, at + stem.size() - from);
+      section.remove(from, end - from);
       at = from + 1;
     } else {
-      section.remove(at, with_break.size());
+      section.remove(at, end + 1 - at);
     }
   }
 }
@@ -305,7 +311,9 @@ class Filler {
     }
     text = lines.join(QLatin1Char('\n'));
     text.replace(QChar(0x00AD), QLatin1Char('-'));
-    text.remove(QStringLiteral("[3점]"));
+    // With the blanks before it, so the stem it followed ends its line as printed without it.
+    static const QRegularExpression points(QStringLiteral("[ \\t]*\\[3점\\]"));
+    text.remove(points);
     return text;
   }
 

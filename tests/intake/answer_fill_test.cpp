@@ -199,66 +199,73 @@ namespace kestrin::intake {
 namespace {
 
 // Each stem the mode removes: written on a line of its own, or after the item's title (or other
-// text) on the same line, as papers print it. Both forms give the same, right result.
+// text) on the same line, as papers print it, and with the "[3점]" of a 3-point item after it. All
+// forms give the same, right result.
 TEST(AnswerFill, AStemOnTheTitleLineGivesTheSameResultAsOnItsOwnLine) {
-  const char* insertion_stem = "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.";
-  const char* reading_stem = "다음 글을 읽고, 물음에 답하시오.";
-  const char* order_stem = "주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?";
-  const auto insertion = [&](bool alone) {
-    const QString head =
-        alone ? lines({"38.", insertion_stem}) : QStringLiteral("38. ") + QString::fromUtf8(insertion_stem);
-    return head + QLatin1Char('\n') +
-           lines({"As a result, the town began to grow quickly.",
-                  "In the early 1800s, the place was a small village. ( ① ) Then a railway reached the valley. ( ② ) "
-                  "Factories drew workers from the countryside. ( ③ ) Within twenty years, the population tripled. "
-                  "( ④ ) Today, it is the largest town of the region. ( ⑤ )",
-                  "정답 ③"});
-  };
-  const auto untitled_insertion = [&](bool alone) {
-    const QString head =
-        alone ? lines({"[문제]", insertion_stem}) : QStringLiteral("[문제] ") + QString::fromUtf8(insertion_stem);
-    return head + QLatin1Char('\n') +
-           lines({"Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"});
-  };
-  const auto set_41 = [&](bool alone) {
-    const QString head =
-        alone ? lines({"41-42", reading_stem}) : QStringLiteral("41-42 ") + QString::fromUtf8(reading_stem);
-    return head + QLatin1Char('\n') +
-           lines({"We (a) saw it and (b) gave a big cheer to (c) them all.", "문제1) 윗글의 제목으로 가장 적절한 것은?",
-                  "① A", "② B", "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2",
-                  "big > small"});
-  };
-  const auto set_43 = [&](bool reading_alone, bool order_alone) {
-    const QString head =
-        reading_alone ? lines({"43-45", reading_stem}) : QStringLiteral("43-45 ") + QString::fromUtf8(reading_stem);
-    // The sub-question's stem after its "문제1)", or run on after the last part's text.
-    const QString last_part = order_alone ? QStringLiteral("Dee.\n문제1) ") + QString::fromUtf8(order_stem)
-                                          : QStringLiteral("Dee. 문제1) ") + QString::fromUtf8(order_stem);
-    return head + QLatin1Char('\n') + lines({"(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)"}) +
-           QLatin1Char('\n') + last_part + QLatin1Char('\n') +
-           lines({"① (B)-(D)-(C) ② (C)-(B)-(D)", "정답 ②",
-                  "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"});
-  };
-  struct Case {
-    const char* stem;
-    QString alone, on_title_line;
-    std::string expected;
-  };
-  const std::vector<Case> cases{
-      {"insertion, numbered item", insertion(true), insertion(false),
-       "38.\nIn the early 1800s, the place was a small village. Then a railway reached the valley. Factories drew "
-       "workers from the countryside. As a result, the town began to grow quickly. Within twenty years, the "
-       "population tripled. Today, it is the largest town of the region."},
-      {"insertion, \"[문제]\"", untitled_insertion(true), untitled_insertion(false),
-       "[문제]\nOne. Two. Three. Given. Four. Five. Six."},
-      {"the 41-42 set's reading stem", set_41(true), set_41(false),
-       "41-42\nWe saw it and gave a small cheer to them all."},
-      {"the 43-45 set's reading stem", set_43(true, true), set_43(false, true), "43-45\nStart.\nCee.\nBee.\nDee."},
-      {"the 43-45 set's order stem", set_43(true, true), set_43(true, false), "43-45\nStart.\nCee.\nBee.\nDee."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(fill(c.alone), c.expected) << c.stem << ", on its own line";
-    EXPECT_EQ(fill(c.on_title_line), c.expected) << c.stem << ", on the title line";
+  for (const std::string points : {"", " [3점]"}) {
+    const std::string insertion_text =
+        "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오." + points;
+    const std::string reading_text = "다음 글을 읽고, 물음에 답하시오." + points;
+    const std::string order_text = "주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?" + points;
+    const char* insertion_stem = insertion_text.c_str();
+    const char* reading_stem = reading_text.c_str();
+    const char* order_stem = order_text.c_str();
+    const auto insertion = [&](bool alone) {
+      const QString head =
+          alone ? lines({"38.", insertion_stem}) : QStringLiteral("38. ") + QString::fromUtf8(insertion_stem);
+      return head + QLatin1Char('\n') +
+             lines({"As a result, the town began to grow quickly.",
+                    "In the early 1800s, the place was a small village. ( ① ) Then a railway reached the valley. ( ② ) "
+                    "Factories drew workers from the countryside. ( ③ ) Within twenty years, the population tripled. "
+                    "( ④ ) Today, it is the largest town of the region. ( ⑤ )",
+                    "정답 ③"});
+    };
+    const auto untitled_insertion = [&](bool alone) {
+      const QString head =
+          alone ? lines({"[문제]", insertion_stem}) : QStringLiteral("[문제] ") + QString::fromUtf8(insertion_stem);
+      return head + QLatin1Char('\n') +
+             lines({"Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"});
+    };
+    const auto set_41 = [&](bool alone) {
+      const QString head =
+          alone ? lines({"41-42", reading_stem}) : QStringLiteral("41-42 ") + QString::fromUtf8(reading_stem);
+      return head + QLatin1Char('\n') +
+             lines({"We (a) saw it and (b) gave a big cheer to (c) them all.",
+                    "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
+                    "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"});
+    };
+    const auto set_43 = [&](bool reading_alone, bool order_alone) {
+      const QString head =
+          reading_alone ? lines({"43-45", reading_stem}) : QStringLiteral("43-45 ") + QString::fromUtf8(reading_stem);
+      // The sub-question's stem after its "문제1)", or run on after the last part's text.
+      const QString last_part = order_alone ? QStringLiteral("Dee.\n문제1) ") + QString::fromUtf8(order_stem)
+                                            : QStringLiteral("Dee. 문제1) ") + QString::fromUtf8(order_stem);
+      return head + QLatin1Char('\n') + lines({"(A)", "Start.", "(B)", "Bee.", "(C)", "Cee.", "(D)"}) +
+             QLatin1Char('\n') + last_part + QLatin1Char('\n') +
+             lines({"① (B)-(D)-(C) ② (C)-(B)-(D)", "정답 ②",
+                    "문제2) 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"});
+    };
+    struct Case {
+      const char* stem;
+      QString alone, on_title_line;
+      std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"insertion, numbered item", insertion(true), insertion(false),
+         "38.\nIn the early 1800s, the place was a small village. Then a railway reached the valley. Factories drew "
+         "workers from the countryside. As a result, the town began to grow quickly. Within twenty years, the "
+         "population tripled. Today, it is the largest town of the region."},
+        {"insertion, \"[문제]\"", untitled_insertion(true), untitled_insertion(false),
+         "[문제]\nOne. Two. Three. Given. Four. Five. Six."},
+        {"the 41-42 set's reading stem", set_41(true), set_41(false),
+         "41-42\nWe saw it and gave a small cheer to them all."},
+        {"the 43-45 set's reading stem", set_43(true, true), set_43(false, true), "43-45\nStart.\nCee.\nBee.\nDee."},
+        {"the 43-45 set's order stem", set_43(true, true), set_43(true, false), "43-45\nStart.\nCee.\nBee.\nDee."},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(fill(c.alone), c.expected) << c.stem << points << ", on its own line";
+      EXPECT_EQ(fill(c.on_title_line), c.expected) << c.stem << points << ", on the title line";
+    }
   }
 }
 
@@ -395,13 +402,19 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
            "shops and studios filled the old buildings." +
            no_answer},
       {"insertion without an answer keeps its given sentence and slots",
-       lines({"38. 글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.", "Given.",
+       lines({"38. 글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오. [3점]", "Given.",
               "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six."}),
        tidy_insertion, "38.\nGiven.\nOne. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six." + no_answer},
       {"insertion, the passage wrapped at its slots",
        lines({"38.", kInsertionStem, "Given.", "One. ( ① )", "Two. ( ② ) Three. ( ③ )", "Four. ( ④ ) Five.",
               "( ⑤ ) Six.", "정답 ③"}),
        tidy_insertion + QStringLiteral("\n정답 ③"), "38.\nOne. Two. Three. Given. Four. Five. Six."},
+      {"3-point insertion stem on its own line",
+       lines({"39.", "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오. [3점]", "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       lines({"39.", kInsertionStem, "Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.",
+              "정답 ③"}),
+       "39.\nOne. Two. Three. Given. Four. Five. Six."},
       {"four-part order without an answer keeps the printed order", tidy_long.section(QLatin1Char('\n'), 0, 10),
        QString(), "43-45\nStart.\nBee.\nCee.\nDee." + no_answer},
       {"[41~42] set with its questions numbered as printed",
