@@ -398,12 +398,23 @@ class Filler {
     if (has(section, "관계 없는 문장")) return irrelevant(section, title);
     if (three_parts(section)) return three_part_order(section, title, warning);
     if (four_parts(section)) return four_part_order(section, title);
-    // A grammar item that came without its correction line: the numbers stand inside the passage
-    // and an answer is given. Worked as a grammar item, its passage stays whole and gets the notice.
-    if (title && inline_marks && (marked_answer(section) || search_answer(section)))
-      return grammar(section, title, warning);
+    // Numbers standing inside the passage's lines, with no correction line. A grammar or vocabulary
+    // item that came without its correction is worked as one: its passage stays whole and gets the
+    // notice. Any other such item (a chart item) keeps every sentence, without its numbers.
+    if (title && inline_marks) {
+      if (has(section, "어법") || has(section, "낱말")) return grammar(section, title, warning);
+      return numbered_sentences(section, title);
+    }
     if (title && section.size() > 20) return remove_marker(section) + QLatin1Char('\n');
     return QString();
+  }
+
+  // A passage whose sentences carry ①-⑤ (a chart item): the numbers and the answer lines go.
+  QString numbered_sentences(QString section, const std::optional<QString>& title) const {
+    auto split = set_title_aside(section);
+    section = split.body;
+    if (!marked_answer(section) && search_answer(section)) section = remove_answer_lines(section);
+    return finish(collapse_white(remove_circled_and_mark(section)), split.title);
   }
 
   QString summary(const QString& section, const std::optional<QString>& title) const {

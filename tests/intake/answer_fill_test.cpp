@@ -480,5 +480,29 @@ TEST(AnswerFill, PrintedSetThatCannotTellItsQuestionKeepsTheBlankWithTheNotice) 
                      "\n[문제]\nA closing passage that stays as it is.");
 }
 
+// A chart item numbers its sentences and has no correction: every sentence stays, without its
+// numbers and without the notice a grammar item gets.
+TEST(AnswerFill, ChartItemKeepsEverySentenceWithoutANotice) {
+  const QString chart =
+      lines({"25. 다음 도표의 내용과 일치하지 않는 것은?",
+             "The graph above shows how students spent their free time. ① Reading books was the most popular activity.",
+             "② Watching videos came second. ③ Fewer students played sports than watched videos. ④ Cooking was more "
+             "popular than reading.",
+             "⑤ Drawing was the least popular activity.", "정답 ④"});
+  const std::string chart_text =
+      "25. 다음 도표의 내용과 일치하지 않는 것은?\nThe graph above shows how students spent their free time. Reading "
+      "books was the most popular activity. Watching videos came second. Fewer students played sports than watched "
+      "videos. Cooking was more popular than reading. Drawing was the least popular activity.";
+  EXPECT_EQ(fill(chart), chart_text) << "alone";
+  EXPECT_EQ(
+      fill(chart + QStringLiteral("\n\n29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\n"
+                                  "The boy ① was happy because he ② had found ③ a cold weather day.\n정답 ③")),
+      chart_text +
+          "\n29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?\nThe boy was happy because he had found a cold weather "
+          "day. 수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 "
+          "적어주세요.")
+      << "beside a grammar item that lacks its correction";
+}
+
 }  // namespace
 }  // namespace kestrin::intake
