@@ -12,6 +12,7 @@ namespace {
 
 const QChar kMarker(0x25BA);  // "►", in front of a section while it is worked on
 const QString kCircled = QStringLiteral("①②③④⑤");
+const QString kCircledLetters = QStringLiteral("⒜⒝⒞⒟⒠ⓐⓑⓒⓓⓔ");
 
 QString several_warning(const QString& kind) {
   return kind +
@@ -56,14 +57,15 @@ QChar map_digit(QChar c) {
   return c;
 }
 
-// ①-⑤ standing inside a line of running text: a line that is not the section's first, not an
-// answer line and does not start with ①-⑤ (options written side by side do), but holds one of them.
+// ①-⑤ (or ⓐ-ⓔ, ⒜-⒠) standing inside a line of running text: a line that is not the section's
+// first, not an answer line and does not start with ①-⑤ (options written side by side do), but
+// holds one of them.
 bool marks_inside_a_line(const QString& pasted_section) {
   const QStringList lines = pasted_section.split(QLatin1Char('\n'));
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
     if (line.isEmpty() || kCircled.contains(line[0]) || line.contains(QStringLiteral("정답"))) continue;
-    for (QChar c : kCircled)
+    for (QChar c : kCircled + kCircledLetters)
       if (line.contains(c)) return true;
   }
   return false;
@@ -539,10 +541,12 @@ class Filler {
       aside = split.title;
       section = split.body;
     }
+    // "(a)", "⒜" and "ⓐ" are the same marks as ①.
     const QString letters = QStringLiteral("abcde");
     for (int i = 0; i < 5; ++i) {
       section.replace(QStringLiteral("(%1)").arg(letters[i]), QString(kCircled[i]));
       section.replace(QChar(0x249C + i), kCircled[i]);
+      section.replace(QChar(0x24D0 + i), kCircled[i]);
     }
     section.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     std::optional<QChar> answer = marked_answer(section);

@@ -366,6 +366,7 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
       lines({"41-42", "다음 글을 읽고, 물음에 답하시오.", "We (a) saw it and (b) gave a big cheer to (c) them all.",
              "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
              "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"});
+  const char* grammar_title = "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?";
   struct Case {
     const char* name;
     QString printed, tidy;
@@ -452,6 +453,12 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
            .replace(QStringLiteral("문제1) "), QStringLiteral("문제1)\n"))
            .replace(QStringLiteral("문제2) "), QStringLiteral("문제2)\n")),
        tidy_vocabulary_set, "41-42\nWe saw it and gave a small cheer to them all."},
+      {"grammar item marked ⓐ-ⓔ",
+       lines(
+           {grammar_title, "The boy ⓐ was happy because he ⓑ had found ⓒ a cold weather day.", "정답 ③", "cold > hot"}),
+       lines(
+           {grammar_title, "The boy ① was happy because he ② had found ③ a cold weather day.", "정답 ③", "cold > hot"}),
+       std::string(grammar_title) + "\nThe boy was happy because he had found a hot weather day."},
   };
   // The printed form may keep a wrapped line's break where the tidy form has a space.
   const auto words = [](const std::string& s) {
