@@ -607,3 +607,270 @@ TEST_F(PassageImportTest, BlankRowsGoWithoutBreakingTheFormulasOfTheRowsBelow) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// A mock-test paper of items 18 to 45 as a PDF viewer copies it: passages wrapped over lines,
+// three-part order items with their parts wrapped (36 with each label alone on its line), stems
+// with "[3점]", a grammar item marked ⓐ-ⓔ, a chart item, and both long-reading sets with their
+// questions numbered as printed. Each item knows the passage it must give with and without its
+// answers.
+struct MockItem {
+  QString number;                    // the start of its title line
+  QStringList answered, unanswered;  // the lines as pasted, with and without answers
+  QString filled, left;              // the passage each gives
+  bool notice_when_unanswered = false;
+};
+
+QString mock_sentence(int n, int k) {
+  static const char* subjects[] = {"The old farmer", "A young teacher",  "Every visitor",    "The small museum",
+                                   "Our neighbour",  "The city council", "A careful reader", "The morning train"};
+  static const char* verbs[] = {"noticed",    "remembered", "described", "welcomed",
+                                "questioned", "repaired",   "followed",  "painted"};
+  static const char* objects[] = {"the quiet harbour", "a forgotten letter", "the narrow bridge", "an empty garden",
+                                  "the busy market",   "a broken clock",     "the distant hills", "a simple idea"};
+  static const char* tails[] = {"before the rain began.", "with great patience.", "after a long day.",
+                                "for the whole village.", "without any help.",    "in the early spring.",
+                                "during the festival.",   "near the river."};
+  return QStringLiteral("%1 %2 %3 %4")
+      .arg(QString::fromUtf8(subjects[(n + k) % 8]), QString::fromUtf8(verbs[(n * 3 + k) % 8]),
+           QString::fromUtf8(objects[(n * 5 + k * 3) % 8]), QString::fromUtf8(tails[(n * 7 + k * 5) % 8]));
+}
+
+QString mock_sentences(int n, int from, int to) {
+  QStringList out;
+  for (int k = from; k < to; ++k) out << mock_sentence(n, k);
+  return out.join(QLatin1Char(' '));
+}
+
+// Wrapped at about 60 characters, as a PDF viewer copies a column; a line is only broken before
+// a word that starts with a letter.
+QStringList mock_wrap(const QString& text) {
+  QStringList lines{QString()};
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (lines.back().size() > 60 && word[0].isLetter()) lines << QString();
+    lines.back() += (lines.back().isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  return lines;
+}
+
+std::vector<MockItem> mock_paper() {
+  std::vector<MockItem> items;
+  const QStringList korean_options{QStringLiteral("① 요청"), QStringLiteral("② 감사"), QStringLiteral("③ 사과"),
+                                   QStringLiteral("④ 거절"), QStringLiteral("⑤ 초대")};
+  const auto add = [&](const QString& number, const QStringList& head, const QStringList& body,
+                       const QStringList& answers, const QString& filled, const QString& left, bool notice) {
+    MockItem item{number, head + body + answers, head + body, filled, left, notice};
+    items.push_back(item);
+  };
+  const std::map<int, const char*> plain{{18, "다음 글의 목적으로 가장 적절한 것은?"},
+                                         {19, "다음 글에 드러난 심경의 변화로 가장 적절한 것은?"},
+                                         {20, "다음 글에서 필자가 주장하는 바로 가장 적절한 것은?"},
+                                         {21, "밑줄 친 부분이 다음 글에서 의미하는 바로 가장 적절한 것은? [3점]"},
+                                         {22, "다음 글의 요지로 가장 적절한 것은?"},
+                                         {23, "다음 글의 주제로 가장 적절한 것은?"},
+                                         {24, "다음 글의 제목으로 가장 적절한 것은?"},
+                                         {26, "다음 글의 내용과 일치하지 않는 것은?"},
+                                         {27, "다음 안내문의 내용과 일치하지 않는 것은?"},
+                                         {28, "다음 안내문의 내용과 일치하는 것은?"}};
+  for (const auto& [n, stem] : plain) {
+    const QString text = mock_sentences(n, 0, 5);
+    add(QStringLiteral("%1.").arg(n), {QStringLiteral("%1. %2").arg(n).arg(QString::fromUtf8(stem))},
+        mock_wrap(text) + korean_options, {QStringLiteral("정답 ③")}, text, text, false);
+  }
+  {  // 25, a chart item: its sentences numbered, no correction.
+    const QString printed = mock_sentence(25, 0) + QStringLiteral(" ① ") + mock_sentence(25, 1) +
+                            QStringLiteral(" ② ") + mock_sentence(25, 2) + QStringLiteral(" ③ ") +
+                            mock_sentence(25, 3) + QStringLiteral(" ④ ") + mock_sentence(25, 4) +
+                            QStringLiteral(" ⑤ ") + mock_sentence(25, 5);
+    add(QStringLiteral("25."), {QStringLiteral("25. 다음 도표의 내용과 일치하지 않는 것은?")}, mock_wrap(printed),
+        {QStringLiteral("정답 ④")}, mock_sentences(25, 0, 6), mock_sentences(25, 0, 6), false);
+  }
+  {  // 29, grammar.
+    const QString printed = QStringLiteral("Many of us ① believe that we ② are good at ③ judge other people. ") +
+                            mock_sentences(29, 0, 2) + QStringLiteral(" They ④ often trust ⑤ first impressions.");
+    const QString plain_text = QStringLiteral("Many of us believe that we are good at %1 other people. ") +
+                               mock_sentences(29, 0, 2) + QStringLiteral(" They often trust first impressions.");
+    add(QStringLiteral("29."), {QStringLiteral("29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은? [3점]")},
+        mock_wrap(printed), {QStringLiteral("정답 ③"), QStringLiteral("judge > judging")},
+        plain_text.arg(QStringLiteral("judging")), plain_text.arg(QStringLiteral("judge")), true);
+  }
+  {  // 30, vocabulary marked ⓐ-ⓔ.
+    const QString printed = QStringLiteral("We ⓐ saw it, and ⓑ gave a big cheer to ⓒ them. ") +
+                            mock_sentences(30, 0, 2) + QStringLiteral(" The crowd ⓓ stayed ⓔ late.");
+    const QString plain_text = QStringLiteral("We saw it, and gave a %1 cheer to them. ") + mock_sentences(30, 0, 2) +
+                               QStringLiteral(" The crowd stayed late.");
+    add(QStringLiteral("30."),
+        {QStringLiteral("30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?")},
+        mock_wrap(printed), {QStringLiteral("정답 ②"), QStringLiteral("big > small")},
+        plain_text.arg(QStringLiteral("small")), plain_text.arg(QStringLiteral("big")), true);
+  }
+  for (int n = 31; n <= 34; ++n) {
+    const QString text = mock_sentences(n, 0, 2) + QStringLiteral(" People value %1 above all. ") + mock_sentence(n, 2);
+    add(QStringLiteral("%1.").arg(n),
+        {QStringLiteral("%1. 다음 빈칸에 들어갈 말로 가장 적절한 것은?%2").arg(n).arg(n == 34 ? " [3점]" : "")},
+        mock_wrap(text.arg(QStringLiteral("________"))) +
+            QStringList{QStringLiteral("① money"), QStringLiteral("② luck"), QStringLiteral("③ effort"),
+                        QStringLiteral("④ talent"), QStringLiteral("⑤ time")},
+        {QStringLiteral("정답 ③")}, text.arg(QStringLiteral("effort")), text.arg(QStringLiteral("________")), false);
+  }
+  {  // 35, the irrelevant sentence.
+    QString printed = mock_sentence(35, 0);
+    for (int k = 1; k <= 5; ++k) printed += QStringLiteral(" %1 ").arg(QChar(0x2460 + k - 1)) + mock_sentence(35, k);
+    add(QStringLiteral("35."), {QStringLiteral("35. 다음 글에서 전체 흐름과 관계 없는 문장은?")}, mock_wrap(printed),
+        {QStringLiteral("정답 ③")}, mock_sentences(35, 0, 3) + QLatin1Char(' ') + mock_sentences(35, 4, 6),
+        mock_sentences(35, 0, 6), true);
+  }
+  for (int n : {36, 37}) {  // three-part order, the parts wrapped; 36 with each label alone on its line
+    const QString lead = mock_sentences(n, 0, 2), a = mock_sentences(n, 2, 4), b = mock_sentences(n, 4, 6),
+                  c = mock_sentences(n, 6, 8);
+    QStringList body = mock_wrap(lead);
+    for (const auto& [label, text] : {std::pair{"(A)", a}, std::pair{"(B)", b}, std::pair{"(C)", c}}) {
+      QStringList part = mock_wrap(text);
+      if (n == 36)
+        part.prepend(QString::fromUtf8(label));
+      else
+        part[0] = QString::fromUtf8(label) + QLatin1Char(' ') + part[0];
+      body << part;
+    }
+    body << QStringLiteral("① (A)-(C)-(B) ② (B)-(A)-(C) ③ (B)-(C)-(A) ④ (C)-(A)-(B) ⑤ (C)-(B)-(A)");
+    add(QStringLiteral("%1.").arg(n),
+        {QStringLiteral("%1. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.%2")
+             .arg(n)
+             .arg(n == 37 ? " [3점]" : "")},
+        body, {QStringLiteral("정답 ②")}, QStringList{lead, b, a, c}.join(QLatin1Char(' ')),
+        QStringList{lead, a, b, c}.join(QLatin1Char(' ')), true);
+  }
+  for (int n : {38, 39}) {  // insertion; 39 prints its number alone and its stem with "[3점]"
+    const QString given = QStringLiteral("As a result, the town began to grow quickly.");
+    QString printed = mock_sentence(n, 0);
+    for (int k = 1; k <= 5; ++k) printed += QStringLiteral(" ( %1 ) ").arg(QChar(0x2460 + k - 1)) + mock_sentence(n, k);
+    const QString stem = QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.");
+    const QStringList head = n == 38 ? QStringList{QStringLiteral("38. ") + stem}
+                                     : QStringList{QStringLiteral("39."), stem + QStringLiteral(" [3점]")};
+    add(QStringLiteral("%1.").arg(n), head, QStringList{given} + mock_wrap(printed), {QStringLiteral("정답 ③")},
+        mock_sentences(n, 0, 3) + QLatin1Char(' ') + given + QLatin1Char(' ') + mock_sentences(n, 3, 6),
+        given + QLatin1Char(' ') + printed, true);
+  }
+  {  // 40, the summary.
+    const QString text = mock_sentences(40, 0, 4);
+    add(QStringLiteral("40."),
+        {QStringLiteral(
+            "40. 다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?")},
+        mock_wrap(text) + QStringList{QStringLiteral("→ In short, people value (A) more than (B)."),
+                                      QStringLiteral("(A) (B)"), QStringLiteral("① trust ...... money"),
+                                      QStringLiteral("② money ...... trust")},
+        {QStringLiteral("정답 ①")}, text, text, false);
+  }
+  {  // 41-42 as printed: each question numbered, with its options and answer.
+    const QString text =
+        mock_sentences(41, 0, 2) +
+        QStringLiteral(" What saved the town was not money from outside but the %1 of its own people. ") +
+        mock_sentence(41, 2);
+    QStringList body = mock_wrap(text.arg(QStringLiteral("________")));
+    body << QStringLiteral("41. 윗글의 제목으로 가장 적절한 것은?") << QStringLiteral("① Money from Outside")
+         << QStringLiteral("② A Town That Rescued Itself") << QStringLiteral("③ Jobs for All");
+    QStringList answered = body;
+    answered << QStringLiteral("정답 ②");
+    const QStringList second{QStringLiteral("42. 윗글의 빈칸에 들어갈 말로 가장 적절한 것은?"),
+                             QStringLiteral("① luck"),
+                             QStringLiteral("② patience"),
+                             QStringLiteral("③ courage"),
+                             QStringLiteral("④ money"),
+                             QStringLiteral("⑤ silence")};
+    const QStringList head{QStringLiteral("[41~42] 다음 글을 읽고, 물음에 답하시오.")};
+    items.push_back({QStringLiteral("[41~42]"), head + answered + second + QStringList{QStringLiteral("정답 ③")},
+                     head + body + second, text.arg(QStringLiteral("courage")), text.arg(QStringLiteral("________")),
+                     false});
+  }
+  {  // 43-45 as printed, the answers on one line.
+    const QString a = mock_sentence(43, 0) + QStringLiteral(" The girl said (a) she was ready."),
+                  b = mock_sentences(43, 1, 3) + QStringLiteral(" Then (b) she left."), c = mock_sentences(43, 3, 5),
+                  d = mock_sentences(43, 5, 7) + QStringLiteral(" At last (c) she smiled.");
+    QStringList body;
+    for (const auto& [label, text] :
+         {std::pair{"(A)", a}, std::pair{"(B)", b}, std::pair{"(C)", c}, std::pair{"(D)", d}})
+      body << QString::fromUtf8(label) << mock_wrap(text);
+    body << QStringLiteral("43. 주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?")
+         << QStringLiteral("① (B)-(D)-(C) ② (C)-(B)-(D) ③ (C)-(D)-(B) ④ (D)-(B)-(C) ⑤ (D)-(C)-(B)")
+         << QStringLiteral("44. 밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?")
+         << QStringLiteral("① (a) ② (b) ③ (c) ④ (d) ⑤ (e)")
+         << QStringLiteral("45. 윗글에 관한 내용으로 적절하지 않은 것은?") << QStringLiteral("① The girl was ready.")
+         << QStringLiteral("② She left at once.");
+    const auto plain_of = [](QString t) {
+      return t.remove(QStringLiteral("(a) ")).remove(QStringLiteral("(b) ")).remove(QStringLiteral("(c) "));
+    };
+    add(QStringLiteral("[43~45]"), {QStringLiteral("[43~45] 다음 글을 읽고, 물음에 답하시오.")}, body,
+        {QStringLiteral("정답 43 ③ 44 ④ 45 ②")}, plain_of(QStringList{a, c, d, b}.join(QLatin1Char(' '))),
+        plain_of(QStringList{a, b, c, d}.join(QLatin1Char(' '))), true);
+  }
+  std::sort(items.begin(), items.end(), [](const MockItem& x, const MockItem& y) {
+    return x.number.mid(x.number.startsWith(QLatin1Char('[')) ? 1 : 0, 2).toInt() <
+           y.number.mid(y.number.startsWith(QLatin1Char('[')) ? 1 : 0, 2).toInt();
+  });
+  return items;
+}
+
+std::string mock_words(const QString& text) {
+  return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+      .join(QLatin1Char(' '))
+      .toStdString();
+}
+
+// The paper pasted with its answers and again without them, filled, split by the item numbers and
+// imported: each row, reread, holds its item's passage word for word; without answers every part
+// and given sentence stays, in the printed order, with the notice.
+TEST_F(PassageEditorTest, FullPaperAsPrintedKeepsEveryWordWithAndWithoutAnswers) {
+  const std::vector<MockItem> paper = mock_paper();
+  ASSERT_EQ(paper.size(), 25u);
+  QStringList numbers;
+  for (const MockItem& item : paper) numbers << item.number;
+  const auto file = home / "mock.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(file.string()));
+  const QString notice =
+      QStringLiteral("정답이 발견되지 않았습니다. 각 문제마다 지문 아래에 다음과 같이 정답을 적어주세요");
+  for (const bool answered : {true, false}) {
+    QStringList pasted;
+    for (const MockItem& item : paper) pasted << (answered ? item.answered : item.unanswered);
+    PassageEditor* e = open_editor();
+    ASSERT_NE(e, nullptr);
+    QApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')));
+    e->edit_box()->setFocus();
+    e->edit_box()->selectAll();
+    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    click(button(e, "edit_button"));
+    const QString filled = e->edit_box()->toPlainText();
+    EXPECT_FALSE(filled.contains(QStringLiteral("수정할 표현이"))) << "no item lacks its correction";
+    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty())
+      e->grab().save(QString::fromUtf8(dir) + (answered ? "/mock_paper_answered.png" : "/mock_paper_unanswered.png"));
+    e->side_tabs()->setCurrentIndex(0);
+    click(e->rule_radio(2));
+    e->manual_number_box()->setFocus();
+    e->manual_number_box()->setPlainText(numbers.join(QLatin1Char('\n')));
+    click(button(e, "split_button"));
+    ASSERT_EQ(e->preview().size(), 25) << filled.toStdString();
+    click(button(e, "save_button"));
+    QCoreApplication::processEvents();
+  }
+  const auto rows = read_workbook(file)["cells"]["대기열"];
+  ASSERT_EQ(rows.size(), 50u);
+  for (size_t i = 0; i < 50; ++i) {
+    const MockItem& item = paper[i % 25];
+    const bool answered = i < 25;
+    const QString id = QString::fromStdString(rows[i][0].get<std::string>());
+    QString cell = QString::fromStdString(rows[i][1].get<std::string>());
+    const std::string where = (answered ? "with answers, " : "without answers, ") + item.number.toStdString();
+    EXPECT_TRUE(id.startsWith(item.number)) << where << ": row id " << id.toStdString();
+    const bool notice_expected = !answered && item.notice_when_unanswered;
+    EXPECT_EQ(cell.contains(notice), notice_expected) << where << ":\n" << cell.toStdString();
+    cell.remove(notice);
+    EXPECT_EQ(mock_words(cell), mock_words(answered ? item.filled : item.left)) << where << ":\n" << cell.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::test
