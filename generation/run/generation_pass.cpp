@@ -60,8 +60,7 @@ class Pass {
       forget_written_rows();
       if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
         if (MockTestOutcome mock = hooks_.mocktest_step(held_); mock.failed())
-          throw PassError{mock.changed_elsewhere ? changed_elsewhere_line(mock.error) : mock.error,
-                          mock.changed_elsewhere};
+          throw PassError{mock.error, mock.changed_elsewhere};
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
@@ -81,7 +80,7 @@ class Pass {
   void save() {
     bool elsewhere = false;
     if (DocResult r = held_.save(elsewhere); !r) {
-      if (elsewhere) throw PassError{changed_elsewhere_line(r.error), true};
+      if (elsewhere) throw PassError{r.error, true};
       throw PassError{"통합문서를 저장하지 못했습니다: " + r.error};
     }
   }

@@ -95,7 +95,8 @@ struct PassOutcome {
   bool failed = false;   // the pass could not run (workbook unreadable, save failed, no sample)
   std::string error;     // why, for the run's error end
   // Another program changed the workbook since the pass opened or last saved it: the pass saved
-  // nothing over it and ended; `error` is then the whole log line (changed_elsewhere_line).
+  // nothing over it and ended; `error` then names the file and says what happened to it (the
+  // run's log line is changed_elsewhere_line(error)).
   bool changed_elsewhere = false;
   int items_written = 0;
   int items_failed = 0;

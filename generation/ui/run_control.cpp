@@ -280,7 +280,7 @@ void RunController::pass_thread(PassSnapshot snap) {
         // run ends through its error end, without "작업 완료".
         outcome.failed = true;
         outcome.changed_elsewhere = mock.changed_elsewhere;
-        outcome.error = mock.changed_elsewhere ? changed_elsewhere_line(mock.error) : mock.error;
+        outcome.error = mock.error;
       } else {
         app_logger().info("\n★★★작업 완료★★★");
         post([this] {
@@ -309,7 +309,7 @@ void RunController::pass_thread(PassSnapshot snap) {
     // A file changed elsewhere is no fault of the program's: its own line, without the request to
     // send the error to the administrator.
     if (outcome.changed_elsewhere)
-      app_logger().error(outcome.error);
+      app_logger().error(changed_elsewhere_line(outcome.error));
     else
       app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
     handle_exception();
