@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -248,8 +251,24 @@ TEST_F(MakeqWindowTest, ARandomMockTestDrawing동형문제WithoutASampleDoesNotS
   EXPECT_TRUE(runs.empty()) << "nothing starts";
   ASSERT_EQ(host->popup(), w) << "the window stays";
   EXPECT_EQ(w->count_entry("동형문제")->text(), drawn);
-  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    // For a look by eye: the same press with the real box, the screen taken while it shows.
+    const MessageBoxHandler recording = set_message_box_handler(nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->text();
+      if (QTest::qWaitForWindowExposed(box))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                                             "/mocktest_without_sample_box.png");
+      box->accept();
+    });
+    w->submit_button(SelectionTab::MockTest)->click();
+    set_message_box_handler(recording);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("동형문제 샘플이 제작되지 않았습니다."))) << shown.toStdString();
     w->grab().save(QString::fromLocal8Bit(dir) + "/mocktest_without_sample_refused.png");
+  }
 }
 
 TEST_F(MakeqWindowTest, ARealWorkbookFillsTheTableAndTheBoxes) {

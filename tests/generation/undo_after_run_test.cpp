@@ -103,12 +103,7 @@ TEST_F(UndoAfterRun, AnEditOnASheetTheRunLeftAloneStillUndoes) {
 // the sheet it belongs to, whatever the table showed in between.
 TEST_F(UndoAfterRun, RedoAfterARunBringsBackTheEditUndoTook) {
   show(kUntouched);
-  frame->undo_manager().save_state();
-  QuestionRows rows = frame->table_rows();
-  const QuestionRows before = rows;
-  rows[0][4] = "해설 고침";
-  frame->set_table_rows(rows);
-  ASSERT_TRUE(frame->commit_table_change(before));
+  test::save_cell_edit(*frame, 0, 4, "해설 고침");
   auto explanation = [&] {
     const auto texts = test::undo_probe_texts(path, kUntouched);
     return texts.empty() || texts[0].size() < 5 ? std::string("<no row>") : texts[0][4];

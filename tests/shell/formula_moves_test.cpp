@@ -14,6 +14,7 @@
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/question_row_model.hpp"
 #include "shell_fixture.hpp"
+#include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
 
 using namespace kestrin;
@@ -386,12 +387,7 @@ print(json.dumps(values, ensure_ascii=False))
   };
   // A table edit on Other first: a note in its B1.
   show(QStringLiteral("Other"));
-  frame->undo_manager().save_state();
-  QuestionRows texts = frame->table_rows();
-  const QuestionRows untouched = texts;
-  texts[0][1] = "note";
-  frame->set_table_rows(texts);
-  ASSERT_TRUE(frame->commit_table_change(untouched));
+  test::save_cell_edit(*frame, 0, 1, "note");
   ASSERT_EQ(column("Other", 2), json({"note"}));
 
   show(QString::fromUtf8(kFmSheet));
