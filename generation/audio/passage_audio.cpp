@@ -1,7 +1,10 @@
 #include "generation/audio/passage_audio.hpp"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -69,7 +72,34 @@ std::string trim_copy(std::string_view s) {
   return std::string(s);
 }
 
-// A private folder for the part files of one audio file; removed with everything in it.
+constexpr const char* kPartFolderPrefix = "kestrin-audio-";
+// Inside each part folder: a file its maker holds locked (flock) as long as the folder lives. A
+// maker killed meanwhile releases the lock with its death, so an unlocked mark is a folder no
+// running maker owns.
+constexpr const char* kOwnerMark = ".owner";
+
+// Removes the part folders under `base` that a killed maker left behind: only folders of ours
+// whose owner mark can be locked, never a folder without the mark or one whose maker still runs.
+void remove_abandoned_part_folders(const fs::path& base) {
+  std::error_code ec;
+  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kPartFolderPrefix, 0) != 0) continue;
+    std::error_code kind_ec;
+    if (!it->is_directory(kind_ec) || it->is_symlink(kind_ec)) continue;
+    const int fd = ::open((it->path() / kOwnerMark).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code rm_ec;
+      fs::remove_all(it->path(), rm_ec);
+      if (rm_ec) app_logger().error("Error cleaning up file " + it->path().string() + ": " + rm_ec.message());
+    }
+    ::close(fd);
+  }
+}
+
+// A private folder for the part files of one audio file; removed with everything in it. Making
+// one first removes the folders killed makers left (remove_abandoned_part_folders).
 class PartFolder {
  public:
   explicit PartFolder(const fs::path& root) {
@@ -79,23 +109,32 @@ class PartFolder {
       error_ = "no temporary folder: " + ec.message();
       return;
     }
-    std::string pattern = (base / "kestrin-audio-XXXXXX").string();
+    remove_abandoned_part_folders(base);
+    std::string pattern = (base / (std::string(kPartFolderPrefix) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
       error_ = "cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno);
+      return;
+    }
+    owner_ = ::open((fs::path(pattern) / kOwnerMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (owner_ < 0 || ::flock(owner_, LOCK_EX) != 0) {
+      error_ = "cannot mark the temporary folder " + pattern + ": " + std::strerror(errno);
+      fs::remove_all(pattern, ec);
       return;
     }
     path_ = pattern;
   }
   ~PartFolder() {
-    if (path_.empty()) return;
-    for (const fs::path& p : parts_) {
+    if (!path_.empty()) {
+      for (const fs::path& p : parts_) {
+        std::error_code ec;
+        if (fs::exists(p, ec) && !fs::remove(p, ec))
+          app_logger().error("Error cleaning up file " + p.string() + ": " + ec.message());
+      }
       std::error_code ec;
-      if (fs::exists(p, ec) && !fs::remove(p, ec))
-        app_logger().error("Error cleaning up file " + p.string() + ": " + ec.message());
+      fs::remove_all(path_, ec);
+      if (ec) app_logger().error("Error cleaning up file " + path_.string() + ": " + ec.message());
     }
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    if (ec) app_logger().error("Error cleaning up file " + path_.string() + ": " + ec.message());
+    if (owner_ >= 0) ::close(owner_);  // only once the folder is gone
   }
   PartFolder(const PartFolder&) = delete;
   PartFolder& operator=(const PartFolder&) = delete;
@@ -109,6 +148,7 @@ class PartFolder {
 
  private:
   fs::path path_;
+  int owner_ = -1;
   std::string error_;
   std::vector<fs::path> parts_;
 };

@@ -67,7 +67,9 @@ struct SpeechServiceConfig {
   std::chrono::milliseconds retry_delay{2000};       // before the second attempt of a batch
   int batch_attempts = 2;
   std::size_t batch_limit = 4096;
-  // Where the private part folders are made; empty: the system's temporary folder.
+  // Where the private part folders ("kestrin-audio-XXXXXX") are made; empty: the system's
+  // temporary folder. Each new one first removes those a killed maker left there (never one a
+  // running maker holds).
   std::filesystem::path temp_root;
   // Defaults: http_send; a sleep in short slices that ends early on STOP; STOP is abort_flag;
   // the clock is the system's.

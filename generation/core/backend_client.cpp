@@ -48,8 +48,12 @@ std::string transport_failure_text(const HttpResponse& r) {
   }
 }
 
-std::string unreadable_answer_text(long status) {
-  return "status " + std::to_string(status) + ": the answer is not a JSON object";
+// Why a body that arrived cannot be used: cut off at the request's limit, or not a JSON object.
+std::string unreadable_answer_text(const HttpResponse& r, std::size_t limit) {
+  const std::string status = "status " + std::to_string(r.status);
+  if (r.body_too_large)
+    return status + ": the answer is too large (over the " + std::to_string(limit >> 20) + " MiB limit)";
+  return status + ": the answer is not a JSON object";
 }
 
 void log_error(const std::string& line) { app_logger().error(line); }
@@ -179,7 +183,7 @@ FetchReport BackendClient::fetch_result(const RequestContext& context, const Gen
       }
       const auto answer = parse_json(response.body);
       if (!answer || !answer->is_object()) {
-        log_error("Unexpected error: " + unreadable_answer_text(status));
+        log_error("Unexpected error: " + unreadable_answer_text(response, http.max_body_bytes));
         readable = false;
       } else if (status == 200) {
         auto it = answer->find("result");
@@ -270,7 +274,7 @@ FetchReport BackendClient::single_item(const std::string& route, const RequestCo
   }
   const auto answer = parse_json(response.body);
   if (!answer || !answer->is_object()) {
-    log_error("Unexpected error: " + unreadable_answer_text(response.status));
+    log_error("Unexpected error: " + unreadable_answer_text(response, http.max_body_bytes));
     report.outcome = FetchOutcome::Unavailable;
     final_failure(route, context, request.sheet_type, request.title, report.outcome);
     return report;

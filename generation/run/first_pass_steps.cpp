@@ -13,7 +13,8 @@ std::string because(const std::string& what, const std::string& error) { return 
 
 }  // namespace
 
-MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& step) {
+MockTestOutcome process_excel_실모(HeldWorkbook& held, const MockTestStep& step) {
+  xlsx::Workbook& wb = held.workbook();
   MockTestOutcome out;
   // Any failure the steps do not handle themselves ends the assembly with the error box; the
   // rows saved before stay.
@@ -22,6 +23,19 @@ MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& ste
     app_logger().error("실전모의고사 출제 실패: " + why);
     if (step.show_error_box) step.show_error_box("An error occurred: " + why);
     return out;
+  };
+  auto save = [&]() -> bool {
+    bool elsewhere = false;
+    if (DocResult r = held.save(elsewhere); !r) {
+      if (elsewhere) {
+        out.error = r.error;
+        out.changed_elsewhere = true;
+      } else {
+        fail(because("통합문서를 저장하지 못했습니다", r.error));
+      }
+      return false;
+    }
+    return true;
   };
 
   std::vector<std::vector<std::string>> queue;
@@ -51,7 +65,7 @@ MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& ste
   if (auto st = wb.write_rows(sheet, ab, area); !st) return fail(because("셀을 쓰지 못했습니다", st.error));
   if (auto st = wb.set_column_widths(sheet, xlsx::kRewriteColumnWidths); !st)
     return fail(because("열 너비를 정하지 못했습니다", st.error));
-  if (auto st = wb.save(); !st) return fail(because("통합문서를 저장하지 못했습니다", st.error));
+  if (!save()) return out;
   if (step.on_sheet_created) step.on_sheet_created();
 
   mocktest::RowContext context;
@@ -88,7 +102,7 @@ MockTestOutcome process_excel_실모(xlsx::Workbook& wb, const MockTestStep& ste
     if (auto st = wb.write_rows(sheet, cells, at); !st) return fail(because("셀을 쓰지 못했습니다", st.error));
     if (auto st = wb.set_column_widths(sheet, xlsx::kGenerationColumnWidths); !st)
       return fail(because("열 너비를 정하지 못했습니다", st.error));
-    if (auto st = wb.save(); !st) return fail(because("통합문서를 저장하지 못했습니다", st.error));
+    if (!save()) return out;
     ++out.written;
     if (step.on_item_saved) step.on_item_saved(sheet);
   }

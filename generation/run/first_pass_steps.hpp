@@ -10,6 +10,7 @@
 #include "generation/mocktest/mocktest.hpp"
 #include "generation/selection/manual_marks.hpp"
 #include "platform/xlsx/workbook.hpp"
+#include "shell/core/file_check.hpp"
 
 namespace kestrin {
 
@@ -39,12 +40,16 @@ struct MockTestOutcome {
   // a save refused, no 동형문제 sample): its error box "An error occurred: …" was shown, and the
   // run ends through its error end.
   std::string error;
+  // The failure was the look before a save: another program changed the workbook meanwhile.
+  // Nothing was written over it and no box was shown; `error` names the file and says so.
+  bool changed_elsewhere = false;
   bool failed() const { return !error.empty(); }
 };
 
-// process_excel_실모: plans the items, makes "실전모의고사 N회", writes each item and saves after each.
-// A 동형문제 row whose loader gives no sample ends the assembly as a failure (the loader shows its
-// own notice); 작업중단flag is set only for a missing passage and for STOP.
-MockTestOutcome process_excel_실모(xlsx::Workbook& workbook, const MockTestStep& step);
+// process_excel_실모: plans the items, makes "실전모의고사 N회", writes each item and saves after each,
+// every save through the holder's look (HeldWorkbook). A 동형문제 row whose loader gives no sample
+// ends the assembly as a failure (the loader shows its own notice); 작업중단flag is set only for a
+// missing passage and for STOP.
+MockTestOutcome process_excel_실모(HeldWorkbook& workbook, const MockTestStep& step);
 
 }  // namespace kestrin

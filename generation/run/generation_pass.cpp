@@ -27,6 +27,7 @@ const std::string& cell(const std::vector<std::string>& row, size_t c) {
 
 struct PassError {
   std::string message;
+  bool changed_elsewhere = false;
 };
 
 class Pass {
@@ -34,9 +35,9 @@ class Pass {
   Pass(const PassInput& in, const PassHooks& hooks) : in_(in), hooks_(hooks), rng_(in.random_seed) {}
 
   PassOutcome run() {
-    if (auto st = wb_.open(in_.workbook); !st) {
+    if (DocResult r = held_.open(in_.workbook); !r) {
       out_.failed = true;
-      out_.error = st.error;
+      out_.error = r.error;
       return out_;
     }
     if (in_.pass_counter == 0)
@@ -58,10 +59,12 @@ class Pass {
       }
       forget_written_rows();
       if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
-        if (std::string error = hooks_.mocktest_step(wb_); !error.empty()) throw PassError{error};
+        if (MockTestOutcome mock = hooks_.mocktest_step(held_); mock.failed())
+          throw PassError{mock.error, mock.changed_elsewhere};
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
+      out_.changed_elsewhere = e.changed_elsewhere;
     }
     return out_;
   }
@@ -72,8 +75,14 @@ class Pass {
     return out_.stopped;
   }
 
+  // Every save of the pass: only while the file still holds what the pass opened or last saved,
+  // so what another program saved into it meanwhile is never put back to the pass's copy.
   void save() {
-    if (auto st = wb_.save(); !st) throw PassError{"통합문서를 저장하지 못했습니다: " + st.error};
+    bool elsewhere = false;
+    if (DocResult r = held_.save(elsewhere); !r) {
+      if (elsewhere) throw PassError{r.error, true};
+      throw PassError{"통합문서를 저장하지 못했습니다: " + r.error};
+    }
   }
 
   void get_or_create_sheet(const std::string& name) {
@@ -257,6 +266,7 @@ class Pass {
   const PassHooks& hooks_;
   std::mt19937 rng_;
   xlsx::Workbook wb_;
+  HeldWorkbook held_{wb_};
   std::optional<std::vector<std::vector<std::string>>> written_;
   std::string written_sheet_;
   PassOutcome out_;
@@ -313,5 +323,11 @@ TargetRow should_insert_result(const std::string& passage_id, const std::vector<
 }
 
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks) { return Pass(input, hooks).run(); }
+
+std::string changed_elsewhere_line(const std::string& why) {
+  return "출제를 멈췄습니다: " + why +
+         " 그 내용을 덮어쓰지 않도록 이 파일에는 더 저장하지 않았습니다. 지금까지 저장된 문항은 파일에 그대로 "
+         "있습니다.";
+}
 
 }  // namespace kestrin

@@ -16,8 +16,10 @@
 #include "generation/selection/manual_marks.hpp"
 #include "generation/core/backend_client.hpp"
 #include "generation/mocktest/mocktest.hpp"
+#include "generation/run/first_pass_steps.hpp"
 #include "platform/tagger/pos_tagger.hpp"
 #include "platform/xlsx/workbook.hpp"
+#include "shell/core/file_check.hpp"
 
 namespace kestrin {
 
@@ -65,8 +67,9 @@ struct PassHooks {
   // ids missing from the queue).
   std::function<void(xlsx::Workbook&, const std::vector<std::string>& ids)> audio_step;
   // The mock test after the keys, when its group is set and STOP was not pressed (first pass
-  // only). Gives the failure that ended it, "" when none: the pass then fails with it.
-  std::function<std::string(xlsx::Workbook&)> mocktest_step;
+  // only), saving through the pass's own look (HeldWorkbook). Gives the failure that ended it,
+  // "" when none: the pass then fails with it.
+  std::function<MockTestOutcome(HeldWorkbook&)> mocktest_step;
 };
 
 struct PassInput {
@@ -91,10 +94,18 @@ struct PassOutcome {
   bool stopped = false;  // STOP was seen
   bool failed = false;   // the pass could not run (workbook unreadable, save failed, no sample)
   std::string error;     // why, for the run's error end
+  // Another program changed the workbook since the pass opened or last saved it: the pass saved
+  // nothing over it and ended; `error` then names the file and says what happened to it (the
+  // run's log line is changed_elsewhere_line(error)).
+  bool changed_elsewhere = false;
   int items_written = 0;
   int items_failed = 0;
 };
 
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);
+
+// The log line of a run that stopped before a save because the file had been changed elsewhere;
+// `why` names the file and what happened to it (HeldWorkbook::save).
+std::string changed_elsewhere_line(const std::string& why);
 
 }  // namespace kestrin

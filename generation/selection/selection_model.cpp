@@ -400,6 +400,18 @@ std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(Selectio
                                        std::to_string(sum) + "개 입니다."));
       return std::nullopt;
     }
+    // Counts that deal out 동형문제 items (typed, or drawn by "유형 랜덤선택") need the sample as
+    // much as the question tab's tick does: without one the assembly would stop at the first such
+    // row, halfway through its sheet. Nothing starts, and the loader's own notice says what to do.
+    if (parse_digits(strip_text(실모entry_vars.get("동형문제"))).value_or(0) > 0) {
+      const CopyQuestionLoad sample = read_last_copy_question(app_data_dir_);
+      if (sample.status != CopyQuestionLoad::Status::Loaded) {
+        const NoticeKind kind =
+            sample.status == CopyQuestionLoad::Status::Failed ? NoticeKind::Error : NoticeKind::Info;
+        ui.show({kind, sample.message_title(), sample.message_text()});
+        return std::nullopt;
+      }
+    }
   }
 
   // 5. Material group.

@@ -188,11 +188,10 @@ ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name
   return answer;
 }
 
-std::function<std::string(xlsx::Workbook&)> RunController::default_mocktest_step(const PassSnapshot& snap,
-                                                                                 std::shared_ptr<BackendClient> client,
-                                                                                 const PassHooks& hooks) {
+std::function<MockTestOutcome(HeldWorkbook&)> RunController::default_mocktest_step(
+    const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
   MockTestStep step = mocktest_step_for(snap, std::move(client), hooks);
-  return [step](xlsx::Workbook& wb) { return process_excel_실모(wb, step).error; };
+  return [step](HeldWorkbook& wb) { return process_excel_실모(wb, step); };
 }
 
 MockTestStep RunController::mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
@@ -267,17 +266,20 @@ void RunController::pass_thread(PassSnapshot snap) {
   if (snap.manual_mocktest) {
     // A composed mock test: the mock test alone, no keys and no second pass.
     xlsx::Workbook wb;
+    HeldWorkbook held(wb);
     MockTestStep step = mocktest_step_for(snap, client, hooks);
     step.manual = snap.manual_mocktest;
-    if (auto st = wb.open(snap.input.workbook); !st) {
-      step.show_error_box("An error occurred: " + st.error);
+    if (DocResult r = held.open(snap.input.workbook); !r) {
+      step.show_error_box("An error occurred: " + r.error);
       outcome.failed = true;
-      outcome.error = st.error;
+      outcome.error = r.error;
     } else {
-      const MockTestOutcome mock = process_excel_실모(wb, step);
+      const MockTestOutcome mock = process_excel_실모(held, step);
       if (mock.failed()) {
-        // The error box has been shown; the run ends through its error end, without "작업 완료".
+        // The error box has been shown (or the file was changed elsewhere: its line alone); the
+        // run ends through its error end, without "작업 완료".
         outcome.failed = true;
+        outcome.changed_elsewhere = mock.changed_elsewhere;
         outcome.error = mock.error;
       } else {
         app_logger().info("\n★★★작업 완료★★★");
@@ -304,7 +306,13 @@ void RunController::pass_thread(PassSnapshot snap) {
   // Each end posts its task before it reports the worker done, so a bounded shutdown that saw the
   // worker done never races a post from it.
   if (outcome.failed) {
-    handle_exception(outcome.error);
+    // A file changed elsewhere is no fault of the program's: its own line, without the request to
+    // send the error to the administrator.
+    if (outcome.changed_elsewhere)
+      app_logger().error(changed_elsewhere_line(outcome.error));
+    else
+      app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
+    handle_exception();
     done();
     return;
   }
@@ -346,8 +354,7 @@ void RunController::finalize_processing() {
   if (on_run_finished) on_run_finished();
 }
 
-void RunController::handle_exception(const std::string& message) {
-  app_logger().error("Error: " + message + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
+void RunController::handle_exception() {
   post([this] {
     if (worker_.joinable()) worker_.join();
     app_state().processing_flag = false;

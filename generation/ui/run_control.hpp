@@ -75,11 +75,12 @@ class RunController : public RunService {
   MockTestStep mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
                                  const PassHooks& hooks);
   ExistingFileAnswer ask_existing_file(const std::string& file_name);
-  std::function<std::string(xlsx::Workbook&)> default_mocktest_step(const PassSnapshot& snap,
-                                                                    std::shared_ptr<BackendClient> client,
-                                                                    const PassHooks& hooks);
+  std::function<MockTestOutcome(HeldWorkbook&)> default_mocktest_step(const PassSnapshot& snap,
+                                                                      std::shared_ptr<BackendClient> client,
+                                                                      const PassHooks& hooks);
   void finalize_processing();
-  void handle_exception(const std::string& message);
+  // The error end (its line has been logged): posted to the UI thread.
+  void handle_exception();
   void stop_processing();
 
   MainFrame& frame_;

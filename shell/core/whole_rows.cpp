@@ -5,6 +5,7 @@
 
 #include "shell/core/doc_detail.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/shared_rows.hpp"
 #include "shell/core/sheet_rewrite.hpp"
 
 namespace kestrin {
@@ -194,9 +195,10 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes, bool* formulas_elsewhere) {
+                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes,
+                           std::vector<std::string>* formulas_elsewhere) {
   if (wrote) *wrote = false;
-  if (formulas_elsewhere) *formulas_elsewhere = false;
+  if (formulas_elsewhere) formulas_elsewhere->clear();
   bool elsewhere = false;
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
@@ -234,9 +236,24 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     changed = changed || wb.modified();
   }
   if (!changed) return {};
+  std::vector<std::string> followed;
+  if (elsewhere && formulas_elsewhere) {
+    // Which sheets the formulas that followed live on: each other sheet as changed here against the
+    // file, which still holds it as it was.
+    followed.push_back(sheet);
+    xlsx::Workbook before;
+    if (auto st = before.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+    for (const std::string& name : wb.sheet_names()) {
+      if (name == sheet) continue;
+      WholeRows now, was;
+      if (auto st = wb.read_sheet(name, now); !st) return from(st);
+      if (auto st = before.read_sheet(name, was); !st) return from(st);
+      if (sheet_digest(now) != sheet_digest(was)) followed.push_back(name);
+    }
+  }
   if (auto st = wb.save(); !st) return from(st);
   if (wrote) *wrote = true;
-  if (formulas_elsewhere) *formulas_elsewhere = elsewhere;
+  if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
   return {};
 }
 

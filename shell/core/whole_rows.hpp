@@ -66,10 +66,12 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // cleared. Cells that are not written keep their value, formula and style; a written cell keeps the
 // style of its place. `row_changes`: rows the table deleted or inserted since it was read, whose
 // formulas elsewhere (other sheets, defined names) follow them in the same save. When nothing
-// differs the file is not touched; `wrote` tells which happened. `formulas_elsewhere` tells
-// whether the save rewrote a formula outside the sheet for `row_changes`.
+// differs the file is not touched; `wrote` tells which happened. `formulas_elsewhere` (when given)
+// names, when the save rewrote any formula outside the sheet for `row_changes`, the sheets whose
+// older rows would no longer fit those formulas: `sheet` first, then every other sheet whose
+// formulas were rewritten (none but `sheet` when only defined names followed); empty otherwise.
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
-                           bool* formulas_elsewhere = nullptr);
+                           std::vector<std::string>* formulas_elsewhere = nullptr);
 
 }  // namespace kestrin

@@ -536,16 +536,24 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
   if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
-    bool formulas_elsewhere = false;
-    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &formulas_elsewhere);
+    std::vector<std::string> followed;
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed);
     if (!r) return fail(r.error);
-    // Undo puts back this sheet's rows alone: after formulas of other sheets (or defined names)
-    // followed its deleted or inserted rows, an older state of it would leave them pointing at
-    // other rows. Its states go, and the log says why.
-    if (formulas_elsewhere) {
-      undo_manager_.drop_sheet(s(excel_file), s(sheet_name));
-      app_logger().warning("다른 시트의 수식이 '" + s(sheet_name) +
-                           "' 시트의 행을 따라 바뀌어, 이 시트의 실행 취소 기록을 비웠습니다.");
+    // Undo puts back one sheet's rows alone: after formulas of other sheets (or defined names)
+    // followed this sheet's deleted or inserted rows, an older state of this sheet would leave them
+    // pointing at other rows, and an older state of a sheet whose formulas followed would put its
+    // old formulas back. Those states go, and one line names every such sheet and why.
+    if (!followed.empty()) {
+      auto quoted = [](auto first, auto last) {
+        std::string out;
+        for (auto it = first; it != last; ++it) out += (out.empty() ? "'" : ", '") + *it + "'";
+        return out;
+      };
+      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name);
+      const std::string where =
+          followed.size() > 1 ? quoted(followed.begin() + 1, followed.end()) + " 시트" : std::string("정의된 이름");
+      app_logger().warning(where + "의 수식이 '" + s(sheet_name) + "' 시트의 행을 따라 바뀌어, " +
+                           quoted(followed.begin(), followed.end()) + " 시트의 실행 취소 기록을 비웠습니다.");
     }
     source_.path = s(excel_file);
     source_.stored = whole_rows();

@@ -4,6 +4,7 @@
 
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/core/file_check.hpp"
 #include "shell/ui/main_frame.hpp"
 
 namespace kestrin {
@@ -81,6 +82,7 @@ bool UndoManager::restore(const TableState& state) {
 }
 
 bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing) {
+  const std::string what = undoing ? "실행 취소" : "재실행";
   // States that cannot be restored any more are dropped, each with a log line, and write nothing.
   while (!from.empty()) {
     TableState state = std::move(from.back());
@@ -90,39 +92,46 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       app_logger().warning("되돌릴 내용이 다른 파일의 것이라 건너뜁니다: " + state.workbook);
       continue;
     }
+    if (open.empty()) {  // a new document without a file: the table alone changes
+      TableState taken = current_state();
+      restore(state);
+      to.push_back(std::move(taken));
+      return true;
+    }
+    auto unreadable = [&](const DocResult& r) {
+      app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
+      from.push_back(std::move(state));
+      return false;
+    };
+    // The sheet as the file holds it now, whoever wrote it last.
+    LeftCheck still = LeftCheck::Changed;
     std::optional<std::uint64_t> held;
-    if (!open.empty()) {
-      // The sheet as the file holds it now, whoever wrote it last.
-      if (DocResult r = read_sheet_digest(open, state.sheet, held); !r) {
-        app_logger().error("파일을 읽지 못해 " + std::string(undoing ? "실행 취소" : "재실행") +
-                           "하지 않았습니다: " + r.error);
-        from.push_back(std::move(state));
-        return false;
-      }
-      if (!held) {
-        app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
-        continue;
-      }
-      if (!state.left || *held != *state.left) {
-        drop_sheet(state.workbook, state.sheet);
-        app_logger().warning(std::string(undoing ? "실행 취소" : "재실행") + "하지 않았습니다: '" + state.sheet +
-                             "' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어, 이 시트의 실행 취소 기록을 지웠습니다.");
-        return false;
-      }
+    if (DocResult r = check_left(open, WriteScope::of_sheet(state.sheet), state.left, still, &held); !r)
+      return unreadable(r);
+    if (still == LeftCheck::Gone) {
+      app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
+      continue;
     }
-    TableState now = current_state();
-    const bool written = restore(state);
-    // What the other stack's new state undoes left its sheet holding: the rows just written there,
-    // or, for the sheet the table showed before (when it is another one), what the file holds.
-    if (!open.empty()) {
-      if (now.sheet == state.sheet) {
-        now.left = written ? state.rows.digest() : *held;
-      } else {
-        std::optional<std::uint64_t> other;
-        if (read_sheet_digest(open, now.sheet, other)) now.left = other;
-      }
+    if (still == LeftCheck::Changed) {
+      drop_sheet(state.workbook, state.sheet);
+      app_logger().warning(what + "하지 않았습니다: '" + state.sheet +
+                           "' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어, 이 시트의 실행 취소 기록을 지웠습니다.");
+      return false;
     }
-    to.push_back(std::move(now));
+    // What this step takes, for the other stack: the state's sheet as it stands now. The table may
+    // show another sheet (Make Questions shows 대기열, the teacher may have picked one); the rows
+    // are then read from the file, whose sheet the check just found holding what the table left.
+    TableState taken;
+    if (main_frame_.get_sheetname().toStdString() == state.sheet) {
+      taken = current_state();
+    } else {
+      WholeRows rows;
+      if (DocResult r = read_whole_rows(open, state.sheet, rows); !r) return unreadable(r);
+      taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt};
+    }
+    // What the other stack's new state undoes (this step's write) leaves the sheet holding.
+    taken.left = restore(state) ? state.rows.digest() : *held;
+    to.push_back(std::move(taken));
     return true;
   }
   return false;

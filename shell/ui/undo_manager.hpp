@@ -1,8 +1,8 @@
 #pragma once
 // Snapshot undo and redo of the main table. Each state remembers the workbook and the sheet it was
 // taken on; restoring writes the rows back into exactly that sheet of that workbook, and only while
-// that sheet still holds what the table's change left there (a digest read back from the file),
-// so nothing another writer put there since, a program outside or a tool that did not report
+// that sheet still holds what the table's change left there (a digest read back from the file,
+// shell/core/file_check.hpp: the same look a generation pass takes before each save), so nothing another writer put there since, a program outside or a tool that did not report
 // itself, is ever written over.
 //
 // States hold their rows as shared pieces (shell/core/shared_rows.hpp): a state shares every row
@@ -45,7 +45,8 @@ class UndoManager {
   // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
   // Before a state is written, the sheet it goes into is read back from the file: when it no longer
   // holds what the table left there, every state of that sheet leaves both stacks, one log line
-  // says so and nothing is written.
+  // says so and nothing is written. What a step takes from its sheet goes on the other stack,
+  // whatever sheet the table shows: a redo brings back what the undo took, and the reverse.
   void undo();
   void redo();
   void clear();

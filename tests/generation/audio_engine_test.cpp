@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -365,6 +369,71 @@ TEST_F(AudioEngine, AnEndlessSpeechAnswerEndsAtTheAudioLimitAndTheLogSaysSo) {
   for (const std::string& m : log.messages())
     said = said || m.find("larger than " + std::to_string(kHttpAudioLimit) + " bytes") != std::string::npos;
   EXPECT_TRUE(said) << testing::PrintToString(log.messages());
+  EXPECT_EQ(entries(temp_root_.path()), 0u);
+}
+
+// A maker killed (SIGKILL) while it made a passage's audio leaves its part folder behind, holding
+// the part of its first batch; the next audio file made removes it, and leaves nothing itself.
+TEST_F(AudioEngine, APartFolderAKilledMakerLeftGoesWithTheNextAudioFile) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SpeechServiceConfig c = config();
+    const HttpSender send = c.send;
+    int speech = 0;
+    c.send = [&](const HttpRequest& r) {
+      if (r.url.find(kSpeechPath) != std::string::npos && ++speech == 2) ::raise(SIGKILL);  // mid-passage
+      return send(r);
+    };
+    PassageAudioMaker maker(c, keys_);
+    (void)maker.make_file(long_passage(), out_ / "killed.mp3", {kUserToken, "nova"});
+    _exit(0);  // the kill should have come first
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the maker was not killed mid-passage";
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(temp_root_.path())) left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].filename().string().rfind("kestrin-audio-", 0), 0u) << left[0];
+  EXPECT_TRUE(fs::exists(left[0] / "speech_part_0.mp3")) << "the first batch's part was written";
+
+  PassageAudioMaker maker(config(), keys_);
+  const auto next = maker.make_file("The next passage.", out_ / "next.mp3", {kUserToken, "nova"});
+  EXPECT_TRUE(next.made()) << next.error;
+  EXPECT_EQ(entries(temp_root_.path()), 0u) << "the killed maker's folder is gone, and the new one";
+  EXPECT_FALSE(fs::exists(out_ / "killed.mp3"));
+}
+
+// The sweep never takes the folder of a maker that still runs: while one waits for its first
+// batch's answer, another makes a whole file beside it, and the first still ends with its file.
+TEST_F(AudioEngine, TheFolderOfAMakerStillRunningStays) {
+  std::promise<void> sent, release;
+  std::shared_future<void> released = release.get_future().share();
+  SpeechServiceConfig slow = config();
+  const HttpSender send = slow.send;
+  std::atomic<bool> first{true};
+  slow.send = [&, released](const HttpRequest& r) {
+    if (r.url.find(kSpeechPath) != std::string::npos && first.exchange(false)) {
+      sent.set_value();
+      released.wait();
+    }
+    return send(r);
+  };
+  PassageAudioMaker waiting(slow, keys_);
+  AudioFileResult held;
+  std::thread worker([&] { held = waiting.make_file("A waiting passage.", out_ / "waiting.mp3", {kUserToken, "nova"}); });
+  sent.get_future().wait();  // its part folder exists and its request is out
+  ASSERT_EQ(entries(temp_root_.path()), 1u);
+
+  PassageAudioMaker other(config(), keys_);
+  const auto made = other.make_file("Another passage.", out_ / "other.mp3", {kUserToken, "nova"});
+  EXPECT_TRUE(made.made()) << made.error;
+  EXPECT_EQ(entries(temp_root_.path()), 1u) << "the running maker's folder stays";
+  release.set_value();
+  worker.join();
+  EXPECT_TRUE(held.made()) << held.error;
+  EXPECT_TRUE(audio::probe_mp3_file(out_ / "waiting.mp3"));
   EXPECT_EQ(entries(temp_root_.path()), 0u);
 }
 

@@ -537,3 +537,23 @@ TEST_F(ClientRetry, ThreadsSendAtOnceWithTheirOwnOptions) {
 }
 
 }  // namespace
+
+// An answer past the 16 MiB limit is cut off unread: the line says it was too large, and the
+// limit, for the generation request (repeated as any unreadable answer) and for a single item.
+TEST_F(ClientRetry, AnAnswerPastTheLimitIsLoggedAsTooLarge) {
+  const std::string too_large = "Unexpected error: status 200: the answer is too large (over the 16 MiB limit)";
+  BackendClient client(config_for(standin.base_url() + "/limits/endless"));
+  {
+    LogCapture log;
+    const FetchReport r = client.fetch_result(context, {"요지_Normal", "1-01", "A passage.", "", "gpt-4o"});
+    EXPECT_FALSE(r.text);
+    EXPECT_EQ(r.attempts, 3);
+    expect_lines(log.messages(), {too_large, kRetryUnreadable, too_large, kRetryUnreadable, too_large});
+  }
+  {
+    LogCapture log;
+    const FetchReport r = client.fetch_result_재해설(context, {"요지_Normal", "1-01", "p", "q", "a", "e"});
+    EXPECT_FALSE(r.text);
+    expect_lines(log.messages(), {too_large});
+  }
+}

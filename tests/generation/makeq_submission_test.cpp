@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "generation/selection/selection_model.hpp"
 #include "platform/atomic_file.hpp"
@@ -54,6 +55,10 @@ constexpr const char* kSample =
 constexpr const char* kSamplePreviewQuestion =
     "현재 입력된 동형문제 샘플:\n\n[Passage]\nThe quick brown fox jumps over the lazy dog near...\n\n[Question]\n"
     "What does the fox do, according to the passage...\n\n위 샘플을 바탕으로 동형문제를 출제하시겠습니까?";
+
+constexpr const char* kNoSampleNotice =
+    "동형문제 샘플이 제작되지 않았습니다. 'Make Questions' 버튼을 누른 뒤 '동형문제'의 '옵션'버튼을 클릭하여 샘플을 "
+    "만들어 주세요.";
 
 struct SubmissionRig {
   TempDir dir;
@@ -168,6 +173,20 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
            "error", "오류",
            "<실전모의>에서 '입력된 문제 수 합계'가 너무 많습니다. \n총 10개의 문제를 만들려고 시도하였으나 '입력된 문제 수 "
            "합계'가 11개 입니다.")}},
+      // The mock test's counts make 동형문제 items too: without a sample nothing starts, and the
+      // sample loader's own notice says what to do.
+      {"mock test counts 동형문제 without a sample",
+       mock(15, 19, {{"동형문제", "3"}, {"순서", "12"}}),
+       {},
+       {msg("info", "Info", kNoSampleNotice)}},
+      {"유형 랜덤선택 draws 동형문제 without a sample",
+       [mock](SubmissionRig& r) {
+         mock(15, 19, {})(r);
+         std::mt19937 rng(1);
+         while (r.model.실모entry_vars.get("동형문제").empty()) ASSERT_FALSE(r.model.random_select_function(rng).has_value());
+       },
+       {},
+       {msg("info", "Info", kNoSampleNotice)}},
       {"no custom prompt, write it now",
        [](SubmissionRig& r) {
          r.model.on_tab_clicked(SelectionTab::Materials);
@@ -229,6 +248,20 @@ TEST(MakeqSubmit, EachFailingCheckShowsItsMessageAndChangesNothing) {
   }
 }
 
+TEST(MakeqSubmit, AMockTestWith동형문제StartsWhenASampleIsStored) {
+  SubmissionRig r;
+  r.write("last_copy_question.txt", kSample);
+  r.model.groups = SelectionGroups{true, false, true};
+  r.mock_passages(4);
+  r.model.총문항수_var = "3";
+  r.model.set_count("동형문제", "1");
+  r.model.set_count("순서", "2");
+  auto s = r.model.submit_selections(r.ui);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(r.ui.events.empty()) << r.ui.events.front();
+  EXPECT_EQ(s->collected_data.실모entry_vars.get("동형문제"), "1");
+}
+
 TEST(MakeqSubmit, AnUnreadableSampleStopsWithItsError) {
   SubmissionRig r;
   fs::create_directory(r.dir / "last_copy_question.txt");  // exists, cannot be read as a file
@@ -246,6 +279,7 @@ TEST(MakeqSubmit, MockTestArithmeticThatPasses) {
   for (const Case& c :
        std::vector<Case>{{10, 12, {{"순서", "4"}, {"요지", "6"}}}, {10, 10, {{"동형문제", "010"}}}, {0, 0, {}}}) {
     SubmissionRig r;
+    r.write("last_copy_question.txt", kSample);  // the 동형문제 count needs one
     r.model.on_tab_clicked(SelectionTab::MockTest);
     r.mock_passages(c.passages);
     r.model.총문항수_var = std::to_string(c.total);

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -217,6 +220,55 @@ TEST_F(MakeqWindowTest, TabsGroupsAndTheMockTestCounts) {
   EXPECT_FALSE(box->placeholderText().isEmpty());
   w->button(SelectionTab::MockTest, "유형 랜덤선택")->click();
   EXPECT_EQ(w->sum_field()->text(), "10");
+}
+
+// The trial's steps with fresh app data (no 동형문제 sample): 19 passages on 실전모의, total 15,
+// "유형 랜덤선택" until 동형문제 has a count, "출제 시작": nothing starts, the window stays with its
+// counts, and the box says how to make the sample.
+TEST_F(MakeqWindowTest, ARandomMockTestDrawing동형문제WithoutASampleDoesNotStart) {
+  MakeQuestionsWindow* w = open_window();
+  ASSERT_TRUE(w);
+  w->tabs()->setCurrentIndex(2);
+  QString passages;
+  for (int i = 1; i <= 19; ++i) passages += QStringLiteral("P%1\n").arg(i, 3, 10, QLatin1Char('0'));
+  w->passage_box(SelectionTab::MockTest)->setPlainText(passages);
+  w->total_entry()->setFocus();
+  w->total_entry()->selectAll();
+  QTest::keyClicks(w->total_entry(), "15");
+  for (int i = 0; i < 500 && w->count_entry("동형문제")->text().isEmpty(); ++i)
+    w->button(SelectionTab::MockTest, "유형 랜덤선택")->click();
+  ASSERT_FALSE(w->count_entry("동형문제")->text().isEmpty());
+  const QString drawn = w->count_entry("동형문제")->text();
+  boxes.clear();
+  w->submit_button(SelectionTab::MockTest)->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, BoxKind::Info);
+  EXPECT_EQ(boxes[0].title, "Info");
+  EXPECT_EQ(boxes[0].text,
+            "동형문제 샘플이 제작되지 않았습니다. 'Make Questions' 버튼을 누른 뒤 '동형문제'의 '옵션'버튼을 클릭하여 "
+            "샘플을 만들어 주세요.");
+  EXPECT_TRUE(runs.empty()) << "nothing starts";
+  ASSERT_EQ(host->popup(), w) << "the window stays";
+  EXPECT_EQ(w->count_entry("동형문제")->text(), drawn);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    // For a look by eye: the same press with the real box, the screen taken while it shows.
+    const MessageBoxHandler recording = set_message_box_handler(nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->text();
+      if (QTest::qWaitForWindowExposed(box))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                                             "/mocktest_without_sample_box.png");
+      box->accept();
+    });
+    w->submit_button(SelectionTab::MockTest)->click();
+    set_message_box_handler(recording);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("동형문제 샘플이 제작되지 않았습니다."))) << shown.toStdString();
+    w->grab().save(QString::fromLocal8Bit(dir) + "/mocktest_without_sample_refused.png");
+  }
 }
 
 TEST_F(MakeqWindowTest, ARealWorkbookFillsTheTableAndTheBoxes) {

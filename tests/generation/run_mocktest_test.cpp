@@ -47,8 +47,9 @@ TEST(RunMockTest, NumberedSheetsOneItemPerPassageAgainstTheStandIn) {
 
   for (int run = 1; run <= 2; ++run) {
     xlsx::Workbook wb;
-    ASSERT_TRUE(wb.open(path));
-    MockTestOutcome out = process_excel_실모(wb, step);
+    HeldWorkbook held(wb);
+    ASSERT_TRUE(held.open(path));
+    MockTestOutcome out = process_excel_실모(held, step);
     EXPECT_EQ(out.sheet, "실전모의고사 " + std::to_string(run) + "회");
     EXPECT_EQ(out.written, 5);
   }
@@ -80,8 +81,9 @@ TEST(RunMockTest, AnEmptyMockTestMakesNoSheet) {
   step.automatic.total_text = "0";
   step.automatic.entered_titles = {"1"};
   xlsx::Workbook wb;
-  ASSERT_TRUE(wb.open(path));
-  MockTestOutcome out = process_excel_실모(wb, step);
+  HeldWorkbook held(wb);
+  ASSERT_TRUE(held.open(path));
+  MockTestOutcome out = process_excel_실모(held, step);
   EXPECT_TRUE(out.sheet.empty());
   EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 1u);
 }
@@ -134,8 +136,9 @@ TEST(RunMockTest, SheetLayoutAndStop) {
     step.set_work_stopped = [] { app_state().작업중단flag = true; };
     test::LogCapture log;
     xlsx::Workbook wb;
-    ASSERT_TRUE(wb.open(path));
-    const MockTestOutcome out = process_excel_실모(wb, step);
+    HeldWorkbook held(wb);
+    ASSERT_TRUE(held.open(path));
+    const MockTestOutcome out = process_excel_실모(held, step);
     EXPECT_FALSE(out.failed()) << out.error;
     EXPECT_EQ(out.stopped, c.stop_after > 0);
     const auto layout = layout_of(path, "실전모의고사 1회", 3);

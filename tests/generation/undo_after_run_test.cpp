@@ -96,3 +96,36 @@ TEST_F(UndoAfterRun, AnEditOnASheetTheRunLeftAloneStillUndoes) {
   EXPECT_EQ(ids_of(kUntouched), std::vector<std::string>{"1"}) << "the other sheet's row came back";
   EXPECT_EQ(frame->get_sheetname().toStdString(), kUntouched);
 }
+
+// The trial's steps: "Edit Cell" saves a new 해설 into 주제_Normal row 1 (a snapshot, then the row
+// written, as the editor's 저장 후 닫기 does), Make Questions shows 대기열 and a run goes over
+// another passage; Control-Z takes the edit from the file and Control-Shift-Z brings it back, onto
+// the sheet it belongs to, whatever the table showed in between.
+TEST_F(UndoAfterRun, RedoAfterARunBringsBackTheEditUndoTook) {
+  show(kUntouched);
+  test::save_cell_edit(*frame, 0, 4, "해설 고침");
+  auto explanation = [&] {
+    const auto texts = test::undo_probe_texts(path, kUntouched);
+    return texts.empty() || texts[0].size() < 5 ? std::string("<no row>") : texts[0][4];
+  };
+  ASSERT_EQ(explanation(), "해설 고침");
+
+  show("대기열");  // what Make Questions does before its window opens
+  run_over_passage_two();
+  const auto generated = test::undo_probe_texts(path, kRunSheet);
+  test::press_undo_key(*root, *frame, false);
+  EXPECT_EQ(explanation(), "") << "Control-Z takes the edit from the file";
+  test::press_undo_key(*root, *frame, true);
+  EXPECT_EQ(explanation(), "해설 고침") << "Control-Shift-Z brings it back";
+  EXPECT_EQ(frame->get_sheetname().toStdString(), kUntouched) << "the table shows the sheet of the edit";
+  EXPECT_EQ(frame->table_rows()[0][4], "해설 고침");
+  EXPECT_EQ(test::undo_probe_texts(path, kRunSheet), generated) << "the run's items stay";
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/edit_run_undo_redo.png");
+  }
+  // And back again: the undo of that redo takes the edit once more.
+  test::press_undo_key(*root, *frame, false);
+  EXPECT_EQ(explanation(), "");
+}

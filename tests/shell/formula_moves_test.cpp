@@ -14,6 +14,7 @@
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/question_row_model.hpp"
 #include "shell_fixture.hpp"
+#include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
 
 using namespace kestrin;
@@ -356,8 +357,10 @@ print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensu
 }
 
 // Undo puts back one sheet's rows: once a row delete made another sheet's formula follow, an older
-// state of the sheet would leave that formula reading another row. Control-Z then writes nothing,
-// and the log box says why; a delete that no outside formula follows still undoes.
+// state of the sheet would leave that formula reading another row, and an older state of the
+// other sheet would put its old formula back. Both sheets' states go with one line that names them
+// and says why, so a later Control-Z on the other sheet writes nothing and does not blame another
+// program; a delete that no outside formula follows still undoes.
 TEST_F(FormulaMovesTest, AfterOtherSheetsFormulasFollowedADeleteUndoWritesNothingAndSaysWhy) {
   const fs::path book = home / "undo_rule.xlsx";
   test::make_workbook(book, {{"대기열", {{"1", "queue passage"}, {"2", "second passage"}}},
@@ -378,24 +381,38 @@ print(json.dumps(values, ensure_ascii=False))
     return r.exit_code == 0 ? json::parse(r.out) : json();
   };
   frame->load_file(QString::fromStdString(book.string()));
-  frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kFmSheet)));
-  frame->on_sheet_select(QString::fromUtf8(kFmSheet));
+  auto show = [&](const QString& sheet) {
+    frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(sheet));
+    frame->on_sheet_select(sheet);
+  };
+  // A table edit on Other first: a note in its B1.
+  show(QStringLiteral("Other"));
+  test::save_cell_edit(*frame, 0, 1, "note");
+  ASSERT_EQ(column("Other", 2), json({"note"}));
 
+  show(QString::fromUtf8(kFmSheet));
   frame->select_rows({0}, 0);  // P-1: Other's reference to H3 follows to H2
   frame->delete_row();
   ASSERT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"}));
   ASSERT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
+  QCoreApplication::processEvents();
+  const QString log = frame->monitoring_window()->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("'Other' 시트의 수식이 '빈칸추론_Normal' 시트의 행을 따라 바뀌어, "
+                                          "'빈칸추론_Normal', 'Other' 시트의 실행 취소 기록을 비웠습니다.")))
+      << log.toStdString();
   frame->undo_manager().undo();  // what Control-Z calls
   EXPECT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"})) << "an undo here would leave Other reading P-2's row";
   EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
+  show(QStringLiteral("Other"));
+  frame->undo_manager().undo();
+  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"})) << "Other's old formula is not put back";
+  EXPECT_EQ(column("Other", 2), json({"note"}));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(
-      QStringLiteral("다른 시트의 수식이 '빈칸추론_Normal' 시트의 행을 따라 바뀌어")))
-      << frame->monitoring_window()->toPlainText().toStdString();
+  EXPECT_FALSE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("다른 곳에서")))
+      << "the program itself changed Other: " << frame->monitoring_window()->toPlainText().toStdString();
 
   // The queue sheet: no formula anywhere follows its rows, so its delete still undoes.
-  frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QStringLiteral("대기열")));
-  frame->on_sheet_select(QStringLiteral("대기열"));
+  show(QStringLiteral("대기열"));
   frame->select_rows({0}, 0);
   frame->delete_row();
   ASSERT_EQ(column("대기열", 1), json({"2"}));

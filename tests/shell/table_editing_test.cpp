@@ -130,11 +130,16 @@ TEST_F(TableEditingTest, UndoRedoFollowTheirSheetAndWorkbook) {
   frame->undo_manager().undo();  // back on T_Normal
   EXPECT_EQ(frame->get_sheetname(), "T_Normal");
   EXPECT_EQ(disk_column_a(), (std::vector<std::string>{"a", "b", "c"}));
-  // Redo brings back what the table showed at that undo: the U_Normal rows, on U_Normal.
+  // Redo brings back what that undo took, whatever sheet the table showed: T_Normal's b c, on
+  // T_Normal; U_Normal stays as the first undo left it.
+  frame->undo_manager().redo();
+  EXPECT_EQ(frame->get_sheetname(), "T_Normal");
+  EXPECT_EQ(disk_column_a(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(disk_column_a("U_Normal"), std::vector<std::string>{"u1"});
+  // The next redo brings back U_Normal's inserted row, though 대기열 was shown when it was undone.
   frame->undo_manager().redo();
   EXPECT_EQ(frame->get_sheetname(), "U_Normal");
-  EXPECT_EQ(disk_column_a("U_Normal"), std::vector<std::string>{"u1"});
-  EXPECT_EQ(disk_column_a(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(disk_column_a("U_Normal"), (std::vector<std::string>{"", "u1"}));
   // A change after an undo empties the redo stack.
   frame->undo_manager().undo();
   frame->select_rows({2}, 2);

@@ -44,6 +44,17 @@ inline void press_undo_key(MainApp& root, MainFrame& frame, bool redo) {
   QCoreApplication::processEvents();
 }
 
+// One cell of the shown sheet's table changed and saved as "Edit Cell"'s save does it: a snapshot,
+// the row changed in the table, the table written into its sheet.
+inline void save_cell_edit(MainFrame& frame, std::size_t row, std::size_t column, const std::string& text) {
+  frame.undo_manager().save_state();
+  QuestionRows rows = frame.table_rows();
+  const QuestionRows before = rows;
+  rows.at(row).at(column) = text;
+  frame.set_table_rows(rows);
+  ASSERT_TRUE(frame.commit_table_change(before));
+}
+
 // A writer has just changed `sheet` of `file` after a table edit on it: Control-Z and then
 // Control-Shift-Z leave the file byte-identical, and a row deleted from `sheet` afterwards comes
 // back with Control-Z (undo still works for the edits made after the writer).

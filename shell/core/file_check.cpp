@@ -1,0 +1,91 @@
+#include "shell/core/file_check.hpp"
+
+#include <fstream>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "shell/core/doc_detail.hpp"
+#include "shell/core/shared_rows.hpp"
+
+namespace kestrin {
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+// The file's bytes, read in pieces; nullopt in `digest` when there is no such file.
+DocResult file_digest(const std::filesystem::path& path, std::optional<std::uint64_t>& digest) {
+  digest.reset();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return DocResult::fail("파일을 읽지 못했습니다: " + path.string());
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t h = 0x6b657374ULL, total = 0;
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (n == 0) break;
+    h = mix(h, std::hash<std::string_view>{}(std::string_view(buffer.data(), n)));
+    total += n;
+  }
+  if (in.bad()) return DocResult::fail("파일을 읽지 못했습니다: " + path.string());
+  digest = mix(h, total);
+  return {};
+}
+
+}  // namespace
+
+DocResult read_left_digest(const std::filesystem::path& workbook, const WriteScope& scope,
+                           std::optional<std::uint64_t>& digest) {
+  if (scope.sheet) return read_sheet_digest(workbook, *scope.sheet, digest);
+  return file_digest(workbook, digest);
+}
+
+DocResult check_left(const std::filesystem::path& workbook, const WriteScope& scope,
+                     const std::optional<std::uint64_t>& left, LeftCheck& out, std::optional<std::uint64_t>* now) {
+  std::optional<std::uint64_t> held;
+  if (DocResult r = read_left_digest(workbook, scope, held); !r) return r;
+  if (now) *now = held;
+  if (!held)
+    out = LeftCheck::Gone;
+  else
+    out = left && *held == *left ? LeftCheck::Held : LeftCheck::Changed;
+  return {};
+}
+
+DocResult HeldWorkbook::open(const std::filesystem::path& path) {
+  left_.reset();
+  std::optional<std::uint64_t> before;
+  if (DocResult r = read_left_digest(path, WriteScope::whole_file(), before); !r) return r;
+  if (auto st = wb_.open(path); !st) return doc_detail::from(st);
+  left_ = before;
+  return {};
+}
+
+DocResult HeldWorkbook::save(bool& changed_elsewhere) {
+  changed_elsewhere = false;
+  const std::filesystem::path& path = wb_.path();
+  LeftCheck still = LeftCheck::Changed;
+  if (DocResult r = check_left(path, WriteScope::whole_file(), left_, still); !r) return r;
+  if (still != LeftCheck::Held) {
+    changed_elsewhere = true;
+    return DocResult::fail(still == LeftCheck::Gone
+                               ? "'" + path.string() + "' 파일이 읽거나 마지막으로 저장한 뒤에 지워지거나 옮겨졌습니다."
+                               : "'" + path.string() + "' 파일을 읽거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.");
+  }
+  if (auto st = wb_.save(); !st) return doc_detail::from(st);
+  // What this holder left: the file as its save wrote it.
+  std::optional<std::uint64_t> written;
+  if (DocResult r = read_left_digest(path, WriteScope::whole_file(), written); !r) {
+    left_.reset();
+    return {};  // the save itself went through; the next one finds nothing known and stops
+  }
+  left_ = written;
+  return {};
+}
+
+}  // namespace kestrin

@@ -1,0 +1,64 @@
+#pragma once
+// The look a writer takes before it writes over what it wrote earlier: a compare-and-swap on the
+// workbook file. The writer keeps the digest of what it left there; before it writes again it reads
+// the digest of the same thing back from the file, and writes only while the two are equal. So a
+// program outside, or a writer of ours that did not report itself, is never written over, whatever
+// the callers remembered to report.
+//
+// The scope looked at is what the coming write replaces:
+//  - one sheet's values: the main table and its undo write one sheet and leave every other sheet to
+//    its own writers (sheet_digest() of the rows read back, shell/core/shared_rows.hpp);
+//  - the whole file, byte for byte: a generation pass holds its own copy of the whole package and
+//    saves it whole, so any change to any part of the file since its last save would be lost.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/xlsx/workbook.hpp"
+#include "shell/core/workbook_document.hpp"
+
+namespace kestrin {
+
+struct WriteScope {
+  std::optional<std::string> sheet;  // nullopt: the whole file
+  static WriteScope whole_file() { return {}; }
+  static WriteScope of_sheet(std::string name) { return {std::move(name)}; }
+};
+
+// The digest of what `scope` of `workbook` holds now; nullopt when the sheet (or, for the whole
+// file, the file) is not there. A workbook whose sheet cannot be read fails.
+DocResult read_left_digest(const std::filesystem::path& workbook, const WriteScope& scope,
+                           std::optional<std::uint64_t>& digest);
+
+enum class LeftCheck {
+  Held,     // the scope holds what the writer left: the write may go ahead
+  Changed,  // something else wrote there since (or what was left is not known)
+  Gone,     // the sheet, or the file, is not there any more
+};
+// Whether `scope` of `workbook` still holds `left` (nullopt: not known, which never holds).
+// `now`, when given, receives the digest read back.
+DocResult check_left(const std::filesystem::path& workbook, const WriteScope& scope,
+                     const std::optional<std::uint64_t>& left, LeftCheck& out,
+                     std::optional<std::uint64_t>* now = nullptr);
+
+// A workbook held open over many saves (a generation pass): it is opened through here and every
+// save goes through here, each after the whole-file look. Not thread-safe; one holder per thread.
+class HeldWorkbook {
+ public:
+  explicit HeldWorkbook(xlsx::Workbook& workbook) : wb_(workbook) {}
+  // Opens `path` for editing. What the file holds just before it is read is what the holder
+  // starts from (a change made while it opens is then taken for another program's: conservative).
+  DocResult open(const std::filesystem::path& path);
+  // Saves the workbook unless the file no longer holds what this holder opened or last saved:
+  // then nothing is written, `changed_elsewhere` is set and the result's error names the file and
+  // says what happened to it.
+  DocResult save(bool& changed_elsewhere);
+  xlsx::Workbook& workbook() { return wb_; }
+
+ private:
+  xlsx::Workbook& wb_;
+  std::optional<std::uint64_t> left_;
+};
+
+}  // namespace kestrin

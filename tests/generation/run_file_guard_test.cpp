@@ -1,0 +1,153 @@
+// A run saves its own copy of the workbook after every item: before each save it looks whether the
+// file still holds what it last wrote, and when another program saved into it meanwhile the run
+// ends with a line naming the file, writes nothing over it, and keeps the items saved so far.
+// The items come from the stand-in; openpyxl writes the workbook while the fourth one is asked
+// for, and that answer is given only once the write is done.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "generation/core/backend_client.hpp"
+#include "generation/ui/run_control.hpp"
+#include "shell/ui/main_app.hpp"
+#include "shell_fixture.hpp"
+#include "workbook_fixture.hpp"
+
+using namespace kestrin;
+using nlohmann::ordered_json;
+
+namespace {
+const char* kRunKey = "주제_Normal";
+
+// What another program does to the workbook: a sheet of its own, a cell of the queue sheet and a
+// queue row, then a save.
+void write_with_openpyxl(const std::filesystem::path& file) {
+  const auto r = test::run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb.create_sheet('외부메모')['A1'] = 'memo'\n"
+      "wb['대기열']['C1'] = '외부 메모'\n"
+      "wb['대기열'].append(['P041', 'Passage forty-one.'])\n"
+      "wb.save(sys.argv[1])\n",
+      {file.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+}  // namespace
+
+class RunFileGuard : public test::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    test::MainWindowFixture::SetUp();
+    path = home / "guarded.xlsx";
+    ordered_json queue = ordered_json::array();
+    for (const char* id : {"P001", "P002", "P003", "P004", "P005"})
+      queue.push_back({id, std::string("Passage ") + id + ". It has words. And more words."});
+    test::make_workbook(path, {{"대기열", queue}});
+    frame->load_file(QString::fromStdString(path.string()));
+    token = standin->login_token();
+    BackendClientConfig config;
+    config.base_url = standin->base_url();
+    config.app_data_dir = app_env().app_data_dir;
+    config.sleeper = [](std::chrono::milliseconds) {};
+    client = std::make_unique<BackendClient>(config);
+  }
+  // Sends every item to the stand-in; before the answer for `writer_at` is used, `writer` runs.
+  void items_from_standin(const std::string& writer_at, std::function<void()> writer) {
+    RunController* run = RunController::of(*frame);
+    ASSERT_TRUE(run);
+    run->fetch_override = [this, writer_at, writer](const GenerationRequest& r) -> std::optional<std::string> {
+      asked.push_back(r.title);
+      auto text = client->fetch_and_retry_result({"teacher", token, true}, r).text;
+      if (r.title == writer_at) writer();
+      return text;
+    };
+  }
+  void run_over(const std::vector<std::string>& ids) {
+    RunSelection sel;
+    sel.question_keys = {{kRunKey, true}};
+    sel.question_ids = ids;
+    RunController* run = RunController::of(*frame);
+    run->set_selection(sel);
+    ASSERT_TRUE(run->run_processing_threaded());
+    ASSERT_TRUE(wait_until([&] { return !run->running(); }, 60000));
+    QCoreApplication::processEvents();
+  }
+  std::filesystem::path path;
+  std::string token;
+  std::unique_ptr<BackendClient> client;
+  std::vector<std::string> asked;  // worker thread; read once the run has ended
+};
+
+TEST_F(RunFileGuard, AnotherProgramsSaveDuringARunEndsItAndKeepsBothWrites) {
+  items_from_standin("P004", [this] { write_with_openpyxl(path); });
+  run_over({"P001", "P002", "P003", "P004", "P005"});
+
+  const auto book = test::read_workbook(path);
+  const auto& sheets = book["sheets"];
+  EXPECT_NE(std::find(sheets.begin(), sheets.end(), "외부메모"), sheets.end()) << book.dump();
+  const auto& queue = book["cells"]["대기열"];
+  ASSERT_GE(queue.size(), 6u) << book.dump();
+  EXPECT_EQ(queue[0][2], "외부 메모");
+  EXPECT_EQ(queue[5][0], "P041");
+  std::vector<std::string> made;
+  for (const auto& row : book["cells"][kRunKey]) made.push_back(row[0]);
+  EXPECT_EQ(made, (std::vector<std::string>{"P001", "P002", "P003"})) << "the items saved before stay";
+  EXPECT_EQ(asked, (std::vector<std::string>{"P001", "P002", "P003", "P004"})) << "no item after the stop";
+
+  const QString log = frame->monitoring_window()->toPlainText();
+  const QString line = QStringLiteral("출제를 멈췄습니다: '%1' 파일을 읽거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.")
+                           .arg(QString::fromStdString(path.string()));
+  EXPECT_TRUE(log.contains(line)) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("관리자에게"))) << "no fault of the program's";
+  EXPECT_FALSE(log.contains(QStringLiteral("작업 완료"))) << "no second pass";
+  EXPECT_FALSE(app_state().processing_flag);
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/run_stopped_by_outside_write.png");
+  }
+
+  // The next run opens the file afresh and goes on over it.
+  items_from_standin("", [] {});
+  asked.clear();
+  run_over({"P004", "P005"});
+  made.clear();
+  const auto after = test::read_workbook(path);
+  for (const auto& row : after["cells"][kRunKey]) made.push_back(row[0]);
+  EXPECT_EQ(made, (std::vector<std::string>{"P001", "P002", "P003", "P004", "P005"}));
+  EXPECT_EQ(after["cells"]["대기열"][0][2], "외부 메모");
+}
+
+// The mock test after the keys saves through the same look: a write during one of its rows ends
+// the run the same way, with no error box, and the rows written before stay.
+TEST_F(RunFileGuard, AWriteDuringTheMockTestEndsItTheSameWay) {
+  items_from_standin("P002", [this] { write_with_openpyxl(path); });
+  RunSelection sel;
+  sel.question_keys = {{kRunKey, false}};
+  sel.question_ids = {"P001"};
+  sel.mocktest_group = true;
+  sel.mocktest.total_text = "3";
+  sel.mocktest.entered_titles = {"P001", "P002", "P003"};
+  sel.mocktest.counts = {{"주제", "3"}};
+  RunController* run = RunController::of(*frame);
+  run->set_selection(sel);
+  // Rows in the order drawn; the writer runs at whichever row draws P002.
+  ASSERT_TRUE(run->run_processing_threaded());
+  ASSERT_TRUE(wait_until([&] { return !run->running(); }, 60000));
+  QCoreApplication::processEvents();
+  const auto book = test::read_workbook(path);
+  const auto& sheets = book["sheets"];
+  EXPECT_NE(std::find(sheets.begin(), sheets.end(), "외부메모"), sheets.end());
+  EXPECT_EQ(book["cells"]["대기열"][0][2], "외부 메모");
+  ASSERT_TRUE(book["cells"].contains("실전모의고사 1회"));
+  const auto& rows = book["cells"]["실전모의고사 1회"];
+  const auto at = std::find(asked.begin(), asked.end(), "P002") - asked.begin();
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(rows.size()); ++i)
+    EXPECT_EQ(rows[static_cast<size_t>(i)].size() > 2 && !rows[static_cast<size_t>(i)][2].is_null(), i < at)
+        << "row " << i + 1 << ": written before the outside save, and only those";
+  EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("출제를 멈췄습니다: '")));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
