@@ -1592,6 +1592,119 @@ struct Workbook::Impl {
     return {};
   }
 
+  // The parts a sheet's relationships name, by the last word of their type ("table", "comments",
+  // "vmlDrawing", "drawing"), with the relationship that names each.
+  struct SheetPart {
+    std::string part, kind;
+    pugi::xml_node relationship;
+  };
+  Status sheet_parts(int index, std::vector<SheetPart>& out, XmlPart*& rels) {
+    out.clear();
+    const SheetInfo& info = sheets[std::size_t(index)];
+    rels = nullptr;
+    Status s = load_part(rels_part_of(info.part), rels, false);
+    if (!s || !rels) return s;
+    for (const auto& r : relationships(rels)) {
+      if (r.external) continue;
+      auto target = resolve_target(info.part, r.target);
+      if (!target || !part_exists(*target)) continue;
+      out.push_back({*target, r.type.substr(r.type.rfind('/') + 1), r.node});
+    }
+    return {};
+  }
+
+  // What must stay whole through a change of the sheet's rows: its array formulas and tables.
+  Status whole_ranges(int index, WholeRanges& whole) {
+    pugi::xml_node sheet_data;
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    collect_arrays(sheet_data, whole);
+    std::vector<SheetPart> parts;
+    XmlPart* rels = nullptr;
+    s = sheet_parts(index, parts, rels);
+    if (!s) return s;
+    for (const SheetPart& p : parts) {
+      if (p.kind != "table") continue;
+      XmlPart* table = nullptr;
+      s = load_part(p.part, table, false);
+      if (!s) return s;
+      if (table) collect_table(table->doc.document_element(), whole);
+    }
+    return {};
+  }
+
+  Status refuse_cuts(int index, const std::vector<RowChange>& changes) {
+    WholeRanges whole;
+    Status s = whole_ranges(index, whole);
+    if (!s) return s;
+    if (auto why = refusal(std::move(whole), changes)) return Status::failure(ErrorCode::InvalidArgument, *why);
+    return {};
+  }
+
+  // The sheet's row-anchored features follow a change of its rows (see row_change.hpp): what the
+  // worksheet part lists, its tables, notes and drawings. Its cells are not touched. A table whose
+  // rows all go is removed with its part.
+  Status follow_sheet_features(int index, const RowChange& change) {
+    SheetInfo& info = sheets[std::size_t(index)];
+    pugi::xml_node sheet_data;
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    pugi::xml_node root = info.xml->doc.document_element();
+    const std::string name = info.node.attribute("name").value();
+    if (follow_in_worksheet(root, name, change)) mark(info.xml);
+    std::vector<SheetPart> parts;
+    XmlPart* rels = nullptr;
+    s = sheet_parts(index, parts, rels);
+    if (!s) return s;
+    std::set<std::string> gone_ids;
+    std::vector<std::string> gone_parts;
+    for (const SheetPart& p : parts) {
+      const bool known = p.kind == "table" || p.kind == "comments" || p.kind == "vmlDrawing" || p.kind == "drawing";
+      if (!known) continue;
+      XmlPart* part = nullptr;
+      // A part that does not parse (a drawing in a dialect of its own) stays as it is.
+      if (!load_part(p.part, part, false) || !part) continue;
+      pugi::xml_node top = part->doc.document_element();
+      bool changed = false;
+      if (p.kind == "table") {
+        const Fate fate = follow_in_table(top, name, change);
+        if (fate == Fate::Gone) {
+          gone_ids.insert(p.relationship.attribute("Id").value());
+          gone_parts.push_back(p.part);
+          continue;
+        }
+        changed = fate == Fate::Changed;
+      } else if (p.kind == "comments") {
+        changed = follow_in_comments(top, change);
+      } else if (p.kind == "vmlDrawing") {
+        changed = follow_in_vml(top, change);
+      } else {
+        changed = follow_in_drawing(top, change);
+      }
+      if (changed) mark(part);
+    }
+    if (gone_ids.empty()) return {};
+    for (const SheetPart& p : parts)
+      if (gone_ids.count(p.relationship.attribute("Id").value())) p.relationship.parent().remove_child(p.relationship);
+    mark(rels);
+    remove_part_tree(gone_parts, true);
+    if (pugi::xml_node list = child(root, "tableParts")) {
+      for (pugi::xml_node t = list.first_child(); t;) {
+        pugi::xml_node next = t.next_sibling();
+        if (is(t, "tablePart") && gone_ids.count(prefixed_attribute(t, "id").value())) list.remove_child(t);
+        t = next;
+      }
+      int left = 0;
+      for (pugi::xml_node t = list.first_child(); t; t = t.next_sibling()) left += is(t, "tablePart") ? 1 : 0;
+      if (left == 0)
+        root.remove_child(list);
+      else if (pugi::xml_attribute n = list.attribute("count"))
+        n.set_value(std::to_string(left).c_str());
+    }
+    mark(info.xml);
+    return {};
+  }
+
   Status delete_rows_of(int index, int first, int count) {
     pugi::xml_node sheet_data;
     Status s = ordered_sheet(index, sheet_data);
@@ -1599,6 +1712,9 @@ struct Workbook::Impl {
     SheetInfo& info = sheets[std::size_t(index)];
     const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
     count = last - first + 1;
+    const RowChange change = RowChange::deleted(first, count);
+    s = refuse_cuts(index, {change});
+    if (!s) return s;
 
     // Every formula follows the deletion as spreadsheet programs have it (see RowChange), on this
     // sheet and on the others; a shared formula over cells that move or change is written out
@@ -1632,46 +1748,10 @@ struct Workbook::Impl {
       r = next;
     }
 
-    // Sheet parts that name cells by position move with them.
-    pugi::xml_node root = info.xml->doc.document_element();
-    auto shift_list = [&](const char* container, const char* element, const char* attribute, bool drop_single) {
-      pugi::xml_node list = child(root, container);
-      if (!list) return;
-      for (pugi::xml_node e = list.first_child(); e;) {
-        pugi::xml_node next = e.next_sibling();
-        if (is(e, element))
-          if (pugi::xml_attribute a = e.attribute(attribute)) {
-            std::string shifted = shift_ranges(a.value(), first, count);
-            auto one = parse_range(shifted);
-            if (shifted.empty() || (drop_single && one && one->r1 == one->r2 && one->c1 == one->c2))
-              list.remove_child(e);
-            else
-              a.set_value(shifted.c_str());
-          }
-        e = next;
-      }
-      int left = 0;
-      for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) left += is(e, element) ? 1 : 0;
-      if (left == 0)
-        root.remove_child(list);
-      else if (pugi::xml_attribute n = list.attribute("count"))
-        n.set_value(std::to_string(left).c_str());
-    };
-    shift_list("mergeCells", "mergeCell", "ref", true);
-    shift_list("dataValidations", "dataValidation", "sqref", false);
-    shift_list("hyperlinks", "hyperlink", "ref", false);
-    for (pugi::xml_node e = root.first_child(); e;) {
-      pugi::xml_node next = e.next_sibling();
-      if (is(e, "conditionalFormatting"))
-        if (pugi::xml_attribute a = e.attribute("sqref")) {
-          std::string shifted = shift_ranges(a.value(), first, count);
-          if (shifted.empty())
-            root.remove_child(e);
-          else
-            a.set_value(shifted.c_str());
-        }
-      e = next;
-    }
+    // The sheet's array formulas and every feature that names rows move with them.
+    follow_array_ranges(sheet_data, change);
+    s = follow_sheet_features(index, change);
+    if (!s) return s;
     mark(info.xml);
     drop_calc_chain();
     return {};
@@ -2529,8 +2609,12 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     for (const RowChange& change : changes)
       if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
+    Status s = d.refuse_cuts(index, changes);
+    if (!s) return s;
     for (const RowChange& change : changes) {
-      Status s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
+      s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
+      if (!s) return s;
+      s = d.follow_sheet_features(index, change);
       if (!s) return s;
     }
     return {};
