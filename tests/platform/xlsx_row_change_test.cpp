@@ -137,16 +137,9 @@ TEST(XlsxRowChange, DeletingARowMovesEveryFeatureWithItsRowsAsLibreOfficeReadsTh
   expect_ok(wb.open(file));
   expect_ok(wb.delete_rows("S", 3, 1));  // P-3
   expect_ok(wb.save());
-  const json expected = json::parse(R"({
-      "tables": {"Table1": ["X1:Y5", "X1:Y5"]},
-      "validations": [["B4", "\"c,d\""]],
-      "conditional": [["C2:C5", [["$H2>30"]]]],
-      "merges": ["Z2:Z3"],
-      "hyperlinks": [["A3", "https://example.com/p4"]],
-      "notes": [["A4", "note of P-5"]],
-      "print_area": ["$A$1:$E$7"],
-      "arrays": [["J7", "J7"], ["K6", "K6:K7"]],
-      "column_a": ["P-1", "P-2", "P-4", "P-5", "P-6", "P-7", "P-8"]})");
+  json expected = json::parse(testing::kFeaturesAfterDeletingRow3);
+  expected["arrays"] = json::parse(R"([["J7", "J7"], ["K6", "K6:K7"]])");
+  expected["column_a"] = json({"P-1", "P-2", "P-4", "P-5", "P-6", "P-7", "P-8"});
 
   json got = feature_dump(file);
   EXPECT_EQ(got, expected) << got.dump();

@@ -183,6 +183,17 @@ wb.save(sys.argv[1])
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// Where the features of make_feature_book's sheet stand once P-3 (row 3) was deleted, as a
+// spreadsheet program's own delete puts them (sheet_features without "arrays" and "column_a").
+inline constexpr const char* kFeaturesAfterDeletingRow3 = R"({
+    "tables": {"Table1": ["X1:Y5", "X1:Y5"]},
+    "validations": [["B4", "\"c,d\""]],
+    "conditional": [["C2:C5", [["$H2>30"]]]],
+    "merges": ["Z2:Z3"],
+    "hyperlinks": [["A3", "https://example.com/p4"]],
+    "notes": [["A4", "note of P-5"]],
+    "print_area": ["$A$1:$E$7"]})";
+
 // Where the features of a sheet sit, as openpyxl reads them: tables (ref, autofilter ref),
 // validations, conditional formats (ranges, formulas), merges, hyperlinks, notes, the print area,
 // array formulas (cell, ref) and column A.

@@ -18,16 +18,6 @@ using nlohmann::json;
 namespace {
 constexpr const char* kRfSheet = "빈칸추론_Normal";
 
-// Where the features stand after P-3 (row 3) was deleted, as LibreOffice's own delete puts them.
-const char* kRfAfterDelete = R"({
-    "tables": {"Table1": ["X1:Y5", "X1:Y5"]},
-    "validations": [["B4", "\"c,d\""]],
-    "conditional": [["C2:C5", [["$H2>30"]]]],
-    "merges": ["Z2:Z3"],
-    "hyperlinks": [["A3", "https://example.com/p4"]],
-    "notes": [["A4", "note of P-5"]],
-    "print_area": ["$A$1:$E$7"]})";
-
 json rf_features(const fs::path& book) {
   json got = xlsx::testing::sheet_features(book, kRfSheet);
   got.erase("arrays");  // the table's rows are written from their values: their own concern
@@ -66,7 +56,7 @@ class RowFeaturesTest : public test::MainWindowFixture {
 TEST_F(RowFeaturesTest, DeleteAndCutMoveTheSheetsFeaturesWithTheirRows) {
   frame->select_rows({2}, 2);  // P-3
   frame->delete_row();
-  EXPECT_EQ(rf_features(book), json::parse(kRfAfterDelete));
+  EXPECT_EQ(rf_features(book), json::parse(xlsx::testing::kFeaturesAfterDeletingRow3));
   EXPECT_EQ(rf_other_values(book, home / "lo-delete"), "130,4");  // 10 + 30 + 40 + 50 over four rows
 
   // A cut deletes as 행 삭제 does: P-4, now in row 3, goes with its hyperlink.
@@ -109,7 +99,7 @@ TEST_F(RowFeaturesTest, ThePassageDeletionToolKeepsTheFeaturesOfTheRowsItKeeps) 
   PassageDeletion result;
   ASSERT_TRUE(delete_passages(book, {"P-3"}, false, result));
   EXPECT_EQ(result.rows_removed, 1);
-  EXPECT_EQ(rf_features(book), json::parse(kRfAfterDelete));
+  EXPECT_EQ(rf_features(book), json::parse(xlsx::testing::kFeaturesAfterDeletingRow3));
   const json column_a = xlsx::testing::sheet_features(book, kRfSheet)["column_a"];
   EXPECT_EQ(column_a, json({"P-1", "P-2", "P-4", "P-5", "P-6", "P-7", "P-8"}));
   // The comments part and the table part are still in the package, and LibreOffice computes over
