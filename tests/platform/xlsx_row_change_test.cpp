@@ -175,14 +175,7 @@ TEST(XlsxRowChange, AnInsertThatTheTableSaveReportsMovesTheSheetsFeatures) {
   json got = feature_dump(file);
   got.erase("arrays");     // in the cells, which the caller writes
   got.erase("column_a");
-  EXPECT_EQ(got, json::parse(R"({
-      "tables": {"Table1": ["X1:Y7", "X1:Y7"]},
-      "validations": [["B4", "\"a,b\""], ["B6", "\"c,d\""]],
-      "conditional": [["C2:C7", [["$H2>30"]]]],
-      "merges": ["Z2:Z5"],
-      "hyperlinks": [["A5", "https://example.com/p4"]],
-      "notes": [["A6", "note of P-5"]],
-      "print_area": ["$A$1:$E$9"]})")) << got.dump();
+  EXPECT_EQ(got, json::parse(testing::kFeaturesAfterInsertingAboveRow3)) << got.dump();
 }
 
 TEST(XlsxRowChange, ARefusedChangeSaysWhyAndChangesNothing) {

@@ -194,6 +194,16 @@ inline constexpr const char* kFeaturesAfterDeletingRow3 = R"({
     "notes": [["A4", "note of P-5"]],
     "print_area": ["$A$1:$E$7"]})";
 
+// The same once one row was inserted above row 3.
+inline constexpr const char* kFeaturesAfterInsertingAboveRow3 = R"({
+      "tables": {"Table1": ["X1:Y7", "X1:Y7"]},
+      "validations": [["B4", "\"a,b\""], ["B6", "\"c,d\""]],
+      "conditional": [["C2:C7", [["$H2>30"]]]],
+      "merges": ["Z2:Z5"],
+      "hyperlinks": [["A5", "https://example.com/p4"]],
+      "notes": [["A6", "note of P-5"]],
+      "print_area": ["$A$1:$E$9"]})";
+
 // Where the features of a sheet sit, as openpyxl reads them: tables (ref, autofilter ref),
 // validations, conditional formats (ranges, formulas), merges, hyperlinks, notes, the print area,
 // array formulas (cell, ref) and column A.

@@ -72,14 +72,7 @@ TEST_F(RowFeaturesTest, DeleteAndCutMoveTheSheetsFeaturesWithTheirRows) {
 TEST_F(RowFeaturesTest, InsertMovesTheFeaturesAndGrowsTheTableItLandsIn) {
   frame->select_rows({2}, 2);  // above P-3: P-3 and everything below move one down
   frame->insert_row_above();
-  EXPECT_EQ(rf_features(book), json::parse(R"({
-      "tables": {"Table1": ["X1:Y7", "X1:Y7"]},
-      "validations": [["B4", "\"a,b\""], ["B6", "\"c,d\""]],
-      "conditional": [["C2:C7", [["$H2>30"]]]],
-      "merges": ["Z2:Z5"],
-      "hyperlinks": [["A5", "https://example.com/p4"]],
-      "notes": [["A6", "note of P-5"]],
-      "print_area": ["$A$1:$E$9"]})"));
+  EXPECT_EQ(rf_features(book), json::parse(xlsx::testing::kFeaturesAfterInsertingAboveRow3));
   // The table left where it was would end above its last row and sum 100 over five rows.
   EXPECT_EQ(rf_other_values(book, home / "lo-insert"), "150,6");
 }
