@@ -173,7 +173,9 @@ struct WriteArea {
 // above stays, one into a deleted row becomes #REF!, a range loses its deleted rows (and becomes
 // #REF! only when all of them go) and grows by rows inserted inside it. Absolute rows ("$H$3",
 // "$3:$5") move too: "$" guards against copies, not against deleted or inserted rows. Whole rows
-// ("3:3") are references as cells are; whole columns are untouched.
+// ("3:3") are references as cells are; whole columns are untouched. A range that reaches the
+// sheet's last row keeps reaching it; one an insert pushes past it is cut there. A reference that
+// becomes #REF! is written "#REF!" alone, without its sheet prefix.
 struct RowChange {
   enum class Kind {
     Delete,  // rows first .. first + count - 1 go; the rows below move up
@@ -273,16 +275,23 @@ class Workbook {
   // kind (a number stays a number, a date a date). With wrap, every written cell gets wrap text.
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
   // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their
-  // cells, kinds, styles, formulas and row formats; merged cells, conditional formats, validations
-  // and hyperlinks of the moved rows move with them. Every formula of the workbook that refers into
-  // the sheet follows the deletion as RowChange says (on this sheet, moved or not, on the other
-  // sheets and in the defined names); a shared formula over cells that move or change is written
-  // out into each cell's own formula. Rows past the sheet's end are ignored.
+  // cells, kinds, styles, formulas and row formats; every feature that names rows moves with them
+  // as RowChange says (tables with their autofilter, merged cells, conditional formats with the
+  // formulas inside them, validations, hyperlinks, notes, drawings' anchors, array formula ranges),
+  // and one wholly inside the deleted rows goes. Every formula of the workbook that refers into
+  // the sheet follows the deletion (on this sheet, moved or not, on the other sheets and in the
+  // defined names, the print area among them); a shared formula over cells that move or change is
+  // written out into each cell's own formula. Rows past the sheet's end are ignored. A delete that
+  // would cut an array formula's range, or take a table's header row without the whole table, is
+  // refused (InvalidArgument, saying which) and changes nothing.
   Status delete_rows(std::string_view sheet, int first_row, int count);
-  // The formulas outside `sheet` (every other sheet's cells, the defined names) follow changes of
-  // its rows, applied in order, as RowChange says; the sheet's own cells are left to the caller
-  // (a table that writes its rows back whole has already rewritten them, see follow_row_changes).
-  // `elsewhere` (when given) tells whether any formula outside the sheet was rewritten.
+  // The formulas outside `sheet` (every other sheet's cells, the defined names) and the sheet's own
+  // row-anchored features (as delete_rows moves them) follow changes of its rows, applied in order,
+  // as RowChange says; the sheet's own cells are left to the caller (a table that writes its rows
+  // back whole has already rewritten them, see follow_row_changes), and are read as they stand
+  // before the changes: call this before writing them. Changes that would cut an array formula's
+  // range or a table's header row from its table are refused (InvalidArgument) before anything
+  // changes. `elsewhere` (when given) tells whether any formula outside the sheet was rewritten.
   Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
                             bool* elsewhere = nullptr);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an

@@ -112,6 +112,21 @@ WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& text
   return out;
 }
 
+std::vector<xlsx::RowChange> deleted_runs(const std::vector<bool>& gone) {
+  std::vector<xlsx::RowChange> made;
+  for (size_t end = gone.size(); end > 0;) {
+    if (!gone[end - 1]) {
+      --end;
+      continue;
+    }
+    size_t begin = end - 1;
+    while (begin > 0 && gone[begin - 1]) --begin;
+    made.push_back(xlsx::RowChange::deleted(static_cast<int>(begin) + 1, static_cast<int>(end - begin)));
+    end = begin;
+  }
+  return made;
+}
+
 int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::string& sheet,
                       std::vector<xlsx::RowChange>* changes) {
   const int last_selected = sel.back();
@@ -121,19 +136,9 @@ int remove_table_rows(WholeRows& rows, const std::vector<int>& sel, const std::s
     if (rows.size() > 1) made.push_back(xlsx::RowChange::deleted(1, static_cast<int>(rows.size()) - 1));
     rows.assign(1, WholeRow{});
   } else {
-    // Runs of neighbouring rows from the bottom up, so each change counts rows as they stand.
     std::vector<bool> gone(rows.size(), false);
     for (int r : sel) gone[static_cast<size_t>(r)] = true;
-    for (size_t end = rows.size(); end > 0;) {
-      if (!gone[end - 1]) {
-        --end;
-        continue;
-      }
-      size_t begin = end - 1;
-      while (begin > 0 && gone[begin - 1]) --begin;
-      made.push_back(xlsx::RowChange::deleted(static_cast<int>(begin) + 1, static_cast<int>(end - begin)));
-      end = begin;
-    }
+    made = deleted_runs(gone);
     WholeRows kept;
     kept.reserve(rows.size() - sel.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -203,6 +208,12 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  // The sheet's features (tables, validations, merges, hyperlinks, notes...) and the formulas
+  // elsewhere follow the table's deleted and inserted rows; first, while the sheet still holds
+  // the rows as they were, so a change that would cut an array formula or a table's header row
+  // is refused before anything is written.
+  if (!row_changes.empty())
+    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere); !st) return from(st);
   WholeRows stored;
   if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
   size_t width = 0;
@@ -231,10 +242,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     if (auto st = wb.write_rows(sheet, {}, area); !st) return from(st);
     changed = true;
   }
-  if (!row_changes.empty()) {
-    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere); !st) return from(st);
-    changed = changed || wb.modified();
-  }
+  if (!row_changes.empty()) changed = changed || wb.modified();
   if (!changed) return {};
   std::vector<std::string> followed;
   if (elsewhere && formulas_elsewhere) {

@@ -35,6 +35,9 @@ bool blank_row(const WholeRow& row);
 // stood in its place; a new row is text cells only.
 WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet);
 
+// The deletes that take out the rows marked in `gone` (0-based): one per run of neighbouring rows,
+// from the bottom up, so each counts rows as they stand after the ones before it.
+std::vector<xlsx::RowChange> deleted_runs(const std::vector<bool>& gone);
 // Removes the rows at the sorted positions `sel` (not empty) of the table of `sheet`; the rows
 // below move up. Every formula of the table follows the deletion as spreadsheet programs have it
 // (xlsx::RowChange); the changes are added to `changes`, in the order made, for the formulas the
@@ -64,12 +67,15 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // Writes the rows into the sheet from row 1: only rows that differ from what the file holds are
 // written (whole, every column, all in one write), and rows of the sheet below the table are
 // cleared. Cells that are not written keep their value, formula and style; a written cell keeps the
-// style of its place. `row_changes`: rows the table deleted or inserted since it was read, whose
-// formulas elsewhere (other sheets, defined names) follow them in the same save. When nothing
-// differs the file is not touched; `wrote` tells which happened. `formulas_elsewhere` (when given)
-// names, when the save rewrote any formula outside the sheet for `row_changes`, the sheets whose
-// older rows would no longer fit those formulas: `sheet` first, then every other sheet whose
-// formulas were rewritten (none but `sheet` when only defined names followed); empty otherwise.
+// style of its place. `row_changes`: rows the table deleted or inserted since it was read, which the
+// formulas elsewhere (other sheets, defined names) and the sheet's own features (tables, validations,
+// conditional formats, merges, hyperlinks, notes, the print area) follow in the same save; a change
+// that would cut an array formula or take a table's header row from its table fails the save with
+// the reason, and nothing is written. When nothing differs the file is not touched; `wrote` tells
+// which happened. `formulas_elsewhere` (when given) names, when the save rewrote any formula outside
+// the sheet for `row_changes`, the sheets whose older rows would no longer fit those formulas:
+// `sheet` first, then every other sheet whose formulas were rewritten (none but `sheet` when only
+// defined names followed); empty otherwise.
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
                            std::vector<std::string>* formulas_elsewhere = nullptr);

@@ -80,7 +80,7 @@ const ChangeCase kChangeCases[] = {
     {"빈칸추론_Normal!H5+H5", "Other", RowChange::deleted(3, 1), "빈칸추론_Normal!H4+H5"},
     {"빈칸추론_Normal!H5", "Other", RowChange::inserted(5, 1), "빈칸추론_Normal!H6"},
     {"SUM(빈칸추론_normal!H3:H4)", "Other", RowChange::deleted(3, 1), "SUM(빈칸추론_normal!H3:H3)"},
-    {"빈칸추론_Normal!H3", "Other", RowChange::deleted(3, 1), "빈칸추론_Normal!#REF!"},  // as Excel writes it
+    {"빈칸추론_Normal!H3", "Other", RowChange::deleted(3, 1), "#REF!"},  // without the prefix, which some readers refuse
     // On the changed sheet, a reference into another sheet stays.
     {"Other!H5+H5", kChanged, RowChange::deleted(3, 1), "Other!H5+H4"},
     {"'빈칸추론 Normal'!H5", "Other", RowChange::deleted(3, 1), "'빈칸추론 Normal'!H5"},
@@ -97,7 +97,7 @@ TEST(XlsxFormulaMoves, RowDeletesAndInsertsRewriteReferencesAsSpreadsheetProgram
     EXPECT_EQ(follow_row_change(c.formula, c.sits_on, kChanged, c.change), c.expected);
   }
   const ChangeCase quoted{"'빈칸추론 Normal'!H5+'빈칸추론 Normal'!3:3", "Other", RowChange::deleted(3, 1),
-                          "'빈칸추론 Normal'!H4+'빈칸추론 Normal'!#REF!"};
+                          "'빈칸추론 Normal'!H4+#REF!"};
   EXPECT_EQ(follow_row_change(quoted.formula, quoted.sits_on, "빈칸추론 Normal", quoted.change), quoted.expected);
 }
 
@@ -159,7 +159,7 @@ TEST(XlsxFormulaMoves, DeletingARowRewritesEveryFormulaThatRefersIntoTheSheet) {
                   {"J3", "=H3+1"},
                   {"J4", "=H4+1"},
                   {"J5", "=H5+1"}}));
-  EXPECT_EQ(formula_dump(file, "Other"), json({{"A1", "=빈칸추론_Normal!H4"}, {"A2", "=빈칸추론_Normal!#REF!"}}));
+  EXPECT_EQ(formula_dump(file, "Other"), json({{"A1", "=빈칸추론_Normal!H4"}, {"A2", "=#REF!"}}));
   EXPECT_TRUE(marked_for_full_calc(file));
   const json dump = testing::openpyxl_dump(file);
   EXPECT_EQ(dump["names"]["picked"][0], "빈칸추론_Normal!$H$4");
@@ -169,6 +169,10 @@ TEST(XlsxFormulaMoves, DeletingARowRewritesEveryFormulaThatRefersIntoTheSheet) {
   EXPECT_EQ(dump["cells"]["빈칸추론_Normal"][1][8], "#REF!");
   EXPECT_EQ(dump["cells"]["빈칸추론_Normal"][3][9], 51);
   EXPECT_EQ(dump["cells"]["Other"][1][0], "#REF!");
+  // LibreOffice reads the bare #REF! as the error (a sheet prefix before it, it reads as Err:509).
+  test::TempDir lo;
+  const std::string other = testing::soffice_csv(file, 2, lo);
+  EXPECT_NE(other.find("\n#REF!"), std::string::npos) << other;
 }
 
 TEST(XlsxFormulaMoves, ShiftsGoBothWaysAndOffTheSheetBecomeRefErrors) {

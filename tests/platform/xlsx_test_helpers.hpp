@@ -128,6 +128,108 @@ inline void make_with_openpyxl(const std::filesystem::path& file, const std::str
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// A sheet of eight passage rows ("P-1".."P-8" in A, 10..80 in H) holding one of each feature that
+// names rows, beside a sheet "Other" that reads it (A1 =SUM(Table1[Val]), A2 =ROWS(Table1[Val]),
+// A3 =<sheet>!H5): table Table1 X1:Y6 (header Name/Val, Val 10..50 in rows 2-6), validations on
+// B3 and B5, a conditional format on C2:C6 with the formula $H2>30, a merge Z2:Z4, a hyperlink on
+// A4, a note on A5, the print area A1:E8, an array formula {=SUM(H1:H6*2)} in J8 and a two-cell
+// array in K7:K8. Formulas hold no stored result, so LibreOffice computes each.
+// With `queue_first`, a queue sheet "대기열" comes first (as a question workbook has it).
+inline void make_feature_book(const std::filesystem::path& file, const std::string& sheet, bool queue_first = false) {
+  static const char* script = R"py(
+import sys, openpyxl
+from openpyxl.worksheet.table import Table
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.comments import Comment
+from openpyxl.styles import PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+if sys.argv[3] == "1":
+    ws.title = "대기열"
+    ws.append(["1", "queue passage"])
+    ws = wb.create_sheet(sys.argv[2])
+else:
+    ws.title = sys.argv[2]
+for r in range(1, 9):
+    ws.cell(r, 1, "P-%d" % r)
+    ws.cell(r, 8, r * 10)
+ws["X1"], ws["Y1"] = "Name", "Val"
+for r in range(2, 7):
+    ws.cell(r, 24, "n%d" % r)
+    ws.cell(r, 25, (r - 1) * 10)
+ws.add_table(Table(displayName="Table1", ref="X1:Y6"))
+for cell, choices in (("B3", '"a,b"'), ("B5", '"c,d"')):
+    dv = DataValidation(type="list", formula1=choices)
+    dv.add(cell)
+    ws.add_data_validation(dv)
+ws.conditional_formatting.add("C2:C6", FormulaRule(formula=["$H2>30"], fill=PatternFill("solid", fgColor="FF0000")))
+ws.merge_cells("Z2:Z4")
+ws["A4"].hyperlink = "https://example.com/p4"
+ws["A5"].comment = Comment("note of P-5", "t")
+ws.print_area = "A1:E8"
+ws["J8"] = "=SUM(H1:H6*2)"
+ws.formula_attributes["J8"] = {"t": "array", "ref": "J8"}
+ws["K7"] = "=H7:H8*2"
+ws.formula_attributes["K7"] = {"t": "array", "ref": "K7:K8"}
+other = wb.create_sheet("Other")
+other["A1"] = "=SUM(Table1[Val])"
+other["A2"] = "=ROWS(Table1[Val])"
+other["A3"] = "='%s'!H5" % sys.argv[2]
+other["A4"] = "a value, so no tool takes the sheet for an empty one"
+wb.save(sys.argv[1])
+)py";
+  auto r = test::run_python(script, {file.string(), sheet, queue_first ? "1" : "0"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Where the features of make_feature_book's sheet stand once P-3 (row 3) was deleted, as a
+// spreadsheet program's own delete puts them (sheet_features without "arrays" and "column_a").
+inline constexpr const char* kFeaturesAfterDeletingRow3 = R"({
+    "tables": {"Table1": ["X1:Y5", "X1:Y5"]},
+    "validations": [["B4", "\"c,d\""]],
+    "conditional": [["C2:C5", [["$H2>30"]]]],
+    "merges": ["Z2:Z3"],
+    "hyperlinks": [["A3", "https://example.com/p4"]],
+    "notes": [["A4", "note of P-5"]],
+    "print_area": ["$A$1:$E$7"]})";
+
+// The same once one row was inserted above row 3.
+inline constexpr const char* kFeaturesAfterInsertingAboveRow3 = R"({
+      "tables": {"Table1": ["X1:Y7", "X1:Y7"]},
+      "validations": [["B4", "\"a,b\""], ["B6", "\"c,d\""]],
+      "conditional": [["C2:C7", [["$H2>30"]]]],
+      "merges": ["Z2:Z5"],
+      "hyperlinks": [["A5", "https://example.com/p4"]],
+      "notes": [["A6", "note of P-5"]],
+      "print_area": ["$A$1:$E$9"]})";
+
+// Where the features of a sheet sit, as openpyxl reads them: tables (ref, autofilter ref),
+// validations, conditional formats (ranges, formulas), merges, hyperlinks, notes, the print area,
+// array formulas (cell, ref) and column A.
+inline nlohmann::json sheet_features(const std::filesystem::path& file, const std::string& sheet) {
+  static const char* script = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb[sys.argv[2]]
+out = {
+  "tables": {t.displayName: [t.ref, t.autoFilter.ref if t.autoFilter else None] for t in ws.tables.values()},
+  "validations": sorted([str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation),
+  "conditional": sorted([str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+  "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+  "hyperlinks": sorted([c.coordinate, c.hyperlink.target] for row in ws.iter_rows() for c in row if c.hyperlink),
+  "notes": sorted([c.coordinate, c.comment.text] for row in ws.iter_rows() for c in row if c.comment),
+  "print_area": ws.print_area,
+  "arrays": sorted([k, v.get("ref")] for k, v in ws.formula_attributes.items() if v.get("t") == "array"),
+  "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
+}
+print(json.dumps(out, ensure_ascii=False))
+)py";
+  auto r = test::run_python(script, {file.string(), sheet});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
 inline void expect_ok(const Status& s, const char* what = "") { EXPECT_TRUE(s.ok()) << what << ": " << s.error; }
 
 }  // namespace kestrin::xlsx::testing

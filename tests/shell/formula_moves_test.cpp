@@ -345,7 +345,7 @@ print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensu
   frame->select_rows({2}, 2);  // P-3
   frame->delete_row();
   EXPECT_EQ(read_formulas(kFmSheet), json({"=H4-H3", "=#REF!-H2", "=H1*2", "=SUM(H2:H4)"}));
-  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H4", "='빈칸추론_Normal'!#REF!"}));
+  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H4", "=#REF!"}));
   ASSERT_GE(frame->whole_rows()[1].size(), 9u);
   EXPECT_EQ(frame->whole_rows()[1][8].kind, xlsx::CellKind::Error) << "a formula that now holds #REF! shows #REF!";
   EXPECT_EQ(frame->whole_rows()[1][8].text, "#REF!");
@@ -353,7 +353,7 @@ print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensu
   frame->select_rows({1}, 1);  // above P-2: everything from P-2 down moves one down
   frame->insert_row_above();
   EXPECT_EQ(read_formulas(kFmSheet), json({"=H5-H4", nullptr, "=#REF!-H3", "=H1*2", "=SUM(H3:H5)"}));
-  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H5", "='빈칸추론_Normal'!#REF!"}));
+  EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H5", "=#REF!"}));
 }
 
 // Undo puts back one sheet's rows: once a row delete made another sheet's formula follow, an older

@@ -21,14 +21,14 @@ using namespace kestrin::test;
 using Names = std::vector<std::string>;
 
 namespace {
-const char* B = "빈칸추론_Normal";
+const char* kWindowsSheet = "빈칸추론_Normal";
 
 class ToolsWindows : public ToolsFixture {
  protected:
   fs::path make_book(const std::string& name) {
     const fs::path path = dir / name;
     write_workbook(path, {{"대기열", {{T("P1"), T("p1")}, {T("P2"), T("p2")}, {T("P3"), T("p3")}}},
-                          {B, {{T("P1"), T("p"), T("q1")}, {T("P3"), T("p"), T("q3")}, {T("P2"), T("p"), T("q2")}}},
+                          {kWindowsSheet, {{T("P1"), T("p"), T("q1")}, {T("P3"), T("p"), T("q3")}, {T("P2"), T("p"), T("q2")}}},
                           {"순서_Normal", {{T("P2"), T("p"), T("only P2")}}}});
     return path;
   }
@@ -90,7 +90,7 @@ std::vector<ToolCase> tool_cases() {
 TEST_F(ToolsWindows, EveryToolRefusesWhileARunHoldsTheWorkbook) {
   const fs::path path = make_book("busy.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   const std::string before = file_bytes(path);
   for (const auto& c : tool_cases()) {
     SCOPED_TRACE(c.what);
@@ -102,7 +102,7 @@ TEST_F(ToolsWindows, EveryToolRefusesWhileARunHoldsTheWorkbook) {
     app_state().processing_flag = false;
     EXPECT_EQ(box_texts(), QStringList{busy()});
     EXPECT_EQ(file_bytes(path), before);
-    EXPECT_EQ(frame->loaded_sheet().toStdString(), B);
+    EXPECT_EQ(frame->loaded_sheet().toStdString(), kWindowsSheet);
     w->close();
   }
 }
@@ -112,12 +112,12 @@ TEST_F(ToolsWindows, EveryToolWindowStaysWithTheWorkbookItWasOpenedOver) {
   for (const auto& c : tool_cases()) {
     SCOPED_TRACE(c.what);
     open(first);
-    show(B);
+    show(kWindowsSheet);
     ToolWindow* w = c.open(*frame);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->bound_file(), first.string());
     open(second);
-    show(B);
+    show(kWindowsSheet);
     const std::string first_bytes = file_bytes(first), second_bytes = file_bytes(second);
     boxes.clear();
     c.press(w);
@@ -153,7 +153,7 @@ TEST_F(ToolsWindows, TheQueueSheetCanBeNeitherDeletedNorRenamed) {
   EXPECT_TRUE(windows<ToolWindow>().empty());
 
   // Control-Shift-Delete on another sheet opens the delete window for it.
-  show(B);
+  show(kWindowsSheet);
   QTest::keyClick(root.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
   auto open_windows = windows<ExcelSheetDeleteApp>();
   ASSERT_EQ(open_windows.size(), 1u);
@@ -164,7 +164,7 @@ TEST_F(ToolsWindows, TheQueueSheetCanBeNeitherDeletedNorRenamed) {
 TEST_F(ToolsWindows, DeletingASheetShowsTheQueueEvenAfterTheSelectorMoved) {
   const fs::path path = make_book("delete.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   ExcelSheetDeleteApp* w = open_excel_sheet_delete_app(*frame);
   ASSERT_TRUE(w);
   show("순서_Normal");  // the window keeps the sheet it was opened for
@@ -187,7 +187,7 @@ TEST_F(ToolsWindows, ANewSheetShowsThirtyBlankRowsSavedWithABackup) {
   w->entry()->setText(QStringLiteral("  메모  "));
   QTest::keyClick(w->entry(), Qt::Key_Return);
   EXPECT_EQ(box_texts(), QStringList{"Success | 시트 '메모'이(가) 성공적으로 생성되었습니다."});
-  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", B, "순서_Normal", "메모"}));
+  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", kWindowsSheet, "순서_Normal", "메모"}));
   EXPECT_EQ(frame->get_sheetname(), "메모");
   EXPECT_EQ(frame->loaded_sheet(), "메모");
   EXPECT_EQ(frame->table_rows().size(), 30u);
@@ -197,7 +197,7 @@ TEST_F(ToolsWindows, ANewSheetShowsThirtyBlankRowsSavedWithABackup) {
   boxes.clear();
   const std::string before = file_bytes(path);
   ExcelSheetCreateApp* again = open_excel_sheet_create_app(*frame);
-  again->entry()->setText(QString::fromUtf8(B));
+  again->entry()->setText(QString::fromUtf8(kWindowsSheet));
   again->action_button()->click();
   EXPECT_EQ(box_texts(), QStringList{"Error | 시트 '빈칸추론_Normal'이(가) 이미 존재합니다."});
   EXPECT_EQ(file_bytes(path), before);
@@ -208,7 +208,7 @@ TEST_F(ToolsWindows, ANewSheetShowsThirtyBlankRowsSavedWithABackup) {
 TEST_F(ToolsWindows, RenameShowsTheSheetUnderItsNewName) {
   const fs::path path = make_book("rename.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   ExcelSheetRenameApp* w = open_excel_sheet_rename_app(*frame);
   ASSERT_TRUE(w);
   w->entry()->setText(QStringLiteral("빈칸추론_Hard"));
@@ -256,7 +256,7 @@ TEST_F(ToolsWindows, PassageDeletionThatRemovesTheShownSheetShowsALoadedOne) {
   w->delete_button()->click();
   EXPECT_TRUE(asked.startsWith("아래 지문(들)을 현재 작업중인 파일의 대기열을 제외한 모든 유형에서 삭제합니다."));
   EXPECT_EQ(box_texts(), QStringList{"Success | 성공적으로 삭제되었습니다."});
-  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", B}));
+  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", kWindowsSheet}));
   EXPECT_EQ(column_a(path, "대기열"), (Names{"P1", "P2", "P3"}));
   // The shown sheet was removed as empty: the first sheet is shown and loaded, and a save of the
   // table writes exactly what it holds.
@@ -265,7 +265,7 @@ TEST_F(ToolsWindows, PassageDeletionThatRemovesTheShownSheetShowsALoadedOne) {
   EXPECT_TRUE(frame->table_loaded());
   ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), frame->get_sheetname()));
   EXPECT_EQ(column_a(path, "대기열"), (Names{"P1", "P2", "P3"}));
-  EXPECT_EQ(column_a(path, B), (Names{"P1", "P3"}));
+  EXPECT_EQ(column_a(path, kWindowsSheet), (Names{"P1", "P3"}));
 }
 
 TEST_F(ToolsWindows, TheDeletionConfirmationScrollsInsteadOfOutgrowingTheScreen) {
@@ -296,7 +296,7 @@ TEST_F(ToolsWindows, TheDeletionConfirmationScrollsInsteadOfOutgrowingTheScreen)
 TEST_F(ToolsWindows, SortingRewritesTheTableSoALaterSaveKeepsTheOrder) {
   const fs::path path = make_book("sort.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   CombinedSortingApp* w = open_combined_sorting_app(*frame);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->method(), CombinedSortingApp::Ascending);
@@ -306,17 +306,17 @@ TEST_F(ToolsWindows, SortingRewritesTheTableSoALaterSaveKeepsTheOrder) {
   EXPECT_TRUE(w->current_button()->isEnabled());
   w->current_button()->click();
   EXPECT_EQ(box_texts(), QStringList{"알림 | 실행이 완료되었습니다."});
-  EXPECT_EQ(column_a(path, B), (Names{"P3", "P2", "P1"}));
+  EXPECT_EQ(column_a(path, kWindowsSheet), (Names{"P3", "P2", "P1"}));
   EXPECT_EQ(table_ids(), (Names{"P3", "P2", "P1"}));
   // The table's next save (any edit) writes the sorted rows, not the rows shown before the sort.
   ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), frame->get_sheetname()));
-  EXPECT_EQ(column_a(path, B), (Names{"P3", "P2", "P1"}));
+  EXPECT_EQ(column_a(path, kWindowsSheet), (Names{"P3", "P2", "P1"}));
 }
 
 TEST_F(ToolsWindows, AFailedSortSaysSoAndNotCompleted) {
   const fs::path path = make_book("failsort.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   {  // the queue sheet lost its name behind the program's back
     xlsx::Workbook wb;
     ASSERT_TRUE(wb.open(path));
@@ -343,24 +343,24 @@ TEST_F(ToolsWindows, AFailedSortSaysSoAndNotCompleted) {
 
 TEST_F(ToolsWindows, SheetOrderNamesTheRemovedSheetsAndShowsTheQueue) {
   const fs::path path = dir / "order.xlsx";
-  write_workbook(path, {{"대기열", {{T("P1")}}}, {"빈칸추론_Hard", {{T("P1")}}}, {"빈 시트", {}}, {B, {{T("P1")}}}});
+  write_workbook(path, {{"대기열", {{T("P1")}}}, {"빈칸추론_Hard", {{T("P1")}}}, {"빈 시트", {}}, {kWindowsSheet, {{T("P1")}}}});
   open(path);
-  show(B);
+  show(kWindowsSheet);
   ExcelSheetSortingApp* w = open_excel_sheet_sorting_app(*frame);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), "유형순서 정렬 및 빈 시트 삭제 툴");
   w->run_button()->click();
   EXPECT_EQ(box_texts(), QStringList{"Success | 실행이 완료되었습니다.\n빈 시트 삭제됨: 빈 시트"});
-  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", B, "빈칸추론_Hard"}));
+  EXPECT_EQ(sheet_names_of(path), (Names{"대기열", kWindowsSheet, "빈칸추론_Hard"}));
   EXPECT_EQ(frame->get_sheetname(), "대기열");
   EXPECT_EQ(frame->loaded_sheet(), "대기열");
-  EXPECT_EQ(frame->sheet_selector()->itemText(1), QString::fromUtf8(B));
+  EXPECT_EQ(frame->sheet_selector()->itemText(1), QString::fromUtf8(kWindowsSheet));
 }
 
 TEST_F(ToolsWindows, PassageIdWindowDefaultsAndRun) {
   const fs::path path = make_book("ids.xlsx");
   open(path);
-  show(B);
+  show(kWindowsSheet);
   frame->openers.at("passage_id_tool")();
   auto open_windows = windows<PassageIdWindow>();
   ASSERT_EQ(open_windows.size(), 1u);

@@ -1,5 +1,7 @@
 #include "shell/core/tools/passage_delete.hpp"
 
+#include <algorithm>
+
 #include <QString>
 #include <QStringList>
 
@@ -40,25 +42,24 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
     SheetRows rows;
     if (!read_whole_sheet(workbook, sheet, rows)) continue;  // a sheet that cannot be read stays as it was
     if (rows.empty()) continue;
-    // The matching rows go as a spreadsheet program deletes rows: every formula that refers into
-    // the sheet, on it or on another sheet, follows (see remove_table_rows).
-    std::vector<int> matching;
+    // The matching rows go as a spreadsheet program deletes rows, each run of neighbours from the
+    // bottom up: the rows below move up with their cells as stored, every formula that refers
+    // into the sheet follows (on it, on another sheet, in the defined names), and so do the
+    // sheet's tables, validations, conditional formats, merges, hyperlinks, notes and print area;
+    // the features of deleted rows go with them. A delete that would cut an array formula or take
+    // a table's header row from its table stops the tool with the reason, before anything is saved.
+    std::vector<bool> matching(rows.size(), false);
     for (std::size_t j = 0; j < rows.size(); ++j) {
       const auto& row = rows[j];
-      if (!row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids))
-        matching.push_back(static_cast<int>(j));
+      matching[j] = !row.empty() && cell_has_value(row.front()) && column_a_matches(column_a_text(row), ids);
     }
-    if (!matching.empty()) result.changed_sheets.push_back(sheet);
-    result.rows_removed += static_cast<int>(matching.size());
-    std::vector<xlsx::RowChange> changes;
-    if (matching.size() == rows.size()) {
-      changes.push_back(xlsx::RowChange::deleted(1, static_cast<int>(rows.size())));
-      rows.clear();  // a sheet of matches only is left empty (a table would keep one blank row)
-    } else if (!matching.empty()) {
-      remove_table_rows(rows, matching, sheet, &changes);
-    }
-    if (DocResult r = rewrite_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
-    if (auto st = workbook.follow_row_changes(sheet, changes); !st) return ToolStatus::fail(st.error);
+    const int removed = static_cast<int>(std::count(matching.begin(), matching.end(), true));
+    if (removed == 0) continue;
+    result.changed_sheets.push_back(sheet);
+    result.rows_removed += removed;
+    for (const xlsx::RowChange& run : deleted_runs(matching))
+      if (auto st = workbook.delete_rows(sheet, run.first, run.count); !st)
+        return ToolStatus::fail("'" + sheet + "' 시트: " + st.error);
   }
   for (const auto& sheet : names) {
     if (auto st = workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths); !st) return ToolStatus::fail(st.error);

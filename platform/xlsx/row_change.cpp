@@ -1,0 +1,793 @@
+// Rows deleted, inserted or moved: what references, ranges and formula texts become.
+// See row_change.hpp.
+#include "platform/xlsx/row_change.hpp"
+
+#include <algorithm>
+#include <functional>
+
+#include <QString>
+
+#include "platform/xlsx/detail.hpp"
+
+namespace kestrin::xlsx {
+
+namespace detail {
+
+bool same_name_ci(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), qsizetype(a.size()))
+             .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+// "A1" or "A1:C3" (with or without $); nullopt for anything else (whole columns, names).
+std::optional<Range> parse_range(std::string_view text) {
+  auto strip = [](std::string_view t) {
+    std::string out;
+    for (char c : t)
+      if (c != '$') out.push_back(c);
+    return out;
+  };
+  auto colon = text.find(':');
+  auto a = parse_cell_ref(strip(text.substr(0, colon)));
+  if (!a) return std::nullopt;
+  auto b = colon == std::string_view::npos ? a : parse_cell_ref(strip(text.substr(colon + 1)));
+  if (!b) return std::nullopt;
+  return Range{std::min(a->row, b->row), std::min(a->column, b->column), std::max(a->row, b->row),
+               std::max(a->column, b->column)};
+}
+
+namespace {
+
+// The sheet a reference prefix ("Name!", "'my sheet'!", "[1]Name!") names is `sheet`: compared
+// as sheet names are, without regard to case. A prefix naming another workbook never is.
+bool prefix_names_sheet(std::string_view prefix, std::string_view sheet) {
+  if (prefix.find('[') != std::string_view::npos) return false;
+  std::string name;
+  if (prefix.size() >= 2 && prefix.front() == '\'' && prefix.back() == '\'') {
+    for (std::size_t i = 1; i + 1 < prefix.size(); ++i) {
+      name.push_back(prefix[i]);
+      if (prefix[i] == '\'' && prefix[i + 1] == '\'') ++i;
+    }
+  } else {
+    name = std::string(prefix);
+  }
+  return same_name_ci(name, sheet);
+}
+
+// One end of a reference as written: "$H$3" and "H3" (a cell), "3" and "$3" (a whole row, only
+// as an end of "3:5"), "H" and "$H" (a whole column, only as an end of "H:J").
+struct RefEnd {
+  int column = 0;  // 0: a whole row
+  int row = 0;     // 0: a whole column
+  bool column_absolute = false, row_absolute = false;
+  std::string_view letters;  // as written, so an end that does not change keeps its case
+
+  std::string text() const {
+    std::string out;
+    if (column) out += (column_absolute ? "$" : "") + std::string(letters);
+    if (row) out += (row_absolute ? "$" : "") + std::to_string(row);
+    return out;
+  }
+};
+
+std::optional<RefEnd> parse_ref_end(std::string_view word) {
+  RefEnd end;
+  std::size_t k = 0;
+  if (k < word.size() && word[k] == '$') end.column_absolute = true, ++k;
+  const std::size_t letters_at = k;
+  while (k < word.size() && ((word[k] >= 'A' && word[k] <= 'Z') || (word[k] >= 'a' && word[k] <= 'z'))) ++k;
+  end.letters = word.substr(letters_at, k - letters_at);
+  if (k < word.size() && word[k] == '$') {
+    if (end.letters.empty() && end.column_absolute) return std::nullopt;  // "$$3"
+    end.row_absolute = true, ++k;
+  }
+  const std::size_t digits_at = k;
+  while (k < word.size() && word[k] >= '0' && word[k] <= '9') ++k;
+  const std::string_view digits = word.substr(digits_at, k - digits_at);
+  if (k != word.size() || (end.letters.empty() && digits.empty())) return std::nullopt;
+  if (!end.letters.empty()) {
+    auto column = parse_column_letters(end.letters);
+    if (!column) return std::nullopt;
+    end.column = *column;
+  }
+  if (!digits.empty()) {
+    if (digits.size() > 7) return std::nullopt;
+    auto row = parse_int(digits);
+    if (!row || *row < 1 || *row > kMaxRows) return std::nullopt;
+    end.row = *row;
+  } else if (end.row_absolute) {
+    return std::nullopt;  // "H$"
+  }
+  if (end.letters.empty()) {
+    // "$3" reads as a whole-row end; "3" too (only a range "3:5" makes it one).
+    end.row_absolute = end.column_absolute;
+    end.column_absolute = false;
+  }
+  return end;
+}
+
+enum class RefShape { Cell, WholeRows, WholeColumns };
+
+RefShape shape_of(const RefEnd& e) {
+  return !e.row ? RefShape::WholeColumns : !e.column ? RefShape::WholeRows : RefShape::Cell;
+}
+
+// The ends of one reference (a cell, or both ends of a range) after the rule; false: #REF!.
+bool apply_rule(const RefRule& rule, RefEnd& a, RefEnd* b) {
+  if (rule.kind == RefRule::Kind::Copy) {
+    for (RefEnd* e : {&a, b}) {
+      if (!e) continue;
+      if (e->row && !e->row_absolute) {
+        const long long r = (long long)e->row + rule.rows;
+        if (r < 1 || r > kMaxRows) return false;
+        e->row = int(r);
+      }
+      if (e->column && !e->column_absolute && rule.columns != 0) {
+        const long long c = (long long)e->column + rule.columns;
+        if (c < 1 || c > kMaxColumns) return false;
+        e->column = int(c);
+      }
+    }
+    return true;
+  }
+  // Deletes and inserts move rows whatever their $: absolute means "not moved by a copy".
+  if (!a.row) return true;  // whole columns
+  const RowChange change{rule.kind == RefRule::Kind::Delete ? RowChange::Kind::Delete : RowChange::Kind::Insert,
+                         rule.first, rule.count};
+  if (rule.anchor_shift && !(a.row_absolute && (!b || b->row_absolute))) {
+    // Anchored at the top of its range: each relative end keeps its distance from the anchor;
+    // each absolute end names its own row, which follows the change.
+    for (RefEnd* e : {&a, b}) {
+      if (!e) continue;
+      long long r = e->row;
+      if (!e->row_absolute) {
+        r += *rule.anchor_shift;
+      } else {
+        auto rows = rows_after(e->row, e->row, change);
+        if (!rows) return false;
+        r = rows->first;
+      }
+      if (r < 1 || r > kMaxRows) return false;
+      e->row = int(r);
+    }
+    return true;
+  }
+  RefEnd* lo = &a;
+  RefEnd* hi = b ? b : &a;
+  if (b && b->row < a.row) std::swap(lo, hi);
+  auto rows = rows_after(lo->row, hi->row, change);
+  if (!rows) return false;  // every row it named is gone, or it went off the sheet
+  lo->row = rows->first;
+  hi->row = rows->second;
+  return true;
+}
+
+bool word_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '$' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+// A formula with the references the scope reaches rewritten by the rule: cells ("H3", "$H$3"),
+// ranges ("F3:H5"), whole rows ("3:3", "$3:$5") and whole columns ("H:H"), each range as one
+// reference. A reference the rule takes off the sheet, or whose rows all go, becomes #REF!.
+// Strings, quoted sheet names, bracketed parts, names and function names ("LOG10(") are left
+// as they are.
+std::string rewrite_refs(std::string_view f, const RefScope& scope, const RefRule& rule) {
+  std::string out;
+  out.reserve(f.size() + 8);
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t run_start = kNone;  // where the tokens that may form a sheet prefix began
+  bool prefix_reached = true;     // whether the prefix just read ("...!") names the changed sheet
+  std::size_t run_out = 0;        // where the run began in `out`
+  std::size_t prefix_out = 0;     // where the prefix just read began in `out`
+  const bool own_reached = scope.every || same_name_ci(scope.formula_sheet, scope.changed_sheet);
+  auto word_end = [&](std::size_t at) {
+    while (at < f.size() && word_char(f[at])) ++at;
+    return at;
+  };
+  // Not a reference: a function name, a sheet name before '!'.
+  auto free_after = [&](std::size_t at) { return at >= f.size() || (f[at] != '(' && f[at] != '!'); };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    const char c = f[i];
+    if (c == '"' || c == '\'' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      std::size_t j = i + 1;
+      for (; j < f.size(); ++j) {
+        if (f[j] != close) continue;
+        if (close != ']' && j + 1 < f.size() && f[j + 1] == close) {
+          ++j;
+          continue;
+        }
+        break;
+      }
+      j = std::min(j + 1, f.size());
+      if (c == '"')
+        run_start = kNone;
+      else if (run_start == kNone)
+        run_start = i, run_out = out.size();
+      out.append(f.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (!word_char(c)) {
+      if (c == '!') {
+        const std::string_view prefix = run_start == kNone ? std::string_view() : f.substr(run_start, i - run_start);
+        prefix_reached = scope.every || prefix.empty() || prefix_names_sheet(prefix, scope.changed_sheet);
+        prefix_out = run_start == kNone ? out.size() : run_out;
+      }
+      if (c != ':') run_start = kNone;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (run_start == kNone) run_start = start, run_out = out.size();
+    const std::size_t j = word_end(i);
+    const std::string_view word = f.substr(i, j - i);
+    i = j;
+    auto first_end = parse_ref_end(word);
+    if (!first_end) {
+      out.append(word);
+      continue;
+    }
+    // A range "A1:B2", "3:5" or "H:J": both ends of one shape.
+    std::optional<RefEnd> second_end;
+    std::size_t end_at = j;
+    if (j + 1 < f.size() && f[j] == ':' && word_char(f[j + 1])) {
+      const std::size_t k = word_end(j + 1);
+      auto other = parse_ref_end(f.substr(j + 1, k - j - 1));
+      if (other && shape_of(*other) == shape_of(*first_end) && free_after(k)) {
+        second_end = other;
+        end_at = k;
+      }
+    }
+    if (!free_after(end_at) || (!second_end && shape_of(*first_end) != RefShape::Cell)) {
+      out.append(word);  // a number, a name, a function, a sheet name
+      continue;
+    }
+    const bool reached = start > 0 && f[start - 1] == '!' ? prefix_reached : own_reached;
+    const std::string_view written = f.substr(start, end_at - start);
+    i = end_at;
+    if (!reached) {
+      out.append(written);
+      continue;
+    }
+    RefEnd a = *first_end;
+    std::optional<RefEnd> b = second_end;
+    if (!apply_rule(rule, a, b ? &*b : nullptr)) {
+      // "#REF!" alone: a sheet prefix before it ("'Sheet'!#REF!") is what some readers cannot read.
+      if (start > 0 && f[start - 1] == '!') out.resize(prefix_out);
+      out += "#REF!";
+      continue;
+    }
+    auto same = [](const RefEnd& x, const RefEnd& y) { return x.row == y.row && x.column == y.column; };
+    if (same(a, *first_end) && (!b || same(*b, *second_end))) {
+      out.append(written);
+      continue;
+    }
+    // A moved column is written in capitals; a kept one as it was.
+    const std::string letters_a = a.column != first_end->column ? column_letters(a.column) : std::string(a.letters);
+    a.letters = letters_a;
+    out += a.text();
+    if (b) {
+      const std::string letters_b =
+          b->column != second_end->column ? column_letters(b->column) : std::string(b->letters);
+      b->letters = letters_b;
+      out += ":" + b->text();
+    }
+  }
+  return out;
+}
+
+// As the cells of a shared formula derive theirs from its first cell: every reference moves.
+std::string shift_relative_refs(std::string_view f, int rows, int columns) {
+  RefRule rule;
+  rule.rows = rows;
+  rule.columns = columns;
+  return rewrite_refs(f, RefScope{true, {}, {}}, rule);
+}
+
+// Whether a formula text holds a #REF! error outside its strings.
+bool holds_ref_error(std::string_view f) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] == '"') in_string = !in_string;
+    if (!in_string && f.compare(i, 5, "#REF!") == 0) return true;
+  }
+  return false;
+}
+
+RefRule rule_of(const RowChange& change) {
+  RefRule rule;
+  rule.kind = change.kind == RowChange::Kind::Delete ? RefRule::Kind::Delete : RefRule::Kind::Insert;
+  rule.first = change.first;
+  rule.count = change.count;
+  return rule;
+}
+
+bool valid_change(const RowChange& change) {
+  return change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows;
+}
+
+// ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
+
+std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& change) {
+  const long long first = change.first, last = (long long)change.first + change.count - 1;
+  const bool sticky = r2 == kMaxRows && r1 < r2;  // reaches the sheet's end and stays there
+  long long a = r1, b = r2;
+  if (change.kind == RowChange::Kind::Delete) {
+    a = a < first ? a : a > last ? a - change.count : first;
+    b = b < first ? b : b > last ? b - change.count : first - 1;
+    if (sticky && !(first <= r1 && last >= r2)) b = kMaxRows;
+    if (b < a) return std::nullopt;  // every row it named is gone
+  } else {
+    if (a >= first) a += change.count;
+    if (b >= first) b += change.count;
+    if (a > kMaxRows) return std::nullopt;
+    b = std::min<long long>(b, kMaxRows);
+  }
+  return std::pair<int, int>{int(a), int(b)};
+}
+
+namespace {
+
+std::string range_text(const Range& r) {
+  std::string out = column_letters(r.c1) + std::to_string(r.r1);
+  if (r.r1 != r.r2 || r.c1 != r.c2) out += ":" + column_letters(r.c2) + std::to_string(r.r2);
+  return out;
+}
+
+// Whether the range keeps its '$' signs: a range written with them is written with them again.
+std::string written_like(std::string_view original, const Range& r) {
+  if (original.find('$') == std::string_view::npos) return range_text(r);
+  std::string out = "$" + column_letters(r.c1) + "$" + std::to_string(r.r1);
+  if (r.r1 != r.r2 || r.c1 != r.c2) out += ":$" + column_letters(r.c2) + "$" + std::to_string(r.r2);
+  return out;
+}
+
+RefScope own_scope(std::string_view sheet) { return RefScope{false, sheet, sheet}; }
+
+// The top row of a range list; 0 when it names none.
+int top_row(std::string_view list) {
+  int top = 0;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (auto r = parse_range(list.substr(i, end - i)); r && (!top || r->r1 < top)) top = r->r1;
+    i = end + 1;
+  }
+  return top;
+}
+
+// Rewrites the formula text of an element; true when it changed. `anchor_shift`: the formula
+// stands for every cell of a range whose top the change moved by that many rows (see RefRule).
+bool follow_text(pugi::xml_node n, std::string_view sheet, const RowChange& change,
+                 std::optional<int> anchor_shift = std::nullopt) {
+  std::string text;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
+  if (text.empty()) return false;
+  RefRule rule = rule_of(change);
+  rule.anchor_shift = anchor_shift;
+  const std::string now = rewrite_refs(text, own_scope(sheet), rule);
+  if (now == text) return false;
+  while (n.first_child()) n.remove_child(n.first_child());
+  n.append_child(pugi::node_pcdata).set_value(now.c_str());
+  return true;
+}
+
+// Sets or removes an attribute holding a range list; false when it is left with no range.
+bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed) {
+  const std::string now = follow_range_list(a.value(), change);
+  if (now == a.value()) return true;
+  changed = true;
+  if (now.empty()) return false;
+  a.set_value(now.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> follow_range(std::string_view ref, const RowChange& change) {
+  auto r = parse_range(ref);
+  if (!r) return std::string(ref);
+  auto rows = rows_after(r->r1, r->r2, change);
+  if (!rows) return std::nullopt;
+  if (rows->first == r->r1 && rows->second == r->r2) return std::string(ref);
+  r->r1 = rows->first, r->r2 = rows->second;
+  return written_like(ref, *r);
+}
+
+std::string follow_range_list(std::string_view list, const RowChange& change) {
+  std::string out;
+  bool same = true;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == ' ') ++i;
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view item = list.substr(i, end - i);
+    i = end;
+    if (item.empty()) continue;
+    auto now = follow_range(item, change);
+    if (!now || *now != item) same = false;
+    if (!now) continue;
+    if (!out.empty()) out.push_back(' ');
+    out += *now;
+  }
+  return same ? std::string(list) : out;
+}
+
+std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes) {
+  for (const RowChange& change : changes) {
+    const int first = change.first, last = change.first + change.count - 1;
+    const bool deleting = change.kind == RowChange::Kind::Delete;
+    for (const Range& a : whole.arrays) {
+      const bool cut = deleting ? (first <= a.r2 && last >= a.r1 && !(first <= a.r1 && last >= a.r2))
+                                : (first > a.r1 && first <= a.r2);
+      if (cut)
+        return "배열 수식의 일부만 바꿀 수 없습니다: " + range_text(a) +
+               (deleting ? "의 일부 행만 지우게 됩니다." : " 안에 행을 넣게 됩니다.");
+    }
+    for (const auto& t : whole.tables) {
+      const int header_last = t.range.r1 + t.header_rows - 1;
+      if (!deleting || t.header_rows < 1 || first > header_last || last < t.range.r1) continue;
+      if (first <= t.range.r1 && last >= t.range.r2) continue;  // the whole table goes
+      return "표 '" + t.name + "'(" + range_text(t.range) + ")의 머리글 행은 표 전체와 함께만 지울 수 있습니다.";
+    }
+    auto move = [&](Range& r) {
+      auto rows = rows_after(r.r1, r.r2, change);
+      if (!rows) return false;
+      r.r1 = rows->first, r.r2 = rows->second;
+      return true;
+    };
+    std::erase_if(whole.arrays, [&](Range& r) { return !move(r); });
+    std::erase_if(whole.tables, [&](WholeRanges::Table& t) { return !move(t.range); });
+  }
+  return std::nullopt;
+}
+
+bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowChange& change) {
+  bool changed = false;
+  // A list of elements each naming a range: an element left without rows goes, and the list
+  // with its last element.
+  auto follow_list = [&](const char* container, const char* element, const char* attribute, bool drop_single) {
+    pugi::xml_node list = child(root, container);
+    if (!list) return;
+    for (pugi::xml_node e = list.first_child(); e;) {
+      pugi::xml_node next = e.next_sibling();
+      if (is(e, element))
+        if (pugi::xml_attribute a = e.attribute(attribute)) {
+          const int top = top_row(a.value());
+          bool kept = follow_list_attribute(a, change, changed);
+          if (kept && drop_single) {
+            auto one = parse_range(a.value());
+            kept = !(one && one->r1 == one->r2 && one->c1 == one->c2);
+          }
+          if (!kept) {
+            list.remove_child(e);
+          } else {
+            for (pugi::xml_node f = e.first_child(); f; f = f.next_sibling())
+              if (is(f, "formula1") || is(f, "formula2"))
+                changed = follow_text(f, sheet, change, top_row(a.value()) - top) || changed;
+          }
+        }
+      e = next;
+    }
+    int left = 0;
+    for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) left += is(e, element) ? 1 : 0;
+    if (left == 0)
+      root.remove_child(list);
+    else if (pugi::xml_attribute n = list.attribute("count"))
+      n.set_value(std::to_string(left).c_str());
+  };
+  follow_list("mergeCells", "mergeCell", "ref", true);
+  follow_list("dataValidations", "dataValidation", "sqref", false);
+  follow_list("hyperlinks", "hyperlink", "ref", false);
+  follow_list("protectedRanges", "protectedRange", "sqref", false);
+  follow_list("ignoredErrors", "ignoredError", "sqref", false);
+  for (pugi::xml_node e = root.first_child(); e;) {
+    pugi::xml_node next = e.next_sibling();
+    if (is(e, "conditionalFormatting")) {
+      pugi::xml_attribute a = e.attribute("sqref");
+      const int top = top_row(a.value());
+      if (a && !follow_list_attribute(a, change, changed)) {
+        root.remove_child(e);
+      } else {
+        const int shift = top_row(a.value()) - top;
+        for (pugi::xml_node rule = e.first_child(); rule; rule = rule.next_sibling())
+          for (pugi::xml_node f = rule.first_child(); f; f = f.next_sibling())
+            if (is(f, "formula")) changed = follow_text(f, sheet, change, shift) || changed;
+      }
+    } else if (is(e, "autoFilter")) {
+      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
+        root.remove_child(e);
+    } else if (is(e, "sortState")) {
+      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
+        root.remove_child(e);
+    } else if (is(e, "rowBreaks")) {
+      for (pugi::xml_node b = e.first_child(); b;) {
+        pugi::xml_node after = b.next_sibling();
+        if (pugi::xml_attribute id = b.attribute("id"); id && is(b, "brk")) {
+          // A break after row `id` (from 1): it follows its row, and goes with it.
+          auto at = parse_int(id.value());
+          auto rows = at && *at >= 1 && *at <= kMaxRows ? rows_after(*at, *at, change) : std::nullopt;
+          if (at && !rows) {
+            e.remove_child(b);
+            changed = true;
+          } else if (rows && rows->first != *at) {
+            id.set_value(std::to_string(rows->first).c_str());
+            changed = true;
+          }
+        }
+        b = after;
+      }
+    } else if (is(e, "extLst")) {
+      // Validations and conditional formats of the extension lists: <xm:sqref> lists and <xm:f>
+      // formulas. An element left without ranges goes.
+      std::vector<pugi::xml_node> gone;
+      std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+          if (c.type() != pugi::node_element) continue;
+          if (is(c, "sqref")) {
+            std::string text;
+            for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling()) text += t.value();
+            const std::string now = follow_range_list(text, change);
+            if (now == text) continue;
+            changed = true;
+            if (now.empty()) {
+              gone.push_back(n);
+              continue;
+            }
+            while (c.first_child()) c.remove_child(c.first_child());
+            c.append_child(pugi::node_pcdata).set_value(now.c_str());
+          } else if (is(c, "f")) {
+            changed = follow_text(c, sheet, change) || changed;
+          } else {
+            walk(c);
+          }
+        }
+      };
+      walk(e);
+      for (pugi::xml_node n : gone) n.parent().remove_child(n);
+    }
+    e = next;
+  }
+  return changed;
+}
+
+bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling())
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      pugi::xml_node f = child(c, "f");
+      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
+      pugi::xml_attribute ref = f.attribute("ref");
+      if (!ref) continue;
+      auto now = follow_range(ref.value(), change);
+      if (!now || *now == ref.value()) continue;  // a range that goes goes with its cells
+      ref.set_value(now->c_str());
+      changed = true;
+    }
+  return changed;
+}
+
+void collect_arrays(pugi::xml_node sheet_data, WholeRanges& whole) {
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling())
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      pugi::xml_node f = child(c, "f");
+      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
+      if (auto range = parse_range(f.attribute("ref").value()); range && range->r1 != range->r2)
+        whole.arrays.push_back(*range);
+    }
+}
+
+void collect_table(pugi::xml_node table, WholeRanges& whole) {
+  auto range = parse_range(table.attribute("ref").value());
+  if (!range) return;
+  pugi::xml_attribute header = table.attribute("headerRowCount");
+  const auto header_rows = header ? parse_int(header.value()) : std::optional<int>(1);
+  const char* name = table.attribute("displayName").value();
+  whole.tables.push_back({*name ? name : table.attribute("name").value(), *range, header_rows.value_or(1)});
+}
+
+Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChange& change) {
+  pugi::xml_attribute ref = table.attribute("ref");
+  auto range = parse_range(ref.value());
+  if (!range) return Fate::Same;
+  auto rows = rows_after(range->r1, range->r2, change);
+  if (!rows) return Fate::Gone;
+  const int header_rows = table.attribute("headerRowCount") ? int(table.attribute("headerRowCount").as_int()) : 1;
+  const int totals_rows = int(table.attribute("totalsRowCount").as_int());
+  // A table keeps one data row, as spreadsheet programs keep it when all others go.
+  rows->second = std::max(rows->second, std::min(kMaxRows, rows->first + header_rows + totals_rows));
+  bool changed = false;
+  if (rows->first != range->r1 || rows->second != range->r2) {
+    Range now = *range;
+    now.r1 = rows->first, now.r2 = rows->second;
+    ref.set_value(written_like(ref.value(), now).c_str());
+    changed = true;
+    // The table's own filter covers the table without its totals row.
+    for (pugi::xml_node n = table.first_child(); n; n = n.next_sibling()) {
+      if (!is(n, "autoFilter") && !is(n, "sortState")) continue;
+      Range filter = now;
+      filter.r2 = std::max(filter.r1, now.r2 - totals_rows);
+      if (pugi::xml_attribute a = n.attribute("ref")) a.set_value(range_text(filter).c_str());
+      if (pugi::xml_node s = child(n, "sortCondition"); s && s.attribute("ref")) {
+        if (auto cond = parse_range(s.attribute("ref").value())) {
+          cond->r1 = std::min(filter.r2, filter.r1 + header_rows), cond->r2 = filter.r2;
+          s.attribute("ref").set_value(range_text(*cond).c_str());
+        }
+      }
+    }
+  }
+  if (pugi::xml_node columns = child(table, "tableColumns"))
+    for (pugi::xml_node column = columns.first_child(); column; column = column.next_sibling())
+      for (pugi::xml_node f = column.first_child(); f; f = f.next_sibling())
+        if (is(f, "calculatedColumnFormula") || is(f, "totalsRowFormula"))
+          changed = follow_text(f, sheet, change) || changed;
+  return changed ? Fate::Changed : Fate::Same;
+}
+
+bool follow_in_comments(pugi::xml_node comments, const RowChange& change) {
+  bool changed = false;
+  pugi::xml_node list = child(comments, "commentList");
+  for (pugi::xml_node c = list.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (pugi::xml_attribute ref = c.attribute("ref"); ref && is(c, "comment")) {
+      auto now = follow_range(ref.value(), change);
+      if (!now) {
+        list.remove_child(c);
+        changed = true;
+      } else if (*now != ref.value()) {
+        ref.set_value(now->c_str());
+        changed = true;
+      }
+    }
+    c = next;
+  }
+  return changed;
+}
+
+namespace {
+// A 0-based row of an anchor after the change; a row that goes takes the place of the first row
+// after the deleted ones.
+int anchor_row_after(int row0, const RowChange& change) {
+  const int row = row0 + 1;
+  if (change.kind == RowChange::Kind::Insert) return row >= change.first ? std::min(kMaxRows, row + change.count) - 1 : row0;
+  if (row < change.first) return row0;
+  if (row >= change.first + change.count) return row - change.count - 1;
+  return std::min(change.first, kMaxRows - change.count) - 1;
+}
+
+std::string element_text(pugi::xml_node n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+void set_element_text(pugi::xml_node n, const std::string& text) {
+  while (n.first_child()) n.remove_child(n.first_child());
+  n.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+}  // namespace
+
+bool follow_in_vml(pugi::xml_node root, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node shape = root.first_child(); shape;) {
+    pugi::xml_node next = shape.next_sibling();
+    pugi::xml_node data = child(shape, "ClientData");
+    pugi::xml_node row = data ? child(data, "Row") : pugi::xml_node();
+    auto number = row ? parse_int(element_text(row)) : std::nullopt;
+    if (!is(shape, "shape") || !number || std::string_view(data.attribute("ObjectType").value()) != "Note") {
+      shape = next;
+      continue;
+    }
+    auto rows = *number >= 0 && *number < kMaxRows ? rows_after(*number + 1, *number + 1, change) : std::nullopt;
+    if (!rows) {
+      root.remove_child(shape);  // the note's cell went
+      changed = true;
+    } else if (rows->first - 1 != *number) {
+      const int delta = rows->first - 1 - *number;
+      set_element_text(row, std::to_string(rows->first - 1));
+      // "LeftColumn, LeftOffset, TopRow, TopOffset, RightColumn, RightOffset, BottomRow, BottomOffset"
+      if (pugi::xml_node anchor = child(data, "Anchor")) {
+        std::vector<std::string> parts;
+        std::string text = element_text(anchor), part;
+        for (char ch : text + ",") {
+          if (ch != ',') {
+            part.push_back(ch);
+            continue;
+          }
+          parts.push_back(part);
+          part.clear();
+        }
+        if (parts.size() == 8) {
+          for (std::size_t k : {std::size_t(2), std::size_t(6)}) {
+            std::size_t lead = parts[k].find_first_not_of(' ');
+            if (auto v = parse_int(parts[k].substr(lead == std::string::npos ? 0 : lead)))
+              parts[k] = (lead ? parts[k].substr(0, lead) : std::string()) +
+                         std::to_string(std::clamp(*v + delta, 0, kMaxRows - 1));
+          }
+          std::string joined;
+          for (std::size_t k = 0; k < parts.size(); ++k) joined += (k ? "," : "") + parts[k];
+          set_element_text(anchor, joined);
+        }
+      }
+      changed = true;
+    }
+    shape = next;
+  }
+  return changed;
+}
+
+bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
+    if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
+    for (const char* end : {"from", "to"}) {
+      pugi::xml_node at = child(child(anchor, end), "row");
+      auto row = at ? parse_int(element_text(at)) : std::nullopt;
+      if (!row || *row < 0 || *row >= kMaxRows) continue;
+      const int now = anchor_row_after(*row, change);
+      if (now == *row) continue;
+      set_element_text(at, std::to_string(now));
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet) {
+  if (rows == 0 || formula.empty()) return std::string(formula);
+  RefRule rule;
+  rule.rows = rows;
+  return rewrite_refs(formula, RefScope{false, sheet, sheet}, rule);
+}
+
+bool shift_row_formulas(Row& row, int rows, std::string_view sheet) {
+  bool changed = false;
+  for (Cell& cell : row) {
+    if (cell.formula.empty()) continue;
+    std::string shifted = shift_formula_rows(cell.formula, rows, sheet);
+    if (shifted == cell.formula) continue;
+    cell.formula = std::move(shifted);
+    changed = true;
+  }
+  return changed;
+}
+
+std::string follow_row_change(std::string_view formula, std::string_view formula_sheet, std::string_view changed_sheet,
+                              const RowChange& change) {
+  if (formula.empty() || !valid_change(change)) return std::string(formula);
+  return rewrite_refs(formula, RefScope{false, formula_sheet, changed_sheet}, rule_of(change));
+}
+
+bool follow_row_changes(std::vector<Row>& rows, std::string_view sheet, const std::vector<RowChange>& changes) {
+  bool changed = false;
+  if (changes.empty()) return false;
+  for (Row& row : rows)
+    for (Cell& cell : row) {
+      if (cell.formula.empty()) continue;
+      std::string text = cell.formula;
+      for (const RowChange& change : changes) text = follow_row_change(text, sheet, sheet, change);
+      if (text == cell.formula) continue;
+      if (holds_ref_error(text) && !holds_ref_error(cell.formula)) {
+        cell.kind = CellKind::Error;
+        cell.text = "#REF!";
+        cell.number = 0;
+      }
+      cell.formula = std::move(text);
+      changed = true;
+    }
+  return changed;
+}
+}  // namespace kestrin::xlsx

@@ -1,0 +1,117 @@
+#pragma once
+// The one rule for rows deleted from or inserted into a sheet (RowChange, workbook.hpp), and for
+// rows that move: what a reference, a range or a formula text becomes. Every feature of the layer
+// that names rows (cell formulas, defined names, and the sheet's row-anchored parts) asks it.
+// Internal to platform/xlsx; the public face is in workbook.hpp.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/xlsx/workbook.hpp"
+
+namespace kestrin::xlsx::detail {
+
+// Sheet names compare without regard to case, as spreadsheet programs compare them.
+bool same_name_ci(std::string_view a, std::string_view b);
+
+struct Range {
+  int r1, c1, r2, c2;
+};
+
+// "A1" or "A1:C3" (with or without $); nullopt for anything else (whole columns, names).
+std::optional<Range> parse_range(std::string_view text);
+
+// What happens to the references a rewrite reaches.
+struct RefRule {
+  enum class Kind {
+    Copy,    // the formula's cell moved by `rows` and `columns`: relative parts follow, absolute stay
+    Delete,  // rows first .. first + count - 1 of the sheet were deleted
+    Insert,  // count rows were inserted before row `first`
+  };
+  Kind kind = Kind::Copy;
+  int rows = 0, columns = 0;
+  int first = 0, count = 0;
+  // Delete and Insert of a formula that stands for every cell of a range, anchored at its top (a
+  // validation's, a conditional format's): relative rows keep their distance from the anchor,
+  // which the change moved by this many rows; absolute rows follow the change.
+  std::optional<int> anchor_shift;
+};
+
+// Which references a rewrite reaches.
+struct RefScope {
+  bool every = false;              // every reference, whatever sheet it names
+  std::string_view formula_sheet;  // the sheet the formula stands on ("": none, as a defined name)
+  std::string_view changed_sheet;  // otherwise: references into this sheet
+};
+
+// A formula with the references the scope reaches rewritten by the rule: cells ("H3", "$H$3"),
+// ranges ("F3:H5"), whole rows ("3:3", "$3:$5") and whole columns ("H:H"), each range as one
+// reference. A reference the rule takes off the sheet, or whose rows all go, becomes #REF!.
+// Strings, quoted sheet names, bracketed parts, names and function names ("LOG10(") are left
+// as they are.
+std::string rewrite_refs(std::string_view f, const RefScope& scope, const RefRule& rule);
+
+// As the cells of a shared formula derive theirs from its first cell: every reference moves.
+std::string shift_relative_refs(std::string_view f, int rows, int columns);
+
+// Whether a formula text holds a #REF! error outside its strings.
+bool holds_ref_error(std::string_view f);
+
+RefRule rule_of(const RowChange& change);
+bool valid_change(const RowChange& change);
+
+// ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
+
+// Rows r1 .. r2 (r1 <= r2) after `change`, as spreadsheet programs move a range: a delete takes
+// the deleted rows out (rows below move up; nullopt when every row of the span goes), an insert
+// moves the rows at and below `first` down (a span grows by rows inserted inside it). A span that
+// reaches the sheet's last row keeps reaching it, through inserts and deletes alike; one that an
+// insert pushes past it is cut at the last row, and one whose first row goes off the sheet is gone.
+std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& change);
+// One range ("B3", "A2:C5", with or without $) after the change; nullopt when it goes. A text that
+// is no range stays as it is.
+std::optional<std::string> follow_range(std::string_view ref, const RowChange& change);
+// A space-separated range list (sqref) after the change; "" when no range is left.
+std::string follow_range_list(std::string_view list, const RowChange& change);
+
+// What must stay whole through a row change: an array formula's cells, a table with its header.
+struct WholeRanges {
+  std::vector<Range> arrays;
+  struct Table {
+    std::string name;
+    Range range;
+    int header_rows = 1;
+  };
+  std::vector<Table> tables;
+};
+// The message that refuses the first change (applied in order) that would cut an array formula's
+// range or delete a table's header row without the whole table; nullopt when none would.
+std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes);
+
+// The row-anchored features of a worksheet part (not its cells) after a change of its rows:
+// merged cells, data validations and conditional formats (their ranges and the formulas inside
+// them, also in the extension lists), hyperlinks, the sheet's autofilter and sort state, protected
+// ranges and ignored errors, row breaks. A feature whose rows all go goes with them. True when
+// something changed.
+bool follow_in_worksheet(pugi::xml_node worksheet, std::string_view sheet, const RowChange& change);
+// The ranges of the array formulas among the cells (<f t="array" ref>) after the change.
+bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change);
+// The array formula ranges and tables' ranges a sheet holds, for refusal().
+void collect_arrays(pugi::xml_node sheet_data, WholeRanges& whole);
+void collect_table(pugi::xml_node table, WholeRanges& whole);
+
+enum class Fate { Same, Changed, Gone };
+// A table part (its range, autofilter, sort state and column formulas) after the change.
+Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChange& change);
+// Notes: a comments part (each comment's cell) and a VML drawing (each note's anchor); a note of
+// a deleted row goes. A drawing part's anchors move with their rows; a picture whose rows all go
+// stays, at the row that took their place, so no picture is lost.
+bool follow_in_comments(pugi::xml_node comments, const RowChange& change);
+bool follow_in_vml(pugi::xml_node root, const RowChange& change);
+bool follow_in_drawing(pugi::xml_node root, const RowChange& change);
+
+}  // namespace kestrin::xlsx::detail
