@@ -2633,6 +2633,21 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
   });
 }
 
+Status Workbook::sheet_has_features(std::string_view sheet, bool& any) {
+  any = false;
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    int index;
+    pugi::xml_node sheet_data;
+    if (Status s = impl_->sheet_for(sheet, index); !s) return s;
+    if (Status s = impl_->sheet_xml(index, sheet_data, false); !s) return s;
+    for (pugi::xml_node n = sheet_data.parent().first_child(); n && !any; n = n.next_sibling())
+      any = is(n, "drawing") || is(n, "legacyDrawing") || is(n, "picture") || is(n, "oleObjects") ||
+            is(n, "controls") || ((is(n, "hyperlinks") || is(n, "tableParts")) && n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }));
+    return {};
+  });
+}
+
 Status Workbook::write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area) {
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     return d.write_area(index, rows, area,

@@ -250,6 +250,9 @@ class Workbook {
                          bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
+  // Whether the sheet holds something on its cells besides values: a hyperlink, a note, a picture
+  // or chart (a drawing), a background picture, a control or embedded object, a table.
+  Status sheet_has_features(std::string_view sheet, bool& any);
 
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
   // first_column + j. An Empty cell leaves an empty cell in place (its old value is removed).
