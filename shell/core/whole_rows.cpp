@@ -240,4 +240,37 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   return {};
 }
 
+DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
+                          const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
+                          std::optional<CellConflict>& conflict, WholeRows* before, WholeRows* after) {
+  conflict.reset();
+  if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  WholeRows stored;
+  if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
+  static const WholeRow kNone;
+  const QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
+  std::vector<xlsx::CellWrite> cells;
+  for (size_t c = 0; c < changes.size(); ++c) {
+    if (!changes[c]) continue;
+    if (now[c] != read[c]) {
+      conflict = CellConflict{row, static_cast<int>(c) + 1};
+      return {};
+    }
+    const std::string t = trimmed(*changes[c]);
+    cells.push_back({row, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+  }
+  if (before) *before = stored;
+  if (cells.empty()) {
+    if (after) *after = std::move(stored);
+    return {};
+  }
+  if (auto st = wb.write_cells(sheet, cells); !st) return from(st);
+  if (after)
+    if (auto st = wb.read_sheet(sheet, *after); !st) return from(st);
+  return from(wb.save());
+}
+
 }  // namespace kestrin
