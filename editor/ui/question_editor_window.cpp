@@ -693,17 +693,29 @@ std::string QuestionEditorWindow::current_content() const {
 
 void QuestionEditorWindow::take_baseline() { baseline_ = current_content(); }
 
-RowTexts QuestionEditorWindow::editor_values() const {
+std::optional<RowTexts> QuestionEditorWindow::editor_values() const {
   RowTexts v;
   v[0] = stripped(id_entry_->text().toStdString());
   v[1] = stripped(box_text(passage_));
   v[2] = stripped(box_text(question_));
   v[3] = stripped(box_text(answer_));
   v[4] = stripped(box_text(explanation_));
-  if (is_mock_row() && mock_type_menu_ && mock_level_menu_)
-    v[0] = rebuild_mock_key(loaded_[0], v[0], mock_type_menu_->currentText().toStdString(),
-                            mock_level_menu_->currentText().toStdString(), menus_picked_since_load_);
+  if (is_mock_row() && mock_type_menu_ && mock_level_menu_) {
+    const auto key = rebuild_mock_key(loaded_[0], v[0], mock_type_menu_->currentText().toStdString(),
+                                      mock_level_menu_->currentText().toStdString(), menus_picked_since_load_);
+    if (!key) return std::nullopt;
+    v[0] = *key;
+  }
   return v;
+}
+
+std::optional<CellChanges> QuestionEditorWindow::changes_to_save() {
+  const std::optional<RowTexts> values = editor_values();
+  if (values) return changed_cells(loaded_, *values);
+  frame_.undo_manager().drop_last_state();
+  show_error(this, QStringLiteral("Error"), QString::fromStdString(mock_key_refusal()));
+  take_focus_back();
+  return std::nullopt;
 }
 
 // ---- saves ----------------------------------------------------------------------------------
@@ -791,8 +803,8 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
 
 bool QuestionEditorWindow::save_edit_without_destroying() {
   frame_.undo_manager().save_state();
-  const CellChanges changes = changed_cells(loaded_, editor_values());
-  if (!write_changes(changes)) return false;
+  const std::optional<CellChanges> changes = changes_to_save();
+  if (!changes || !write_changes(*changes)) return false;
   store_window_size();
   return true;
 }
@@ -809,7 +821,8 @@ void QuestionEditorWindow::save_edit() {
     }
   }
   frame_.undo_manager().save_state();
-  const CellChanges changes = changed_cells(loaded_, editor_values());
+  const std::optional<CellChanges> changes = changes_to_save();
+  if (!changes) return;
   if (실모유형변경flag_) {
     const Choice answer = ask_yes_no_cancel(
         this, QStringLiteral("주의"),
@@ -825,7 +838,7 @@ void QuestionEditorWindow::save_edit() {
       return;
     }
   }
-  if (!write_changes(changes)) return;
+  if (!write_changes(*changes)) return;
   store_window_size();
   finish();
 }

@@ -3,7 +3,11 @@
 // writing nothing, where one of them was changed in the file since the window read it.
 #include "editor_fixture.hpp"
 
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
 
 #include "shell/ui/main_app.hpp"
 
@@ -120,3 +124,60 @@ TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
 
 }  // namespace
 
+// Screenshots for review of the refused saves and of the editor after a key typed the help line's
+// way: run under Xvfb with QT_QPA_PLATFORM=xcb and KESTRIN_EDITOR_SHOTS set to a folder.
+namespace {
+
+class EditorShots : public EditorFixture {};
+
+TEST_F(EditorShots, RefusedSavesAndTheMockKey) {
+  const char* folder = std::getenv("KESTRIN_EDITOR_SHOTS");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_EDITOR_SHOTS to write screenshots";
+  QString next_shot;
+  auto save_screen = [&](const QString& name) {
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) + "/" + name + ".png");
+  };
+  // Each box is shown for real, photographed with what lies under it, and closed.
+  const MessageBoxHandler capture = set_message_box_handler([&](QWidget* parent, const MessageBoxRequest& r) {
+    boxes.push_back(r);
+    QMessageBox box(r.kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Warning, r.title, r.text,
+                    QMessageBox::Ok, parent);
+    box.show();
+    save_screen(next_shot);
+    box.close();
+    return true;
+  });
+  open_workbook({{"대기열", {{"1", "passage one"}, {"2", "passage two"}}},
+                 {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+                 {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}},
+                 {"실전모의고사 1회", {{"1-05 // 빈칸추론_Normal", "p5", "Q", "A", "E"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  change_elsewhere(workbook);
+  set_text(w->explanation_box(), QStringLiteral("teacher's text"));
+  next_shot = QStringLiteral("editor_changed_elsewhere_box");
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+
+  w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  w->id_entry()->setText(QStringLiteral("1-05 // "));
+  next_shot = QStringLiteral("editor_mock_key_refused_box");
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  w->id_entry()->setText(QStringLiteral("1-05 //주제_Normal"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  save_screen(QStringLiteral("editor_mock_key_saved"));
+  set_message_box_handler(capture);
+}
+
+}  // namespace
