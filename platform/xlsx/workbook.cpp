@@ -2498,7 +2498,8 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     const std::uint64_t budget = d.limits.max_cells_per_read;
     auto too_large = [&]() {
       std::vector<Row>().swap(rows);  // the memory goes back, not only the rows
-      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet));
+      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet) + " (한 번에 읽는 한도 셀 " +
+                                                      std::to_string(budget) + "개, " + size_text(d.limits.max_read_bytes) + ")");
     };
     // Cells of a shared formula other than its first take their formulas from it once all is read.
     Impl::SharedFormulas masters;
@@ -2846,6 +2847,11 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
 }
 
 bool Workbook::modified() const { return impl_ && impl_->modified; }
+
+Status Workbook::can_save() const {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status { return impl_->zip.check_copies(); });
+}
 
 Status Workbook::save() {
   if (!impl_) return not_open();

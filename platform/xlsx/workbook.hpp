@@ -300,6 +300,10 @@ class Workbook {
 
   // True when something changed since the last open or save.
   bool modified() const;
+  // Whether a save can copy the parts it does not change: NotXlsx, naming the part, for a package
+  // whose zip directory reads more than one way and one of whose entries does not decompress to its
+  // CRC and size in the directory this layer reads (every save and save_as would be refused).
+  Status can_save() const;
   // Saves to path() (Io error for a new workbook that has no path yet).
   Status save();
   // Saves to another path, which becomes path().

@@ -179,10 +179,16 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   names = wb.sheet_names();
   if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
   if (auto st = wb.read_sheet(names.front(), rows); !st) return from(st);
-  if (names.front() == kQueueSheetName) return {};
+  DocResult opened;
+  if (auto st = wb.can_save(); !st) opened.save_warning = st.error;
+  if (names.front() == kQueueSheetName) return opened;
+  if (!opened.save_warning.empty())
+    return DocResult::fail("첫 시트의 이름을 '대기열'로 바꿔 저장해야 하는데, 이 파일은 저장할 수 없습니다: " +
+                           opened.save_warning);
   wb = xlsx::Workbook();  // read through: now the rename may write the file
   if (DocResult r = rename_first_sheet_to_queue(workbook); !r) return r;
-  return read_sheet_names(workbook, names);
+  if (DocResult r = read_sheet_names(workbook, names); !r) return r;
+  return opened;
 }
 
 DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out) {

@@ -58,7 +58,9 @@ void pad_queue_rows(WholeRows& rows);
 
 // Opens a workbook as the document: reads its sheet names and its first sheet whole, and only
 // then, when the first sheet is not "대기열" yet, renames it so (a later sheet of that name steps
-// aside) and saves. A file that cannot be read through is never written.
+// aside) and saves. A file that cannot be read through is never written. A file that can be read
+// but not saved (xlsx::Workbook::can_save) opens with DocResult::save_warning set, or fails when
+// its first sheet would have to be renamed.
 DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows);
 
 // The sheet's rows from row 1 to its last row, every column.
