@@ -1,5 +1,7 @@
 #include "editor/cell_limit.hpp"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace kestrin::editor {
@@ -11,8 +13,14 @@ std::optional<TextRange> excess_of_edit(const QString& text, int position, int a
   const int end = static_cast<int>(std::clamp<qsizetype>(qsizetype(position) + added, 0, text.size()));
   const int start = std::clamp(position, 0, end);
   int from = static_cast<int>(std::max<qsizetype>(start, end - over));
-  // Never keep the first half of a pair whose second half goes.
-  if (from > start && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate()) --from;
+  // The cut falls between whole characters as the reader sees them: never between the halves of a
+  // surrogate pair, nor inside a syllable typed as conjoining jamo (which would leave 하 for 한),
+  // nor between a letter and its combining marks.
+  if (from > start) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(from);
+    if (!graphemes.isAtBoundary()) from = std::max(start, static_cast<int>(graphemes.toPreviousBoundary()));
+  }
   if (from == end) return std::nullopt;
   return TextRange{from, end};
 }

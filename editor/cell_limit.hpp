@@ -19,8 +19,9 @@ struct TextRange {
 };
 
 // What an edit must give back so that `text` (the field after the edit, which put `added` units
-// at `position`) is no longer than `limit`: the end of the inserted part, cut so that no surrogate
-// pair is split. nullopt when the text fits. When even the whole inserted part is not enough (the
+// at `position`) is no longer than `limit`: the end of the inserted part, cut between whole characters
+// as the reader sees them (grapheme clusters: no surrogate pair split, no Hangul syllable typed as
+// conjoining jamo cut short). nullopt when the text fits. When even the whole inserted part is not enough (the
 // field was over the limit before), the whole inserted part, and the text stays as it was.
 std::optional<TextRange> excess_of_edit(const QString& text, int position, int added,
                                         qsizetype limit = static_cast<qsizetype>(xlsx::kMaxCellTextUnits));

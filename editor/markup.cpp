@@ -1,8 +1,11 @@
 #include "editor/markup.hpp"
 
+#include "platform/xlsx/workbook.hpp"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 
 namespace kestrin::editor {
 namespace {
@@ -487,7 +490,8 @@ MarkupMode markup_mode(const QString& sheet, const QString& passage_id) {
   return MarkupMode::None;
 }
 
-MarkupResult apply_markup(MarkupKey key, const MarkupContext& ctx, const MarkupText& text, MarkupState& state) {
+namespace {
+MarkupResult run_key(MarkupKey key, const MarkupContext& ctx, const MarkupText& text, MarkupState& state) {
   const MarkupMode mode = markup_mode(ctx.sheet, ctx.passage_id);
   const bool choice = mode == MarkupMode::Vocabulary || mode == MarkupMode::GrammarChoice;
   switch (key) {
@@ -514,6 +518,27 @@ MarkupResult apply_markup(MarkupKey key, const MarkupContext& ctx, const MarkupT
       return numbered_f5(ctx, text);
   }
   return unchanged(text);
+}
+}  // namespace
+
+MarkupResult apply_markup(MarkupKey key, const MarkupContext& ctx, const MarkupText& text, MarkupState& state) {
+  const MarkupState kept = state;
+  MarkupResult r = run_key(key, ctx, text, state);
+  if (!r.changed) return r;
+  // A key that would make a box longer than one cell holds changes nothing: no box is ever cut
+  // somewhere else than where the key works.
+  const std::tuple<const QString*, const QString*, const char*> boxes[] = {
+      {&text.question, &r.text.question, "문제"},
+      {&text.answer, &r.text.answer, "정답"},
+      {&text.explanation, &r.text.explanation, "해설"}};
+  for (const auto& [was, box, field] : boxes) {
+    if (box->size() <= static_cast<qsizetype>(xlsx::kMaxCellTextUnits) || box->size() <= was->size()) continue;
+    state = kept;
+    return refuse(text, MarkupNotice::Warning, QStringLiteral("Warning"),
+                  QStringLiteral("한 칸에는 %1자까지만 담을 수 있어, '%2' 칸이 그보다 길어지는 이 작업은 하지 않았습니다.")
+                      .arg(QString::fromUtf8(xlsx::kMaxCellTextLabel), QString::fromUtf8(field)));
+  }
+  return r;
 }
 
 }  // namespace kestrin::editor

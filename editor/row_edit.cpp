@@ -149,4 +149,12 @@ std::string type_end_message(TypeMove move, std::string_view entry_text) {
   return "지문번호 '" + id + "'가 존재하는 마지막 유형입니다.";
 }
 
+std::string changed_elsewhere_message(const std::string& sheet, int row, int column) {
+  static const char* const kFields[] = {"지문번호", "지문", "문제", "정답", "해설"};
+  const std::string field = column >= 1 && column <= 5 ? kFields[column - 1] : "";
+  return "'" + sheet + "' 시트 " + std::to_string(row) + "행 " + std::string(1, char('A' + column - 1)) + "열(" +
+         field + ")을 이 창이 읽은 뒤에 다른 프로그램이 바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 "
+         "않았습니다. 편집한 내용은 창에 그대로 남아 있습니다.";
+}
+
 }  // namespace kestrin::editor

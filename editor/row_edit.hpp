@@ -33,6 +33,10 @@ struct CellChanges {
 };
 CellChanges changed_cells(const RowTexts& loaded, const RowTexts& now);
 
+// The box of a save that found a cell it would write changed in the file by another program since
+// the editor read the row: names the sheet, the row (from 1) and the column (from 1, A-E).
+std::string changed_elsewhere_message(const std::string& sheet, int row, int column);
+
 // Row moves. The target row (0-based) or the Info text when there is none.
 enum class RowMove { First, Previous, Next, Last };
 struct RowTarget {

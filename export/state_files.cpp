@@ -1,5 +1,6 @@
 #include "export/state_files.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -25,6 +26,11 @@ RowList string_list(const ojson& v) {
   for (const auto& item : v)
     if (item.is_string()) out.push_back(item.get<std::string>());
   return out;
+}
+
+// A row-order preset as the window holds it: an array of row names.
+bool is_row_list(const ojson& v) {
+  return v.is_array() && std::all_of(v.begin(), v.end(), [](const ojson& item) { return item.is_string(); });
 }
 
 ojson number_json(double v) {
@@ -81,15 +87,25 @@ RowOrderPresets ExportStateFiles::load_row_order_presets_from_file() const {
   auto j = read_json_file(file(kRowOrderPresetsFile));
   if (!j || !j->is_object()) return out;
   for (auto it = j->begin(); it != j->end(); ++it)
-    if (it.value().is_array()) out.set(it.key(), string_list(it.value()));
+    if (is_row_list(it.value())) out.set(it.key(), string_list(it.value()));
   return out;
 }
 
 bool ExportStateFiles::save_row_order_presets_to_file(const RowOrderPresets& presets) const {
   const auto path = file(kRowOrderPresetsFile);
   set_aside_unreadable_json(path);
+  // The presets go in the file's order, new ones after; entries of another shape, which the window
+  // neither offers nor changes, stay in their places as they were.
   ojson o = ojson::object();
-  for (const auto& [name, rows] : presets) o[name] = rows;
+  if (auto was = read_json_file(path); was && was->is_object())
+    for (auto it = was->begin(); it != was->end(); ++it) {
+      if (const RowList* rows = presets.find(it.key()))
+        o[it.key()] = *rows;
+      else if (!is_row_list(it.value()))
+        o[it.key()] = it.value();
+    }
+  for (const auto& [name, rows] : presets)
+    if (!o.contains(name)) o[name] = rows;
   return write_compact(path, o);
 }
 

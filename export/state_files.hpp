@@ -15,6 +15,8 @@
 // character as a \u escape (pure ASCII files). A file that exists but is not JSON of the right
 // shape reads as the default. A damaged row_order_presets.json or edit_presets.json is moved aside
 // before the next write (see set_aside_unreadable_json), never silently replaced by one preset.
+// Entries of row_order_presets.json that are no list of row names are not offered as presets and
+// stay in the file as they were through every save.
 //
 // Writers give false and log an error line on "app" when the file could not be written; nothing
 // else changes (the caller decides whether to go on).

@@ -30,6 +30,7 @@
 #include "editor/view_settings.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/core/document_files.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/whole_rows.hpp"
 #include "shell/core/workbook_document.hpp"
@@ -692,17 +693,29 @@ std::string QuestionEditorWindow::current_content() const {
 
 void QuestionEditorWindow::take_baseline() { baseline_ = current_content(); }
 
-RowTexts QuestionEditorWindow::editor_values() const {
+std::optional<RowTexts> QuestionEditorWindow::editor_values() const {
   RowTexts v;
   v[0] = stripped(id_entry_->text().toStdString());
   v[1] = stripped(box_text(passage_));
   v[2] = stripped(box_text(question_));
   v[3] = stripped(box_text(answer_));
   v[4] = stripped(box_text(explanation_));
-  if (is_mock_row() && mock_type_menu_ && mock_level_menu_)
-    v[0] = rebuild_mock_key(loaded_[0], v[0], mock_type_menu_->currentText().toStdString(),
-                            mock_level_menu_->currentText().toStdString(), menus_picked_since_load_);
+  if (is_mock_row() && mock_type_menu_ && mock_level_menu_) {
+    const auto key = rebuild_mock_key(loaded_[0], v[0], mock_type_menu_->currentText().toStdString(),
+                                      mock_level_menu_->currentText().toStdString(), menus_picked_since_load_);
+    if (!key) return std::nullopt;
+    v[0] = *key;
+  }
   return v;
+}
+
+std::optional<CellChanges> QuestionEditorWindow::changes_to_save() {
+  const std::optional<RowTexts> values = editor_values();
+  if (values) return changed_cells(loaded_, *values);
+  frame_.undo_manager().drop_last_state();
+  show_error(this, QStringLiteral("Error"), QString::fromStdString(mock_key_refusal()));
+  take_focus_back();
+  return std::nullopt;
 }
 
 // ---- saves ----------------------------------------------------------------------------------
@@ -739,37 +752,59 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
     show_error(this, QStringLiteral("Error"), QString::fromUtf8(kNotSaved));
     return false;
   }
-  QuestionRows rows = frame_.table_rows();
-  if (row_ < 0 || row_ >= static_cast<int>(rows.size())) {
+  const QString sheet = shown_sheet();
+  if (row_ < 0 || row_ >= table_row_count() || !frame_.table_loaded() || frame_.loaded_sheet() != sheet) {
+    frame_.undo_manager().drop_last_state();
     show_error(this, QStringLiteral("Error"),
                QStringLiteral("저장할 행이 표에 없습니다. 표를 다시 불러온 뒤 시도하세요."));
-    return false;
-  }
-  const QuestionRows before = rows;
-  QuestionRow& row = rows[static_cast<size_t>(row_)];
-  RowTexts texts;
-  for (size_t c = 0; c < 5; ++c) texts[c] = row[c];
-  texts = changes.applied_to(texts);
-  for (size_t c = 0; c < 5; ++c) row[c] = texts[c];
-  frame_.set_table_rows(rows);
-  select_table_row(row_);
-  // The main frame's save: its own error box on a failure, the table back as it was, the
-  // snapshot dropped. The edit stays in the fields.
-  if (!frame_.commit_table_change(before)) {
-    select_table_row(row_);
     take_focus_back();
     return false;
   }
+  // Only the cells the teacher changed are written, and only over what this window read: a cell
+  // another program changed since is never written over.
+  QuestionRow read;
+  for (size_t c = 0; c < 5; ++c) read[c] = loaded_[c];
+  std::optional<CellConflict> conflict;
+  WholeRows before, after;
+  const DocResult r =
+      write_row_cells(*open, sheet.toStdString(), row_ + 1, read, changes.cells, conflict, &before, &after);
+  if (!r || conflict) {
+    frame_.undo_manager().drop_last_state();
+    if (!r) {
+      app_logger().error("저장하지 못했습니다: " + r.error);
+      show_error(this, QStringLiteral("Error"), QStringLiteral("저장하지 못했습니다: ") + QString::fromStdString(r.error));
+    } else {
+      show_warning(this, QStringLiteral("경고"),
+                   QString::fromStdString(changed_elsewhere_message(sheet.toStdString(), conflict->row,
+                                                                   conflict->column)));
+    }
+    take_focus_back();
+    return false;
+  }
+  // The undo state is the sheet as the file held it just before, so an undo puts back what was
+  // there, another program's cells included; the table shows the file as it is now.
+  frame_.undo_manager().drop_last_state();
+  if (sheet == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(before);
+  frame_.undo_manager().save_state(before);
+  frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
+  frame_.undo_manager().change_written(*open, sheet.toStdString(), frame_.whole_rows());
+  save_last_saved_file(app_env().app_data_dir / "last_saved_file.json", *open);
+  make_backup(*open, app_env().backup_data_dir);
   select_table_row(row_);
-  loaded_ = changes.applied_to(loaded_);
+  if (static_cast<size_t>(row_) < after.size()) {
+    const QuestionRow now = question_texts(after[static_cast<size_t>(row_)]);
+    for (size_t c = 0; c < 5; ++c) loaded_[c] = now[c];
+  } else {
+    loaded_ = changes.applied_to(loaded_);
+  }
   table_stamp_ = file_stamp();
   return true;
 }
 
 bool QuestionEditorWindow::save_edit_without_destroying() {
   frame_.undo_manager().save_state();
-  const CellChanges changes = changed_cells(loaded_, editor_values());
-  if (!write_changes(changes)) return false;
+  const std::optional<CellChanges> changes = changes_to_save();
+  if (!changes || !write_changes(*changes)) return false;
   store_window_size();
   return true;
 }
@@ -786,7 +821,8 @@ void QuestionEditorWindow::save_edit() {
     }
   }
   frame_.undo_manager().save_state();
-  const CellChanges changes = changed_cells(loaded_, editor_values());
+  const std::optional<CellChanges> changes = changes_to_save();
+  if (!changes) return;
   if (실모유형변경flag_) {
     const Choice answer = ask_yes_no_cancel(
         this, QStringLiteral("주의"),
@@ -802,7 +838,7 @@ void QuestionEditorWindow::save_edit() {
       return;
     }
   }
-  if (!write_changes(changes)) return;
+  if (!write_changes(*changes)) return;
   store_window_size();
   finish();
 }

@@ -111,8 +111,12 @@ class QuestionEditorWindow : public QDialog {
   int row() const { return row_; }
   bool mock_menu_changed() const { return 실모유형변경flag_; }
   const RowTexts& loaded_row() const { return loaded_; }
-  // The editor's values as a save would build them.
-  RowTexts editor_values() const;
+  // The row as a save writes it; nullopt when the id entry holds the key's marker without a valid
+  // key (mock-test rows).
+  std::optional<RowTexts> editor_values() const;
+  // The cells a save writes; nullopt (the "Error" box shown, the save's undo state dropped) when
+  // the entry is refused.
+  std::optional<CellChanges> changes_to_save();
   MarkupState& markup_state() { return markup_; }
 
  protected:

@@ -111,6 +111,9 @@ class ZipReader {
   // Whether entry `index` may be copied through libzip as it is stored: always where the directory
   // was read here; elsewhere only when it decompresses to its CRC and size (else NotXlsx).
   Status check_copy(std::uint64_t index) const;
+  // check_copy over every entry: the first refusal, if any (decompresses each entry only where the
+  // directory was not read here).
+  Status check_copies() const;
   struct zip* archive() const {
     return archive_;
   }
@@ -196,6 +199,8 @@ std::string decode_cell_string(std::string_view text);
 bool needs_space_preserve(std::string_view text);
 // Replaces invalid UTF-8 with U+FFFD (the one validating decoder, platform/utf8.hpp).
 using kestrin::valid_utf8;
+// A size as limit messages write it: "265 MiB" (whole MiB, rounded up), "12 KiB" below 1 MiB.
+std::string size_text(std::uint64_t bytes);
 bool is_valid_utf8(std::string_view text);
 // Replaces invalid UTF-8 in place (nothing copied when the text is valid).
 void make_valid_utf8(std::string& text);

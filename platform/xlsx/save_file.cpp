@@ -35,7 +35,8 @@ Status read_file(const std::filesystem::path& path, std::uint64_t max_bytes, std
   if (S_ISDIR(st.st_mode))
     return Status::failure(ErrorCode::NotXlsx, "올바른 xlsx 파일이 아닙니다 (폴더입니다): " + path.string());
   if (std::uint64_t(st.st_size) > max_bytes)
-    return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다: " + path.string());
+    return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다: " + path.string() + " (" +
+                                                    size_text(std::uint64_t(st.st_size)) + ", 한도 " + size_text(max_bytes) + ")");
   out.resize(std::size_t(st.st_size));
   std::size_t done = 0;
   while (done < out.size()) {

@@ -2257,7 +2257,8 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     const std::uint64_t budget = d.limits.max_cells_per_read;
     auto too_large = [&]() {
       std::vector<Row>().swap(rows);  // the memory goes back, not only the rows
-      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet));
+      return Status::failure(ErrorCode::TooLarge, "시트가 너무 큽니다: " + valid_utf8(sheet) + " (한 번에 읽는 한도 셀 " +
+                                                      std::to_string(budget) + "개, " + size_text(d.limits.max_read_bytes) + ")");
     };
     // Cells of a shared formula other than its first take their formulas from it once all is read.
     Impl::SharedFormulas masters;
@@ -2388,6 +2389,21 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
             cell.formula = Impl::derived_formula(*master, row, column);
       }
     }
+    return {};
+  });
+}
+
+Status Workbook::sheet_has_features(std::string_view sheet, bool& any) {
+  any = false;
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    int index;
+    pugi::xml_node sheet_data;
+    if (Status s = impl_->sheet_for(sheet, index); !s) return s;
+    if (Status s = impl_->sheet_xml(index, sheet_data, false); !s) return s;
+    for (pugi::xml_node n = sheet_data.parent().first_child(); n && !any; n = n.next_sibling())
+      any = is(n, "drawing") || is(n, "legacyDrawing") || is(n, "picture") || is(n, "oleObjects") ||
+            is(n, "controls") || ((is(n, "hyperlinks") || is(n, "tableParts")) && n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }));
     return {};
   });
 }
@@ -2590,6 +2606,11 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
 }
 
 bool Workbook::modified() const { return impl_ && impl_->modified; }
+
+Status Workbook::can_save() const {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status { return impl_->zip.check_copies(); });
+}
 
 Status Workbook::save() {
   if (!impl_) return not_open();

@@ -252,6 +252,9 @@ class Workbook {
                          bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
+  // Whether the sheet holds something on its cells besides values: a hyperlink, a note, a picture
+  // or chart (a drawing), a background picture, a control or embedded object, a table.
+  Status sheet_has_features(std::string_view sheet, bool& any);
 
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
   // first_column + j. An Empty cell leaves an empty cell in place (its old value is removed).
@@ -306,6 +309,10 @@ class Workbook {
 
   // True when something changed since the last open or save.
   bool modified() const;
+  // Whether a save can copy the parts it does not change: NotXlsx, naming the part, for a package
+  // whose zip directory reads more than one way and one of whose entries does not decompress to its
+  // CRC and size in the directory this layer reads (every save and save_as would be refused).
+  Status can_save() const;
   // Saves to path() (Io error for a new workbook that has no path yet).
   Status save();
   // Saves to another path, which becomes path().

@@ -589,7 +589,8 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return damaged("목록을 읽을 수 없습니다");
   if (static_cast<std::uint64_t>(count) > limits.max_entries)
-    return Status::failure(ErrorCode::TooLarge, "파일 안의 항목이 너무 많습니다 (" + std::to_string(count) + "개)");
+    return Status::failure(ErrorCode::TooLarge, "파일 안의 항목이 너무 많습니다 (" + std::to_string(count) + "개, 한도 " +
+                                                    std::to_string(limits.max_entries) + "개)");
 
   // The stored names are taken only where libzip reads every entry of the directory by the name
   // expected of it: then the directory is the one libzip read, entry by entry.
@@ -613,12 +614,14 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
     e.index = static_cast<std::uint64_t>(i);
     e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     if (e.size > limits.max_total_uncompressed || total + e.size > limits.max_total_uncompressed)
-      return Status::failure(ErrorCode::TooLarge, "압축을 푼 크기가 너무 큽니다");
+      return Status::failure(ErrorCode::TooLarge, "압축을 푼 전체 크기가 한도를 넘습니다 (한도 " +
+                                                      size_text(limits.max_total_uncompressed) + ")");
     total += e.size;
     // XML parts are parsed whole: refuse one that says it inflates past the part limit.
     if (e.size > limits.max_part_uncompressed && is_xml_part_name(e.name))
-      return Status::failure(ErrorCode::TooLarge,
-                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.name));
+      return Status::failure(ErrorCode::TooLarge, "압축을 푼 크기가 한도를 넘습니다: " + valid_utf8(e.name) + " (" +
+                                                      size_text(e.size) + ", 한도 " +
+                                                      size_text(limits.max_part_uncompressed) + ")");
     bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
     if (!folder) {
       auto part = normalise_part_name(e.name);
@@ -639,6 +642,11 @@ Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& lim
   return {};
 }
 
+std::string size_text(std::uint64_t bytes) {
+  if (bytes < (1u << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
+
 std::optional<std::size_t> ZipReader::find(std::string_view part) const {
   auto it = by_key_.find(ascii_lower(part));
   if (it == by_key_.end()) return std::nullopt;
@@ -648,7 +656,9 @@ std::optional<std::size_t> ZipReader::find(std::string_view part) const {
 Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const {
   out.clear();
   const ZipEntry& e = entries_.at(entry);
-  if (e.size > max_bytes) return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part));
+  if (e.size > max_bytes)
+    return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part) + " (" + size_text(e.size) +
+                                                    ", 한도 " + size_text(max_bytes) + ")");
   zip_file_t* file = zip_fopen_index(archive_, e.index, 0);
   if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
   out.reserve(static_cast<std::size_t>(e.size));
@@ -666,7 +676,8 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
       zip_fclose(file);
       out.clear();
       return Status::failure(ErrorCode::TooLarge,
-                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.part));
+                             "압축을 푼 크기가 한도를 넘습니다 (압축 폭탄?): " + valid_utf8(e.part) + " (한도 " +
+                                 size_text(max_bytes) + ")");
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
@@ -826,6 +837,13 @@ Status ZipReader::check_copy(std::uint64_t index) const {
   for (const auto& e : entries_)
     if (e.index == index) name = valid_utf8(e.name);
   return damaged(name + ": " + *why);
+}
+
+Status ZipReader::check_copies() const {
+  if (directory_read_here_) return {};
+  for (const auto& e : entries_)
+    if (Status s = check_copy(e.index); !s) return s;
+  return {};
 }
 
 Status lay_out_package(ZipReader* source, const std::vector<OutEntry>& entries, PackageLayout& out) {

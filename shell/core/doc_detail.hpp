@@ -7,7 +7,8 @@
 
 namespace kestrin::doc_detail {
 
-// The document's result of an xlsx status: a damaged or oversized file counts as "not a workbook".
+// The document's result of an xlsx status: a damaged file counts as "not a workbook", one past a
+// size limit as too large.
 DocResult from(const xlsx::Status& st);
 // `s` without leading and trailing white space.
 std::string trimmed(const std::string& s);

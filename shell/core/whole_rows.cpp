@@ -185,10 +185,16 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   names = wb.sheet_names();
   if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
   if (auto st = wb.read_sheet(names.front(), rows); !st) return from(st);
-  if (names.front() == kQueueSheetName) return {};
+  DocResult opened;
+  if (auto st = wb.can_save(); !st) opened.save_warning = st.error;
+  if (names.front() == kQueueSheetName) return opened;
+  if (!opened.save_warning.empty())
+    return DocResult::fail("첫 시트의 이름을 '대기열'로 바꿔 저장해야 하는데, 이 파일은 저장할 수 없습니다: " +
+                           opened.save_warning);
   wb = xlsx::Workbook();  // read through: now the rename may write the file
   if (DocResult r = rename_first_sheet_to_queue(workbook); !r) return r;
-  return read_sheet_names(workbook, names);
+  if (DocResult r = read_sheet_names(workbook, names); !r) return r;
+  return opened;
 }
 
 DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out) {
@@ -263,6 +269,39 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
   return {};
+}
+
+DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
+                          const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
+                          std::optional<CellConflict>& conflict, WholeRows* before, WholeRows* after) {
+  conflict.reset();
+  if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
+  xlsx::Workbook wb;
+  if (auto st = wb.open(workbook); !st) return from(st);
+  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  WholeRows stored;
+  if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
+  static const WholeRow kNone;
+  const QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
+  std::vector<xlsx::CellWrite> cells;
+  for (size_t c = 0; c < changes.size(); ++c) {
+    if (!changes[c]) continue;
+    if (now[c] != read[c]) {
+      conflict = CellConflict{row, static_cast<int>(c) + 1};
+      return {};
+    }
+    const std::string t = trimmed(*changes[c]);
+    cells.push_back({row, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+  }
+  if (before) *before = stored;
+  if (cells.empty()) {
+    if (after) *after = std::move(stored);
+    return {};
+  }
+  if (auto st = wb.write_cells(sheet, cells); !st) return from(st);
+  if (after)
+    if (auto st = wb.read_sheet(sheet, *after); !st) return from(st);
+  return from(wb.save());
 }
 
 }  // namespace kestrin

@@ -2,7 +2,9 @@
 // Whole sheet rows: every cell of a row with its kind, as the main table holds them. The table
 // shows columns A-E; a row carries the rest with it through every move, cut, paste and undo, and
 // the table save writes rows whole.
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,9 @@ void pad_queue_rows(WholeRows& rows);
 
 // Opens a workbook as the document: reads its sheet names and its first sheet whole, and only
 // then, when the first sheet is not "대기열" yet, renames it so (a later sheet of that name steps
-// aside) and saves. A file that cannot be read through is never written.
+// aside) and saves. A file that cannot be read through is never written. A file that can be read
+// but not saved (xlsx::Workbook::can_save) opens with DocResult::save_warning set, or fails when
+// its first sheet would have to be renamed.
 DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows);
 
 // The sheet's rows from row 1 to its last row, every column.
@@ -79,5 +83,22 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
                            std::vector<std::string>* formulas_elsewhere = nullptr);
+
+// A cell of a row write that another writer changed in the file since the row was read.
+struct CellConflict {
+  int row = 0;     // from 1
+  int column = 0;  // from 1 (A)
+};
+// Writes the changed cells of one row and nothing else: `changes[c]`, when set, is the new text of
+// column c (A-E) of row `row` (from 1) of `sheet`, written trimmed as a text cell (empty: an empty
+// cell). Every other cell and row of the sheet stays exactly as the file holds it. `read` holds
+// the row's texts as the caller read them: when a cell to be written holds another text in the
+// file now, nothing is written and `conflict` names the first such cell (the DocResult is ok).
+// `before` and `after` (when given) get the sheet's rows as the file held them before the write
+// and holds them after it.
+DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
+                          const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
+                          std::optional<CellConflict>& conflict, WholeRows* before = nullptr,
+                          WholeRows* after = nullptr);
 
 }  // namespace kestrin

@@ -9,7 +9,9 @@ namespace doc_detail {
 
 DocResult from(const xlsx::Status& st) {
   if (st.ok()) return {};
-  return DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx || st.code == xlsx::ErrorCode::TooLarge);
+  DocResult r = DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx);
+  r.too_large = st.code == xlsx::ErrorCode::TooLarge;
+  return r;
 }
 
 std::string trimmed(const std::string& s) {
@@ -91,6 +93,17 @@ DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook) {
   }
   if (auto st = wb.rename_sheet(names.front(), kQueueSheetName); !st) return from(st);
   return from(wb.save());
+}
+
+std::string too_large_text(const std::string& reason) {
+  return "파일이 너무 커서 열 수 없습니다.\n" + reason;
+}
+
+std::string unsaveable_text(const std::string& reason) {
+  return "이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다 (저장과 다른 이름으로 저장 모두). 파일 안의 목록을 "
+         "두 가지로 읽을 수 있고, 그중 하나가 가리키는 내용이 손상되었습니다.\n" +
+         reason +
+         "\n스프레드시트 프로그램에서 이 파일을 열어 다른 이름으로 저장한 뒤, 그 파일을 여세요.";
 }
 
 DocResult create_queue_workbook(const std::filesystem::path& workbook) {

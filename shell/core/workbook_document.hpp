@@ -15,8 +15,19 @@ struct DocResult {
   bool ok = true;
   bool not_a_workbook = false;  // the reader refused the file as no .xlsx package
   std::string error;
+  // A workbook past one of the reader's size limits (xlsx::OpenLimits); `error` names the limit.
+  bool too_large = false;
+  // Set on an open that succeeded: the file can be read but no save of it can be written (its
+  // package is one the writer refuses to copy); the reason, for the teacher to hear at once.
+  std::string save_warning;
   explicit operator bool() const { return ok; }
-  static DocResult fail(std::string why, bool not_workbook = false) { return {false, not_workbook, std::move(why)}; }
+  static DocResult fail(std::string why, bool not_workbook = false) {
+    DocResult r;
+    r.ok = false;
+    r.not_a_workbook = not_workbook;
+    r.error = std::move(why);
+    return r;
+  }
 };
 
 inline constexpr int kQueueMinimumRows = 30;
@@ -35,5 +46,10 @@ DocResult read_sheet_names(const std::filesystem::path& workbook, std::vector<st
 DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook);
 // A new workbook whose single sheet is "대기열" (a file there is replaced).
 DocResult create_queue_workbook(const std::filesystem::path& workbook);
+
+// What an open tells the teacher: a file past a size limit (`reason` is the reader's, naming the
+// limit), and a file that opened but whose edits no save can keep (`reason` names the part).
+std::string too_large_text(const std::string& reason);
+std::string unsaveable_text(const std::string& reason);
 
 }  // namespace kestrin

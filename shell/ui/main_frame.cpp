@@ -727,6 +727,9 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
       show_error(this, QStringLiteral("Error"),
                  QStringLiteral("The selected file is not a valid Excel file or is corrupted."));
       app_logger().error("파일을 불러오는데 실패했습니다.");
+    } else if (r.too_large) {
+      show_error(this, QStringLiteral("Error"), q(too_large_text(r.error)));
+      app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     } else {
       show_error(this, QStringLiteral("Unexpected Error"),
                  QStringLiteral("An unexpected error occurred: ") + q(r.error));
@@ -747,6 +750,14 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   set_path_line(file_path);
   save_last_saved_file(data_file("last_saved_file.json"), path);
   add_to_recent_files(file_path);
+  warn_if_unsaveable(r, path);
+}
+
+void MainFrame::warn_if_unsaveable(const DocResult& opened, const std::string& path) {
+  if (opened.save_warning.empty()) return;
+  const std::string text = unsaveable_text(opened.save_warning);
+  app_logger().error(text + "\n(파일 경로: " + path + ")");
+  show_warning(this, QStringLiteral("경고"), q(text));
 }
 
 void MainFrame::forget_undo_states(const char* why) {
@@ -773,6 +784,11 @@ void MainFrame::load_recent_file() {
   std::vector<std::string> names;
   WholeRows rows;
   DocResult r = open_as_document(*last, names, rows);
+  if (!r && r.too_large) {
+    delete_last_saved_file_info(data_file("last_saved_file.json"));
+    app_logger().error("최근에 사용한 엑셀 파일(" + *last + ")을 불러오지 못했습니다. " + too_large_text(r.error));
+    return;
+  }
   if (!r) {
     delete_last_saved_file_info(data_file("last_saved_file.json"));
     app_logger().error(
@@ -793,6 +809,7 @@ void MainFrame::load_recent_file() {
   추출유형_button_->setEnabled(true);
   app_state().set_excel_file(*last);
   add_to_recent_files(q(*last));
+  if (!r.save_warning.empty()) app_logger().error(unsaveable_text(r.save_warning) + "\n(파일 경로: " + *last + ")");
 }
 
 void MainFrame::load_questions() { run_opener("load_questions"); }

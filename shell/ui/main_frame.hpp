@@ -201,6 +201,8 @@ class MainFrame : public QWidget {
   void open_with_fallback(const QString& file_path, bool from_server);
   // Empties both undo stacks (an open or a new document); when they held states, `why` goes to the log box.
   void forget_undo_states(const char* why);
+  // After an open: the warning box (and a red log line) when the file's edits cannot be saved.
+  void warn_if_unsaveable(const DocResult& opened, const std::string& path);
   void load_recent_file();
   void run_opener(const char* name);
   std::filesystem::path data_file(const char* name) const;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "editor/cell_limit.hpp"
+#include "editor/mock_key.hpp"
 #include "editor/sheet_rules.hpp"
 #include "editor/view_settings.hpp"
 #include "shell/ui/main_app.hpp"
@@ -341,6 +342,45 @@ TEST_F(EditorWindowTest, FollowingTheMockHelpLineWritesOneKey) {
   EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-04"));
   EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("주제"));
   EXPECT_EQ(w->mock_level_menu()->currentText(), QStringLiteral("Normal"));
+}
+
+// The help line's marker typed without its blanks is still the marker; a marker without one of
+// the row's types after it is refused with the help line's words, and nothing is written.
+TEST_F(EditorWindowTest, AMockKeyEntryIsOneKeyOrRefused) {
+  const std::string sheet = "실전모의고사 1회";
+  open_workbook({{"대기열", {{"1-05", "p5"}, {"1-06", "p6"}}},
+                 {sheet, {{"1-05 // 빈칸추론_Normal", "p5", "Q", "A", "E"}, {"1-06 // 빈칸추론_Normal", "p6", "Q", "A", "E"}}}});
+  auto* w = open_row(QString::fromStdString(sheet), 0);
+  ASSERT_NE(w, nullptr);
+  const std::string before = file_bytes(workbook);
+  for (const char* entry : {"1-05 // ", "1-05 // // 빈칸추론_Normal", "1-05 // 주제_Hard"}) {
+    boxes.clear();
+    w->id_entry()->setText(QString::fromUtf8(entry));
+    w->button(QStringLiteral("저장 후 닫기"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor(), w) << entry;
+    ASSERT_EQ(boxes.size(), 1u) << entry;
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text.toStdString(), editor::mock_key_refusal());
+    EXPECT_EQ(file_bytes(workbook), before) << entry;
+    w->next_row();  // a move saves too, and is refused the same way
+    EXPECT_EQ(w->row(), 0) << entry;
+    EXPECT_EQ(file_bytes(workbook), before) << entry;
+  }
+  w->id_entry()->setText(QStringLiteral("1-05"));
+  w->next_row();
+  ASSERT_EQ(w->row(), 1);
+  w->id_entry()->setText(QStringLiteral("1-06 //주제_Normal"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor(), nullptr);
+  const auto cells = read_workbook(workbook)["cells"][sheet];
+  EXPECT_EQ(cells[0][0], "1-05 // 빈칸추론_Normal");
+  EXPECT_EQ(cells[1][0], "1-06 // 주제_Normal");
+  w = open_row(QString::fromStdString(sheet), 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("1-06"));
+  EXPECT_EQ(w->mock_type_menu()->currentText(), QStringLiteral("주제"));
 }
 
 TEST_F(EditorWindowTest, AMockRowTypeMoveFallsBackWithMenusFromTheFullKey) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/markup.hpp"
+#include "platform/xlsx/workbook.hpp"
 #include "qstring_print.hpp"
 
 using namespace kestrin::editor;
@@ -174,6 +175,51 @@ TEST(NumberedOptions, F1BracketsAndF2NumbersKeepingTheThreeBoxesInStep) {
   t.anchor = -1;
   r = apply_markup(MarkupKey::F2, sheet("어법2단계_Normal"), t, state);
   expect_boxes(r, {"①[a] ②[ran]", "②", "a > A\nran > run"}, "normal answer");
+}
+
+// A key whose result would not fit one cell changes nothing, anywhere in the box, says so and
+// leaves the tools' state as it was; a result of exactly the limit is made.
+TEST(CellLimit, AKeyThatWouldPassTheLimitChangesNothing) {
+  const int limit = static_cast<int>(kestrin::xlsx::kMaxCellTextUnits);
+  const struct {
+    const char* sheet;
+    MarkupKey key;
+    const char* start;  // the box's start, "|" at the cursor; the box is padded to its length after it
+    const char* answer;
+    const char* explanation;
+  } cases[] = {
+      {"어휘1단계_Normal", MarkupKey::F1, "He was reluc|tant to go. ", "", ""},
+      {"어법1단계_Normal", MarkupKey::F2, "we gi|ve up now ", "", ""},
+      {"어법2단계_Hard", MarkupKey::F1, "①[a] to go|es ", "①", "① a > A"},
+  };
+  for (const auto& c : cases) {
+    MarkupState probe;
+    const MarkupText small = at(QString::fromUtf8(c.start), QString::fromUtf8(c.answer), QString::fromUtf8(c.explanation));
+    const MarkupResult grown = apply_markup(c.key, sheet(c.sheet), small, probe);
+    ASSERT_TRUE(grown.changed) << c.sheet;
+    const int added = static_cast<int>(grown.text.question.size() - small.question.size());
+    for (const int result_size : {limit, limit + 1}) {
+      MarkupText in = small;
+      in.question += QString(result_size - added - static_cast<int>(small.question.size()), QLatin1Char('x'));
+      MarkupState state;
+      const MarkupResult r = apply_markup(c.key, sheet(c.sheet), in, state);
+      if (result_size == limit) {
+        EXPECT_TRUE(r.changed) << c.sheet;
+        EXPECT_EQ(r.text.question.size(), limit) << c.sheet;
+        EXPECT_TRUE(r.text.question.endsWith(QStringLiteral("xxx"))) << c.sheet;
+        continue;
+      }
+      EXPECT_FALSE(r.changed) << c.sheet;
+      EXPECT_EQ(r.text.question, in.question) << c.sheet;
+      EXPECT_EQ(r.text.cursor, in.cursor) << c.sheet;
+      ASSERT_EQ(r.notices.size(), 1u) << c.sheet;
+      EXPECT_EQ(r.notices[0].text,
+                QStringLiteral("한 칸에는 32,767자까지만 담을 수 있어, '문제' 칸이 그보다 길어지는 이 작업은 하지 않았습니다."));
+      EXPECT_FALSE(state.macro) << c.sheet;
+      EXPECT_TRUE(state.clipboard_A.isEmpty()) << c.sheet;
+      EXPECT_EQ(state.f1_bracket, -1) << c.sheet;
+    }
+  }
 }
 
 TEST(NumberedOptions, F2ChoosesTheNumberByItsNeighbours) {

@@ -61,9 +61,23 @@ TEST(MockKey, RebuildsOnlyWhatTheTeacherChanged) {
       {"1-04 // 빈칸추론_Normal", "1-04 // 주제_Normal", "빈칸추론", "Normal", false, "1-04 // 주제_Normal"},
       {"1-04 // 빈칸추론_Normal", " 1-04 // 주제_Normal ", "빈칸추론", "Hard", true, "1-04 // 주제_Normal"},
       {"1-04", "1-04 // 추론_Hard", "어휘3단계", "Normal", false, "1-04 // 추론_Hard"},
+      // The marker without its blanks is the marker too; the key is written with them.
+      {"1-06 // 빈칸추론_Normal", "1-06 //주제_Normal", "빈칸추론", "Normal", false, "1-06 // 주제_Normal"},
+      {"1-06", "1-06//빈칸추론_Hard", "어휘3단계", "Normal", true, "1-06 // 빈칸추론_Hard"},
+      // A marker without one of the row's types after it (nothing, a second marker, an unknown
+      // type, a level the type lacks) or without an id before it: the save writes nothing.
+      {"1-05 // 빈칸추론_Normal", "1-05 // ", "빈칸추론", "Normal", false, nullptr},
+      {"1-05 // 빈칸추론_Normal", "1-05 //", "빈칸추론", "Normal", true, nullptr},
+      {"1-05 // 빈칸추론_Normal", "1-05 // // 빈칸추론_Normal", "빈칸추론", "Normal", false, nullptr},
+      {"1-05 // 빈칸추론_Normal", "1-05 // 없는유형_Normal", "빈칸추론", "Normal", false, nullptr},
+      {"1-05 // 빈칸추론_Normal", "1-05 // 주제_Hard", "빈칸추론", "Normal", false, nullptr},
+      {"1-05 // 빈칸추론_Normal", "1-05 // 주제", "빈칸추론", "Normal", false, nullptr},
+      {"1-05 // 빈칸추론_Normal", "// 주제_Normal", "빈칸추론", "Normal", false, nullptr},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(rebuild_mock_key(c.original, c.entry, c.type, c.level, c.menu_changed), c.want) << c.original;
+  for (const auto& c : cases) {
+    const std::optional<std::string> want = c.want ? std::optional<std::string>(c.want) : std::nullopt;
+    EXPECT_EQ(rebuild_mock_key(c.original, c.entry, c.type, c.level, c.menu_changed), want) << c.entry;
+  }
 }
 
 TEST(MockKey, LevelRuleFollowsTheType) {
@@ -79,6 +93,9 @@ TEST(MockKey, RequestNameTakesTheMenusAndTheBareId) {
   EXPECT_EQ(n.title, "3-12");
   EXPECT_EQ(n.sheet_type, "빈칸추론_Hard");
   n = mock_request_name("3-12 // 주제_Normal", "빈칸추론", "Hard");
+  EXPECT_EQ(n.title, "3-12");
+  EXPECT_EQ(n.sheet_type, "주제_Normal");
+  n = mock_request_name("3-12 //주제_Normal", "빈칸추론", "Hard");
   EXPECT_EQ(n.title, "3-12");
   EXPECT_EQ(n.sheet_type, "주제_Normal");
 }

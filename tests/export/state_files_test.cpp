@@ -90,6 +90,26 @@ TEST(StateFiles, DamagedPresetFilesAreMovedAsideBeforeTheNextWrite) {
   EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kRowOrderPresetsFile) + ".corrupt-1")));
 }
 
+// Entries of the row-order preset file that are no list of row names are not offered, and every
+// save (of a new preset, of a deletion) leaves them in their places as they were.
+TEST(StateFiles, RowOrderEntriesOfAnotherShapeSurviveEverySave) {
+  TempDir dir;
+  ExportStateFiles files(dir.path());
+  ASSERT_TRUE(write_file_atomic(dir / kRowOrderPresetsFile,
+                                R"({"bad": 5, "A": ["주제"], "str": "x", "mixed": ["주제", 3], "obj": {"k": [1]}})"));
+  RowOrderPresets presets = files.load_row_order_presets_from_file();
+  EXPECT_EQ(presets.keys(), (std::vector<std::string>{"A"}));
+  presets.set("B", {"어법"});
+  ASSERT_TRUE(files.save_row_order_presets_to_file(presets));
+  EXPECT_EQ(nlohmann::ordered_json::parse(*read_whole_file(dir / kRowOrderPresetsFile)).dump(),
+            R"({"bad":5,"A":["주제"],"str":"x","mixed":["주제",3],"obj":{"k":[1]},"B":["어법"]})");
+  presets.erase("A");
+  ASSERT_TRUE(files.save_row_order_presets_to_file(presets));
+  EXPECT_EQ(nlohmann::ordered_json::parse(*read_whole_file(dir / kRowOrderPresetsFile)).dump(),
+            R"({"bad":5,"str":"x","mixed":["주제",3],"obj":{"k":[1]},"B":["어법"]})");
+  EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kRowOrderPresetsFile) + ".corrupt")));
+}
+
 TEST(StyleRecord, JsonFormsRoundTripAndAcceptBothFlagSpellings) {
   TempDir dir;
   ExportStyleOptions r = ExportStyleOptions::defaults(dir.path());

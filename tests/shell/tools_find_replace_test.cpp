@@ -34,7 +34,7 @@ struct Case {
 };
 
 const char* Q = "대기열";
-const char* B = "빈칸추론_Normal";
+const char* kBlankNormal = "빈칸추론_Normal";
 const char* M = "실전모의고사 1회";
 
 class ToolsFindReplace : public ToolsFixture {};
@@ -50,9 +50,9 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "구분 없음",
        5,
        {{Q, "B1", "An pear pie, pear and pear."},
-        {B, "B1", "pear pie, pear"},
-        {B, "C1", "pear question"},
-        {B, "E1", "해설 pear"},
+        {kBlankNormal, "B1", "pear pie, pear"},
+        {kBlankNormal, "C1", "pear question"},
+        {kBlankNormal, "E1", "해설 pear"},
         {M, "B1", "pear"}}},
       {"all sheets, case kept",
        "전체유형",
@@ -61,7 +61,7 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "전체",
        "구분 있음",
        3,
-       {{Q, "B1", "An apple pie, APPLE and pear."}, {B, "C1", "pear question"}, {M, "B1", "pear"}}},
+       {{Q, "B1", "An apple pie, APPLE and pear."}, {kBlankNormal, "C1", "pear question"}, {M, "B1", "pear"}}},
       {"shown sheet, case ignored",
        "현재유형",
        "Apple",
@@ -69,8 +69,8 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "전체",
        "구분 없음",
        3,
-       {{B, "B1", "pear pie, pear"}, {B, "C1", "pear question"}, {B, "E1", "해설 pear"}}},
-      {"shown sheet, case kept", "현재유형", "Apple", "pear", "전체", "구분 있음", 1, {{B, "C1", "pear question"}}},
+       {{kBlankNormal, "B1", "pear pie, pear"}, {kBlankNormal, "C1", "pear question"}, {kBlankNormal, "E1", "해설 pear"}}},
+      {"shown sheet, case kept", "현재유형", "Apple", "pear", "전체", "구분 있음", 1, {{kBlankNormal, "C1", "pear question"}}},
       {"whole Korean cell, one column",
        "전체유형",
        "사과와 배",
@@ -78,7 +78,7 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "지문",
        "구분 있음",
        2,
-       {{Q, "B2", "배"}, {B, "B2", "배"}}},
+       {{Q, "B2", "배"}, {kBlankNormal, "B2", "배"}}},
       {"part of a Korean cell",
        "전체유형",
        "사과",
@@ -86,8 +86,8 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "전체",
        "구분 없음",
        2,
-       {{Q, "B2", "apple와 배"}, {B, "B2", "apple와 배"}}},
-      {"shown sheet, whole cell", "현재유형", "빈칸 문제", "새 문제", "문제", "구분 있음", 1, {{B, "C2", "새 문제"}}},
+       {{Q, "B2", "apple와 배"}, {kBlankNormal, "B2", "apple와 배"}}},
+      {"shown sheet, whole cell", "현재유형", "빈칸 문제", "새 문제", "문제", "구분 있음", 1, {{kBlankNormal, "C2", "새 문제"}}},
       {"typed \\n becomes a line break",
        "전체유형",
        "a",
@@ -95,7 +95,7 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "해설",
        "구분 있음",
        2,
-       {{B, "E1", "해설 \npple"}, {B, "E2", "\n-\n"}}},
+       {{kBlankNormal, "E1", "해설 \npple"}, {kBlankNormal, "E2", "\n-\n"}}},
       {"a backslash and a digit stay",
        "전체유형",
        "배",
@@ -103,7 +103,7 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "전체",
        "구분 있음",
        2,
-       {{Q, "B2", "사과와 \\1"}, {B, "B2", "사과와 \\1"}}},
+       {{Q, "B2", "사과와 \\1"}, {kBlankNormal, "B2", "사과와 \\1"}}},
       {"numbers are not searched", "전체유형", "12", "XII", "전체", "구분 있음", 1, {{M, "D2", "XII"}}},
       {"passage ids only",
        "전체유형",
@@ -112,7 +112,7 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
        "지문번호",
        "구분 있음",
        3,
-       {{Q, "A1", "Q1"}, {B, "A1", "Q1"}, {M, "A1", "Q1 // 빈칸추론_Normal"}}},
+       {{Q, "A1", "Q1"}, {kBlankNormal, "A1", "Q1"}, {M, "A1", "Q1 // 빈칸추론_Normal"}}},
       {"nothing found in all sheets", "전체유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
       {"nothing found in the shown sheet", "현재유형", "없는 말", "x", "전체", "구분 없음", 0, {}},
       {"the same text for itself, all sheets", "전체유형", "apple", "apple", "전체", "구분 있음", 0, {}},
@@ -125,15 +125,15 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
     SCOPED_TRACE(c.what);
     const fs::path path = copy_fixture("styled.xlsx", dir / ("case" + std::to_string(i) + ".xlsx"));
     open(path);
-    show(B);
+    show(kBlankNormal);
     const std::string before = file_bytes(path);
     boxes.clear();
     FindReplaceWindow* w = open_find_replace_window(*frame);
     w->on_find_replace_confirm(QString::fromUtf8(c.find), QString::fromUtf8(c.replace), QString::fromUtf8(c.column),
                                QString::fromUtf8(c.sheets), QString::fromUtf8(c.letter_case));
     EXPECT_EQ(box_texts(), QStringList{QStringLiteral("완료 | 총 %1개의 항목이 교체되었습니다.").arg(c.count)});
-    EXPECT_EQ(frame->get_sheetname().toStdString(), B);
-    EXPECT_EQ(frame->loaded_sheet().toStdString(), B);
+    EXPECT_EQ(frame->get_sheetname().toStdString(), kBlankNormal);
+    EXPECT_EQ(frame->loaded_sheet().toStdString(), kBlankNormal);
     EXPECT_TRUE(frame->table_loaded());
     if (c.count == 0) {
       EXPECT_EQ(file_bytes(path), before) << "nothing found, nothing written";
@@ -153,14 +153,14 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
     for (const auto& ch : cases[i].changes) expected[ch.sheet]["cells"][ch.cell] = {"text", ch.text};
     const nlohmann::json& got = dump[paths[i].string()];
     EXPECT_EQ(got["sheets"], expected["sheets"]) << cases[i].what;
-    for (const auto& sheet : {Q, B, M}) EXPECT_EQ(got[sheet], expected[sheet]) << cases[i].what << ": " << sheet;
+    for (const auto& sheet : {Q, kBlankNormal, M}) EXPECT_EQ(got[sheet], expected[sheet]) << cases[i].what << ": " << sheet;
   }
 }
 
 TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
   const fs::path path = copy_fixture("styled.xlsx", dir / "w.xlsx");
   open(path);
-  show(B);
+  show(kBlankNormal);
   frame->openers.at("find_replace")();
   auto open_windows = windows<FindReplaceWindow>();
   ASSERT_EQ(open_windows.size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
     if (b->text() == "지문") b->setChecked(true);
   w->run_button()->click();
   EXPECT_EQ(box_texts(), QStringList{"완료 | 총 1개의 항목이 교체되었습니다."});
-  EXPECT_EQ(sheet_texts(path, B)[0][1], "배 pie, 배");
+  EXPECT_EQ(sheet_texts(path, kBlankNormal)[0][1], "배 pie, 배");
   EXPECT_TRUE(w->isVisible()) << "the window stays for the next run";
 
   // A new document without a file: the shown sheet changes in the table only.
@@ -204,7 +204,7 @@ TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
 TEST_F(ToolsFindReplace, AShownSheetThatCannotBeSavedIsNotReportedAsReplaced) {
   const fs::path path = copy_fixture("styled.xlsx", dir / "gone.xlsx");
   open(path);
-  show(B);
+  show(kBlankNormal);
   fs::remove(path);
   FindReplaceWindow* w = open_find_replace_window(*frame);
   w->on_find_replace_confirm("Apple", "pear", "전체", "현재유형", "구분 없음");
@@ -267,7 +267,7 @@ TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
   for (int r = 0; r < 16000; ++r)
     queue.push_back({T("3-" + std::to_string(r)), T(std::string(600, 'x') + " apple " + std::to_string(r)),
                      T(std::string(200, 'q')), T("②"), T(std::string(300, 'e'))});
-  write_workbook(path, {{Q, queue}, {B, {{T("1"), T("apple pie")}}}});
+  write_workbook(path, {{Q, queue}, {kBlankNormal, {{T("1"), T("apple pie")}}}});
   open(path);
   show(Q);
   FindReplaceWindow* w = open_find_replace_window(*frame);

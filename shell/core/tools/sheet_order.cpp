@@ -41,8 +41,10 @@ bool sheet_has_values(xlsx::Workbook& workbook, const std::string& sheet) {
   if (!workbook.read_sheet(sheet, rows)) return true;
   for (const auto& row : rows)
     for (const auto& cell : row)
-      if (cell_has_value(cell)) return true;
-  return false;
+      if (cell_has_value(cell) || !cell.formula.empty()) return true;
+  bool features = true;
+  if (!workbook.sheet_has_features(sheet, features)) return true;
+  return features;
 }
 
 xlsx::Status remove_empty_sheets(xlsx::Workbook& workbook, std::vector<std::string>& removed) {

@@ -27,11 +27,14 @@ std::vector<std::string> sorted_sheet_names(const std::vector<std::string>& name
 // would otherwise drop or skip it.
 bool is_queue_sheet(int index, const std::string& name);
 
-// Whether any cell of the sheet holds a value. A sheet that cannot be read counts as holding some.
+// Whether the sheet holds anything: a cell with a value or a formula (a formula counts whether or
+// not the file stored its result; scripts often store none), or a cell feature (a note, a
+// hyperlink, a picture; see xlsx::Workbook::sheet_has_features). A sheet that cannot be read
+// counts as holding something.
 bool sheet_has_values(xlsx::Workbook& workbook, const std::string& sheet);
 
-// Removes every sheet other than the queue sheet in which no cell holds a value; returns the
-// removed names in workbook order.
+// Removes every sheet other than the queue sheet that holds nothing (sheet_has_values); returns
+// the removed names in workbook order.
 xlsx::Status remove_empty_sheets(xlsx::Workbook& workbook, std::vector<std::string>& removed);
 
 // Two paths naming the same file (an existing file by identity, else by normalised path).

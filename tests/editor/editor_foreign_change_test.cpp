@@ -1,0 +1,183 @@
+// "Edit Cell" saves over a workbook that another program (openpyxl here) changed while the window
+// was open: the save writes only the cells the teacher changed, and refuses, naming the cell and
+// writing nothing, where one of them was changed in the file since the window read it.
+#include "editor_fixture.hpp"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
+
+#include "shell/ui/main_app.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+using nlohmann::ordered_json;
+
+namespace {
+
+const bool kForeignInstalled = [] {
+  MainApp::frame_installers() = {install_editor};
+  return true;
+}();
+
+// What the other program does: C2 and E1 of 빈칸추론_Normal, E1 of 주제_Normal, and a third row.
+void change_elsewhere(const std::filesystem::path& file) {
+  static const char* script = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+b = wb["빈칸추론_Normal"]
+b["C2"] = "Q2 from elsewhere"
+b["E1"] = "E1 from elsewhere"
+b.append(["3", "passage three", "Q3", "A3", "E3"])
+wb["주제_Normal"]["E1"] = "F2 from elsewhere"
+wb.save(sys.argv[1])
+)";
+  const CommandResult r = run_python(script, {file.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+class EditorForeignChange : public EditorFixture {};
+
+TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgramsChange) {
+  struct Case {
+    const char* what;
+    int column;  // the edited column (0-based): 3 정답 is untouched elsewhere, 4 해설 was changed
+    bool by_move;
+  } cases[] = {
+      {"save and close, untouched cell", 3, false},
+      {"save by a row move, untouched cell", 3, true},
+      {"save and close, changed cell", 4, false},
+      {"save by a row move, changed cell", 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    open_workbook({{"대기열", {{"1", "passage one"}, {"2", "passage two"}}},
+                   {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+                   {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}}});
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+    ASSERT_NE(w, nullptr);
+    change_elsewhere(workbook);
+    const std::string changed = file_bytes(workbook);
+    QPlainTextEdit* box = c.column == 3 ? w->answer_box() : w->explanation_box();
+    set_text(box, QStringLiteral("teacher's text"));
+    if (c.by_move)
+      w->next_row();
+    else
+      w->button(QStringLiteral("저장 후 닫기"))->click();
+    QCoreApplication::processEvents();
+
+    const auto cells = read_workbook(workbook)["cells"];
+    const auto& b = cells["빈칸추론_Normal"];
+    // Whatever the save did, the other program's work is all there.
+    EXPECT_EQ(b[1][2], "Q2 from elsewhere");
+    EXPECT_EQ(b[0][4], "E1 from elsewhere");
+    ASSERT_EQ(b.size(), 3u) << "the row the other program added is kept";
+    EXPECT_EQ(b[2][2], "Q3");
+    EXPECT_EQ(cells["주제_Normal"][0][4], "F2 from elsewhere");
+    if (c.column == 3) {
+      EXPECT_EQ(b[0][3], "teacher's text");
+      EXPECT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+      // The table shows the file as it is now, so a later table save keeps the other program's work.
+      EXPECT_EQ(table_row(1)[2], "Q2 from elsewhere");
+      EXPECT_EQ(frame->table_rows().size(), 3u);
+    } else {
+      EXPECT_EQ(file_bytes(workbook), changed) << "nothing is written";
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
+      EXPECT_EQ(boxes[0].text, QStringLiteral("'빈칸추론_Normal' 시트 1행 E열(해설)을 이 창이 읽은 뒤에 다른 프로그램이 "
+                                              "바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 "
+                                              "내용은 창에 그대로 남아 있습니다."));
+      ASSERT_EQ(editor(), w) << "the window stays open";
+      EXPECT_EQ(w->row(), 0) << "a refused save does not move";
+      EXPECT_EQ(box->toPlainText(), QStringLiteral("teacher's text"));
+    }
+    if (auto* open = editor()) {
+      open->setAttribute(Qt::WA_DeleteOnClose, false);
+      delete open;
+    }
+  }
+}
+
+// The main table's undo of an editor save puts back the sheet as the file held it just before the
+// save: the other program's cells stay, only the teacher's edit goes.
+TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
+  open_workbook({{"대기열", {{"1", "passage one"}}}, {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"},
+                                                                         {"2", "passage two", "Q2", "A2", "E2"}}},
+                 {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  change_elsewhere(workbook);
+  set_text(w->answer_box(), QStringLiteral("teacher's answer"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(editor(), nullptr);
+  frame->undo_manager().undo();
+  const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  EXPECT_EQ(b[0][3], "A1");
+  EXPECT_EQ(b[0][4], "E1 from elsewhere");
+  EXPECT_EQ(b[1][2], "Q2 from elsewhere");
+  EXPECT_EQ(b.size(), 3u);
+}
+
+}  // namespace
+
+// Screenshots for review of the refused saves and of the editor after a key typed the help line's
+// way: run under Xvfb with QT_QPA_PLATFORM=xcb and KESTRIN_EDITOR_SHOTS set to a folder.
+namespace {
+
+class EditorShots : public EditorFixture {};
+
+TEST_F(EditorShots, RefusedSavesAndTheMockKey) {
+  const char* folder = std::getenv("KESTRIN_EDITOR_SHOTS");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_EDITOR_SHOTS to write screenshots";
+  QString next_shot;
+  auto save_screen = [&](const QString& name) {
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) + "/" + name + ".png");
+  };
+  // Each box is shown for real, photographed with what lies under it, and closed.
+  const MessageBoxHandler capture = set_message_box_handler([&](QWidget* parent, const MessageBoxRequest& r) {
+    boxes.push_back(r);
+    QMessageBox box(r.kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Warning, r.title, r.text,
+                    QMessageBox::Ok, parent);
+    box.show();
+    save_screen(next_shot);
+    box.close();
+    return true;
+  });
+  open_workbook({{"대기열", {{"1", "passage one"}, {"2", "passage two"}}},
+                 {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+                 {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}},
+                 {"실전모의고사 1회", {{"1-05 // 빈칸추론_Normal", "p5", "Q", "A", "E"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  change_elsewhere(workbook);
+  set_text(w->explanation_box(), QStringLiteral("teacher's text"));
+  next_shot = QStringLiteral("editor_changed_elsewhere_box");
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+
+  w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  w->id_entry()->setText(QStringLiteral("1-05 // "));
+  next_shot = QStringLiteral("editor_mock_key_refused_box");
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  w->id_entry()->setText(QStringLiteral("1-05 //주제_Normal"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  w = open_row(QStringLiteral("실전모의고사 1회"), 0);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  save_screen(QStringLiteral("editor_mock_key_saved"));
+  set_message_box_handler(capture);
+}
+
+}  // namespace

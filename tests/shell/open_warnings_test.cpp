@@ -1,0 +1,77 @@
+// What Open File tells the teacher about a workbook it cannot take as it is: one past the reader's
+// size limit is too large (not damaged), with the limit; one whose edits no save could keep says
+// so when it opens, not first at a save.
+#include <gtest/gtest.h>
+
+#include "shell/ui/main_frame.hpp"
+#include "tests/platform/zip_forge.hpp"
+#include "tools_fixture.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+class OpenWarnings : public ToolsFixture {};
+
+// A valid workbook whose 대기열 holds 360,000 passage rows: about 265 MiB of sheet XML.
+TEST_F(OpenWarnings, AWorkbookPastTheSizeLimitIsTooLargeNotDamaged) {
+  const fs::path path = dir / "large.xlsx";
+  static const char* script = R"(
+import sys, zipfile, openpyxl
+small = sys.argv[1] + ".small.xlsx"
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active["A1"] = "x"
+wb.save(small)
+passage = ("The quick brown fox jumps over the lazy dog. " * 15)[:644]
+with zipfile.ZipFile(small) as src, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as out:
+    for item in src.infolist():
+        if item.filename != "xl/worksheets/sheet1.xml":
+            out.writestr(item, src.read(item.filename))
+            continue
+        with out.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+            f.write(b'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+            chunk = []
+            for r in range(1, 360001):
+                chunk.append('<row r="%d"><c r="A%d" t="inlineStr"><is><t>24-%d</t></is></c><c r="B%d" t="inlineStr"><is><t>%s</t></is></c></row>' % (r, r, r, r, passage))
+                if len(chunk) == 5000:
+                    f.write("".join(chunk).encode())
+                    chunk = []
+            f.write("".join(chunk).encode())
+            f.write(b"</sheetData></worksheet>")
+)";
+  const CommandResult made = run_python(script, {path.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  frame->load_file(QString::fromStdString(path.string()));
+  EXPECT_FALSE(app_state().excel_file().has_value());
+  EXPECT_EQ(box_texts(), QStringList{"Error | 파일이 너무 커서 열 수 없습니다.\n압축을 푼 크기가 한도를 넘습니다: "
+                                     "xl/worksheets/sheet1.xml (265 MiB, 한도 256 MiB)"});
+}
+
+// Two end records, libzip's directory pointing at a damaged copy of docProps/core.xml: the file
+// opens and shows its sheets, and the teacher hears at once that no save can keep an edit.
+TEST_F(OpenWarnings, AWorkbookWhoseEditsCannotBeSavedSaysSoWhenItOpens) {
+  using namespace xlsx::forge;
+  std::string damaged_core = kCore;
+  damaged_core.replace(damaged_core.find("교사"), 6, "XXXXXX");
+  const std::uint32_t good_crc = forge_crc32(kCore);
+  const fs::path path = dir / "two-ways.xlsx";
+  ASSERT_TRUE(write_file_atomic(path, forge_two_directories(false, 6, {damaged_core, good_crc}, {kCore, good_crc}, true)));
+  open(path);
+  EXPECT_EQ(table_ids().front(), "대기");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다")))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("docProps/core.xml"))) << boxes[0].text.toStdString();
+
+  // The same package with both copies sound opens without a word.
+  boxes.clear();
+  const fs::path sound = dir / "sound.xlsx";
+  ASSERT_TRUE(write_file_atomic(sound, forge_two_directories(false, 6, {kCore, good_crc}, {kCore, good_crc}, true)));
+  open(sound);
+  EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+}
+
+}  // namespace
