@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +31,7 @@
 #include "bench/bench_process.hpp"
 #include "bench/export_workbook.hpp"
 #include "shell/ui/text_handler.hpp"
+#include "tests/support/event_loop.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -82,22 +82,14 @@ std::vector<double> export_once(const word_export::ExportRequest& request, bool 
   Status s = word_export::convert_to_word(request, hooks);
   if (!s) std::fprintf(stdout, "export failed: %s\n", s.message().c_str());
   const double exported = bench::wall_now() - t0;
-  double longest = 0;
+  double longest_ms = 0;
   if (box) {
     // The completion line is the run's last.
-    auto done = [&] { return box->document()->lastBlock().previous().text().startsWith("편집본 경로: "); };
-    double last = bench::wall_now();
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      longest = std::max(longest, bench::wall_now() - last);
-      last = bench::wall_now();
-    });
-    tick.start(10);
-    while (!done() && bench::wall_now() - t0 < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    longest = std::max(longest, bench::wall_now() - last);
+    longest_ms = double(test::longest_wait_until(
+        [&] { return box->document()->lastBlock().previous().text().startsWith("편집본 경로: "); }, 300'000));
   }
   const double seconds = bench::wall_now() - t0;
-  return {seconds, longest * 1e3, bench::peak_rss_mib() - before,
+  return {seconds, longest_ms, bench::peak_rss_mib() - before,
           box ? double(box->document()->blockCount() - 1) : 0, exported};
 }
 

@@ -366,48 +366,6 @@ TEST(CoverMerge, TheExportMergedInMemoryIsTheSameDocumentAsItsSavedFileMerged) {
   }
 }
 
-TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsNestedTooDeepAndADeepPlaceholderStillFills) {
-  TempDir dir;
-  // 100,000 levels in one paragraph of a 36 KB template: refused before the parse (it crashed
-  // the merge, which followed every level), saying what is wrong with it: it was refused as a
-  // cover of too many elements, though it holds a tenth of the elements a cover may have.
-  auto refusal = [&](const std::string& kind) {
-    const auto cover = test::cover_variant(dir, kind);
-    auto merged = merge_cover_document(small_body(), input_for(cover));
-    EXPECT_FALSE(merged);
-    return replace_all(merged.message(), cover.string(), "<cover>");
-  };
-  const std::string deep = refusal("deep:100000");
-  EXPECT_NE(deep.find("<cover>: Word 문서를 읽을 수 없습니다: word/document.xml: XML 요소가 256단계보다 깊이 "
-                      "중첩되어 있습니다"),
-            std::string::npos)
-      << deep;
-  EXPECT_EQ(deep.find("너무"), std::string::npos) << deep;
-  const std::string many = refusal("nodes");
-  EXPECT_NE(many.find("Word 문서가 너무 커서 읽을 수 없습니다: word/document.xml: XML 요소가 너무 많습니다"),
-            std::string::npos)
-      << many;
-  // The export goes on without the cover.
-  const auto sheets = test::every_regular_type_sheets();
-  test::make_workbook(dir / "q.xlsx", sheets);
-  ExportRequest request = test::request_for(dir / "q.xlsx", dir / "out.docx", sheets);
-  request.apply_option = true;
-  request.style.book_cover_path = (dir / "deep-100000.docx").string();
-  test::RecordedRun run;
-  ConverterHooks hooks = run.hooks();
-  hooks.merge_cover = [](const docx::Document& body, const ExportStyleOptions& style) {
-    return merge_cover_for_export(body, style, test::source_dir(), app_logger());
-  };
-  test::LogCapture log;
-  ASSERT_TRUE(convert_to_word(request, hooks));
-  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다"));
-  EXPECT_EQ(python_docx_paragraphs(dir / "out.docx").front(), "Heading 1|1. 어휘1단계_Normal");
-  // Nested 200 deep, within the bounds, the placeholder is found and filled.
-  ASSERT_TRUE(merge_for_export(test::cover_variant(dir, "deep:200"), dir / "nested.docx"));
-  const auto ps = python_docx_paragraphs(dir / "nested.docx");
-  EXPECT_EQ(std::count(ps.begin(), ps.end(), "School|2025 서울고 2학년 1학기"), 2);
-}
-
 // The every-type export, through the converter as the export window runs it, with `cover` in
 // front (none when empty): the file written and the log's lines.
 struct CoveredExport {
@@ -436,6 +394,37 @@ CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path&
   EXPECT_TRUE(log.has(LogLevel::Info, "편집본 추출 완료"));
   result.log = log.lines();
   return result;
+}
+
+TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsNestedTooDeepAndADeepPlaceholderStillFills) {
+  TempDir dir;
+  // 100,000 levels in one paragraph of a 36 KB template: refused before the parse (it crashed
+  // the merge, which followed every level), saying what is wrong with it: it was refused as a
+  // cover of too many elements, though it holds a tenth of the elements a cover may have.
+  auto refusal = [&](const std::string& kind) {
+    const auto cover = test::cover_variant(dir, kind);
+    auto merged = merge_cover_document(small_body(), input_for(cover));
+    EXPECT_FALSE(merged);
+    return replace_all(merged.message(), cover.string(), "<cover>");
+  };
+  const std::string deep = refusal("deep:100000");
+  EXPECT_NE(deep.find("<cover>: Word 문서를 읽을 수 없습니다: word/document.xml: XML 요소가 256단계보다 깊이 "
+                      "중첩되어 있습니다"),
+            std::string::npos)
+      << deep;
+  EXPECT_EQ(deep.find("너무"), std::string::npos) << deep;
+  const std::string many = refusal("nodes");
+  EXPECT_NE(many.find("Word 문서가 너무 커서 읽을 수 없습니다: word/document.xml: XML 요소가 너무 많습니다"),
+            std::string::npos)
+      << many;
+  // The export goes on without the cover.
+  const auto out = export_with_cover(dir, dir / "deep-100000.docx", "out");
+  EXPECT_TRUE(out.merge_failed());
+  EXPECT_EQ(python_docx_paragraphs(out.out).front(), "Heading 1|1. 어휘1단계_Normal");
+  // Nested 200 deep, within the bounds, the placeholder is found and filled.
+  ASSERT_TRUE(merge_for_export(test::cover_variant(dir, "deep:200"), dir / "nested.docx"));
+  const auto ps = python_docx_paragraphs(dir / "nested.docx");
+  EXPECT_EQ(std::count(ps.begin(), ps.end(), "School|2025 서울고 2학년 1학기"), 2);
 }
 
 TEST(CoverMerge, NoTemplateTextTakesTheBodyAndAnotherPrefixForWordStillMerges) {

@@ -11,8 +11,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
-#include <QElapsedTimer>
 
 #include <chrono>
 
@@ -23,6 +21,7 @@
 #include "export/ui/export_window.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
+#include "event_loop.hpp"
 
 namespace kestrin::word_export {
 namespace {
@@ -248,19 +247,7 @@ TEST_F(WindowEndToEnd, AnExportLogging100000LinesLeavesTheWindowAnsweringAndTheN
   // From the export's return until the box shows its last line: the longest a 10 ms timer waits.
   QPlainTextEdit* box = frame->monitoring_window();
   auto last_line = [&] { return box->document()->lastBlock().previous().text(); };
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  tick.start(10);
-  while (!last_line().startsWith("편집본 경로: ") && clock.elapsed() < 120'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  tick.stop();
-  longest = std::max(longest, clock.elapsed() - last);
+  const qint64 longest = test::longest_wait_until([&] { return last_line().startsWith("편집본 경로: "); });
   ASSERT_TRUE(last_line().startsWith("편집본 경로: ")) << last_line().toStdString();
   EXPECT_LT(longest, 1000) << "ms the window did not answer";
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR")) {

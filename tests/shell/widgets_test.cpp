@@ -17,6 +17,7 @@
 #include "shell/ui/question_row_model.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
+#include "event_loop.hpp"
 
 using namespace kestrin;
 
@@ -74,21 +75,10 @@ TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
     else
       logger.error(line(i));
   }
-  // The window's answer time while the box takes them in: the longest wait of a 10 ms timer.
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  tick.start(10);
+  // The window's answer time while the box takes them in.
   const QString newest = QString::fromStdString(line(kLines - 1));
   auto last_line = [&] { return box.document()->lastBlock().previous().text(); };
-  while (last_line() != newest && clock.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  tick.stop();
-  longest = std::max(longest, clock.elapsed() - last);
+  const qint64 longest = test::longest_wait_until([&] { return last_line() == newest; });
   ASSERT_EQ(last_line(), newest);
   EXPECT_LT(longest, 1000) << "ms the window did not answer";
   // The newest 20,000 lines in the order logged, each followed by a line break, errors red.
