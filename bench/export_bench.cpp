@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_process.hpp"
+#include "bench/export_workbook.hpp"
 #include "export/cover_merge.hpp"
 #include "export/export_request.hpp"
 #include "platform/atomic_file.hpp"
@@ -29,58 +30,6 @@
 namespace {
 
 using namespace kestrin;
-
-std::string words(std::uint32_t seed, std::size_t length) {
-  static const char* vocabulary[] = {"the",     "students",  "reading", "passage", "teacher", "question",
-                                     "answer",  "글의",      "요지로",  "가장",    "적절한",  "것은?",
-                                     "however", "therefore", "because", "which"};
-  std::string out;
-  while (out.size() < length) {
-    seed = seed * 1103515245u + 12345u;
-    out += vocabulary[(seed >> 8) % 16];
-    out += (seed >> 4) % 30 == 0 ? "\n" : " ";
-  }
-  return out;
-}
-
-// Passages x 5 regular types, each a type sheet of the generated form.
-word_export::ExportRequest make_workbook(const std::filesystem::path& dir, int passages) {
-  xlsx::Workbook wb;
-  (void)wb.create();
-  std::vector<xlsx::Row> queue;
-  std::string ids;
-  for (int i = 1; i <= passages; ++i) {
-    queue.push_back({xlsx::Cell::make_number(i), xlsx::Cell::make_text(words(i, 600))});
-    ids += std::to_string(i) + "\n";
-  }
-  (void)wb.write_rows("대기열", queue);
-  word_export::ExportRequest r;
-  const char* types[] = {"빈칸추론", "주제", "어휘1단계", "순서", "요지"};
-  for (const char* type : types) {
-    const std::string sheet = std::string(type) + "_Normal";
-    (void)wb.add_sheet(sheet);
-    std::vector<xlsx::Row> rows;
-    for (int i = 1; i <= passages; ++i) {
-      std::string q;
-      if (std::strcmp(type, "어휘1단계") == 0)
-        q = words(i, 300) + " ❮ ■ right / □ wrong ❯ " + words(i + 7, 300) + " ❮ ■ up / □ down ❯.";
-      else if (std::strcmp(type, "순서") == 0)
-        q = words(i, 200) + "\n(A) " + words(i + 1, 150) + "\n(B) " + words(i + 2, 150) + "\n① (A)-(B)";
-      else
-        q = words(i, 600) + "\nWhich of the following [is] best?\n① one\n② two\n③ three\n④ four\n⑤ five";
-      rows.push_back({xlsx::Cell::make_number(i), xlsx::Cell::make_text(words(i, 600)), xlsx::Cell::make_text(q),
-                      xlsx::Cell::make_text("③"), xlsx::Cell::make_text(words(i + 3, 200))});
-    }
-    (void)wb.write_rows(sheet, rows);
-    r.rows_order.push_back(type);
-    r.ticks[sheet] = true;
-  }
-  r.workbook_path = dir / ("bench-" + std::to_string(passages) + ".xlsx");
-  (void)wb.save_as(r.workbook_path);
-  r.output_path = dir / ("bench-" + std::to_string(passages) + ".docx");
-  r.passage_ids_text = ids;
-  return r;
-}
 
 template <typename F>
 double best_of(int rounds, F f) {
@@ -128,7 +77,7 @@ word_export::ConverterHooks quiet_hooks() {
 }
 
 Measure measure(const std::filesystem::path& dir, int passages, int rounds) {
-  word_export::ExportRequest request = make_workbook(dir, passages);
+  word_export::ExportRequest request = bench::make_export_workbook(dir, passages);
   word_export::ConverterHooks hooks = quiet_hooks();
   Measure m;
   m.items = passages * 5;
@@ -154,7 +103,7 @@ struct CoverMeasure {
 };
 
 CoverMeasure measure_cover(const std::filesystem::path& dir, int passages, int rounds) {
-  word_export::ExportRequest request = make_workbook(dir, passages);
+  word_export::ExportRequest request = bench::make_export_workbook(dir, passages);
   request.program_dir = test::source_dir();
   word_export::ConverterHooks hooks = quiet_hooks();
   const std::filesystem::path program_dir = request.program_dir;

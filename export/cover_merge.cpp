@@ -72,8 +72,14 @@ Result<docx::DocxPackage> prepared_cover(const CoverMergeInput& input, std::vect
   for (const auto& spec : input.styles) {
     const bool added =
         std::find(kExportAddedStyles.begin(), kExportAddedStyles.end(), spec.name) != kExportAddedStyles.end();
-    if (auto st = cover->set_paragraph_style(spec, added ? docx::StyleMode::AddOnly : docx::StyleMode::EditOrAdd); !st)
-      return in_cover(st);
+    const Status st = cover->set_paragraph_style(spec, added ? docx::StyleMode::AddOnly : docx::StyleMode::EditOrAdd);
+    // The style an export style is based on; Word writes a built-in style into a document only
+    // once some paragraph has used it.
+    if (st.code() == StatusCode::NotFound && spec.based_on)
+      return R::error(st.code(), name + ": 표지에 '" + *spec.based_on +
+                                     "' 스타일이 없습니다. Word에서 표지의 문단 하나에 이 스타일을 적용한 뒤 "
+                                     "저장하면 표지가 그 스타일을 갖습니다");
+    if (!st) return in_cover(st);
   }
   if (auto st = cover->set_paragraph_style(blank_style()); !st) return in_cover(st);
   return cover;
@@ -142,7 +148,7 @@ Result<std::string> merge_cover_document(const docx::Document& body, const Cover
 
 Status merge_cover(const std::filesystem::path& document, const CoverMergeInput& input) {
   auto body = read_whole_file(document);
-  if (!body) return Status::error(StatusCode::Io, "cannot read " + document.string());
+  if (!body) return Status::error(StatusCode::Io, "파일을 읽을 수 없습니다: " + document.string());
   auto merged = merge_cover_package(std::move(*body), input);
   if (!merged) return merged.status();
   return docx::save_package_file(document, *merged);

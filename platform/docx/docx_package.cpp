@@ -14,6 +14,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/ascii.hpp"
+#include "platform/utf8.hpp"
 
 namespace kestrin::docx {
 namespace {
@@ -23,10 +24,17 @@ namespace xd = kestrin::xlsx::detail;
 constexpr const char* kOfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr const char* kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 Status invalid(const std::string& why) { return Status::error(StatusCode::Invalid, "Word 문서가 아닙니다: " + why); }
 Status too_large(const std::string& why) {
   return Status::error(StatusCode::Invalid, "Word 문서가 너무 커서 읽을 수 없습니다: " + why);
+}
+Status no_style(std::string_view name) {
+  return Status::error(StatusCode::NotFound, "'" + std::string(name) + "' 스타일이 없습니다");
+}
+Status no_paragraph(std::size_t index) {
+  return Status::error(StatusCode::NotFound, std::to_string(index + 1) + "번째 문단이 없습니다");
 }
 
 // Memory a parsed node costs with its share of attributes and names (pugixml's node record is
@@ -54,6 +62,36 @@ std::string serialise(const pugi::xml_document& doc, std::size_t read_bytes = 0)
   return std::move(w.out);
 }
 
+// What the parser found wrong, in the words of the other messages.
+std::string parse_error_words(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_unrecognized_tag:
+      return "알 수 없는 태그";
+    case pugi::status_bad_pi:
+      return "잘못된 처리 명령 또는 선언";
+    case pugi::status_bad_comment:
+      return "잘못된 주석";
+    case pugi::status_bad_cdata:
+      return "잘못된 CDATA 구역";
+    case pugi::status_bad_doctype:
+      return "잘못된 DOCTYPE";
+    case pugi::status_bad_pcdata:
+      return "잘못된 텍스트";
+    case pugi::status_bad_start_element:
+      return "잘못된 시작 태그";
+    case pugi::status_bad_attribute:
+      return "잘못된 속성";
+    case pugi::status_bad_end_element:
+      return "잘못된 끝 태그";
+    case pugi::status_end_element_mismatch:
+      return "시작 태그와 끝 태그가 맞지 않음";
+    case pugi::status_no_document_element:
+      return "문서 요소가 없음";
+    default:
+      return "읽을 수 없음";
+  }
+}
+
 // Parses a part with the xlsx layer's counted parse: its allocations stay within a budget sized
 // for `max_nodes` nodes (and the parser's own copy of the text). Failures speak of Word documents.
 Status parse(const std::string& data, pugi::xml_document& doc, const std::string& part, std::uint64_t max_nodes) {
@@ -65,10 +103,58 @@ Status parse(const std::string& data, pugi::xml_document& doc, const std::string
   pugi::xml_document again;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
   pugi::xml_parse_result r = again.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
-  if (!r) return invalid(part + ": " + r.description());
+  if (!r)
+    return invalid(part + ": XML 구문이 올바르지 않습니다 (" + parse_error_words(r.status) + ", " +
+                   std::to_string(r.offset + 1) + "번째 바이트)");
   for (pugi::xml_node n = again.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_doctype) return invalid(part + ": DOCTYPE");
-  return invalid(part + ": empty XML");
+    if (n.type() == pugi::node_doctype) return invalid(part + ": DOCTYPE은 허용되지 않습니다");
+  return invalid(part + ": XML이 비어 있습니다");
+}
+
+// What XML forbids in a name or text, or "" when nothing: a byte that starts no UTF-8 sequence, or
+// a character outside XML's characters (the C0 controls but tab, line feed and carriage return,
+// U+FFFE and U+FFFF). The parser takes both, as text or as a character reference, and writes them
+// back as they came; every other reader refuses the part.
+std::string forbidden_character(std::string_view s) {
+  char code[16];
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b >= 0x20 && b < 0x80) || b == '\t' || b == '\n' || b == '\r') {
+      ++i;
+      continue;
+    }
+    char32_t cp = b;
+    const std::size_t n = b < 0x80 ? 1 : decode_utf8(s, i, cp);
+    if (n == 0) {
+      std::snprintf(code, sizeof code, "0x%02X", unsigned(b));
+      return std::string("UTF-8이 아닌 바이트(") + code + ")가 있습니다";
+    }
+    if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) {
+      std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
+      return std::string("XML에 쓸 수 없는 문자(") + code + ")가 있습니다";
+    }
+    i += n;
+  }
+  return {};
+}
+
+// The first thing XML forbids in the parsed tree's names, texts and attributes, or "".
+std::string forbidden_in_tree(pugi::xml_document& doc) {
+  struct Walker : pugi::xml_tree_walker {
+    std::string found;
+    bool fine(const char* text) {
+      found = forbidden_character(text);
+      return found.empty();
+    }
+    bool for_each(pugi::xml_node& n) override {
+      if (!fine(n.name()) || !fine(n.value())) return false;
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (!fine(a.name()) || !fine(a.value())) return false;
+      return true;
+    }
+  } walker;
+  doc.traverse(walker);
+  return walker.found;
 }
 
 // What the parsed tree of `xml` will hold at most, counted before anything is allocated: one node
@@ -78,7 +164,24 @@ struct XmlShape {
   std::uint64_t nodes = 0;
   std::uint64_t attributes = 0;
   std::uint64_t depth = 0;
+  // A character reference to U+0000 in a text or an attribute value: the parser ends the text
+  // there without a word, so it is not in the tree to be found.
+  bool null_reference = false;
 };
+
+// Whether [from, to) holds "&#0;", "&#x0;" or the like.
+bool has_null_reference(const char* from, const char* to) {
+  for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '&', std::size_t(to - p)))) != nullptr;) {
+    ++p;
+    if (p == to || *p != '#') continue;
+    const char* q = p + 1;
+    if (q != to && (*q == 'x' || *q == 'X')) ++q;
+    const char* zeros = q;
+    while (q != to && *q == '0') ++q;
+    if (q != zeros && q != to && *q == ';') return true;
+  }
+  return false;
+}
 
 XmlShape shape_of(std::string_view xml) {
   XmlShape shape;
@@ -97,9 +200,13 @@ XmlShape shape_of(std::string_view xml) {
     const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
     if (!lt) {
       ++shape.nodes;  // trailing text
+      shape.null_reference = shape.null_reference || has_null_reference(p, end);
       break;
     }
-    if (lt > p) ++shape.nodes;  // text before the tag
+    if (lt > p) {  // text before the tag
+      ++shape.nodes;
+      shape.null_reference = shape.null_reference || has_null_reference(p, lt);
+    }
     if (lt + 1 >= end) break;
     if (lt[1] == '/') {  // an end tag
       if (depth > 0) --depth;
@@ -124,6 +231,7 @@ XmlShape shape_of(std::string_view xml) {
       if (*q == '"' || *q == '\'') {
         const char* close = static_cast<const char*>(std::memchr(q + 1, *q, std::size_t(end - q - 1)));
         if (!close) return shape;  // unterminated: the parse refuses it
+        shape.null_reference = shape.null_reference || has_null_reference(q + 1, close);
         q = close;
       } else if (*q == '=') {
         ++shape.attributes;
@@ -176,6 +284,29 @@ std::string prefix_of(const pugi::xml_node& n) {
   return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
 }
 
+// The namespace the prefix w stands for at `node`, by its own declarations and its ancestors', or
+// null where nothing binds it.
+const char* w_namespace_at(pugi::xml_node node) {
+  for (; node; node = node.parent())
+    if (pugi::xml_attribute a = node.attribute("xmlns:w")) return a.value();
+  return nullptr;
+}
+
+// The blocks and styles this program writes name WordprocessingML with the prefix w, which a
+// document may bind otherwise or not at all (its own elements are found by their local names,
+// and edits of them take their own prefix). Declares w on the part's document element where the
+// part leaves it free at `at`; a part that binds it to another namespace there cannot take them.
+Status bind_word_prefix(pugi::xml_document& doc, const pugi::xml_node& at, const std::string& part) {
+  const char* ns = w_namespace_at(at);
+  if (!ns) {
+    doc.document_element().append_attribute("xmlns:w") = kWordMain;
+    return Status::ok();
+  }
+  if (std::string_view(ns) == kWordMain) return Status::ok();
+  return Status::error(StatusCode::Invalid, part + ": 접두사 w가 Word의 이름공간이 아닌 " + std::string(ns) +
+                                                "을(를) 가리켜 본문을 붙일 수 없습니다");
+}
+
 // Names Word knows as built-in styles; they compare without regard to case.
 bool is_builtin_name(std::string_view name) {
   static constexpr std::string_view names[] = {
@@ -206,6 +337,22 @@ void walk_elements(const pugi::xml_node& root, Visit&& visit) {
     while (c != root && !c.next_sibling()) c = c.parent();
     if (c == root) break;
     c = c.next_sibling();
+  }
+}
+
+// Every CDATA section below `root` as the plain text it holds: the same characters, which the
+// serialiser then escapes instead of writing them verbatim.
+void cdata_as_text(const pugi::xml_node& root) {
+  std::vector<pugi::xml_node> sections;
+  walk_elements(root, [&](const pugi::xml_node& e) {
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_cdata) sections.push_back(c);
+    return true;
+  });
+  for (pugi::xml_node c : sections) {
+    pugi::xml_node parent = c.parent();
+    parent.insert_child_before(pugi::node_pcdata, c).set_value(c.value());
+    parent.remove_child(c);
   }
 }
 
@@ -393,6 +540,12 @@ struct DocxPackage::Impl {
     return *paragraph_list;
   }
   void forget_paragraphs() { paragraph_list.reset(); }
+
+  // Both parts ready for blocks and styles written with the prefix w (bind_word_prefix).
+  Status bind_word_prefix() {
+    if (auto st = docx::bind_word_prefix(document, body(), document_part); !st) return st;
+    return docx::bind_word_prefix(styles, styles_root(), styles_part);
+  }
 
   // The styles by id and by display name, indexed once and kept up to date as styles are added.
   // Each key finds the first style that has it, as a walk through the table in order would. The
@@ -589,9 +742,17 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     // Nodes and attributes of every part together, and the nesting of each, within the bounds.
     const XmlShape shape = shape_of(data);
     nodes += shape.nodes + shape.attributes;
-    if (nodes > limits.max_parsed_nodes || shape.depth > limits.max_depth)
-      return too_large(part + ": XML 요소가 너무 많습니다");
-    return parse(data, doc, part, limits.max_parsed_nodes);
+    if (shape.depth > limits.max_depth)
+      return Status::error(StatusCode::Invalid, "Word 문서를 읽을 수 없습니다: " + part + ": XML 요소가 " +
+                                                    std::to_string(limits.max_depth) + "단계보다 깊이 중첩되어 있습니다");
+    if (nodes > limits.max_parsed_nodes) return too_large(part + ": XML 요소가 너무 많습니다");
+    if (!trusted && shape.null_reference) return invalid(part + ": XML에 쓸 수 없는 문자(U+0000)가 있습니다");
+    if (auto st = parse(data, doc, part, limits.max_parsed_nodes); !st) return st;
+    // What this program wrote itself is known to be well-formed; anything else is checked, as a
+    // Word document of forbidden characters opens nowhere, nor would what is made from it.
+    if (!trusted)
+      if (std::string why = forbidden_in_tree(doc); !why.empty()) return invalid(part + ": " + why);
+    return Status::ok();
   };
   // The main part and its styles part, found through the relationships.
   std::string text;
@@ -653,12 +814,13 @@ Result<std::string> DocxPackage::zip_parts(const std::string& document, const st
 Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::vector<Restyle> restyle) {
   using R = Result<std::string>;
   Impl& m = *impl_;
+  if (auto st = m.bind_word_prefix(); !st) return R::error(st.code(), st.message());
   // The body's style table, to map its ids by name and copy the styles we lack.
   Impl theirs;
   const std::string their_styles = body.styles_xml();
   if (!theirs.styles.load_buffer(their_styles.data(), their_styles.size(), pugi::parse_default | pugi::parse_ws_pcdata,
                                  pugi::encoding_utf8))
-    return R::error(StatusCode::Internal, "the appended document's styles cannot be read");
+    return R::error(StatusCode::Internal, "붙일 본문의 스타일을 읽을 수 없습니다");
   StyleMapper<Impl> styles(m, theirs);
   BlockStyleIds ids;
   ids.map = [&styles](const std::string& id) { return styles.map_id(id); };
@@ -666,11 +828,14 @@ Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::v
                    [](const Restyle& a, const Restyle& b) { return a.position < b.position; });
   for (const Restyle& r : restyle) {
     auto id = find_style_id(r.style_name);
-    if (!id) return R::error(StatusCode::NotFound, "no style named '" + r.style_name + "'");
+    if (!id) return R::error(StatusCode::NotFound, no_style(r.style_name).message());
     ids.restyled.emplace_back(r.position, std::move(*id));
   }
-  // Our document.xml with a mark where the blocks go: before the final section properties.
-  // (The parse keeps no processing instructions, so the mark is the only one.)
+  // Our document.xml with a mark where the blocks go: before the final section properties. The
+  // parse keeps no processing instructions, comments or DOCTYPE, and the serialiser escapes '<'
+  // in every text and attribute but CDATA, which is therefore written as the text it holds: the
+  // mark is the one "<?" after the declaration, whatever the document's texts say.
+  cdata_as_text(m.document);
   pugi::xml_node body_node = m.body();
   pugi::xml_node final_sect;
   for (pugi::xml_node c = body_node.last_child(); c; c = c.previous_sibling())
@@ -685,7 +850,8 @@ Result<std::string> DocxPackage::package_bytes_with(const Document& body, std::v
   body_node.remove_child(mark);
   constexpr std::string_view kMark = "<?kestrin-appended-body?>";
   const std::size_t at = document.find(kMark);
-  if (at == std::string::npos) return R::error(StatusCode::Internal, "the document's body cannot be extended");
+  if (at == std::string::npos || document.find(kMark, at + kMark.size()) != std::string::npos)
+    return R::error(StatusCode::Internal, "본문을 붙일 자리를 문서에서 하나로 정할 수 없습니다");
   // The blocks are written in place of the mark, into the one buffer: only what follows the mark
   // (the final section properties and the closing tags) is set aside and put back after them.
   const std::string tail = document.substr(at + kMark.size());
@@ -730,11 +896,11 @@ Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMod
   Impl& m = *impl_;
   pugi::xml_node style = m.style_by_name(spec.name);
   if (style && mode == StyleMode::AddOnly)
-    return Status::error(StatusCode::Invalid, "style '" + spec.name + "' already exists");
+    return Status::error(StatusCode::Invalid, "'" + spec.name + "' 스타일이 이미 있습니다");
   std::string parent_id;
   if (spec.based_on) {
     pugi::xml_node parent = m.style_by_name(*spec.based_on);
-    if (!parent) return Status::error(StatusCode::NotFound, "no style named '" + *spec.based_on + "'");
+    if (!parent) return no_style(*spec.based_on);
     parent_id = wattr(parent, "styleId").value();
   }
   const std::string w = prefix_of(m.styles_root());
@@ -830,7 +996,7 @@ std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
 
 Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view text) {
   const auto& ps = impl_->top_paragraphs();
-  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  if (index >= ps.size()) return no_paragraph(index);
   pugi::xml_node p = ps[index];
   for (pugi::xml_node c = p.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
@@ -855,13 +1021,13 @@ Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view t
 
 Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view style_name) {
   const auto& ps = impl_->top_paragraphs();
-  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  if (index >= ps.size()) return no_paragraph(index);
   // The id of the last name asked for is kept: a restyling pass asks for a few names many times
   // (the first style of a name stays the first as styles are added at the end).
   Impl& m = *impl_;
   if (!m.last_restyle || m.last_restyle->first != style_name) {
     auto id = find_style_id(style_name);
-    if (!id) return Status::error(StatusCode::NotFound, "no style named '" + std::string(style_name) + "'");
+    if (!id) return no_style(style_name);
     m.last_restyle.emplace(std::string(style_name), std::move(*id));
   }
   const std::string* id = &m.last_restyle->second;
@@ -874,7 +1040,7 @@ Status DocxPackage::set_paragraph_style_of(std::size_t index, std::string_view s
 
 Status DocxPackage::delete_paragraph(std::size_t index) {
   const auto& ps = impl_->top_paragraphs();
-  if (index >= ps.size()) return Status::error(StatusCode::NotFound, "no paragraph " + std::to_string(index));
+  if (index >= ps.size()) return no_paragraph(index);
   impl_->body().remove_child(ps[index]);
   impl_->forget_paragraphs();
   return Status::ok();
@@ -930,12 +1096,13 @@ bool references_relationship(const pugi::xml_node& block) {
 Status DocxPackage::append_body(const DocxPackage& other) {
   Impl& m = *impl_;
   const Impl& o = *other.impl_;
+  if (auto st = m.bind_word_prefix(); !st) return st;
   pugi::xml_node src = o.body();
   std::vector<pugi::xml_node> blocks;
   for (pugi::xml_node c = src.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element || is(c, "sectPr")) continue;
     if (references_relationship(c))
-      return Status::error(StatusCode::Invalid, "the appended body refers to parts of its own package");
+      return Status::error(StatusCode::Invalid, "붙일 본문이 그 문서의 다른 파트(그림, 링크 등)를 가리킵니다");
     blocks.push_back(c);
   }
   StyleMapper<Impl> styles(m, o);

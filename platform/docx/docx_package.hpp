@@ -107,7 +107,9 @@ class DocxPackage {
   DocxPackage& operator=(DocxPackage&&) noexcept;
 
   // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package or
-  // passes a limit; the message names the file.
+  // passes a limit, or when a part it parses holds what XML forbids and other readers refuse
+  // (a byte that is not UTF-8, a control character, a reference to one); the message names the
+  // file.
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});
   // Opens a package held in memory. trusted: bytes this program just wrote (skips the slow
   // whole-archive consistency check).
@@ -140,6 +142,9 @@ class DocxPackage {
   // before this body's final section properties. Style references of the copied blocks are mapped
   // by display name to this document's ids; a style this document lacks is copied over. The other
   // body must not reference relationships (r:id): Invalid when it does, and nothing is appended.
+  // This document may name WordprocessingML by any prefix: the copied blocks and styles keep w:,
+  // declared on this document's parts where they leave it free (Invalid where they bind it to
+  // another namespace).
   Status append_body(const DocxPackage& other);
 
   // A top-level paragraph of an appended document that takes one of this document's styles
@@ -152,8 +157,10 @@ class DocxPackage {
   // append_body appends those of the body's own saved package (style ids mapped by display name,
   // the styles this document lacks copied into its table), written straight from the document:
   // the body is never saved or parsed. The `restyle`d paragraphs take the named styles (NotFound
-  // when this document has none of that name). This package's body stays as it was; its style
-  // table keeps the copied styles.
+  // when this document has none of that name). The blocks go where the tree puts them, whatever
+  // this document's texts hold. This package's body stays as it was (its CDATA sections become
+  // the same text written plainly); its style table keeps the copied styles. Prefixes as for
+  // append_body.
   Result<std::string> package_bytes_with(const Document& body, std::vector<Restyle> restyle);
 
   // The raw XML of a part as it would be saved (tests and diagnostics).

@@ -208,6 +208,13 @@ inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, 
 //  - crossed:n      n paragraphs in a style that does not exist, over 3n styles without an id;
 //  - wide:n         one style of n attributes in front of all others, n/300 "Week" paragraphs;
 //  - attributes:n   n empty elements of five attributes each (few nodes, many attributes).
+// Kinds a reader must not take at its word:
+//  - cdata          a paragraph whose text is the CDATA section <![CDATA[<?kestrin-appended-body?>]]>;
+//  - prefix         WordprocessingML bound to the prefix x in document.xml and styles.xml (valid);
+//  - control        a text holding the character reference &#2; (XML forbids the character);
+//  - null           a text holding the character reference &#x0;;
+//  - ff-fe          a text holding the bytes FF FE (not UTF-8);
+//  - no-heading2    no style Heading 2, as Word writes a document that never used it.
 inline std::filesystem::path cover_variant(const TempDir& dir, const std::string& kind) {
   std::string file = kind;
   std::replace(file.begin(), file.end(), ':', '-');
@@ -260,9 +267,25 @@ elif kind == 'wide':
     xml = head + paragraph('<w:pPr><w:pStyle w:val="Week"/></w:pPr><w:r><w:t>x</w:t></w:r>') * (n // 300) + last + tail
 elif kind == 'attributes':
     xml = head + '<w:p>' + '<w:x a="" b="" c="" d="" e=""/>' * n + '</w:p>' + last + tail
+elif kind == 'cdata':
+    xml = head + paragraph('<w:r><w:t><![CDATA[<?kestrin-appended-body?>]]></w:t></w:r>') + last + tail
+elif kind == 'prefix':
+    def rename(text):
+        text = text.replace('xmlns:w="', 'xmlns:x="')
+        return re.sub(r'(<|</|\s)w:', r'\1x:', text)
+    xml, styles = rename(xml), rename(styles)
+elif kind == 'control':
+    xml = head + paragraph('<w:r><w:t>a&#2;b</w:t></w:r>') + last + tail
+elif kind == 'null':
+    xml = head + paragraph('<w:r><w:t>a&#x0;b</w:t></w:r>') + last + tail
+elif kind == 'ff-fe':
+    xml = head + paragraph('<w:r><w:t>@FF-FE@</w:t></w:r>') + last + tail
+elif kind == 'no-heading2':
+    styles = re.sub(r'<w:style [^>]*w:styleId="Heading2">.*?</w:style>', '', styles, flags=re.S)
+raw = {'ff-fe': lambda b: b.replace(b'@FF-FE@', b'\xff\xfe')}.get(kind, lambda b: b)
 zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
 for item in zin.infolist():
-    data = (xml.encode('utf-8') if item.filename == 'word/document.xml' else
+    data = (raw(xml.encode('utf-8')) if item.filename == 'word/document.xml' else
             styles.encode('utf-8') if item.filename == 'word/styles.xml' else zin.read(item.filename))
     zout.writestr(item, data, compress_type=zipfile.ZIP_DEFLATED)
 zout.close()

@@ -366,10 +366,41 @@ TEST(CoverMerge, TheExportMergedInMemoryIsTheSameDocumentAsItsSavedFileMerged) {
   }
 }
 
-TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsTooLargeAndADeepPlaceholderStillFills) {
+// The every-type export, through the converter as the export window runs it, with `cover` in
+// front (none when empty): the file written and the log's lines.
+struct CoveredExport {
+  std::filesystem::path out;
+  std::vector<std::pair<LogLevel, std::string>> log;
+  bool merge_failed() const {
+    return std::any_of(log.begin(), log.end(), [](const auto& l) {
+      return l.first == LogLevel::Error && l.second.rfind("Failed to merge documents: ", 0) == 0;
+    });
+  }
+};
+CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path& cover, const std::string& name) {
+  const auto sheets = test::every_regular_type_sheets();
+  if (!std::filesystem::exists(dir / "q.xlsx")) test::make_workbook(dir / "q.xlsx", sheets);
+  CoveredExport result{dir / (name + ".docx"), {}};
+  ExportRequest request = test::request_for(dir / "q.xlsx", result.out, sheets);
+  request.apply_option = !cover.empty();
+  request.style.book_cover_path = cover.string();
+  test::RecordedRun run;
+  ConverterHooks hooks = run.hooks();
+  hooks.merge_cover = [](const docx::Document& body, const ExportStyleOptions& style) {
+    return merge_cover_for_export(body, style, test::source_dir(), app_logger());
+  };
+  test::LogCapture log;
+  EXPECT_TRUE(convert_to_word(request, hooks));
+  EXPECT_TRUE(log.has(LogLevel::Info, "편집본 추출 완료"));
+  result.log = log.lines();
+  return result;
+}
+
+TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsNestedTooDeepAndADeepPlaceholderStillFills) {
   TempDir dir;
-  // 100,000 levels in one paragraph of a 36 KB template: refused before the parse, with the
-  // message of a cover past the node budget (it crashed the merge, which followed every level).
+  // 100,000 levels in one paragraph of a 36 KB template: refused before the parse (it crashed
+  // the merge, which followed every level), saying what is wrong with it: it was refused as a
+  // cover of too many elements, though it holds a tenth of the elements a cover may have.
   auto refusal = [&](const std::string& kind) {
     const auto cover = test::cover_variant(dir, kind);
     auto merged = merge_cover_document(small_body(), input_for(cover));
@@ -377,27 +408,87 @@ TEST(CoverMerge, ACoverNestedTooDeepIsRefusedAsTooLargeAndADeepPlaceholderStillF
     return replace_all(merged.message(), cover.string(), "<cover>");
   };
   const std::string deep = refusal("deep:100000");
-  EXPECT_EQ(deep, refusal("nodes"));
-  EXPECT_NE(deep.find("Word 문서가 너무 커서 읽을 수 없습니다"), std::string::npos) << deep;
+  EXPECT_NE(deep.find("<cover>: Word 문서를 읽을 수 없습니다: word/document.xml: XML 요소가 256단계보다 깊이 "
+                      "중첩되어 있습니다"),
+            std::string::npos)
+      << deep;
+  EXPECT_EQ(deep.find("너무"), std::string::npos) << deep;
+  const std::string many = refusal("nodes");
+  EXPECT_NE(many.find("Word 문서가 너무 커서 읽을 수 없습니다: word/document.xml: XML 요소가 너무 많습니다"),
+            std::string::npos)
+      << many;
   // The export goes on without the cover.
-  const auto sheets = test::every_regular_type_sheets();
-  test::make_workbook(dir / "q.xlsx", sheets);
-  ExportRequest request = test::request_for(dir / "q.xlsx", dir / "out.docx", sheets);
-  request.apply_option = true;
-  request.style.book_cover_path = (dir / "deep-100000.docx").string();
-  test::RecordedRun run;
-  ConverterHooks hooks = run.hooks();
-  hooks.merge_cover = [](const docx::Document& body, const ExportStyleOptions& style) {
-    return merge_cover_for_export(body, style, test::source_dir(), app_logger());
-  };
-  test::LogCapture log;
-  ASSERT_TRUE(convert_to_word(request, hooks));
-  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다"));
-  EXPECT_EQ(python_docx_paragraphs(dir / "out.docx").front(), "Heading 1|1. 어휘1단계_Normal");
+  const auto out = export_with_cover(dir, dir / "deep-100000.docx", "out");
+  EXPECT_TRUE(out.merge_failed());
+  EXPECT_EQ(python_docx_paragraphs(out.out).front(), "Heading 1|1. 어휘1단계_Normal");
   // Nested 200 deep, within the bounds, the placeholder is found and filled.
   ASSERT_TRUE(merge_for_export(test::cover_variant(dir, "deep:200"), dir / "nested.docx"));
   const auto ps = python_docx_paragraphs(dir / "nested.docx");
   EXPECT_EQ(std::count(ps.begin(), ps.end(), "School|2025 서울고 2학년 1학기"), 2);
+}
+
+TEST(CoverMerge, NoTemplateTextTakesTheBodyAndAnotherPrefixForWordStillMerges) {
+  // cdata: the body went into the CDATA text (python-docx found only the cover's paragraphs);
+  // prefix: the body was written with w: undeclared ("Namespace prefix w on p is not defined").
+  TempDir dir;
+  const auto plain = export_with_cover(dir, {}, "plain");
+  const auto body = python_docx_paragraphs(plain.out);
+  ASSERT_GT(body.size(), 30u);
+  for (const char* kind : {"cdata", "prefix"}) {
+    SCOPED_TRACE(kind);
+    const auto cover = test::cover_variant(dir, kind);
+    const auto own = python_docx_paragraphs(cover);
+    ASSERT_GT(own.size(), 3u) << "python-docx reads the template";
+    const auto merged = export_with_cover(dir, cover, std::string("with-") + kind);
+    EXPECT_FALSE(merged.merge_failed());
+    const auto ps = python_docx_paragraphs(merged.out);
+    ASSERT_EQ(ps.size(), own.size() - 1 + body.size()) << "the cover less its empty last paragraph, then the body";
+    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
+      const std::string style = own[i].substr(0, own[i].find('|'));
+      const bool filled = style == "School" || style == "Examtype" || style == "Week";
+      EXPECT_EQ(filled ? ps[i].substr(0, ps[i].find('|')) : ps[i], filled ? style : own[i]) << "the cover's own";
+    }
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), ps.end() - static_cast<std::ptrdiff_t>(body.size())));
+    if (std::string(kind) == "cdata") {
+      EXPECT_NE(std::find(ps.begin(), ps.end(), "Normal|<?kestrin-appended-body?>"), ps.end()) << "the text stays text";
+    }
+    // LibreOffice reads the same paragraphs in the same order.
+    const auto txt = test::libreoffice_convert(merged.out, "txt:Text (encoded):UTF8", dir / kind);
+    ASSERT_TRUE(txt.ok()) << txt.last_run.err;
+    std::vector<std::string> texts;
+    for (const auto& p : body)
+      if (p.size() > p.find('|') + 1) texts.push_back(p.substr(p.find('|') + 1));
+    EXPECT_TRUE(test::in_order(test::read_or_missing(txt.output), texts));
+  }
+}
+
+TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanAndTheExportGoesOn) {
+  struct Case {
+    const char* kind;
+    bool python_docx_opens;  // the template itself
+    const char* says;        // in the refusal
+  } cases[] = {
+      {"control", false, "XML에 쓸 수 없는 문자(U+0002)가 있습니다"},
+      {"null", false, "XML에 쓸 수 없는 문자(U+0000)가 있습니다"},  // the merge cut the text there
+      {"ff-fe", false, "UTF-8이 아닌 바이트(0xFF)가 있습니다"},
+      {"no-heading2", true, "표지에 'Heading 2' 스타일이 없습니다"},
+  };
+  TempDir dir;
+  const auto plain = python_docx_paragraphs(export_with_cover(dir, {}, "plain").out);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const auto cover = test::cover_variant(dir, c.kind);
+    auto opened = test::run_python("import sys, docx; docx.Document(sys.argv[1])", {cover.string()});
+    EXPECT_EQ(opened.exit_code == 0, c.python_docx_opens) << opened.err;
+    const auto merged = export_with_cover(dir, cover, std::string("with-") + c.kind);
+    ASSERT_TRUE(merged.merge_failed()) << "refused";
+    const auto& line = *std::find_if(merged.log.begin(), merged.log.end(), [](const auto& l) {
+      return l.second.rfind("Failed to merge documents: ", 0) == 0;
+    });
+    EXPECT_NE(line.second.find(c.says), std::string::npos) << line.second;
+    EXPECT_NE(line.second.find(cover.string()), std::string::npos) << line.second;
+    EXPECT_EQ(python_docx_paragraphs(merged.out), plain) << "the export as without a cover";
+  }
 }
 
 // What a merged document holds, read by Python's zipfile and ElementTree (python-docx looks up a

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <chrono>
 
@@ -18,6 +21,7 @@
 #include "export/ui/export_window.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
+#include "event_loop.hpp"
 
 namespace kestrin::word_export {
 namespace {
@@ -206,6 +210,63 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
   EXPECT_EQ(styles.value("Heading_num", 0), 600);
   EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다: " + flood.string()));
   EXPECT_EQ(session->export_popup(), nullptr) << "a finished export closes the window";
+}
+
+TEST_F(WindowEndToEnd, AnExportLogging100000LinesLeavesTheWindowAnsweringAndTheNewestLinesInTheLogBox) {
+  // Every queue id in the passage box, five ticked types of 200 passages each: each of the
+  // 20,000 ids on no type sheet logs its error line per type. The log box took the 100,000
+  // lines one append each after the export, the window frozen for half a minute.
+  window->on_popup_close();
+  QCoreApplication::processEvents();
+  const char* types[] = {"빈칸추론", "주제", "제목", "요지", "추론불가"};
+  ordered_json s = ordered_json::object();
+  ordered_json queue = ordered_json::array();
+  for (int i = 1; i <= 20'200; ++i) queue.push_back(ordered_json::array({std::to_string(i), "p"}));
+  s["대기열"] = queue;
+  for (const char* type : types) {
+    ordered_json rows = ordered_json::array();
+    for (int i = 1; i <= 200; ++i)
+      rows.push_back(row(std::to_string(i), "What is the most suitable answer?\n① cats\n② dogs", "①"));
+    s[std::string(type) + "_Normal"] = rows;
+  }
+  const auto path = home / "flood.xlsx";
+  test::make_workbook(path, s);
+  frame->load_file(QString::fromStdString(path.string()));
+  frame->open_extract_checkbox();
+  window = session->export_popup();
+  ASSERT_NE(window, nullptr);
+  for (const char* type : types)
+    if (!window->tick_box(std::string(type) + "_Normal")->isChecked())
+      window->tick_box(std::string(type) + "_Normal")->click();
+  ASSERT_EQ(window->passage_box()->toPlainText().split('\n', Qt::SkipEmptyParts).size(), 20'200) << "every queue id";
+  const auto out = home / "flood.docx";
+  FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+  window->submit();
+  ASSERT_TRUE(std::filesystem::exists(out));
+
+  // From the export's return until the box shows its last line: the longest a 10 ms timer waits.
+  QPlainTextEdit* box = frame->monitoring_window();
+  auto last_line = [&] { return box->document()->lastBlock().previous().text(); };
+  const qint64 longest = test::longest_wait_until([&] { return last_line().startsWith("편집본 경로: "); });
+  ASSERT_TRUE(last_line().startsWith("편집본 경로: ")) << last_line().toStdString();
+  EXPECT_LT(longest, 1000) << "ms the window did not answer";
+  if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromStdString((std::filesystem::path(d) / "log-box-flood.png").string()));
+  }
+
+  // The newest lines, in the order logged: the last type's last missing id, then the completion.
+  QTextDocument* doc = box->document();
+  EXPECT_LE(doc->blockCount(), 20'001);
+  const QTextBlock before_done = doc->findBlockByNumber(doc->blockCount() - 6);
+  EXPECT_TRUE(before_done.text().startsWith("[에러★] '")) << before_done.text().toStdString();
+  EXPECT_TRUE(before_done.text().endsWith("_Normal' 유형에 '20200' 지문이 없음. (추출할 유형과 지문번호를 다시 확인해보세요)"))
+      << before_done.text().toStdString();
+  QTextCursor c(before_done);
+  c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  EXPECT_EQ(c.charFormat().foreground().color(), QColor(Qt::red)) << "error lines stay red";
+  EXPECT_EQ(doc->findBlockByNumber(doc->blockCount() - 4).text(), "편집본 추출 완료");
 }
 
 }  // namespace

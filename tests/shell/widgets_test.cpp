@@ -8,13 +8,16 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextCursor>
+#include <QTimer>
 #include <thread>
 
 #include "shell/ui/drag_table.hpp"
 #include "shell/ui/question_row_model.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
+#include "event_loop.hpp"
 
 using namespace kestrin;
 
@@ -49,6 +52,45 @@ TEST(TextHandler, ErrorLinesAreRedAndWorkerLinesArrive) {
   EXPECT_TRUE(box.toPlainText().endsWith("from a worker\n"));
   EXPECT_EQ(colour_of_block(box, 0), QColor(Qt::red));
   EXPECT_EQ(colour_of_block(box, 1), QColor(Qt::black));
+}
+
+TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
+  // An export logs a line for each passage id that a ticked type lacks: 100,000 lines at once.
+  // The box took them in one append each, the window frozen for half a minute, holding them all.
+  QPlainTextEdit box;
+  box.resize(153, 300);
+  box.show();
+  Logger& logger = Logger::get("flood-test");
+  logger.set_console(false);
+  TextHandler handler(&box, logger);
+  constexpr int kLines = 100'000;
+  auto line = [](int i) {
+    return i % 10 == 9 ? std::to_string(i) + ": 출제된 문제가 없습니다."
+                       : "[에러★] '빈칸추론_Normal' 유형에 '" + std::to_string(i) +
+                             "' 지문이 없음. (추출할 유형과 지문번호를 다시 확인해보세요)";
+  };
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 10 == 9)
+      logger.info(line(i));
+    else
+      logger.error(line(i));
+  }
+  // The window's answer time while the box takes them in.
+  const QString newest = QString::fromStdString(line(kLines - 1));
+  auto last_line = [&] { return box.document()->lastBlock().previous().text(); };
+  const qint64 longest = test::longest_wait_until([&] { return last_line() == newest; });
+  ASSERT_EQ(last_line(), newest);
+  EXPECT_LT(longest, 1000) << "ms the window did not answer";
+  // The newest 20,000 lines in the order logged, each followed by a line break, errors red.
+  QTextDocument* doc = box.document();
+  ASSERT_EQ(doc->blockCount(), TextHandler::kMaxLines + 1);
+  EXPECT_EQ(doc->lastBlock().text(), "");
+  const int first = kLines - TextHandler::kMaxLines;
+  for (int b : {0, 1, 8, 9, TextHandler::kMaxLines / 2, TextHandler::kMaxLines - 1}) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(doc->findBlockByNumber(b).text().toStdString(), line(first + b));
+    EXPECT_EQ(colour_of_block(box, b), (first + b) % 10 == 9 ? QColor(Qt::black) : QColor(Qt::red));
+  }
 }
 
 TEST(Tooltips, ShowAtTheirOffsetsAndNeverForAnEmptyText) {
