@@ -70,10 +70,7 @@ QComboBox* chooser(QWidget* parent, const std::vector<std::string>& items) {
   auto* c = new QComboBox(parent);
   c->setEditable(false);
   c->setFont(ui_font(11));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
-                                  "QComboBox::drop-down { background: %1; }"
-                                  "QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+  c->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream}));
   for (const auto& i : items) c->addItem(q(i));
   return c;
 }

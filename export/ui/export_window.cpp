@@ -67,10 +67,7 @@ QComboBox* preset_combo(QWidget* parent) {
   c->setEditable(false);
   c->setFixedSize(130, 28);
   c->setFont(ui_font(12));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
-                                  "QComboBox::drop-down { background: %1; }"
-                                  "QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+  c->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream}));
   return c;
 }
 

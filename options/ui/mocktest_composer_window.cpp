@@ -89,13 +89,9 @@ QString rows_style() {
   remove.replace(QLatin1String("QPushButton"), QLatin1String("QPushButton#rowRemove"));
   return QStringLiteral(
              "QLabel#rowNumber { background: #B6C2B7; border-radius: 5px; }"
-             " QLabel#rowStatus { color: black; } QLabel#rowStatus[manual=\"true\"] { color: red; }"
-             " QComboBox { background: white; color: black; border: 1px solid %1; }"
-             " QComboBox:disabled { color: %3; background: %4; }"
-             " QComboBox QAbstractItemView { selection-background-color: %2; } ")
-             .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
-                  QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)) +
-         option + QLatin1Char(' ') + remove;
+             " QLabel#rowStatus { color: black; } QLabel#rowStatus[manual=\"true\"] { color: red; } ") +
+         menu_style({palette::kCream, palette::kAccent, palette::kCream}) + QLatin1Char(' ') + option +
+         QLatin1Char(' ') + remove;
 }
 
 // A row's push button in the rows' look (see rows_style).
@@ -162,7 +158,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   preset_list_ = new QComboBox(bottom);
   preset_list_->setFixedWidth(180);
   preset_list_->setFont(ui_font(12));
-  preset_list_->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"));
+  preset_list_->setStyleSheet(menu_style());
   line1->addWidget(preset_list_);
   auto* remove_preset = make_button(QStringLiteral("삭제"), bottom, 40, 25, 12, "#FFFFFF");
   line1->addWidget(remove_preset);
