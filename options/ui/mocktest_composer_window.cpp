@@ -137,6 +137,12 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_area_ = new QWidget(scroll);
   rows_area_->setStyleSheet(rows_style());
+  // The rows' texts are black ("수동" red): the area keeps the light face they are chosen for, also
+  // where the desktop's face is dark.
+  QPalette rows_face = rows_area_->palette();
+  rows_face.setColor(QPalette::Window, color(palette::kPlainFace));
+  rows_area_->setPalette(rows_face);
+  rows_area_->setAutoFillBackground(true);
   grid_ = new QGridLayout(rows_area_);
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
   scroll->setWidget(rows_area_);
