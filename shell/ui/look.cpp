@@ -71,13 +71,18 @@ QCheckBox* make_check(const QString& text, QWidget* parent, int point_size) {
   auto* c = new QCheckBox(text, parent);
   c->setFont(ui_font(point_size));
   // No text colour of its own: it takes its window's, or the one that reads on its face.
-  c->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; }"
-                                  " QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
-                                  " border-radius: 3px; background: white; }"
-                                  " QCheckBox::indicator:checked { background: %1; }"
-                                  " QCheckBox::indicator:hover { border-color: %2; }")
-                       .arg(QLatin1String(palette::kAccent), QLatin1String(palette::kChosen)));
+  c->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; } ") +
+                   check_indicator_style(16, palette::kAccent, palette::kAccent, palette::kChosen));
   return c;
+}
+
+QString check_indicator_style(int size, const char* frame, const char* mark, const char* hover) {
+  return QStringLiteral(
+             "QCheckBox::indicator { width: %1px; height: %1px; border: 2px solid %2; border-radius: 3px;"
+             " background: white; }"
+             " QCheckBox::indicator:checked { background: %3; }"
+             " QCheckBox::indicator:hover { border-color: %4; }")
+      .arg(QString::number(size), QLatin1String(frame), QLatin1String(mark), QLatin1String(hover));
 }
 
 QLineEdit* make_entry(QWidget* parent, int point_size, int width) {

@@ -62,6 +62,10 @@ QLabel* make_label(const QString& text, QWidget* parent, int point_size = 12, bo
 // colour their window's style sheet gives radio buttons and check boxes, else the one that reads on
 // their face (apply_application_look).
 QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size = 12);
+// The indicator rules of a check box, for its own style sheet or its window's: a white box of
+// `size` pixels framed in `frame`, filled with `mark` while ticked. Under the pointer only the
+// frame turns `hover`: the box still shows whether it is ticked.
+QString check_indicator_style(int size, const char* frame, const char* mark, const char* hover);
 QCheckBox* make_check(const QString& text, QWidget* parent, int point_size = 12);
 QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
 // The look of every drop-down of the program, in both appearances: a white field with black text,
