@@ -271,6 +271,7 @@ TEST_P(WindowAppearance, EveryOpenedWindowsTextStandsOffItsFace) {
   root->show_frame(MainApp::Frame::Main);
   root->show();
   QCoreApplication::processEvents();
+  if (shots) root->grab().save(QStringLiteral("%1/main window_%2.png").arg(QString::fromUtf8(shots), appearance));
   measure_lists(root.get(), "main window");
   EXPECT_EQ(lists, 1) << "the main window's sheet list";
   // What the program's callers hand the launchers (the passage box, the editor's row).

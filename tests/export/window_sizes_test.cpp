@@ -12,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <cstdlib>
 
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
@@ -165,6 +166,16 @@ TEST_F(ExportWindowSizes, ABoxUnderThePointerShowsWhetherItIsTicked) {
     EXPECT_NE(ticked_under.name().toStdString(), unticked_under.name().toStdString())
         << "under the pointer a ticked box looks unticked";
     EXPECT_EQ(ticked_under.name().toStdString(), ticked_away.name().toStdString());
+  }
+  // KESTRIN_EXPORT_PNG_DIR: the window with the pointer on a ticked "Hard" box.
+  if (const char* dir = std::getenv("KESTRIN_EXPORT_PNG_DIR")) {
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+      if (box->isVisible() && box->text() == QLatin1String("Hard")) {
+        box->setChecked(true);
+        indicator_centre(box, true);
+        w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/export-window-pointer-on-ticked-box.png"));
+        break;
+      }
   }
   EXPECT_GE(boxes, 5);
   w->on_popup_close();
