@@ -116,20 +116,11 @@ QPlainTextEdit* text_box(QWidget* parent) {
 }
 
 // Narrow padding and a narrow arrow area, so that "Normal" and the arrow fit the 80-wide level
-// menu of a row load. A styled drop-down loses the platform's arrow; the editor's own is drawn.
-QString menu_style() {
-  const QString images = QString::fromStdString(app_env().images_dir().string());
-  return QStringLiteral(
-             "QComboBox { background: white; color: black; border: 1px solid %1; padding: 1px 2px; }"
-             " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right;"
-             " background: %1; width: 14px; border: none; }"
-             " QComboBox::down-arrow { image: url(%4/menu_arrow.png); width: 9px; height: 5px; }"
-             " QComboBox::down-arrow:disabled { image: url(%4/menu_arrow_disabled.png); }"
-             " QComboBox:hover { border-color: %2; }"
-             " QComboBox::drop-down:hover { background: %2; }"
-             " QComboBox:disabled { color: %3; }")
-      .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent), QLatin1String(palette::kDisabledText),
-           images);
+// menu of a row load.
+QString editor_menu_style() {
+  return kestrin::menu_style(
+             {palette::kCream, palette::kAccent, palette::kCream, 14, QStringLiteral("padding: 1px 2px;")}) +
+         QStringLiteral(" QComboBox:hover { border-color: %1; }").arg(QLatin1String(palette::kAccent));
 }
 
 std::string box_text(const QPlainTextEdit* box) { return box->toPlainText().toStdString(); }
@@ -610,7 +601,7 @@ void QuestionEditorWindow::setup_silm_option_menus(bool at_opening) {
   for (QComboBox* menu : {mock_type_menu_, mock_level_menu_}) {
     menu->setFont(ui_font(11));
     menu->setFixedHeight(30);
-    menu->setStyleSheet(menu_style());
+    menu->setStyleSheet(editor_menu_style());
     install_key_filter(menu);
   }
   mock_type_menu_->setFixedWidth(at_opening ? 150 : 127);

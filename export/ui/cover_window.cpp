@@ -70,10 +70,7 @@ QComboBox* chooser(QWidget* parent, const std::vector<std::string>& items) {
   auto* c = new QComboBox(parent);
   c->setEditable(false);
   c->setFont(ui_font(11));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
-                                  "QComboBox::drop-down { background: %1; }"
-                                  "QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+  c->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream}));
   for (const auto& i : items) c->addItem(q(i));
   return c;
 }
@@ -295,8 +292,7 @@ QWidget* ThumbnailPopupWindow::build_font_selection_frame() {
       th->setContentsMargins(0, 0, 0, 0);
       th->addWidget(make_label(QStringLiteral("난이도 태그 제거:"), tag_row, 10));
       tag_ = new QCheckBox(tag_row);
-      tag_->setStyleSheet(
-          QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(QLatin1String(palette::kHover)));
+      tag_->setStyleSheet(check_indicator_style(14, "#1D1E1E", palette::kChosen, palette::kHover));
       th->addWidget(tag_);
       th->addStretch(1);
       g->addWidget(tag_row, 3, 0, 1, 2);

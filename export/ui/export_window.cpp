@@ -53,13 +53,12 @@ QPushButton* white_button(const QString& text, QWidget* parent, int w, int h, in
   return b;
 }
 
-QString tick_style(const char* text_colour, int box) {
-  return QStringLiteral(
-             "QCheckBox { color: %1; } QCheckBox::indicator { width: %2px; height: %2px; }"
-             "QCheckBox::indicator:hover { border: 1px solid %3; }")
-      .arg(QLatin1String(text_colour))
-      .arg(box)
-      .arg(QLatin1String(palette::kHover));
+// A check box with `text_colour` text and a box of `box` pixels in `mark` when ticked; under the
+// pointer its frame turns `hover`, and the box still shows its tick.
+QString tick_style(const char* text_colour, int box, const char* frame = palette::kAccent,
+                   const char* mark = palette::kAccent, const char* hover = palette::kHover) {
+  return QStringLiteral("QCheckBox { color: %1; } ").arg(QLatin1String(text_colour)) +
+         check_indicator_style(box, frame, mark, hover);
 }
 
 QComboBox* preset_combo(QWidget* parent) {
@@ -67,10 +66,7 @@ QComboBox* preset_combo(QWidget* parent) {
   c->setEditable(false);
   c->setFixedSize(130, 28);
   c->setFont(ui_font(12));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }"
-                                  "QComboBox::drop-down { background: %1; }"
-                                  "QComboBox QAbstractItemView { selection-background-color: %2; }")
-                       .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent)));
+  c->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream}));
   return c;
 }
 
@@ -295,7 +291,7 @@ QWidget* ExportQuestionsWindow::build_band() {
   auto* options = make_button(QStringLiteral("편집 옵션"), actions, 100, 30, 13);
   apply_ = make_check(QStringLiteral("옵션 적용"), actions, 13);
   apply_->setFont(ui_font(13, true));
-  apply_->setStyleSheet(tick_style(palette::kCream, 18));
+  apply_->setStyleSheet(tick_style(palette::kCream, 18, palette::kCream, palette::kHover, palette::kChosen));
   auto* submit_button = make_button(QStringLiteral("편집본 추출"), actions, 100, 30, 13);
   connect(cancel, &QPushButton::clicked, this, [this] { on_popup_close(); });
   connect(options, &QPushButton::clicked, this, [this] {

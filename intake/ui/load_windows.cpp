@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "intake/ui/least_size.hpp"
-#include "intake/ui/loader_menu.hpp"
 #include "intake/ui/two_list_picker.hpp"
 #include "intake/workbook_downloads.hpp"
 #include "platform/logger.hpp"
@@ -32,7 +31,7 @@ namespace {
 const QString kLoading = QStringLiteral("Loading...");
 const QString kNoData = QStringLiteral("데이터가 없음");
 
-QComboBox* menu(QWidget* parent) { return loader_menu(parent, 13); }
+QComboBox* menu(QWidget* parent) { return make_menu(parent, 13); }
 
 // A chooser button: its logo above its text, the two centred together on the button's face.
 class LogoButton : public QToolButton {

@@ -187,7 +187,9 @@ void PassageEditor::build_layout() {
   tree_view_->setFixedWidth(212);
   tree_view_->setStyleSheet(
       QStringLiteral("QTreeWidget { border: 1px solid black; background: white; color: black; }"));
+  tree_view_->setMouseTracking(true);
   tree_view_->viewport()->installEventFilter(this);
+  tree_view_tooltip_ = std::make_unique<ToolTip>(tree_view_);
   connect(tree_view_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item, int column) { edit_cell(tree_view_->indexOfTopLevelItem(item), column); });
   grid->addWidget(preview_title, 0, 1);
@@ -452,6 +454,20 @@ void PassageEditor::showEvent(QShowEvent* event) {
 }
 
 bool PassageEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_view_->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        on_treeview_motion(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+      case QEvent::Leave:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        tree_view_tooltip_->hide_tip();
+        break;
+      default:
+        break;
+    }
+  }
   if (watched == tree_view_->viewport() && event->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::RightButton || me->button() == Qt::MiddleButton) {
@@ -670,10 +686,24 @@ void PassageEditor::show_rows() {
       QString shown = text;
       shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
       w->setText(c, shown);
-      w->setToolTip(c, text);
+      w->setData(c, Qt::UserRole + 1, text);
     }
   }
   on_treeview_change();
+}
+
+void PassageEditor::on_treeview_motion(const QPoint& pos) {
+  QTreeWidgetItem* item = tree_view_->itemAt(pos);
+  if (!item) {
+    tree_view_tooltip_->hide_tip();
+    return;
+  }
+  const int column = tree_view_->columnAt(pos.x());
+  if (column < 0 || column > 1) return;
+  tree_view_tooltip_->hide_tip();
+  if (!tree_view_->visualItemRect(item).intersects(tree_view_->viewport()->rect())) return;
+  const QPoint global = tree_view_->viewport()->mapToGlobal(pos);
+  tree_view_tooltip_->show_tip(item->data(column, Qt::UserRole + 1).toString(), global.x(), global.y());
 }
 
 void PassageEditor::on_treeview_change() {

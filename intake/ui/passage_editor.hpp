@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <random>
 
 #include "intake/delete_tool.hpp"
 #include "intake/edit_tool.hpp"
 #include "intake/passage_split.hpp"
 #include "intake/preview_table.hpp"
+#include "shell/ui/tooltips.hpp"
 
 class QButtonGroup;
 class QCheckBox;
@@ -78,6 +80,8 @@ class PassageEditor : public QDialog {
   // --- widgets tests and the layout reach ---------------------------------------------------
   QPlainTextEdit* edit_box() const { return edit_box_; }
   QTreeWidget* tree_view() const { return tree_view_; }
+  // The preview table's hover tip: the full text of the cell under the pointer.
+  ToolTip& tree_view_tooltip() { return *tree_view_tooltip_; }
   QPlainTextEdit* manual_number_box() const { return 지문번호수동지정_entry_; }
   QPlainTextEdit* hangul_exception_box() const { return 삭제예외_entry_; }
   QPlainTextEdit* extra_delete_box() const { return 추가삭제옵션_entry_; }
@@ -110,6 +114,7 @@ class PassageEditor : public QDialog {
   void setup_key_bindings();
   void apply_rule_radio();
   void show_rows();
+  void on_treeview_motion(const QPoint& pos);
   void apply_edit_outcome(const EditOutcome& outcome);
   void read_delete_boxes();
 
@@ -124,6 +129,7 @@ class PassageEditor : public QDialog {
   QPlainTextEdit* edit_box_ = nullptr;
   HintedText* edit_hint_ = nullptr;
   QTreeWidget* tree_view_ = nullptr;
+  std::unique_ptr<ToolTip> tree_view_tooltip_;
   QTabWidget* tabs_ = nullptr;
   QMenu* context_menu_ = nullptr;
   QMenu* context_menu2_ = nullptr;

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "intake/ui/loader_menu.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/async_task.hpp"
@@ -49,7 +48,7 @@ PickerConfig past_exam_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) { return loader_menu(parent, 12); }
+QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
 
 QRadioButton* mode_radio(const QString& text, QWidget* parent) {
   auto* r = make_radio(text, parent, 13);

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "intake/ui/loader_menu.hpp"
 #include "intake/variant_sets.hpp"
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -42,7 +41,7 @@ PickerConfig variant_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) { return loader_menu(parent, 12); }
+QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
 
 const QString kFileFilter = QStringLiteral("Excel files (*.xlsx);;All files (*.*)");
 

@@ -66,7 +66,7 @@ CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_fon
   bar_layout->addWidget(load_label);
   preset_list_ = new QComboBox(bar);
   preset_list_->setFixedWidth(150);
-  preset_list_->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"));
+  preset_list_->setStyleSheet(menu_style());
   bar_layout->addWidget(preset_list_);
   name_field_ = make_entry(bar, 12, 150);
   name_field_->setPlaceholderText(QStringLiteral("저장할 프리셋 이름"));

@@ -89,13 +89,9 @@ QString rows_style() {
   remove.replace(QLatin1String("QPushButton"), QLatin1String("QPushButton#rowRemove"));
   return QStringLiteral(
              "QLabel#rowNumber { background: #B6C2B7; border-radius: 5px; }"
-             " QLabel#rowStatus { color: black; } QLabel#rowStatus[manual=\"true\"] { color: red; }"
-             " QComboBox { background: white; color: black; border: 1px solid %1; }"
-             " QComboBox:disabled { color: %3; background: %4; }"
-             " QComboBox QAbstractItemView { selection-background-color: %2; } ")
-             .arg(QLatin1String(palette::kCream), QLatin1String(palette::kAccent),
-                  QLatin1String(palette::kDisabledText), QLatin1String(palette::kDisabledFace)) +
-         option + QLatin1Char(' ') + remove;
+             " QLabel#rowStatus { color: black; } QLabel#rowStatus[manual=\"true\"] { color: red; } ") +
+         menu_style({palette::kCream, palette::kAccent, palette::kCream}) + QLatin1Char(' ') + option +
+         QLatin1Char(' ') + remove;
 }
 
 // A row's push button in the rows' look (see rows_style).
@@ -141,6 +137,12 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_area_ = new QWidget(scroll);
   rows_area_->setStyleSheet(rows_style());
+  // The rows' texts are black ("수동" red): the area keeps the light face they are chosen for, also
+  // where the desktop's face is dark.
+  QPalette rows_face = rows_area_->palette();
+  rows_face.setColor(QPalette::Window, color(palette::kPlainFace));
+  rows_area_->setPalette(rows_face);
+  rows_area_->setAutoFillBackground(true);
   grid_ = new QGridLayout(rows_area_);
   for (int c = 0; c < 7; ++c) grid_->setColumnMinimumWidth(c, kWidths[c]);
   scroll->setWidget(rows_area_);
@@ -162,7 +164,7 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   preset_list_ = new QComboBox(bottom);
   preset_list_->setFixedWidth(180);
   preset_list_->setFont(ui_font(12));
-  preset_list_->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; }"));
+  preset_list_->setStyleSheet(menu_style());
   line1->addWidget(preset_list_);
   auto* remove_preset = make_button(QStringLiteral("삭제"), bottom, 40, 25, 12, "#FFFFFF");
   line1->addWidget(remove_preset);

@@ -40,8 +40,7 @@ QComboBox* preset_combo(QWidget* parent, int width) {
   auto* c = new QComboBox(parent);
   c->setFixedWidth(width);
   c->setFont(ui_font(12));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: white; color: black; border: 1px solid %1; }")
-                       .arg(QLatin1String(palette::kCream)));
+  c->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream}));
   return c;
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <optional>
 
+#include "shell/core/app_state.hpp"
 #include "shell/ui/font_handler.hpp"
 
 namespace kestrin {
@@ -70,13 +71,18 @@ QCheckBox* make_check(const QString& text, QWidget* parent, int point_size) {
   auto* c = new QCheckBox(text, parent);
   c->setFont(ui_font(point_size));
   // No text colour of its own: it takes its window's, or the one that reads on its face.
-  c->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; }"
-                                  " QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
-                                  " border-radius: 3px; background: white; }"
-                                  " QCheckBox::indicator:checked { background: %1; }"
-                                  " QCheckBox::indicator:hover { border-color: %2; }")
-                       .arg(QLatin1String(palette::kAccent), QLatin1String(palette::kChosen)));
+  c->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; } ") +
+                   check_indicator_style(16, palette::kAccent, palette::kAccent, palette::kChosen));
   return c;
+}
+
+QString check_indicator_style(int size, const char* frame, const char* mark, const char* hover) {
+  return QStringLiteral(
+             "QCheckBox::indicator { width: %1px; height: %1px; border: 2px solid %2; border-radius: 3px;"
+             " background: white; }"
+             " QCheckBox::indicator:checked { background: %3; }"
+             " QCheckBox::indicator:hover { border-color: %4; }")
+      .arg(QString::number(size), QLatin1String(frame), QLatin1String(mark), QLatin1String(hover));
 }
 
 QLineEdit* make_entry(QWidget* parent, int point_size, int width) {
@@ -89,13 +95,34 @@ QLineEdit* make_entry(QWidget* parent, int point_size, int width) {
   return e;
 }
 
+QString menu_style(const MenuLook& look) {
+  const QString images = q(app_env().images_dir().string());
+  QString field = QStringLiteral("background: white; color: black;");
+  if (look.border) field += QStringLiteral(" border: 1px solid %1;").arg(QLatin1String(look.border));
+  if (!look.field.isEmpty()) field += QLatin1Char(' ') + look.field;
+  // A drop-down button given a colour of its own no longer shows the platform's arrow: the
+  // program's is drawn on it.
+  QString button = QStringLiteral("background: %1;").arg(QLatin1String(look.button));
+  if (look.button_width > 0)
+    button += QStringLiteral(" subcontrol-origin: padding; subcontrol-position: top right; border: none; width: %1px;")
+                  .arg(look.button_width);
+  return QStringLiteral(
+             "QComboBox { %1 }"
+             " QComboBox:disabled { color: %4; background: %5; }"
+             " QComboBox::drop-down { %2 }"
+             " QComboBox::drop-down:hover { background: %3; }"
+             " QComboBox::down-arrow { image: url(%6/menu_arrow.png); width: 9px; height: 5px; }"
+             " QComboBox::down-arrow:disabled { image: url(%6/menu_arrow_disabled.png); }"
+             " QComboBox QAbstractItemView { background: white; color: black; selection-background-color: %3;"
+             " selection-color: black; }")
+      .arg(field, button, QLatin1String(look.hover), QLatin1String(palette::kDisabledText),
+           QLatin1String(palette::kDisabledFace), images);
+}
+
 QComboBox* make_menu(QWidget* parent, int point_size) {
   auto* box = new QComboBox(parent);
   box->setFont(ui_font(point_size));
-  box->setStyleSheet(
-      QStringLiteral("QComboBox { background: white; color: black; } "
-                     "QComboBox::drop-down { background: %1; } QComboBox::drop-down:hover { background: %2; }")
-          .arg(QLatin1String(palette::kHover), QLatin1String(palette::kChosen)));
+  box->setStyleSheet(menu_style({palette::kHover, palette::kChosen}));
   return box;
 }
 

@@ -62,9 +62,28 @@ QLabel* make_label(const QString& text, QWidget* parent, int point_size = 12, bo
 // colour their window's style sheet gives radio buttons and check boxes, else the one that reads on
 // their face (apply_application_look).
 QRadioButton* make_radio(const QString& text, QWidget* parent, int point_size = 12);
+// The indicator rules of a check box, for its own style sheet or its window's: a white box of
+// `size` pixels framed in `frame`, filled with `mark` while ticked. Under the pointer only the
+// frame turns `hover`: the box still shows whether it is ticked.
+QString check_indicator_style(int size, const char* frame, const char* mark, const char* hover);
 QCheckBox* make_check(const QString& text, QWidget* parent, int point_size = 12);
 QLineEdit* make_entry(QWidget* parent, int point_size = 12, int width = 0);
-// An option menu: white field, black text, the arrow button in the hover colour, darker under the pointer.
+// The look of every drop-down of the program, in both appearances: a white field with black text,
+// its arrow drawn on a button of colour `button` that turns `hover` under the pointer, and its open
+// list white with black text, the entry under the pointer black on `hover` (the list's face and text
+// are set together, so that neither is left to the desktop's appearance). Disabled, the field is
+// greyed and the arrow grey.
+struct MenuLook {
+  const char* button = palette::kCream;
+  const char* hover = palette::kAccent;
+  const char* border = nullptr;  // the field's border colour; no border of its own when null
+  int button_width = 0;          // the arrow button's width in pixels; the style's when 0
+  QString field = {};            // further declarations of the field ("padding: 1px 2px;")
+};
+// The style sheet of that look, for a drop-down or for a widget that holds drop-downs (its rules
+// are for QComboBox and its list).
+QString menu_style(const MenuLook& look = {});
+// An option menu in menu_style: the arrow button in the hover colour, darker under the pointer.
 QComboBox* make_menu(QWidget* parent, int point_size = 12);
 
 // The appearance: dark while the application palette's window colour is dark (lightness below

@@ -153,11 +153,8 @@ void MainFrame::add_basic_elements() {
   sheet_selector_->setFont(QFont(default_font, 11));
   sheet_selector_->setEditable(false);
   sheet_selector_->setPlaceholderText(QString::fromUtf8(kQueueSheetName));
-  sheet_selector_->setStyleSheet(QStringLiteral(
-      "QComboBox { background: white; color: black; border: 1px solid #FEF9E0; border-radius: 4px; padding-left: 6px; }"
-      " QComboBox::drop-down { background: #FEF9E0; width: 20px; }"
-      " QComboBox::drop-down:hover { background: #CA7900; }"
-      " QComboBox QAbstractItemView { background: white; color: black; selection-background-color: #CA7900; }"));
+  sheet_selector_->setStyleSheet(menu_style({palette::kCream, palette::kAccent, palette::kCream, 20,
+                                             QStringLiteral("border-radius: 4px; padding-left: 6px;")}));
   connect(sheet_selector_, &QComboBox::activated, this,
           [this](int index) { on_sheet_select(sheet_selector_->itemText(index)); });
   panel->addWidget(sheet_selector_, 0, Qt::AlignHCenter);

@@ -1,5 +1,7 @@
 #include "shell/ui/tooltips.hpp"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
@@ -40,8 +42,14 @@ void ToolTip::open_at(const QString& text, int x, int y, int padding) {
   tip->setStyleSheet(
       QStringLiteral("QLabel { color: black; background: #ffffe0; border: 1px solid black; padding: %1px; }")
           .arg(padding));
+  // Wrapped at 650 pixels: as wide as its longest line up to that, as high as the wrapped text needs
+  // (a label left to size itself wraps a long text at 80 average characters).
+  int text_width = 0;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    text_width = std::max(text_width, tip->fontMetrics().horizontalAdvance(line) + 1);
+  const int width = std::min(650, text_width) + 2 * padding + 2;
   tip->setMaximumWidth(650 + 2 * padding + 2);
-  tip->adjustSize();
+  tip->resize(width, tip->heightForWidth(width));
   tip->move(x, y);
   tip->show();
   tip_window_ = tip;

@@ -1,6 +1,7 @@
 // The program starts in the Korean locale: QLocale's default and the dates of Qt's file dialog,
 // whatever the locale variables of the environment, and leaves the environment as it found it for
-// the programs it starts. Checked in a process started as the program starts (app/korean_locale.hpp).
+// the programs it starts; the dialog's date column opens wide enough for the Korean date and time.
+// Checked in a process started as the program starts (app/korean_locale.hpp).
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ TEST(StartLocale, TheFileDialogShowsDatesInKoreanWhateverTheEnvironmentSays) {
   const QString folder = QString::fromStdString(dir.path().string());
   QFile file(folder + QStringLiteral("/문제.xlsx"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  const QDateTime modified(QDate(2026, 12, 16), QTime(17, 5));
+  const QDateTime modified(QDate(2026, 12, 16), QTime(22, 35));
   ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
   file.close();
   const QString korean = QLocale(QLocale::Korean, QLocale::SouthKorea).toString(modified, QLocale::ShortFormat);
@@ -36,6 +37,9 @@ TEST(StartLocale, TheFileDialogShowsDatesInKoreanWhateverTheEnvironmentSays) {
     for (const char* v : {"LC_ALL", "LC_TIME", "LANG"}) env.remove(QString::fromLatin1(v));
     env.insert(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The dialog opens as on a first use: no column widths kept from an earlier one.
+    const kestrin::test::TempDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.path().string()));
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QString::fromStdString((std::filesystem::path(KESTRIN_PROGRAM_DIR) / "kestrin_locale_probe").string()),
@@ -49,6 +53,8 @@ TEST(StartLocale, TheFileDialogShowsDatesInKoreanWhateverTheEnvironmentSays) {
     EXPECT_FALSE(lines[1].contains(QStringLiteral("Dec")));
     EXPECT_EQ(lines[2].toStdString(), std::string(std::string_view(c.variable) == "LC_TIME" ? c.value : "-"))
         << "LC_TIME as the environment had it";
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[3].toStdString(), "whole") << "the date and time show whole in the dialog as it opens";
   }
 }
 

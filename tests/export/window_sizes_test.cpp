@@ -1,13 +1,18 @@
 // What the export windows show: the nothing-to-export window, fields that show their whole text,
-// and row lines that fit without a horizontal scroll bar.
+// row lines that fit without a horizontal scroll bar, and check boxes that show their tick under the
+// pointer.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTest>
+#include <cstdlib>
 
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
@@ -127,6 +132,52 @@ TEST_F(ExportWindowSizes, RowLinesFitWithoutAHorizontalScrollBarAndShowTheirName
     EXPECT_GE(name->width(), std::max(80, name->fontMetrics().horizontalAdvance(name->text()))) << s(name->text());
   }
   EXPECT_EQ(strips, 3);
+  w->on_popup_close();
+}
+
+// The centre of a check box's indicator as drawn, with the pointer on the box or away from it.
+QColor indicator_centre(QCheckBox* box, bool pointer_on_box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QPoint centre = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+  QTest::mouseMove(pointer_on_box ? box : box->window(), pointer_on_box ? centre : QPoint(1, 1));
+  QCoreApplication::processEvents();
+  return box->grab().toImage().pixelColor(centre);
+}
+
+// A ticked box under the pointer looks ticked, so a click that ticks a box shows at once: the type
+// boxes ("Normal", "Hard"), the remember box and "옵션 적용".
+TEST_F(ExportWindowSizes, ABoxUnderThePointerShowsWhetherItIsTicked) {
+  frame->open_extract_checkbox();
+  auto* w = session->export_popup();
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  int boxes = 0;
+  for (QCheckBox* box : w->findChildren<QCheckBox*>()) {
+    if (!box->isVisible()) continue;
+    ++boxes;
+    SCOPED_TRACE(s(box->text()));
+    box->setChecked(false);
+    const QColor unticked_under = indicator_centre(box, true);
+    box->setChecked(true);
+    const QColor ticked_under = indicator_centre(box, true);
+    ASSERT_TRUE(box->underMouse());
+    const QColor ticked_away = indicator_centre(box, false);
+    EXPECT_NE(ticked_under.name().toStdString(), unticked_under.name().toStdString())
+        << "under the pointer a ticked box looks unticked";
+    EXPECT_EQ(ticked_under.name().toStdString(), ticked_away.name().toStdString());
+  }
+  // KESTRIN_EXPORT_PNG_DIR: the window with the pointer on a ticked "Hard" box.
+  if (const char* dir = std::getenv("KESTRIN_EXPORT_PNG_DIR")) {
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+      if (box->isVisible() && box->text() == QLatin1String("Hard")) {
+        box->setChecked(true);
+        indicator_centre(box, true);
+        w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/export-window-pointer-on-ticked-box.png"));
+        break;
+      }
+  }
+  EXPECT_GE(boxes, 5);
   w->on_popup_close();
 }
 

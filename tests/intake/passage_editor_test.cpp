@@ -349,6 +349,57 @@ TEST_F(PassageEditorTest, RowEditsSnapshotAndUndoRestoresIds) {
   EXPECT_EQ(e->tree_view()->topLevelItem(1)->background(0).color(), QColor(QStringLiteral("#FAFAFA")));
 }
 
+// The visible hover tips: the program's tip windows and Qt's own.
+std::vector<QWidget*> shown_tip_windows() {
+  std::vector<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowType() == Qt::ToolTip) out.push_back(w);
+  return out;
+}
+
+// The preview's hover tip is the program's tip: the cell's full text, black on #ffffe0, wrapped at
+// 650 pixels; it follows the pointer and goes when the pointer leaves the table or clicks in it.
+TEST_F(PassageEditorTest, PreviewHoverTipIsTheProgramsTipWithTheCellsFullText) {
+  PassageEditor* e = open_editor();
+  ASSERT_NE(e, nullptr);
+  QString passage;
+  for (int i = 0; i < 40; ++i) passage += QStringLiteral("Every sentence of this passage is long. ");
+  passage = passage.trimmed();
+  set_text(e, QStringLiteral("1\n") + passage);
+  click(button(e, "split_button"));
+  ASSERT_EQ(e->preview().size(), 1);
+  QTreeWidget* tree = e->tree_view();
+  const QRect cell = tree->visualRect(tree->model()->index(0, 1));
+  QTest::mouseMove(tree->viewport(), cell.center());
+  QCoreApplication::processEvents();
+  std::vector<QWidget*> tips = shown_tip_windows();
+  ASSERT_EQ(tips.size(), 1u) << "one tip shows at once";
+  auto* label = qobject_cast<QLabel*>(tips[0]);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), passage);
+  const QImage image = tips[0]->grab().toImage();
+  const SeenText seen = seen_text(image, image.rect());
+  EXPECT_EQ(seen.face.name().toStdString(), "#ffffe0");
+  EXPECT_GE(image.width(), 640) << "wrapped at 650 pixels";
+  EXPECT_LE(image.width(), 660) << "wrapped at 650 pixels";
+  EXPECT_EQ(tips[0]->pos(), tree->viewport()->mapToGlobal(cell.center()) + QPoint(20, 20));
+
+  QTest::mouseMove(tree->viewport(), cell.center() + QPoint(3, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown_tip_windows().size(), 1u) << "a move shows the tip again, not a second one";
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, cell.center());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown_tip_windows().empty()) << "a click hides the tip";
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseMove(tree->viewport(), cell.center());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(shown_tip_windows().size(), 1u);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(tree->viewport(), &leave);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown_tip_windows().empty()) << "leaving the table hides the tip";
+}
+
 TEST_F(PassageEditorTest, CellPopupSavesOnlyChangedTextWithGuard) {
   PassageEditor* e = open_editor();
   ASSERT_NE(e, nullptr);

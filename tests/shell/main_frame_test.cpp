@@ -13,6 +13,7 @@
 #include "shell/ui/main_app.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/workbook.hpp"
+#include "menu_arrow.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -41,6 +42,15 @@ ordered_json passages(int n) {
   return rows;
 }
 }  // namespace
+
+// The sheet drop-down's cream button shows its arrow, as every drop-down of the program does.
+TEST_F(MainFrameTest, TheSheetDropDownDrawsItsArrowOnItsButton) {
+  root->show();
+  QCoreApplication::processEvents();
+  QComboBox* selector = frame->sheet_selector();
+  EXPECT_GT(test::menu_arrow_pixels(selector, {QColor(0xFE, 0xF9, 0xE0), QColor(0xCA, 0x79, 0x00)}), 10)
+      << "the button shows no arrow";
+}
 
 TEST_F(MainFrameTest, StartWithoutLastWorkbookShowsThirtyBlankRows) {
   EXPECT_EQ(frame->treeview()->row_count(), 30);

@@ -60,8 +60,7 @@ const char* kStyle =
     "QCheckBox::indicator:checked:disabled { background: #B08A55; }"
     "QPlainTextEdit, QLineEdit { background: white; color: black; border: 1px solid #B5B5B5; }"
     "QFrame#bottomBar { background: #2B3D2D; }"
-    "QFrame#bottomBar QLabel, QFrame#bottomBar QCheckBox { color: #FEF9E0; }"
-    "QComboBox { background: white; color: black; border: 1px solid #B5B5B5; padding: 1px 4px; }";
+    "QFrame#bottomBar QLabel, QFrame#bottomBar QCheckBox { color: #FEF9E0; }";
 
 QString button_style(const char* face, const char* text_colour) {
   return QStringLiteral(
@@ -132,7 +131,8 @@ MakeQuestionsWindow::MakeQuestionsWindow(MakeQuestions& host, QWidget* parent)
   setFixedWidth(width);
   setMinimumHeight(600);
   resize(width, 600);
-  setStyleSheet(QString::fromLatin1(kStyle));
+  setStyleSheet(QString::fromLatin1(kStyle) + QLatin1Char(' ') +
+                menu_style({palette::kCream, palette::kAccent, "#B5B5B5", 0, QStringLiteral("padding: 1px 4px;")}));
   setFont(QFont(family_, 12));
 
   auto* layout = new QVBoxLayout(this);

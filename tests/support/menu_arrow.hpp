@@ -1,20 +1,24 @@
 #pragma once
-// Whether an option menu draws the arrow on its drop-down button, read from its rendered pixels.
+// Whether a drop-down draws the arrow on its button, read from its rendered pixels.
 #include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace kestrin::test {
 
 // The pixels of the arrow (far from the button's face: black, or grey while disabled) in the menu's
-// drop-down button: the columns whose face, near the menu's top edge, is the button colour
-// (#DDA15C) or its pointer colour.
-inline int menu_arrow_pixels(QComboBox* menu) {
+// drop-down button: the columns whose face, near the menu's top edge, is one of the button's
+// colours (by default the option menus' #DDA15C and its pointer colour #BB6C25).
+inline int menu_arrow_pixels(QComboBox* menu, std::initializer_list<QColor> button_faces = {QColor(0xDD, 0xA1, 0x5C),
+                                                                                            QColor(0xBB, 0x6C, 0x25)}) {
   const QImage image = menu->grab().toImage();
-  const auto is_button_face = [](const QColor& c) {
-    return (std::abs(c.red() - 0xDD) + std::abs(c.green() - 0xA1) + std::abs(c.blue() - 0x5C) < 30) ||
-           (std::abs(c.red() - 0xBB) + std::abs(c.green() - 0x6C) + std::abs(c.blue() - 0x25) < 30);
+  const auto is_button_face = [&](const QColor& c) {
+    for (const QColor& f : button_faces)
+      if (std::abs(c.red() - f.red()) + std::abs(c.green() - f.green()) + std::abs(c.blue() - f.blue()) < 30)
+        return true;
+    return false;
   };
   const int probe = image.height() / 6;
   int marked = 0;
