@@ -156,9 +156,10 @@ int hex_value(char c) {
   return -1;
 }
 
-// "_xHHHH_" at position i: the code unit, or -1.
+// "_xHHHH_" at position i: the code unit, or -1. The escape is a lower-case x and four hex digits
+// of either case; "_X0000_" is text, as other readers take it.
 int escape_at(std::string_view s, std::size_t i) {
-  if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_') return -1;
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
   int v = 0;
   for (std::size_t k = 2; k < 6; ++k) {
     int h = hex_value(s[i + k]);
