@@ -1187,25 +1187,28 @@ struct Workbook::Impl {
   void rename_in_defined_names(std::string_view old_name, std::string_view new_name) {
     pugi::xml_node names = child(workbook->doc.document_element(), "definedNames");
     if (!names) return;
-    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
-      if (!is(n, "definedName")) continue;
-      std::string text = node_text(n);
-      auto refs = sheet_refs(text, old_name);
-      if (refs.empty()) continue;
-      std::string replacement = quote_sheet(new_name) + "!";
-      for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-      while (n.first_child()) n.remove_child(n.first_child());
-      n.append_child(pugi::node_pcdata).set_value(text.c_str());
-      mark(workbook);
-    }
+    const std::string replacement = quote_sheet(new_name) + "!";
+    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling())
+      if (is(n, "definedName") && rename_in_text(n, old_name, replacement)) mark(workbook);
+  }
+
+  // Replaces references to a sheet in a text; true when it changed.
+  static bool rename_refs(std::string& text, std::string_view old_name, const std::string& replacement) {
+    auto refs = sheet_refs(text, old_name);
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    return !refs.empty();
+  }
+  static bool rename_in_attribute(pugi::xml_attribute a, std::string_view old_name, const std::string& replacement) {
+    std::string text = a.value();
+    if (!rename_refs(text, old_name, replacement)) return false;
+    a.set_value(text.c_str());
+    return true;
   }
 
   // Replaces references to a sheet in an element's text; true when it changed.
   static bool rename_in_text(pugi::xml_node n, std::string_view old_name, const std::string& replacement) {
     std::string text = node_text(n);
-    auto refs = sheet_refs(text, old_name);
-    if (refs.empty()) return false;
-    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    if (!rename_refs(text, old_name, replacement)) return false;
     while (n.first_child()) n.remove_child(n.first_child());
     n.append_child(pugi::node_pcdata).set_value(text.c_str());
     return true;
@@ -1219,20 +1222,17 @@ struct Workbook::Impl {
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
       if (n.type() != pugi::node_element || is(n, "sheetData")) continue;
       std::string_view name = local_name(n.name());
-      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2") {
+      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2" ||
+          name == "calculatedColumnFormula" || name == "totalsRowFormula") {
         changed = rename_in_text(n, old_name, replacement) || changed;
         continue;
       }
       if (name == "hyperlink")
-        if (pugi::xml_attribute location = n.attribute("location")) {
-          std::string text = location.value();
-          auto refs = sheet_refs(text, old_name);
-          if (!refs.empty()) {
-            for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-            location.set_value(text.c_str());
-            changed = true;
-          }
-        }
+        if (pugi::xml_attribute location = n.attribute("location"))
+          changed = rename_in_attribute(location, old_name, replacement) || changed;
+      // A shape's text linked to a cell; a form control's cell link and list range.
+      for (const char* formula : {"textlink", "fmlaLink", "fmlaRange", "fmlaTxbx", "fmlaGroup"})
+        if (pugi::xml_attribute a = n.attribute(formula)) changed = rename_in_attribute(a, old_name, replacement) || changed;
       if (name == "worksheetSource")
         if (pugi::xml_attribute sheet = n.attribute("sheet"); sheet && old_name == sheet.value()) {
           sheet.set_value(std::string(new_name).c_str());
@@ -1262,11 +1262,25 @@ struct Workbook::Impl {
       changed = rename_in_tree(sheets[i].xml->doc.document_element(), old_name, new_name) || changed;
       if (changed) mark(sheets[i].xml);
     }
-    // Charts and pivot caches, wherever the package keeps them.
+    // Charts, pivot caches, drawings, form controls and tables, wherever the package keeps them;
+    // and links into the workbook ("#Sheet1!A1") that drawings and charts keep as relationships.
     for (const auto& part : all_parts()) {
       const std::string lower = ascii_lower(part);
-      if (!ends_with(lower, ".xml") ||
-          (lower.find("/charts/") == std::string::npos && lower.find("/pivotcache/") == std::string::npos))
+      if (ends_with(lower, ".rels")) {
+        XmlPart* rels = nullptr;
+        if (!load_part(part, rels, false) || !rels) continue;
+        bool changed = false;
+        for (const auto& r : relationships(rels))
+          if (ends_with(r.type, "/hyperlink") && r.target.starts_with("#"))
+            changed = rename_in_attribute(r.node.attribute("Target"), old_name, replacement) || changed;
+        if (changed) mark(rels);
+        continue;
+      }
+      static constexpr std::string_view kFolders[] = {"/charts/", "/pivotcache/", "/drawings/", "/ctrlprops/",
+                                                      "/tables/"};
+      if (!ends_with(lower, ".xml") || std::none_of(std::begin(kFolders), std::end(kFolders), [&](std::string_view f) {
+            return lower.find(f) != std::string::npos;
+          }))
         continue;
       XmlPart* p = nullptr;
       if (!load_part(part, p, false) || !p) continue;
