@@ -90,6 +90,12 @@ std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint) 
   return std::move(w.out);
 }
 
+std::string serialise_node(const pugi::xml_node& node) {
+  StringWriter w;
+  node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
 std::string_view local_name(const char* qualified) {
   std::string_view s(qualified);
   auto colon = s.find(':');
