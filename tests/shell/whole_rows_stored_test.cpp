@@ -5,9 +5,13 @@
 // a note. Checked in the saved cell XML, with openpyxl and LibreOffice recalculating.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPixmap>
 #include <regex>
 
 #include "shell/core/sheet_rewrite.hpp"
+#include "shell/ui/main_app.hpp"
+#include "tests/support/shell_fixture.hpp"
 #include "shell/core/whole_rows.hpp"
 #include "tests/platform/xlsx_stored_fixture.hpp"
 
@@ -146,6 +150,37 @@ TEST(StoredRows, AnEditAndItsUndoKeepTheArrayThePictureAndTheRichString) {
   const std::string after = sheet1_xml(file);
   for (const char* col : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"})
     EXPECT_EQ(stored_cell_xml(after, std::string(col) + "1"), stored_cell_xml(before, std::string(col) + "1")) << col;
+}
+
+// In the window: the teacher edits one cell of the row in the main table and it is saved; the
+// row's array formula, picture and rich string stay (a picture of the table is left where
+// KESTRIN_SCREENSHOT_DIR says, when set).
+class StoredRowsWindow : public test::MainWindowFixture {};
+
+TEST_F(StoredRowsWindow, AnEditInTheMainTableKeepsTheRowsArrayPictureAndRichString) {
+  const auto file = home / "window.xlsx";
+  xlsx::testing::make_stored_fixture(file);
+  const std::string before = sheet1_xml(file);
+  frame->load_file(QString::fromStdString(file.string()));
+  QuestionRows rows = frame->table_rows();
+  ASSERT_GE(rows.size(), 3u);
+  rows[0][2] = "창에서 바꾼 문제";
+  frame->set_table_rows(rows);
+  ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(file.string()), "대기열"));
+  if (const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    frame->resize(1200, 700);
+    QApplication::processEvents();
+    frame->grab().save(QString::fromStdString((std::filesystem::path(shots) / "stored_edit.png").string()));
+  }
+  const std::string after = sheet1_xml(file);
+  for (const char* ref : {"A1", "B1", "D1", "E1", "H1", "I1", "J1", "K1", "K2"})
+    EXPECT_EQ(stored_cell_xml(after, ref), stored_cell_xml(before, ref)) << ref;
+  const nlohmann::json dump = xlsx::testing::openpyxl_dump(file);
+  EXPECT_EQ(dump["cells"][kSheet][0][2], "창에서 바꾼 문제");
+  EXPECT_EQ(dump["cells"][kSheet][0][7], 32) << "the stored result of the array formula";
+  test::TempDir lo;
+  const std::string csv = xlsx::testing::recalculated_csv(file, lo.path());
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "1-01,굵은 지문 1,창에서 바꾼 문제,②,해설 1,2,3,32,#VALUE!,4,6,,,,,,,,,,,,,Key,Val");
 }
 
 }  // namespace
