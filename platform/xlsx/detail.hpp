@@ -180,6 +180,9 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
 // size_hint: about how long the text will be (e.g. the part's size as read), so the text is
 // written into one buffer of that size instead of one that grows by copying.
 std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint = 0);
+// One element as the file would hold it (raw, carriage returns as character references), for a
+// parse with the flags parse_xml uses.
+std::string serialise_node(const pugi::xml_node& node);
 
 std::string_view local_name(const char* qualified);
 bool is(const pugi::xml_node& node, std::string_view local);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "platform/logger.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/row_change.hpp"
+#include "platform/xlsx/stored_cell.hpp"
 
 namespace kestrin::xlsx {
 
@@ -267,6 +269,15 @@ struct Workbook::Impl {
 
   bool shared_loaded = false;
   std::vector<std::string> shared;
+  XmlPart* shared_part = nullptr;
+  std::vector<pugi::xml_node> shared_nodes;  // the items of `shared`
+  std::map<std::string, int> shared_keys;    // serialised item -> index, built when first needed
+  bool shared_keys_built = false;
+
+  // Which workbook this is, for the cells read from it (Cell::stored): its file, or one workbook
+  // held in memory. A stored cell goes back as stored only into the workbook it came from.
+  std::string origin;
+  bool keep_stored = true;  // reads keep each cell's stored form (not for text-only reads)
   bool calc_chain_dropped = false;
   bool full_calc_marked = false;
 
@@ -752,14 +763,44 @@ struct Workbook::Impl {
         shared_loaded = false;
         return s;
       }
+      shared_part = sst;
       for (pugi::xml_node si = sst->doc.document_element().first_child(); si; si = si.next_sibling())
         if (is(si, "si")) {
           shared.push_back(rich_text(si));
           make_valid_utf8(shared.back());
+          shared_nodes.push_back(si);
         }
       break;
     }
     return {};
+  }
+
+  // The index under which a kept cell's shared string stands in this workbook: where the cell
+  // named it, else the same item elsewhere in the table, else a copy of the item added to it.
+  std::optional<int> shared_index_of(const StoredCell& stored) {
+    if (!stored.shared_item || !load_shared() || !shared_part) return std::nullopt;
+    const std::size_t at = std::size_t(stored.shared_index);
+    if (at < shared_nodes.size() && serialise_node(shared_nodes[at]) == *stored.shared_item) return stored.shared_index;
+    if (!shared_keys_built) {
+      for (std::size_t i = 0; i < shared_nodes.size(); ++i) shared_keys.emplace(serialise_node(shared_nodes[i]), int(i));
+      shared_keys_built = true;
+    }
+    if (auto it = shared_keys.find(*stored.shared_item); it != shared_keys.end()) return it->second;
+    pugi::xml_document scratch;
+    pugi::xml_node root = shared_part->doc.document_element();
+    if (!scratch.load_buffer(stored.shared_item->data(), stored.shared_item->size(),
+                             pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8) ||
+        prefix_of(scratch.document_element()) != prefix_of(root))
+      return std::nullopt;
+    pugi::xml_node si = root.append_copy(scratch.document_element());
+    const int index = int(shared_nodes.size());
+    shared_nodes.push_back(si);
+    shared.push_back(valid_utf8(rich_text(si)));
+    shared_keys.emplace(*stored.shared_item, index);
+    if (pugi::xml_attribute unique = root.attribute("uniqueCount")) unique.set_value(std::to_string(index + 1).c_str());
+    if (pugi::xml_attribute count = root.attribute("count")) count.set_value(std::to_string(count.as_llong() + 1).c_str());
+    mark(shared_part);
+    return index;
   }
 
   // ---- sheets ---------------------------------------------------------------------------
@@ -866,25 +907,28 @@ struct Workbook::Impl {
   void rename_in_defined_names(std::string_view old_name, std::string_view new_name) {
     pugi::xml_node names = child(workbook->doc.document_element(), "definedNames");
     if (!names) return;
-    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
-      if (!is(n, "definedName")) continue;
-      std::string text = node_text(n);
-      auto refs = sheet_refs(text, old_name);
-      if (refs.empty()) continue;
-      std::string replacement = quote_sheet(new_name) + "!";
-      for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-      while (n.first_child()) n.remove_child(n.first_child());
-      n.append_child(pugi::node_pcdata).set_value(text.c_str());
-      mark(workbook);
-    }
+    const std::string replacement = quote_sheet(new_name) + "!";
+    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling())
+      if (is(n, "definedName") && rename_in_text(n, old_name, replacement)) mark(workbook);
+  }
+
+  // Replaces references to a sheet in a text; true when it changed.
+  static bool rename_refs(std::string& text, std::string_view old_name, const std::string& replacement) {
+    auto refs = sheet_refs(text, old_name);
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    return !refs.empty();
+  }
+  static bool rename_in_attribute(pugi::xml_attribute a, std::string_view old_name, const std::string& replacement) {
+    std::string text = a.value();
+    if (!rename_refs(text, old_name, replacement)) return false;
+    a.set_value(text.c_str());
+    return true;
   }
 
   // Replaces references to a sheet in an element's text; true when it changed.
   static bool rename_in_text(pugi::xml_node n, std::string_view old_name, const std::string& replacement) {
     std::string text = node_text(n);
-    auto refs = sheet_refs(text, old_name);
-    if (refs.empty()) return false;
-    for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
+    if (!rename_refs(text, old_name, replacement)) return false;
     while (n.first_child()) n.remove_child(n.first_child());
     n.append_child(pugi::node_pcdata).set_value(text.c_str());
     return true;
@@ -898,20 +942,17 @@ struct Workbook::Impl {
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
       if (n.type() != pugi::node_element || is(n, "sheetData")) continue;
       std::string_view name = local_name(n.name());
-      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2") {
+      if (name == "f" || name == "formula" || name == "formula1" || name == "formula2" ||
+          name == "calculatedColumnFormula" || name == "totalsRowFormula") {
         changed = rename_in_text(n, old_name, replacement) || changed;
         continue;
       }
       if (name == "hyperlink")
-        if (pugi::xml_attribute location = n.attribute("location")) {
-          std::string text = location.value();
-          auto refs = sheet_refs(text, old_name);
-          if (!refs.empty()) {
-            for (auto it = refs.rbegin(); it != refs.rend(); ++it) text.replace(it->first, it->second, replacement);
-            location.set_value(text.c_str());
-            changed = true;
-          }
-        }
+        if (pugi::xml_attribute location = n.attribute("location"))
+          changed = rename_in_attribute(location, old_name, replacement) || changed;
+      // A shape's text linked to a cell; a form control's cell link and list range.
+      for (const char* formula : {"textlink", "fmlaLink", "fmlaRange", "fmlaTxbx", "fmlaGroup"})
+        if (pugi::xml_attribute a = n.attribute(formula)) changed = rename_in_attribute(a, old_name, replacement) || changed;
       if (name == "worksheetSource")
         if (pugi::xml_attribute sheet = n.attribute("sheet"); sheet && old_name == sheet.value()) {
           sheet.set_value(std::string(new_name).c_str());
@@ -941,11 +982,25 @@ struct Workbook::Impl {
       changed = rename_in_tree(sheets[i].xml->doc.document_element(), old_name, new_name) || changed;
       if (changed) mark(sheets[i].xml);
     }
-    // Charts and pivot caches, wherever the package keeps them.
+    // Charts, pivot caches, drawings, form controls and tables, wherever the package keeps them;
+    // and links into the workbook ("#Sheet1!A1") that drawings and charts keep as relationships.
     for (const auto& part : all_parts()) {
       const std::string lower = ascii_lower(part);
-      if (!ends_with(lower, ".xml") ||
-          (lower.find("/charts/") == std::string::npos && lower.find("/pivotcache/") == std::string::npos))
+      if (ends_with(lower, ".rels")) {
+        XmlPart* rels = nullptr;
+        if (!load_part(part, rels, false) || !rels) continue;
+        bool changed = false;
+        for (const auto& r : relationships(rels))
+          if (ends_with(r.type, "/hyperlink") && r.target.starts_with("#"))
+            changed = rename_in_attribute(r.node.attribute("Target"), old_name, replacement) || changed;
+        if (changed) mark(rels);
+        continue;
+      }
+      static constexpr std::string_view kFolders[] = {"/charts/", "/pivotcache/", "/drawings/", "/ctrlprops/",
+                                                      "/tables/"};
+      if (!ends_with(lower, ".xml") || std::none_of(std::begin(kFolders), std::end(kFolders), [&](std::string_view f) {
+            return lower.find(f) != std::string::npos;
+          }))
         continue;
       XmlPart* p = nullptr;
       if (!load_part(part, p, false) || !p) continue;
@@ -1191,22 +1246,9 @@ struct Workbook::Impl {
 
   enum class StyleMode { Keep, Wrap, Fresh, FreshWrap };
 
-  // Writes a value into a cell element, replacing what it held.
-  // A shared formula whose first cell this overwrites is noted in shared_masters, so the group's
-  // other cells can take their own formulas (expand_shared).
-  Status write_cell(pugi::xml_node c, const Cell& value, StyleMode style, SharedFormulas& shared_masters) {
-    bool formula_as_held = value.formula.empty();
-    if (pugi::xml_node f = child(c, "f")) {
-      if (is_shared_master(f)) {
-        auto ref = parse_cell_ref(c.attribute("r").value());
-        shared_masters[f.attribute("si").value()] =
-            SharedFormula{row_number(c.parent()), ref ? ref->column : 0, valid_utf8(node_text(f))};
-      }
-      formula_as_held = formula_as_held || (!is_shared(f) && node_text(f) == value.formula);
-    }
-    if (!formula_as_held) recalc_on_load();
-    while (c.first_child()) c.remove_child(c.first_child());
-    for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
+  // The style a written cell takes by the mode (from the style it has): a date gets a date format
+  // where its style has none, and a number loses one.
+  Status apply_style(pugi::xml_node c, const Cell& value, StyleMode style) {
     pugi::xml_attribute s_attr = c.attribute("s");
     int s = s_attr ? int_attr(c, "s", 0) : 0;
     bool set_style = false;
@@ -1252,6 +1294,33 @@ struct Workbook::Impl {
         c.attribute("s").set_value(std::to_string(s).c_str());
       }
     }
+    return {};
+  }
+
+  // Writes a value into a cell element, replacing what it held.
+  // A shared formula whose first cell this overwrites is noted in shared_masters, so the group's
+  // other cells can take their own formulas (expand_shared).
+  Status write_cell(pugi::xml_node c, const Cell& value, StyleMode style, SharedFormulas& shared_masters,
+                    std::string_view part) {
+    if (const StoredCell* stored = usable_stored(value, origin)) {
+      bool written = false;
+      Status st = write_stored_cell(c, *stored, value, style, shared_masters, part, written);
+      if (!st || written) return st;
+    }
+    bool formula_as_held = value.formula.empty();
+    if (pugi::xml_node f = child(c, "f")) {
+      if (is_shared_master(f)) {
+        auto ref = parse_cell_ref(c.attribute("r").value());
+        shared_masters[f.attribute("si").value()] =
+            SharedFormula{row_number(c.parent()), ref ? ref->column : 0, valid_utf8(node_text(f))};
+      }
+      formula_as_held = formula_as_held || (!is_shared(f) && node_text(f) == value.formula);
+    }
+    if (!formula_as_held) recalc_on_load();
+    while (c.first_child()) c.remove_child(c.first_child());
+    for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
+    Status st = apply_style(c, value, style);
+    if (!st) return st;
     const std::string p = prefix_of(c);
     auto add_text = [&](const char* name, const std::string& text) {
       pugi::xml_node n = c.append_child((p + name).c_str());
@@ -1297,6 +1366,50 @@ struct Workbook::Impl {
     return {};
   }
 
+  // A cell unchanged since it was read, put back as it was stored (see stored_cell.hpp) with its own
+  // style; `written` stays false when it cannot go back so (its style or shared string is not this
+  // workbook's), and the cell is then written from its value.
+  Status write_stored_cell(pugi::xml_node c, const StoredCell& stored, const Cell& value, StyleMode style,
+                           SharedFormulas& shared_masters, std::string_view part, bool& written) {
+    written = false;
+    const auto at = parse_cell_ref(c.attribute("r").value());
+    if (!at) return {};
+    if (stored.part == part && stored.row == at->row && stored.column == at->column && value.formula == stored.formula &&
+        (style == StyleMode::Keep || style == StyleMode::Fresh) && serialise_node(c) == stored.xml &&
+        (stored.shared_index < 0 || shared_index_of(stored) == stored.shared_index)) {
+      written = true;  // in its place as it was stored: nothing to write
+      return {};
+    }
+    pugi::xml_document scratch;
+    if (!scratch.load_buffer(stored.xml.data(), stored.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                             pugi::encoding_utf8))
+      return {};
+    if (const int s = int_attr(scratch.document_element(), "s", 0); s != 0) {
+      date_kind_of(0);  // the styles, loaded
+      if (s < 0 || s >= int(xfs.size())) return {};
+    }
+    const pugi::xml_node old_f = child(c, "f");
+    const std::optional<SharedFormula> old_master =
+        is_shared_master(old_f)
+            ? std::optional<SharedFormula>(SharedFormula{at->row, at->column, valid_utf8(node_text(old_f))})
+            : std::nullopt;
+    const std::string old_si = old_f.attribute("si").value();
+    bool formula_changed = false;
+    if (!write_stored(
+            c, stored, value, at->row, at->column, part,
+            [this](const StoredCell& s) { return shared_index_of(s); }, formula_changed))
+      return {};
+    written = true;
+    if (old_master) shared_masters[old_si] = *old_master;
+    if (formula_changed) recalc_on_load();
+    return style == StyleMode::Keep ? Status{} : apply_style(c, value, style);
+  }
+
+  // The array formulas a write would change or move in part refuse it (check_array_writes).
+  Status check_arrays(pugi::xml_node sheet_data, const std::vector<PlannedWrite>& writes, std::string_view part) {
+    return check_array_writes(multi_cell_arrays(sheet_data), writes, origin, part);
+  }
+
   // Cells that shared a formula with an overwritten or removed first cell get that formula
   // written out into their own, as they read it, so none loses its formula.
   static void expand_shared(pugi::xml_node sheet_data, const SharedFormulas& masters) {
@@ -1338,6 +1451,15 @@ struct Workbook::Impl {
     SheetInfo& info = sheets[std::size_t(index)];
     SharedFormulas masters;
     static const Cell kEmpty;
+    std::vector<PlannedWrite> planned;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int row_width = ragged ? std::min(width, int(rows[i].size())) : width;
+      for (int j = 0; j < row_width; ++j)
+        planned.push_back({area.first_row + int(i), area.first_column + j,
+                           std::size_t(j) < rows[i].size() ? &rows[i][std::size_t(j)] : &kEmpty});
+    }
+    s = check_arrays(sheet_data, planned, info.part);
+    if (!s) return s;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int number = area.first_row + int(i);
       const int row_width = ragged ? std::min(width, int(rows[i].size())) : width;
@@ -1348,7 +1470,7 @@ struct Workbook::Impl {
       for (int j = 0; j < row_width; ++j) {
         const Cell& value = std::size_t(j) < rows[i].size() ? rows[i][std::size_t(j)] : kEmpty;
         pugi::xml_node c = cell_at(row, number, area.first_column + j, cell_cursor, true);
-        s = write_cell(c, value, style, masters);
+        s = write_cell(c, value, style, masters, info.part);
         if (!s) return s;
       }
     }
@@ -1406,6 +1528,11 @@ struct Workbook::Impl {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
     });
+    std::vector<PlannedWrite> planned;
+    planned.reserve(order.size());
+    for (std::size_t k : order) planned.push_back({cells[k].row, cells[k].column, &cells[k].cell});
+    s = check_arrays(sheet_data, planned, info.part);
+    if (!s) return s;
     SharedFormulas masters;
     for (std::size_t k = 0; k < order.size();) {
       const int number = cells[order[k]].row;
@@ -1419,7 +1546,7 @@ struct Workbook::Impl {
           continue;
         const CellWrite& w = cells[order[k]];
         pugi::xml_node c = cell_at(row, number, w.column, cursor, true);
-        s = write_cell(c, w.cell, style, masters);
+        s = write_cell(c, w.cell, style, masters, info.part);
         if (!s) return s;
       }
     }
@@ -1915,6 +2042,12 @@ Status guarded(F&& f) {
 }
 
 Status not_open() { return Status::failure(ErrorCode::InvalidArgument, "열린 통합 문서가 없습니다."); }
+
+// A workbook without a file is a workbook of its own.
+std::string memory_origin() {
+  static std::atomic<std::uint64_t> next{0};
+  return "memory:" + std::to_string(++next);
+}
 }  // namespace
 
 // The preamble of every edit of one sheet: an open, writable workbook and a sheet of that name.
@@ -1968,6 +2101,9 @@ Status Workbook::open(const std::filesystem::path& path, OpenMode mode, const Op
     if (!s) return s;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
+    std::error_code canonical_error;
+    impl->origin = "file:" + std::filesystem::weakly_canonical(path, canonical_error).string();
+    if (canonical_error) impl->origin = "file:" + std::filesystem::absolute(path, canonical_error).string();
     impl->mode = mode;
     impl->limits = limits;
     s = impl->load_package(std::move(bytes), false);
@@ -1983,6 +2119,7 @@ Status Workbook::open_bytes(std::string bytes, OpenMode mode, const OpenLimits& 
     if (bytes.size() > limits.max_file_bytes)
       return Status::failure(ErrorCode::TooLarge, "파일이 너무 큽니다 (" + std::to_string(bytes.size()) + " 바이트)");
     auto impl = std::make_unique<Impl>();
+    impl->origin = memory_origin();
     impl->mode = mode;
     impl->limits = limits;
     Status s = impl->load_package(std::move(bytes), false);
@@ -2034,6 +2171,7 @@ Status Workbook::create(std::string_view first_sheet_name) {
     s = write_zip(nullptr, entries, bytes);
     if (!s) return s;
     auto impl = std::make_unique<Impl>();
+    impl->origin = memory_origin();
     s = impl->load_package(std::move(bytes), true);
     if (!s) return s;
     impl_ = std::move(impl);
@@ -2265,8 +2403,24 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     struct Member {
       int row, column;
       std::string si;
+      pugi::xml_node c;
     };
     std::vector<Member> members;
+    // Each cell keeps its stored form; the items of the shared strings it names are kept once a read.
+    const bool keep = d.keep_stored;
+    const std::string& part = d.sheets[std::size_t(index)].part;
+    std::map<int, std::shared_ptr<const std::string>> items;
+    auto keep_cell = [&](Cell& cell, pugi::xml_node c, int row, int column) {
+      std::shared_ptr<const std::string> item;
+      if (std::string_view(c.attribute("t").value()) == "s")
+        if (auto at = parse_int(node_text(child(c, "v"))); at && *at >= 0 && std::size_t(*at) < d.shared_nodes.size()) {
+          auto& kept = items[*at];
+          if (!kept) kept = std::make_shared<const std::string>(serialise_node(d.shared_nodes[std::size_t(*at)]));
+          item = kept;
+        }
+      cell.stored = keep_stored(c, cell, d.origin, part, row, column, std::move(item));
+      text_bytes += cell.stored->xml.capacity() + sizeof(StoredCell);
+    };
     int last_row = 0;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
@@ -2310,19 +2464,21 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
         text_bytes += cell.text.capacity() + cell.formula.capacity();
         if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
           return too_large();
+        bool member = false;
         if (pugi::xml_node f = child(c, "f"); Impl::is_shared(f)) {
           if (Impl::is_shared_master(f))
             masters[f.attribute("si").value()] = Impl::SharedFormula{number, col, cell.formula};
           else if (cell.formula.empty())
-            members.push_back({number, col, f.attribute("si").value()});
+            members.push_back({number, col, f.attribute("si").value(), c}), member = true;
         }
+        if (keep && !member) keep_cell(cell, c, number, col);
       }
     }
     for (const Member& m : members) {
       auto master = masters.find(m.si);
-      if (master == masters.end()) continue;
       Cell& cell = rows[std::size_t(m.row - 1)][std::size_t(m.column - 1)];
-      cell.formula = Impl::derived_formula(master->second, m.row, m.column);
+      if (master != masters.end()) cell.formula = Impl::derived_formula(master->second, m.row, m.column);
+      if (keep) keep_cell(cell, m.c, m.row, m.column);
       text_bytes += cell.formula.capacity();
       if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
         return too_large();
@@ -2343,7 +2499,10 @@ Status Workbook::read_sheet_text(std::string_view sheet, std::vector<std::vector
                                  bool drop_trailing_empty_rows) {
   rows.clear();
   std::vector<Row> cells;
+  if (!impl_) return not_open();
+  impl_->keep_stored = false;  // texts only: no stored forms to keep
   Status s = read_sheet(sheet, cells, {columns, drop_trailing_empty_rows});
+  impl_->keep_stored = true;
   if (!s) return s;
   return guarded([&]() -> Status {
     rows.reserve(cells.size());
@@ -2387,6 +2546,11 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
         if (Impl::is_shared(f) && !Impl::is_shared_master(f) && cell.formula.empty())
           if (auto master = Impl::find_shared_master(sheet_data, f.attribute("si").value()))
             cell.formula = Impl::derived_formula(*master, row, column);
+        std::shared_ptr<const std::string> item;
+        if (std::string_view(c.attribute("t").value()) == "s")
+          if (auto at = parse_int(node_text(child(c, "v"))); at && *at >= 0 && std::size_t(*at) < d.shared_nodes.size())
+            item = std::make_shared<const std::string>(serialise_node(d.shared_nodes[std::size_t(*at)]));
+        cell.stored = keep_stored(c, cell, d.origin, d.sheets[std::size_t(index)].part, row, column, std::move(item));
       }
     }
     return {};
@@ -2483,7 +2647,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
         pugi::xml_node c = row.append_child((p + "c").c_str());
         c.append_attribute("r").set_value((column_letters(int(j) + 1) + std::to_string(number)).c_str());
         Cell value = rows[i][j];
-        s = d.write_cell(c, value, wrap ? Impl::StyleMode::FreshWrap : Impl::StyleMode::Fresh, masters);
+        s = d.write_cell(c, value, wrap ? Impl::StyleMode::FreshWrap : Impl::StyleMode::Fresh, masters, info.part);
         if (!s) return s;
       }
     }

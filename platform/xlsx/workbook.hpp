@@ -75,6 +75,9 @@ enum class CellKind {
   Error,  // an error value such as #DIV/0!
 };
 
+// A cell as the file stored it, kept with the cell read (platform/xlsx/stored_cell.hpp).
+struct StoredCell;
+
 struct Cell {
   CellKind kind = CellKind::Empty;
   // The text form: the string itself; a number as the shortest text that reads back as the
@@ -89,6 +92,14 @@ struct Cell {
   // The formula without its leading '=' when the cell holds one; the value above is then the
   // result the file stored for it. Empty when the cell has no formula.
   std::string formula;
+  // The cell as read_sheet or read_cell found it in the file (its element: type, style, rich runs,
+  // array or dynamic-array formula, value metadata such as an in-cell picture's), shared by copies.
+  // A write into the same workbook of a cell whose kind, text and number are still the ones read
+  // puts that element back as it was, wherever the cell goes: only its reference (and an array's
+  // range) renumbered, and the formula text replaced when it followed a move. A cell given another
+  // value (a new Cell, or one whose text, number or kind was set), a cell written into another
+  // workbook, is written from its value. Null for cells not read from a file.
+  std::shared_ptr<const StoredCell> stored = nullptr;
 
   bool empty() const { return kind == CellKind::Empty; }
 
@@ -258,7 +269,12 @@ class Workbook {
 
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
   // first_column + j. An Empty cell leaves an empty cell in place (its old value is removed).
-  // Strings are written as inline strings; numbers stay numbers; formulas keep their stored result.
+  // Strings are written as inline strings; numbers stay numbers; formulas keep their stored result;
+  // a cell unchanged since it was read goes back as stored (Cell::stored), with its own style, and a
+  // shared string it names stays valid (the item is added to this workbook's table when missing).
+  // An array formula over several cells stays whole: a write that changes or moves some of its
+  // cells but not all is refused (InvalidArgument, naming the cell) and writes nothing; moved all
+  // together by the same rows, or written over all at once, it goes as a whole.
   // Cells outside the area, and every other column, keep value and style. When a cell that held
   // the first cell of a shared formula is overwritten, the group's other cells keep their formulas,
   // each written out as its own. A formula written in a form its cell did not hold marks the

@@ -90,6 +90,12 @@ std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint) 
   return std::move(w.out);
 }
 
+std::string serialise_node(const pugi::xml_node& node) {
+  StringWriter w;
+  node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
 std::string_view local_name(const char* qualified) {
   std::string_view s(qualified);
   auto colon = s.find(':');
@@ -156,9 +162,10 @@ int hex_value(char c) {
   return -1;
 }
 
-// "_xHHHH_" at position i: the code unit, or -1.
+// "_xHHHH_" at position i: the code unit, or -1. The escape is a lower-case x and four hex digits
+// of either case; "_X0000_" is text, as other readers take it.
 int escape_at(std::string_view s, std::size_t i) {
-  if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_') return -1;
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
   int v = 0;
   for (std::size_t k = 2; k < 6; ++k) {
     int h = hex_value(s[i + k]);

@@ -128,6 +128,76 @@ TEST(XlsxReferences, EverythingThatNamesARenamedSheetFollowsButLinksToOtherWorkb
   EXPECT_EQ(names, json({{"외부", "[1]대기열!$A$1"}}));
 }
 
+// A chart's drawing links to "#Sheet1!A1" (a relationship of the drawing), and a shape there
+// shows the text of Sheet1!A1: both follow the rename the opening makes.
+TEST(XlsxReferences, DrawingLinksAndTextLinksFollowARenamedSheet) {
+  test::TempDir dir;
+  const auto file = dir / "drawing_link.xlsx";
+  python_json(R"(
+import io, sys, zipfile, openpyxl
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Sheet1"
+for r in range(1, 4):
+    ws.cell(r, 1, r)
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=3))
+ws.add_chart(chart, "C2")
+buf = io.BytesIO()
+wb.save(buf)
+src = zipfile.ZipFile(buf)
+out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+drawing = ('<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+           'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+           '<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
+           '<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx="5400000" cy="2700000"/><xdr:graphicFrame>'
+           '<xdr:nvGraphicFramePr><xdr:cNvPr id="1" name="Chart 1"><a:hlinkClick r:id="rIdLink"/></xdr:cNvPr>'
+           '<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData '
+           'uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart '
+           'xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rId1"/></a:graphicData></a:graphic>'
+           '</xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>'
+           '<xdr:oneCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
+           '<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx="900000" cy="300000"/>'
+           '<xdr:sp macro="" textlink="Sheet1!$A$1"><xdr:nvSpPr><xdr:cNvPr id="9" name="Box"/><xdr:cNvSpPr/></xdr:nvSpPr>'
+           '<xdr:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp><xdr:clientData/>'
+           '</xdr:oneCellAnchor></xdr:wsDr>')
+for item in src.infolist():
+    data = src.read(item).decode("utf-8")
+    if item.filename == "xl/drawings/drawing1.xml":
+        data = drawing
+    if item.filename == "xl/drawings/_rels/drawing1.xml.rels":
+        data = data.replace('</Relationships>', '<Relationship Id="rIdLink" Type="http://schemas.openxmlformats.org/'
+                            'officeDocument/2006/relationships/hyperlink" Target="#Sheet1!A1"/></Relationships>')
+    out.writestr(item, data)
+out.close()
+print(0)
+)",
+              {file.string()});
+  const std::string before = testing::zip_entries(file)["xl/drawings/drawing1.xml"];
+  ASSERT_NE(before.find("hlinkClick"), std::string::npos) << before;
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.rename_sheet("Sheet1", "대기열"));
+  expect_ok(wb.save());
+  auto entries = testing::zip_entries(file);
+  const std::string rels = entries["xl/drawings/_rels/drawing1.xml.rels"];
+  EXPECT_NE(rels.find("Target=\"#'대기열'!A1\""), std::string::npos) << rels;
+  EXPECT_EQ(rels.find("Sheet1"), std::string::npos) << rels;
+  const std::string drawing = entries["xl/drawings/drawing1.xml"];
+  EXPECT_NE(drawing.find("textlink=\"'대기열'!$A$1\""), std::string::npos) << drawing;
+  EXPECT_EQ(drawing.find("Sheet1"), std::string::npos) << drawing;
+  // Another reader still opens it, with the chart.
+  const json charts = python_json(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([s.val.numRef.f for ch in wb["대기열"]._charts for s in ch.series], ensure_ascii=False))
+)",
+                                  {file.string()});
+  EXPECT_EQ(charts, json({"'대기열'!$A$1:$A$3"}));
+}
+
 TEST(XlsxReferences, AWholeSheetRewriteKeepsTimesDatesAndDateTimesApart) {
   test::TempDir dir;
   const auto file = dir / "times.xlsx";

@@ -97,6 +97,25 @@ TEST(XlsxRoundTrip, TextsKeepSpacesLineBreaksAndUnusualCharacters) {
   }
 }
 
+// Only "_x" and four hex digits is an escape: "_X0000_" written by another program is the text it
+// is, and a copy of it writes no NUL character.
+TEST(XlsxRoundTrip, ACapitalXIsNoEscape) {
+  test::TempDir dir;
+  const auto file = dir / "capital.xlsx";
+  testing::make_with_openpyxl(file, R"(ws["A1"] = "_X0000_ 대문자 _X0041_")");
+  Workbook wb;
+  expect_ok(wb.open(file));
+  Cell cell;
+  expect_ok(wb.read_cell("대기열", 1, 1, cell));
+  EXPECT_EQ(cell.text, "_X0000_ 대문자 _X0041_");
+  expect_ok(wb.write_rows("대기열", {{cell}}, {2, 1, 1, false, CellStyle::Keep}));
+  expect_ok(wb.save());
+  const json dump = testing::openpyxl_dump(file);
+  EXPECT_EQ(dump["cells"]["대기열"][1][0], "_X0000_ 대문자 _X0041_");
+  const std::string sheet = testing::zip_entries(file)["xl/worksheets/sheet1.xml"];
+  EXPECT_EQ(sheet.find("_x0000_"), std::string::npos) << sheet;
+}
+
 TEST(XlsxRoundTrip, NumbersFormulasBooleansAndDatesKeepTheirKind) {
   test::TempDir dir;
   const auto file = dir / "kinds.xlsx";

@@ -1,0 +1,215 @@
+// Cells as they are stored: kept when read, put back when written unchanged. See stored_cell.hpp.
+#include "platform/xlsx/stored_cell.hpp"
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/xlsx/detail.hpp"
+
+namespace kestrin::xlsx::detail {
+
+namespace {
+
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+std::string cell_name(int row, int column) { return column_letters(column) + std::to_string(row); }
+
+// "B1:C3" or "B1" (with or without $): its corners; nullopt for anything else.
+std::optional<std::pair<CellRef, CellRef>> parse_area(std::string_view text) {
+  auto plain = [](std::string_view s) {
+    std::string out;
+    for (char ch : s)
+      if (ch != '$') out.push_back(ch);
+    return out;
+  };
+  const auto colon = text.find(':');
+  auto a = parse_cell_ref(plain(text.substr(0, colon)));
+  auto b = colon == std::string_view::npos ? a : parse_cell_ref(plain(text.substr(colon + 1)));
+  if (!a || !b) return std::nullopt;
+  return std::pair{CellRef{std::min(a->row, b->row), std::min(a->column, b->column)},
+                   CellRef{std::max(a->row, b->row), std::max(a->column, b->column)}};
+}
+
+void set_text(pugi::xml_node n, const std::string& text) {
+  while (n.first_child()) n.remove_child(n.first_child());
+  n.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+}  // namespace
+
+std::shared_ptr<const StoredCell> keep_stored(pugi::xml_node c, const Cell& value, std::string_view origin,
+                                              std::string_view part, int row, int column,
+                                              std::shared_ptr<const std::string> shared_item) {
+  auto s = std::make_shared<StoredCell>();
+  s->origin = origin;
+  s->part = part;
+  s->row = row;
+  s->column = column;
+  s->xml = serialise_node(c);
+  s->kind = value.kind;
+  s->number = value.number;
+  s->formula = value.formula;
+  s->text_size = value.text.size();
+  s->text_hash = text_hash(value.text);
+  if (shared_item && std::string_view(c.attribute("t").value()) == "s")
+    if (pugi::xml_node v = child(c, "v"))
+      if (auto index = parse_int(v.text().get())) {
+        s->shared_index = *index;
+        s->shared_item = std::move(shared_item);
+      }
+  return s;
+}
+
+// A formula that came to hold #REF! by following a row change, with the error as its result.
+bool followed_into_ref_error(const Cell& cell, const StoredCell& s) {
+  return cell.kind == CellKind::Error && cell.text == "#REF!" && !s.formula.empty() && !cell.formula.empty() &&
+         cell.formula != s.formula && cell.formula.find("#REF!") != std::string::npos;
+}
+
+const StoredCell* usable_stored(const Cell& cell, std::string_view origin) {
+  const StoredCell* s = cell.stored.get();
+  if (!s || s->origin != origin) return nullptr;
+  if (followed_into_ref_error(cell, *s)) return s;
+  if (cell.kind != s->kind || cell.number != s->number || cell.formula.empty() != s->formula.empty()) return nullptr;
+  if (cell.text.size() != s->text_size || text_hash(cell.text) != s->text_hash) return nullptr;
+  return s;
+}
+
+bool write_stored(pugi::xml_node c, const StoredCell& stored, const Cell& value, int row, int column,
+                  std::string_view part, const std::function<std::optional<int>(const StoredCell&)>& shared_index,
+                  bool& formula_changed) {
+  formula_changed = false;
+  pugi::xml_document scratch;
+  if (!scratch.load_buffer(stored.xml.data(), stored.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                           pugi::encoding_utf8))
+    return false;
+  const pugi::xml_node source = scratch.document_element();
+  if (!source || prefix_of(source) != prefix_of(c)) return false;
+  std::optional<int> shared;
+  if (stored.shared_index >= 0) {
+    shared = shared_index(stored);
+    if (!shared) return false;
+  }
+  while (c.first_child()) c.remove_child(c.first_child());
+  while (c.first_attribute()) c.remove_attribute(c.first_attribute());
+  for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) c.append_copy(a);
+  for (pugi::xml_node n = source.first_child(); n; n = n.next_sibling()) c.append_copy(n);
+  if (!c.attribute("r")) c.prepend_attribute("r");
+  c.attribute("r").set_value(cell_name(row, column).c_str());
+
+  const int rows = row - stored.row, columns = column - stored.column;
+  const bool in_place = stored.part == part && rows == 0 && columns == 0;
+  if (pugi::xml_node f = child(c, "f")) {
+    const std::string_view type = f.attribute("t").value();
+    const bool changed = value.formula != stored.formula;
+    if (type == "shared" && (changed || !in_place)) {
+      // Away from its group (or no longer as the group derives it): the cell's own formula.
+      for (const char* a : {"t", "si", "ref"}) f.remove_attribute(a);
+      set_text(f, value.formula);
+      formula_changed = true;
+    } else if (changed) {
+      set_text(f, value.formula);
+      formula_changed = true;
+    }
+    if (type == "array" && (rows != 0 || columns != 0))
+      if (pugi::xml_attribute ref = f.attribute("ref"))
+        if (auto area = parse_area(ref.value())) {
+          const auto [a, b] = *area;
+          std::string moved = cell_name(a.row + rows, a.column + columns);
+          if (a.row != b.row || a.column != b.column) moved += ":" + cell_name(b.row + rows, b.column + columns);
+          ref.set_value(moved.c_str());
+        }
+  }
+  if (shared && *shared != stored.shared_index)
+    if (pugi::xml_node v = child(c, "v")) set_text(v, std::to_string(*shared));
+  if (followed_into_ref_error(value, stored)) {
+    // The result is the error now; the formula keeps its form (an array stays one).
+    for (const char* a : {"t", "vm"}) c.remove_attribute(a);
+    c.append_attribute("t").set_value("e");
+    pugi::xml_node v = child(c, "v");
+    if (!v) v = c.append_child((prefix_of(c) + "v").c_str());
+    set_text(v, "#REF!");
+    formula_changed = true;
+  }
+  return true;
+}
+
+std::vector<ArrayRange> multi_cell_arrays(pugi::xml_node sheet_data) {
+  std::vector<ArrayRange> out;
+  std::vector<std::pair<int, int>> places;  // every cell element of the sheet, in order
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "row")) continue;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!is(c, "c")) continue;
+      auto at = parse_cell_ref(c.attribute("r").value());
+      if (!at) continue;
+      places.push_back({at->row, at->column});
+      pugi::xml_node f = child(c, "f");
+      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
+      auto area = parse_area(f.attribute("ref").value());
+      if (!area || (area->first.row == area->second.row && area->first.column == area->second.column)) continue;
+      out.push_back({at->row, at->column, area->first.row, area->first.column, area->second.row, area->second.column, {}});
+    }
+  }
+  for (const auto& [r, c] : places)
+    for (ArrayRange& a : out)
+      if (a.contains(r, c)) a.cells.push_back({r, c});
+  return out;
+}
+
+Status check_array_writes(const std::vector<ArrayRange>& arrays, const std::vector<PlannedWrite>& writes,
+                          std::string_view origin, std::string_view part) {
+  if (arrays.empty()) return {};
+  using Place = std::pair<int, int>;
+  std::map<Place, Place> from;            // place written -> the place of this sheet its stored cell stood
+  std::map<Place, std::set<Place>> goes;  // place of this sheet -> the places its stored cell is written to
+  std::set<Place> written;
+  for (const PlannedWrite& w : writes) {
+    const Place at{w.row, w.column};
+    written.insert(at);
+    from.erase(at);
+    if (const StoredCell* s = usable_stored(*w.cell, origin); s && s->part == part) {
+      from[at] = {s->row, s->column};
+      goes[{s->row, s->column}].insert(at);
+    }
+  }
+  auto written_over = [&](const Place& p) {
+    if (!written.count(p)) return false;
+    auto f = from.find(p);
+    return f == from.end() || f->second != p;
+  };
+  auto refuse = [](const Place& p) {
+    return Status::failure(ErrorCode::InvalidArgument,
+                           "배열 수식의 일부만 바꾸거나 옮길 수는 없습니다 (셀 " + cell_name(p.first, p.second) +
+                               "). 배열 수식의 셀을 모두 함께 옮기거나 지워 주세요.");
+  };
+  for (const ArrayRange& a : arrays) {
+    // Wherever its first cell went, every cell of the range went along by as many rows and columns.
+    bool moved_whole = false;
+    if (auto g = goes.find({a.row, a.column}); g != goes.end())
+      for (const Place& to : g->second) {
+        const int dr = to.first - a.row, dc = to.second - a.column;
+        if (dr == 0 && dc == 0) continue;
+        for (const Place& q : a.cells) {
+          auto cell_goes = goes.find(q);
+          if (cell_goes == goes.end() || !cell_goes->second.count({q.first + dr, q.second + dc})) return refuse(to);
+        }
+        moved_whole = true;
+      }
+    if (moved_whole) continue;
+    // Written over at all (a place of the range without a cell counts too): then over every cell.
+    std::optional<Place> touched;
+    for (const Place& p : written)
+      if (a.contains(p.first, p.second) && written_over(p)) {
+        touched = p;
+        break;
+      }
+    if (!touched) continue;
+    for (const Place& q : a.cells)
+      if (!written_over(q)) return refuse(*touched);
+  }
+  return {};
+}
+
+}  // namespace kestrin::xlsx::detail
