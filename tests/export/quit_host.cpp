@@ -17,5 +17,5 @@ int main(int argc, char** argv) {
   options.converter = {argv[2]};
   options.timeout_ms = 120'000;
   maker.request(argv[1], options, [](std::vector<kestrin::word_export::CoverTemplate>) {});
-  return app.exec();
+  return kestrin::run_main_loop(app);
 }
