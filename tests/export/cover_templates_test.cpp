@@ -321,25 +321,26 @@ pid_t converter_group(const fs::path& dir) {
   return 0;
 }
 
-// Waits (at most `limit`) until a file appears in `folder`, watching it with inotify so that the
-// wait ends the moment the file is made; true when one is there.
+// Waits (at most `limit`) until a file is made in `folder`, watching it with inotify so that the
+// wait ends the moment the file is made; true when one is there. False at once when the folder
+// goes (the converter ended without writing and its run's folder was removed).
 bool wait_for_a_file_in(const fs::path& folder, std::chrono::seconds limit) {
   const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return false;
-  const bool watched = ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+  const bool watched = ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF) >= 0;
   const auto end = std::chrono::steady_clock::now() + limit;
   bool appeared = false;
-  while (watched && !appeared) {
+  for (;;) {
     std::error_code ec;
-    appeared = !fs::is_empty(folder, ec) && !ec;
+    const bool gone = !fs::is_directory(folder, ec);
+    appeared = !gone && !fs::is_empty(folder, ec) && !ec;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (appeared || left.count() <= 0) break;
+    if (!watched || appeared || gone || left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
       char events[4096];
       while (::read(fd, events, sizeof events) > 0) {
       }
-      appeared = true;
     }
   }
   ::close(fd);
@@ -391,8 +392,8 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       ::execl(KESTRIN_QUIT_HOST, KESTRIN_QUIT_HOST, folder.c_str(), "soffice", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // The limits below only bound a failure: a loaded machine may take a minute to start the office.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // The limits below only bound a failure: a loaded machine may take minutes to start the office.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     auto wait_until = [&](auto done) {
       while (!done() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -406,13 +407,13 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
     } else {
       std::optional<fs::path> out;
       ASSERT_TRUE(wait_until([&] { return (out = converter_output_folder(tmp)).has_value(); }));
-      const bool writing = wait_for_a_file_in(*out, std::chrono::seconds(120));
+      const bool writing = wait_for_a_file_in(*out, std::chrono::seconds(240));
       ::kill(-group, SIGSTOP);
-      EXPECT_TRUE(writing) << "LibreOffice began to write the PDF";
       std::vector<std::string> written;
       std::error_code ec;
       for (fs::directory_iterator f(*out, ec), end; !ec && f != end; f.increment(ec))
         written.push_back(f->path().filename().string());
+      EXPECT_TRUE(writing && !written.empty()) << "LibreOffice began to write the PDF (and had not ended)";
       EXPECT_EQ(std::count(written.begin(), written.end(), "bookcover01.pdf"), 0)
           << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
     }
