@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 using namespace kestrin;
 
 namespace {
+// The start cannot go on: the reason goes to the log (standard error) and into an error box.
 int fail_start(const QString& text) {
+  Logger::get("startup").error(text.toStdString());
   show_error(nullptr, QStringLiteral("오류"), text);
   return 1;
 }
@@ -74,5 +76,5 @@ int main(int argc, char** argv) {
 
   MainApp root;
   root.start();
-  return app.exec();
+  return run_main_loop(app);
 }

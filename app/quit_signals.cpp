@@ -13,6 +13,7 @@ namespace kestrin {
 namespace {
 
 int g_signal_fds[2] = {-1, -1};  // [0] written by the handler, [1] read on the UI thread
+bool g_in_main_loop = false;     // touched on the UI thread only
 
 void on_quit_signal(int number) {
   const int saved = errno;
@@ -30,7 +31,12 @@ bool route_quit_signals(QCoreApplication& app) {
   auto* notifier = new QSocketNotifier(g_signal_fds[1], QSocketNotifier::Read, &app);
   QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
     char bytes[64];
-    while (::read(g_signal_fds[1], bytes, sizeof bytes) > 0) {
+    int number = 0;
+    for (ssize_t n; (n = ::read(g_signal_fds[1], bytes, sizeof bytes)) > 0;) number = bytes[n - 1];
+    if (!g_in_main_loop && number > 0) {
+      // An event loop of a box before (or after) the main loop: end as the signal's default action.
+      ::signal(number, SIG_DFL);
+      ::raise(number);
     }
     app.quit();
   });
@@ -41,6 +47,13 @@ bool route_quit_signals(QCoreApplication& app) {
   bool ok = true;
   for (int number : {SIGTERM, SIGHUP, SIGINT}) ok = ::sigaction(number, &action, nullptr) == 0 && ok;
   return ok;
+}
+
+int run_main_loop(QCoreApplication& app) {
+  g_in_main_loop = true;
+  const int code = app.exec();
+  g_in_main_loop = false;
+  return code;
 }
 
 }  // namespace kestrin

@@ -3,6 +3,22 @@
 # (tools/standin), so a fresh build runs without the real backend.
 set(KESTRIN_STANDIN_PORT 8443 CACHE STRING "Port of the local stand-in services")
 set(_standin "https://127.0.0.1:${KESTRIN_STANDIN_PORT}")
+set(_standin_addresses KESTRIN_BASE_URL KESTRIN_SHOP_BASE_URL KESTRIN_SPEECH_BASE_URL KESTRIN_VOICE_SAMPLE_BASE_URL
+  KESTRIN_DOWNLOAD_PAGE_URL KESTRIN_MANUAL_PAGE_URL KESTRIN_HELP_PAGE_URL)
+# A port changed in a folder configured before moves the addresses that still point at the
+# stand-in's old port; an address set to anything else stays as it was set.
+if(DEFINED KESTRIN_STANDIN_PORT_CONFIGURED AND NOT KESTRIN_STANDIN_PORT_CONFIGURED STREQUAL KESTRIN_STANDIN_PORT)
+  set(_old_standin "https://127.0.0.1:${KESTRIN_STANDIN_PORT_CONFIGURED}")
+  foreach(_address ${_standin_addresses})
+    string(FIND "${${_address}}/" "${_old_standin}/" _at)
+    if(_at EQUAL 0)
+      string(LENGTH "${_old_standin}" _old_length)
+      string(SUBSTRING "${${_address}}" ${_old_length} -1 _rest)
+      set_property(CACHE ${_address} PROPERTY VALUE "${_standin}${_rest}")
+    endif()
+  endforeach()
+endif()
+set(KESTRIN_STANDIN_PORT_CONFIGURED "${KESTRIN_STANDIN_PORT}" CACHE INTERNAL "The port the stand-in addresses point at")
 set(KESTRIN_BASE_URL "${_standin}" CACHE STRING "Generation backend base address")
 set(KESTRIN_SHOP_BASE_URL "${_standin}/shop" CACHE STRING "Web shop base address (home page)")
 set(KESTRIN_SPEECH_BASE_URL "${_standin}/speech" CACHE STRING "Speech service base address")

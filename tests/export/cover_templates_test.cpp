@@ -2,7 +2,9 @@
 // written, past the time limit, a name beginning with "-"), the cache, and real LibreOffice runs
 // (a thumbnail made, a conversion ended by the program's quit).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -292,31 +293,80 @@ std::string describe(const std::vector<ListedProcess>& processes) {
   return out;
 }
 
-// The child's wait status once it ended, within `limit`; none when it still runs (it is then killed).
-std::optional<int> wait_for_child(pid_t child, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
+// The folder a converter run writes its PDF into (<TMPDIR>/kestrin-converter-*/out), once made.
+std::optional<fs::path> converter_output_folder(const fs::path& tmp) {
+  std::error_code ec;
+  for (fs::directory_iterator run(tmp, ec), end; !ec && run != end; run.increment(ec))
+    if (fs::is_directory(run->path() / "out", ec)) return run->path() / "out";
   return std::nullopt;
 }
 
-// The same quit with Debian's LibreOffice as the converter, signalled once an office process has
-// made its temporary files and run for a while: at once (the first start, which makes the new
-// profile and restarts the office) or after 1.5 s (by then the office that converts). The program
-// quits, neither the launcher nor an office process (nor anything else of the converter's group)
-// keeps running, and nothing of the run stays in the temporary folder or beside the template.
+// LibreOffice's office process with its temporary files (lu*) in the run's own temporary folder.
+bool office_with_its_files(const fs::path& dir, const fs::path& tmp) {
+  bool files = false;
+  std::error_code ec;
+  for (fs::directory_iterator run(tmp, ec), end; !files && !ec && run != end; run.increment(ec))
+    for (fs::directory_iterator f(run->path() / "tmp", ec), f_end; !ec && f != f_end; f.increment(ec))
+      if (f->path().filename().string().rfind("lu", 0) == 0) files = true;
+  if (!files) return false;
+  const auto processes = processes_of(dir);
+  return std::any_of(processes.begin(), processes.end(), [](const ListedProcess& p) { return p.name == "soffice.bin"; });
+}
+
+// The process group of the converter the program started: its launcher and the office processes
+// carry the run's TMPDIR; 0 while none runs.
+pid_t converter_group(const fs::path& dir) {
+  for (const auto& p : processes_of(dir))
+    if (p.name == "soffice.bin" || p.name == "oosplash" || p.name == "soffice") return p.group;
+  return 0;
+}
+
+// Waits (at most `limit`) until a file is made in `folder`, watching it with inotify so that the
+// wait ends the moment the file is made; true when one is there. False at once when the folder
+// goes (the converter ended without writing and its run's folder was removed).
+bool wait_for_a_file_in(const fs::path& folder, std::chrono::seconds limit) {
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return false;
+  const bool watched = ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF) >= 0;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  bool appeared = false;
+  for (;;) {
+    std::error_code ec;
+    const bool gone = !fs::is_directory(folder, ec);
+    appeared = !gone && !fs::is_empty(folder, ec) && !ec;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (!watched || appeared || gone || left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(fd, events, sizeof events) > 0) {
+      }
+    }
+  }
+  ::close(fd);
+  return appeared;
+}
+
+// The same quit with Debian's LibreOffice as the converter, at two moments the test sees: the
+// office has started with its temporary files (the first start, which makes the new profile and
+// then restarts the office), and the office writes the PDF (its lock file or temporary file is
+// made in the run's output folder). At that moment the test holds the converter's whole group
+// still (SIGSTOP), so the signal reaches the program at that very point however fast the machine
+// converts. The program quits, neither the launcher nor an office process (nor anything else of
+// the converter's group) keeps running, and nothing of the run stays in the temporary folder or
+// beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFiles) {
+  enum class Moment { OfficeStarted, PdfBeingWritten };
   const struct {
     int signal_number;
-    int office_ran_ms;
-  } cases[] = {{SIGTERM, 0}, {SIGTERM, 1500}, {SIGHUP, 0}, {SIGINT, 1500}};
+    Moment moment;
+  } cases[] = {{SIGTERM, Moment::OfficeStarted},
+               {SIGTERM, Moment::PdfBeingWritten},
+               {SIGHUP, Moment::OfficeStarted},
+               {SIGINT, Moment::PdfBeingWritten}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << " after " << c.office_ran_ms << " ms");
+    SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << " while "
+                                      << (c.moment == Moment::OfficeStarted ? "the office starts" : "the PDF is written"));
     TempDir dir;
     const fs::path folder = dir / "covers", tmp = dir / "tmp";
     fs::create_directory(folder);
@@ -342,29 +392,33 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       ::execl(KESTRIN_QUIT_HOST, KESTRIN_QUIT_HOST, folder.c_str(), "soffice", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // LibreOffice runs: its office process, with its temporary files in the run's folder. Its first
-    // start with a new profile takes about a second; a loaded machine gets a minute.
-    auto office_files = [&] {
-      std::error_code ec;
-      for (fs::directory_iterator run(tmp, ec), end; !ec && run != end; run.increment(ec))
-        for (fs::directory_iterator f(run->path() / "tmp", ec), f_end; !ec && f != f_end; f.increment(ec))
-          if (f->path().filename().string().rfind("lu", 0) == 0) return true;
-      return false;
+    // The limits below only bound a failure: a loaded machine may take minutes to start the office.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    auto wait_until = [&](auto done) {
+      while (!done() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return done();
     };
-    std::map<pid_t, std::chrono::steady_clock::time_point> office_seen;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         group == 0 && std::chrono::steady_clock::now() < end;) {
-      const auto now = std::chrono::steady_clock::now();
-      for (const auto& p : processes_of(dir.path())) {
-        if (p.name != "soffice.bin" || !office_files()) continue;
-        const auto seen = office_seen.emplace(p.pid, now).first->second;
-        if (now - seen >= std::chrono::milliseconds(c.office_ran_ms)) group = p.group;
-      }
-      if (group == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(wait_until([&] { return (group = converter_group(dir.path())) != 0; })) << "LibreOffice started";
+    if (c.moment == Moment::OfficeStarted) {
+      EXPECT_TRUE(wait_until([&] { return office_with_its_files(dir.path(), tmp); }))
+          << "LibreOffice ran with its temporary files in the run's folder";
+      ::kill(-group, SIGSTOP);
+    } else {
+      std::optional<fs::path> out;
+      ASSERT_TRUE(wait_until([&] { return (out = converter_output_folder(tmp)).has_value(); }));
+      const bool writing = wait_for_a_file_in(*out, std::chrono::seconds(240));
+      ::kill(-group, SIGSTOP);
+      std::vector<std::string> written;
+      std::error_code ec;
+      for (fs::directory_iterator f(*out, ec), end; !ec && f != end; f.increment(ec))
+        written.push_back(f->path().filename().string());
+      EXPECT_TRUE(writing && !written.empty()) << "LibreOffice began to write the PDF (and had not ended)";
+      EXPECT_EQ(std::count(written.begin(), written.end(), "bookcover01.pdf"), 0)
+          << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
     }
-    EXPECT_NE(group, 0) << "LibreOffice ran with its temporary files in the run's folder";
     ::kill(host, c.signal_number);
-    const std::optional<int> status = wait_for_child(host, std::chrono::seconds(60));
+    const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(60));
     ASSERT_TRUE(status) << "the program ended";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "quit, not killed: " << *status;
     const auto left = processes_of(dir.path(), group);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&maker] { maker.shutdown(); });
   kestrin::word_export::ThumbnailOptions options;
   options.converter = {argv[2]};
-  options.timeout_ms = 120'000;
+  options.timeout_ms = 600'000;  // a loaded machine may take minutes to convert
   maker.request(argv[1], options, [](std::vector<kestrin::word_export::CoverTemplate>) {});
-  return app.exec();
+  return kestrin::run_main_loop(app);
 }

@@ -3,7 +3,9 @@
 #  - the shell includes no other subsystem;
 #  - no engine (a subsystem folder outside ui/, or platform/) includes a widget header;
 #  - a window library includes no other subsystem's windows;
-#  - the engines include only the subsystems below them.
+#  - the engines include only the subsystems below them;
+#  - the link lines of each folder's CMakeLists.txt say the same: the shell links no other
+#    subsystem, export and intake link no subsystem but the shell, generation links none above it.
 set -uo pipefail
 root="${1:?source folder}"
 cd "$root"
@@ -40,8 +42,19 @@ done
 # Engines only include what is below them.
 check_none "generation includes a subsystem above it" '#include "(editor|export|options|intake)/' generation
 check_none "export includes generation or a sibling" '#include "(generation|editor|options|intake)/' export
-check_none "intake includes a sibling" '#include "(editor|export|options)/' intake
+check_none "intake includes generation or a sibling" '#include "(generation|editor|export|options)/' intake
 check_none "editor includes a sibling" '#include "(export|options|intake)/' editor
 check_none "options includes a sibling" '#include "(editor|export|intake)/' options
+# The libraries each folder's CMakeLists.txt links: the same direction.
+check_links() {  # check_links FOLDER PATTERN: FOLDER's CMakeLists.txt names no library PATTERN matches
+  local hits
+  [ -f "$1/CMakeLists.txt" ] || return 0
+  hits=$(grep -nE "$2" "$1/CMakeLists.txt")
+  if [ -n "$hits" ]; then report "$1 links a subsystem it may not depend on"; echo "$hits"; fi
+}
+check_links shell 'kestrin_(generation|editor|export|options|intake)'
+check_links generation 'kestrin_(editor|export|options|intake)'
+check_links export 'kestrin_(generation|editor|options|intake)'
+check_links intake 'kestrin_(generation|editor|export|options)'
 if [ $fail -eq 0 ]; then echo "layering: every rule holds"; fi
 exit $fail

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 
 namespace kestrin::test {
@@ -134,5 +136,17 @@ Conversion libreoffice_convert(const std::filesystem::path& file, const std::str
 }
 
 std::string read_or_missing(const fs::path& path) { return read_whole_file(path).value_or("<missing>"); }
+
+std::optional<int> wait_for_exit(pid_t child, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return std::nullopt;
+}
 
 }  // namespace kestrin::test

@@ -1,6 +1,10 @@
 #pragma once
 // Helpers every test folder uses.
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,10 @@ struct Conversion {
 };
 Conversion libreoffice_convert(const std::filesystem::path& file, const std::string& filter,
                                const std::filesystem::path& out_dir, int time_limit_seconds = 180);
+
+// The wait status of the child process `child` once it ended, within `limit`; none when it still
+// runs then (it is then killed with SIGKILL and reaped, so a failed test leaves nothing running).
+std::optional<int> wait_for_exit(pid_t child, std::chrono::seconds limit);
 
 // A file's bytes, or "<missing>" when it cannot be read (for comparisons in tests).
 std::string read_or_missing(const std::filesystem::path& path);
