@@ -552,6 +552,14 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
       app_logger().warning(where + "의 수식이 '" + s(sheet_name) + "' 시트의 행을 따라 바뀌어, " +
                            quoted(followed.begin(), followed.end()) + " 시트의 실행 취소 기록을 비웠습니다.");
     }
+    // The rows as the file now stores them, so the next write of a row that this save moved
+    // puts back its cells from where they now stand.
+    WholeRows saved;
+    if (read_whole_rows(s(excel_file), s(sheet_name), saved)) {
+      // with the blank rows the table shows below the sheet's last one
+      for (size_t i = saved.size(); i < whole_rows().size(); ++i) saved.push_back(whole_rows()[i]);
+      row_model_->adopt_stored(std::move(saved));
+    }
     source_.path = s(excel_file);
     source_.stored = whole_rows();
   }

@@ -89,6 +89,14 @@ void QuestionRowModel::reset_rows(WholeRows rows) {
   endResetModel();
 }
 
+bool QuestionRowModel::adopt_stored(WholeRows rows) {
+  if (!same_rows(rows, rows_)) return false;
+  rows_ = std::move(rows);
+  origin_rows_.clear();
+  origin_.clear();
+  return true;
+}
+
 void QuestionRowModel::set_sheet(std::string sheet) {
   sheet_ = std::move(sheet);
   origin_rows_.clear();

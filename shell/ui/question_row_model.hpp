@@ -28,6 +28,10 @@ class QuestionRowModel : public QAbstractTableModel {
   const WholeRows& rows() const { return rows_; }
   const WholeRow& row(int r) const { return rows_[static_cast<size_t>(r)]; }
   void reset_rows(WholeRows rows);
+  // The same rows as the file now stores them, after a save: each cell's stored form stands for
+  // the file as it was read, so a save that moved rows makes the rows held before it stale. Only
+  // rows of the same values are taken (nothing shown changes, so no reset); false otherwise.
+  bool adopt_stored(WholeRows rows);
   // The sheet the rows stand in. Rows that moveRows moves take their formulas with them
   // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
   // so a drag that passes the top of the table loses no reference on the way.

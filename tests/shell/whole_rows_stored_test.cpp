@@ -74,11 +74,12 @@ TEST(StoredRows, EveryRowOperationKeepsTheCellsItDidNotChangeAsStored) {
        }},
       {"cut and paste",
        [](WholeRows& rows, std::vector<int>& at, std::vector<xlsx::RowChange>& changes) {
-         WholeRow cut = rows[0];
-         remove_table_rows(rows, {0}, kSheet, &changes);
-         xlsx::shift_row_formulas(cut, 1 - 0, kSheet);  // pasted over the second row, which was row 3
+         // Row 3 (row 1 holds the table's header, which a cut may not take from its table).
+         WholeRow cut = rows[2];
+         remove_table_rows(rows, {2}, kSheet, &changes);
+         xlsx::shift_row_formulas(cut, 1 - 2, kSheet);  // pasted over the second row
          rows[1] = cut;
-         at = {2, 1, 0};
+         at = {1, 0, 2};
        }},
   };
   for (const Operation& op : operations) {
