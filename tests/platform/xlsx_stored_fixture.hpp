@@ -9,8 +9,10 @@
 // Helpers read back one cell's XML as stored and LibreOffice's values after a full recalculation.
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+
+#include <QRegularExpression>
+#include <QString>
 
 #include "tests/platform/xlsx_test_helpers.hpp"
 
@@ -148,10 +150,11 @@ out.close()
 // (so a cell that moved compares with what it was), characters written as references ("&#9313;")
 // as the characters they are; "" when there is none.
 inline std::string stored_cell_xml(const std::string& sheet_xml, const std::string& ref) {
-  const std::regex cell("<c r=\"" + ref + "\"([^>]*?)(/>|>.*?</c>)");
-  std::smatch m;
-  if (!std::regex_search(sheet_xml, m, cell)) return {};
-  const std::string xml = "<c" + m[1].str() + m[2].str();
+  const QRegularExpression cell(QStringLiteral("<c r=\"%1\"([^>]*?)(/>|>.*?</c>)")
+                                    .arg(QRegularExpression::escape(QString::fromStdString(ref))));
+  const QRegularExpressionMatch m = cell.match(QString::fromStdString(sheet_xml));
+  if (!m.hasMatch()) return {};
+  const std::string xml = "<c" + m.captured(1).toStdString() + m.captured(2).toStdString();
   std::string out;
   for (std::size_t i = 0; i < xml.size();) {
     const std::size_t end = xml.compare(i, 2, "&#") == 0 ? xml.find(';', i) : std::string::npos;

@@ -7,7 +7,8 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <regex>
+#include <QRegularExpression>
+#include <QString>
 
 #include "shell/core/sheet_rewrite.hpp"
 #include "shell/ui/main_app.hpp"
@@ -23,7 +24,7 @@ using xlsx::testing::stored_cell_xml;
 const std::string kSheet = "대기열";
 
 std::string without_style(std::string xml) {
-  xml = std::regex_replace(xml, std::regex(" s=\"\\d+\""), "");
+  xml = QString::fromStdString(xml).remove(QRegularExpression(QStringLiteral(" s=\"\\d+\""))).toStdString();
   return xml == "<c/>" ? std::string() : xml;
 }
 
