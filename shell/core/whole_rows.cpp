@@ -207,8 +207,9 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote, const std::vector<xlsx::RowChange>& row_changes,
-                           std::vector<std::string>* formulas_elsewhere) {
+                           std::vector<std::string>* formulas_elsewhere, WholeRows* saved) {
   if (wrote) *wrote = false;
+  if (saved) saved->clear();
   if (formulas_elsewhere) formulas_elsewhere->clear();
   bool elsewhere = false;
   xlsx::Workbook wb;
@@ -268,6 +269,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (auto st = wb.save(); !st) return from(st);
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
+  if (saved && !wb.read_sheet(sheet, *saved)) saved->clear();
   return {};
 }
 

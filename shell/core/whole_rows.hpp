@@ -79,10 +79,12 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // which happened. `formulas_elsewhere` (when given) names, when the save rewrote any formula outside
 // the sheet for `row_changes`, the sheets whose older rows would no longer fit those formulas:
 // `sheet` first, then every other sheet whose formulas were rewritten (none but `sheet` when only
-// defined names followed); empty otherwise.
+// defined names followed); empty otherwise. `saved` (when given) gets the sheet's rows as the
+// saved file now stores them, read from the workbook just saved (empty when nothing was written):
+// rows held from before a save that moved them stand for cells where they no longer are.
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
-                           std::vector<std::string>* formulas_elsewhere = nullptr);
+                           std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr);
 
 // A cell of a row write that another writer changed in the file since the row was read.
 struct CellConflict {

@@ -534,7 +534,9 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   const bool same_file = source_.path == s(excel_file);
   if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
     std::vector<std::string> followed;
-    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed);
+    WholeRows saved;
+    DocResult r =
+        write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed, &saved);
     if (!r) return fail(r.error);
     // Undo puts back one sheet's rows alone: after formulas of other sheets (or defined names)
     // followed this sheet's deleted or inserted rows, an older state of this sheet would leave them
@@ -554,8 +556,7 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
     }
     // The rows as the file now stores them, so the next write of a row that this save moved
     // puts back its cells from where they now stand.
-    WholeRows saved;
-    if (read_whole_rows(s(excel_file), s(sheet_name), saved)) {
+    if (!saved.empty()) {
       // with the blank rows the table shows below the sheet's last one
       for (size_t i = saved.size(); i < whole_rows().size(); ++i) saved.push_back(whole_rows()[i]);
       row_model_->adopt_stored(std::move(saved));
