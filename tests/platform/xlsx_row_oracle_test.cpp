@@ -5,9 +5,6 @@
 // are listed in the table, with why.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-#include <QString>
-
 #include "tests/platform/xlsx_test_helpers.hpp"
 #include "tests/support/office_rows.hpp"
 
@@ -17,79 +14,7 @@ using nlohmann::json;
 using testing::expect_ok;
 namespace fs = std::filesystem;
 
-const char* kOrSheet = "빈칸추론_Normal";
-
-// What openpyxl reads of the changed sheet and of the workbook: the table (ref, autofilter ref),
-// validations, conditional formats (ranges, formulas), merges, hyperlink and note cells, the print
-// area, the defined names, every formula of every sheet, the array formulas (cell, ref) and the
-// pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
-// anchors are read from the drawing part as openpyxl parses it).
-//
-// Normalised, where both writers spell the same thing in two ways:
-// - sheet names in references: LibreOffice writes them bare ('빈칸추론_Normal'!H3 and
-//   빈칸추론_Normal!H3 are one reference), so quotes are dropped;
-// - an array's range of one cell: LibreOffice writes "J11:J11" for "J11".
-// A picture's last row is not compared: LibreOffice computes it again from the picture's size.
-const char* kOrReadScript = R"py(
-import json, re, sys, zipfile, openpyxl
-from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
-from openpyxl.packaging.relationship import get_dependents, get_rels_path
-from openpyxl.reader.workbook import WorkbookParser
-from openpyxl.xml.functions import fromstring
-
-def bare(text):
-    return re.sub(r"'((?:[^']|'')+)'!", lambda m: m.group(1).replace("''", "'") + "!", text)
-
-def one_cell(ref):
-    a, _, b = ref.partition(":")
-    return a if a == b else ref
-
-def picture_rows(path, name):
-    archive = zipfile.ZipFile(path)
-    parser = WorkbookParser(archive, "xl/workbook.xml")
-    parser.parse()
-    rows = []
-    for sheet, rel in parser.find_sheets():
-        rels = get_rels_path(rel.target)
-        if sheet.name != name or rels not in archive.namelist():
-            continue
-        for dep in get_dependents(archive, rels).Relationship:
-            if dep.Type.endswith("/drawing"):
-                drawing = SpreadsheetDrawing.from_tree(fromstring(archive.read(dep.target)))
-                rows += [a._from.row + 1 for a in drawing.twoCellAnchor + drawing.oneCellAnchor if a.pic is not None]
-    return sorted(rows)
-
-path, name = sys.argv[1], sys.argv[2]
-wb = openpyxl.load_workbook(path)
-ws = wb[name]
-formulas, arrays = {}, []
-for s in wb.worksheets:
-    for row in s.iter_rows():
-        for c in row:
-            if isinstance(c.value, str) and c.value.startswith("="):
-                formulas[s.title + "!" + c.coordinate] = bare(c.value)
-    arrays += [[s.title + "!" + k, one_cell(v.get("ref"))] for k, v in s.formula_attributes.items() if v.get("t") == "array"]
-print(json.dumps({
-    "table": {t.displayName: [t.ref, t.autoFilter.ref if t.autoFilter else None] for t in ws.tables.values()},
-    "validations": sorted([str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation),
-    "conditional": sorted([str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
-    "merges": sorted(str(m) for m in ws.merged_cells.ranges),
-    "hyperlinks": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
-    "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
-    "print_area": ws.print_area,
-    "names": {d.name: bare(d.attr_text) for d in wb.defined_names.definedName},
-    "formulas": formulas,
-    "arrays": sorted(arrays),
-    "pictures": picture_rows(path, name),
-    "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
-}, ensure_ascii=False))
-)py";
-
-json or_read(const fs::path& file) {
-  const auto r = test::run_python(kOrReadScript, {file.string(), kOrSheet});
-  EXPECT_EQ(r.exit_code, 0) << file << ": " << r.err;
-  return r.exit_code == 0 ? json::parse(r.out) : json();
-}
+const char* kOrSheet = testing::kRowFeaturesSheet;
 
 // Our delete (Workbook::delete_rows), and our insert as the main table's save makes one: the
 // sheet's rows read whole, blank rows put in, the rows' formulas, the sheet's features and the
@@ -163,11 +88,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
-  {
-    const auto r = test::run_command(
-        {test::kSystemPython, (test::test_data_dir() / "xlsx" / "row_features_book.py").string(), book.string()});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
+  testing::make_row_features_book(book);
   std::vector<test::OfficeRowJob> office, ours;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -179,7 +100,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     or_ours(ours[i]);
-    json theirs = or_read(office[i].out), mine = or_read(ours[i].out);
+    json theirs = testing::row_features(office[i].out, kOrSheet), mine = testing::row_features(ours[i].out, kOrSheet);
     ASSERT_FALSE(theirs.is_null() || mine.is_null());
     for (const OrKept& k : cases[i].kept) {
       EXPECT_EQ(mine[k.key], json::parse(k.ours)) << k.key << " (ours)";
