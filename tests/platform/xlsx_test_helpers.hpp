@@ -233,10 +233,14 @@ print(json.dumps(out, ensure_ascii=False))
 // The question workbook of tests/data/xlsx/row_features_book.py: its sheet 빈칸추론_Normal holds
 // one of every feature that names rows (a table, validations, a conditional format, a merge, a
 // hyperlink, a note, the print area, a defined name, formulas of every kind here and on "Other",
-// a single-cell and a two-cell array, two pictures); the script says where each stands.
+// a single-cell and a two-cell array, two pictures); the script says where each stands. With
+// sheet_only, nothing outside the sheet names its rows (no sheet Other, no defined names, no print
+// area), so its row changes keep their undo states.
 inline constexpr const char* kRowFeaturesSheet = "빈칸추론_Normal";
-inline void make_row_features_book(const std::filesystem::path& file) {
-  const auto r = test::run_command({test::kSystemPython, fixture("row_features_book.py").string(), file.string()});
+inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false) {
+  std::vector<std::string> argv{test::kSystemPython, fixture("row_features_book.py").string(), file.string()};
+  if (sheet_only) argv.push_back("sheet-only");
+  const auto r = test::run_command(argv);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 

@@ -91,3 +91,65 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
     "column_a": ["P-1", "P-2", "P-4", null, "P-5", "P-6", "P-7", "P-8", "P-9", "P-10", "P-11", "P-12"]})js");
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(got[key], value) << key;
 }
+
+// Control-Z after a row delete, cut or insert from the row menu leaves every feature of the sheet
+// where it stood before (the rows' own note, hyperlink, validation, picture and the ranges whose
+// edge row went come back with the rows), and Control-Shift-Z leaves them where the change put
+// them: the file reread by openpyxl equals the file before the change, then the file after it.
+TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) {
+  struct Case {
+    const char* entry;
+    int row;  // table row (from 0) right-clicked
+    const char* what;
+  };
+  const Case cases[] = {
+      {"행 삭제", 3, "P-4: its hyperlink goes, P-5's note and the validation below move up, the merge shrinks"},
+      {"행 삭제", 2, "P-3: its own validation and the small picture inside it"},
+      {"행 삭제", 6, "P-7: the table's last row"},
+      {"행 잘라내기", 4, "P-5: its note"},
+      {"행 잘라내기", 1, "P-2: the first row of the merge, of the conditional format and of the table's data"},
+      {"행 삽입 (위)", 2, "above P-3"},
+      {"행 삽입 (아래)", 6, "below P-7, the table's last row"},
+  };
+  root->resize(1200, 700);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  const std::string sheet = xlsx::testing::kRowFeaturesSheet;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " on " + c.what);
+    const fs::path file = dir / ("undo-features-" + std::to_string(++n) + ".xlsx");
+    xlsx::testing::make_row_features_book(file, true);
+    open(file);
+    show(sheet);
+    const json before = xlsx::testing::row_features(file, sheet);
+    const std::vector<std::string> ids = table_ids();
+
+    click_row_menu(c.row, QString::fromUtf8(c.entry), "undo-" + std::to_string(n));
+    const json after = xlsx::testing::row_features(file, sheet);
+    ASSERT_NE(after["column_a"], before["column_a"]);
+    // The keys go to the table with the main window active again, as after the teacher's click.
+    auto key = [&](const char* keys) {
+      root->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+      frame->treeview()->setFocus();
+      QTest::keySequence(frame->treeview(), QKeySequence(QString::fromLatin1(keys)));
+      QCoreApplication::processEvents();
+    };
+    key("Ctrl+Z");
+    ASSERT_EQ(table_ids(), ids);
+    json got = xlsx::testing::row_features(file, sheet);
+    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo: " << name;
+    key("Ctrl+Shift+Z");
+    got = xlsx::testing::row_features(file, sheet);
+    for (const auto& [name, value] : after.items()) EXPECT_EQ(got[name], value) << "redo: " << name;
+    key("Ctrl+Z");
+    got = xlsx::testing::row_features(file, sheet);
+    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo after redo: " << name;
+    EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+    boxes.clear();
+  }
+}

@@ -1,6 +1,6 @@
 """Builds a question workbook whose sheet 빈칸추론_Normal holds one of every feature that names rows.
 
-Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx
+Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx [sheet-only]
 
 Sheets: 대기열 (one passage), 빈칸추론_Normal (rows 1-12: P-1..P-12 in A, a passage in B, r*10 in
 H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
@@ -11,6 +11,9 @@ H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
   a two-cell array {=H10:H11*2} over K10:K11, a picture over rows 9-11 and a small one inside
   row 3; the defined name Passages over A1:A12.
 Formulas hold no stored result; LibreOffice computes them when it opens the file.
+With sheet-only, nothing outside 빈칸추론_Normal names its rows: no sheet Other, no defined name
+Passages and no print area (a row change that such a formula follows empties the sheet's undo
+states, so undo of its row changes is checked on this form).
 """
 import io
 import re
@@ -29,6 +32,7 @@ from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.worksheet.table import Table
 
 SHEET = "빈칸추론_Normal"
+SHEET_ONLY = len(sys.argv) > 2 and sys.argv[2] == "sheet-only"
 
 wb = openpyxl.Workbook()
 queue = wb.active
@@ -52,7 +56,8 @@ ws.conditional_formatting.add("C2:C8", FormulaRule(formula=["$H2>30"], fill=Patt
 ws.merge_cells("Z2:Z4")
 ws["A4"].hyperlink = "https://example.com/p4"
 ws["A5"].comment = Comment("note of P-5", "t")
-ws.print_area = "A1:E12"
+if not SHEET_ONLY:
+    ws.print_area = "A1:E12"
 ws["F1"] = "=SUM(H2:H6)"
 ws["F2"] = "=H5*2"
 ws["F3"] = "=$H$9+H10"
@@ -65,13 +70,14 @@ ws["J12"] = "=SUM(H1:H6*2)"
 ws.formula_attributes["J12"] = {"t": "array", "ref": "J12"}
 ws["K10"], ws["K11"] = "=H10:H11*2", 220
 ws.formula_attributes["K10"] = {"t": "array", "ref": "K10:K11"}
-other = wb.create_sheet("Other")
-other["A1"] = "=SUM('%s'!H3:H8)" % SHEET
-other["A2"] = "='%s'!H6" % SHEET
-other["A3"] = "='%s'!H3" % SHEET
-other["A4"] = "=SUM('%s'!5:6)" % SHEET
-other["A5"] = "=SUM('%s'!H2:H1048576)" % SHEET
-wb.defined_names.append(DefinedName("Passages", attr_text="'%s'!$A$1:$A$12" % SHEET))
+if not SHEET_ONLY:
+    other = wb.create_sheet("Other")
+    other["A1"] = "=SUM('%s'!H3:H8)" % SHEET
+    other["A2"] = "='%s'!H6" % SHEET
+    other["A3"] = "='%s'!H3" % SHEET
+    other["A4"] = "=SUM('%s'!5:6)" % SHEET
+    other["A5"] = "=SUM('%s'!H2:H1048576)" % SHEET
+    wb.defined_names.append(DefinedName("Passages", attr_text="'%s'!$A$1:$A$12" % SHEET))
 
 # openpyxl writes pictures only through Pillow; a chart gives the sheet its drawing part, whose
 # chart is then replaced by two pictures.
