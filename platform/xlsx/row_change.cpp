@@ -742,9 +742,61 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
   return changed;
 }
 
+std::optional<std::string> round_trip(FeaturePart kind, pugi::xml_node element, std::string_view container,
+                                      std::string_view sheet, const RowChange& change) {
+  const std::string before = serialise_node(element);
+  pugi::xml_document scratch;
+  pugi::xml_node root;
+  if (kind == FeaturePart::Table) {
+    root = scratch.append_copy(element);
+  } else {
+    root = scratch.append_child(kind == FeaturePart::Worksheet  ? "worksheet"
+                                : kind == FeaturePart::Comments ? "comments"
+                                : kind == FeaturePart::Vml      ? "xml"
+                                                                : "wsDr");
+    pugi::xml_node list = container.empty() ? root : root.append_child(element.parent().name());
+    list.append_copy(element);
+  }
+  const RowChange back = opposite(change);
+  for (const RowChange& c : {change, back}) {
+    switch (kind) {
+      case FeaturePart::Worksheet:
+        follow_in_worksheet(root, sheet, c);
+        break;
+      case FeaturePart::Table:
+        if (follow_in_table(root, sheet, c) == Fate::Gone) return std::string();
+        break;
+      case FeaturePart::Comments:
+        follow_in_comments(root, c);
+        break;
+      case FeaturePart::Vml:
+        follow_in_vml(root, c);
+        break;
+      case FeaturePart::Drawing:
+        follow_in_drawing(root, c);
+        break;
+    }
+  }
+  pugi::xml_node left = root;
+  if (kind != FeaturePart::Table) {
+    pugi::xml_node list = container.empty() ? root : child(root, container);
+    left = pugi::xml_node();
+    for (pugi::xml_node n = list.first_child(); n && !left; n = n.next_sibling())
+      if (n.type() == pugi::node_element) left = n;
+  }
+  std::string after = left ? serialise_node(left) : std::string();
+  if (after == before) return std::nullopt;
+  return after;
+}
+
 }  // namespace detail
 
 using namespace detail;
+
+RowChange opposite(const RowChange& change) {
+  return change.kind == RowChange::Kind::Delete ? RowChange::inserted(change.first, change.count)
+                                                : RowChange::deleted(change.first, change.count);
+}
 
 std::string shift_formula_rows(std::string_view formula, int rows, std::string_view sheet) {
   if (rows == 0 || formula.empty()) return std::string(formula);

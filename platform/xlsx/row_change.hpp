@@ -114,4 +114,13 @@ bool follow_in_comments(pugi::xml_node comments, const RowChange& change);
 bool follow_in_vml(pugi::xml_node root, const RowChange& change);
 bool follow_in_drawing(pugi::xml_node root, const RowChange& change);
 
+// The kinds of part whose elements name rows, each with its updater above.
+enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing };
+// A feature element (`container`: the local name of its list in the part, "" for a child of the
+// part's root; the root itself for a table) as its updater leaves it after `change` and then the
+// opposite change, worked on a copy in a document of its own: "" when it goes, nullopt when it
+// comes back as it was.
+std::optional<std::string> round_trip(FeaturePart kind, pugi::xml_node element, std::string_view container,
+                                      std::string_view sheet, const RowChange& change);
+
 }  // namespace kestrin::xlsx::detail

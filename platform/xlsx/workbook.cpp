@@ -1832,6 +1832,124 @@ struct Workbook::Impl {
     return {};
   }
 
+  // The lists of a worksheet part whose elements name rows, with their elements ("" for the
+  // elements standing right under the root).
+  static const std::vector<std::pair<std::string_view, std::string_view>>& worksheet_feature_lists() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> lists = {
+        {"mergeCells", "mergeCell"},           {"dataValidations", "dataValidation"}, {"hyperlinks", "hyperlink"},
+        {"protectedRanges", "protectedRange"}, {"ignoredErrors", "ignoredError"},     {"rowBreaks", "brk"},
+        {"", "conditionalFormatting"},         {"", "autoFilter"},                    {"", "sortState"}};
+    return lists;
+  }
+
+  // The sheet's features that the opposite of `change` would not give back (see RowFeatures),
+  // as they stand before it.
+  Status take_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
+    SheetInfo& info = sheets[std::size_t(index)];
+    pugi::xml_node sheet_data;
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    const std::string name = info.node.attribute("name").value();
+    auto take = [&](FeaturePart kind, const std::string& part, pugi::xml_node e, std::string_view container) {
+      if (auto after = round_trip(kind, e, container, name, change))
+        out.push_back({part, std::string(container), serialise_node(e), std::move(*after)});
+    };
+    auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list,
+                             std::string_view container, std::string_view element) {
+      for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
+        if (e.type() == pugi::node_element && (element.empty() || is(e, element))) take(kind, part, e, container);
+    };
+    pugi::xml_node root = info.xml->doc.document_element();
+    for (const auto& [container, element] : worksheet_feature_lists()) {
+      if (container.empty()) {
+        take_children(FeaturePart::Worksheet, info.part, root, "", element);
+      } else if (pugi::xml_node list = child(root, container)) {
+        take_children(FeaturePart::Worksheet, info.part, list, container, element);
+      }
+    }
+    std::vector<SheetPart> parts;
+    XmlPart* rels = nullptr;
+    s = sheet_parts(index, parts, rels);
+    if (!s) return s;
+    for (const SheetPart& p : parts) {
+      XmlPart* part = nullptr;
+      if (p.kind != "table" && p.kind != "comments" && p.kind != "vmlDrawing" && p.kind != "drawing") continue;
+      if (!load_part(p.part, part, false) || !part) continue;
+      pugi::xml_node top = part->doc.document_element();
+      if (p.kind == "table") {
+        take(FeaturePart::Table, p.part, top, ".");
+      } else if (p.kind == "comments") {
+        take_children(FeaturePart::Comments, p.part, child(top, "commentList"), "commentList", "comment");
+      } else if (p.kind == "vmlDrawing") {
+        take_children(FeaturePart::Vml, p.part, top, "", "shape");
+      } else {
+        take_children(FeaturePart::Drawing, p.part, top, "", "");
+      }
+    }
+    return {};
+  }
+
+  // Puts features taken by take_features back, each in place of what the opposite change left
+  // of it (or, when that went, into its list).
+  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items) {
+    SheetInfo& info = sheets[std::size_t(index)];
+    pugi::xml_node sheet_data;
+    Status s = sheet_xml(index, sheet_data, true);
+    if (!s) return s;
+    for (const RowFeatures::Item& item : items) {
+      XmlPart* part = nullptr;
+      const bool worksheet = item.part == info.part;
+      if (worksheet) {
+        part = info.xml.get();
+      } else if (!load_part(item.part, part, false) || !part) {
+        continue;  // the part went meanwhile: nothing to put the feature into
+      }
+      pugi::xml_document stored;
+      if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
+      pugi::xml_node element = stored.document_element();
+      pugi::xml_node root = part->doc.document_element();
+      if (item.container == ".") {  // the part's root itself (a table)
+        if (serialise_node(root) != item.after) continue;
+        while (root.first_attribute()) root.remove_attribute(root.first_attribute());
+        while (root.first_child()) root.remove_child(root.first_child());
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+          root.append_attribute(a.name()).set_value(a.value());
+        for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) root.append_copy(c);
+        mark(part);
+        continue;
+      }
+      pugi::xml_node list = item.container.empty() ? root : child(root, item.container);
+      pugi::xml_node now;
+      if (!item.after.empty() && list)
+        for (pugi::xml_node n = list.first_child(); n && !now; n = n.next_sibling())
+          if (n.type() == pugi::node_element && serialise_node(n) == item.after) now = n;
+      if (now) {
+        list.insert_copy_before(element, now);
+        list.remove_child(now);
+      } else if (item.after.empty()) {
+        if (!list) list = worksheet ? insert_ordered(root, item.container, kWorksheetOrder)
+                                    : root.append_child((prefix_of(root) + item.container).c_str());
+        if (worksheet && item.container.empty()) {
+          // a feature of the worksheet's own: at its place in the schema's order
+          pugi::xml_node at = insert_ordered(root, local_name(element.name()), kWorksheetOrder);
+          root.insert_copy_before(element, at);
+          root.remove_child(at);
+        } else {
+          list.append_copy(element);
+        }
+      } else {
+        continue;  // changed meanwhile by another hand: left as it stands
+      }
+      if (pugi::xml_attribute count = list.attribute("count")) {
+        int n = 0;
+        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) n += e.type() == pugi::node_element ? 1 : 0;
+        count.set_value(std::to_string(n).c_str());
+      }
+      mark(part);
+    }
+    return {};
+  }
+
   Status delete_rows_of(int index, int first, int count) {
     pugi::xml_node sheet_data;
     Status s = ordered_sheet(index, sheet_data);
@@ -2789,18 +2907,30 @@ Status Workbook::save_as(const std::filesystem::path& path) {
   return guarded([&]() -> Status { return impl_->save_to(path); });
 }
 
-Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes, bool* elsewhere) {
+Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes, bool* elsewhere,
+                                    RowFeatures* taken, const RowFeatures* put_back) {
   if (elsewhere) *elsewhere = false;
+  if (taken) taken->changes.clear();
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     for (const RowChange& change : changes)
       if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
     Status s = d.refuse_cuts(index, changes);
     if (!s) return s;
-    for (const RowChange& change : changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const RowChange& change = changes[i];
+      if (taken) {
+        taken->changes.emplace_back();
+        s = d.take_features(index, change, taken->changes.back());
+        if (!s) return s;
+      }
       s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
       if (!s) return s;
       s = d.follow_sheet_features(index, change);
       if (!s) return s;
+      if (put_back && i < put_back->changes.size()) {
+        s = d.put_back_features(index, put_back->changes[i]);
+        if (!s) return s;
+      }
     }
     return {};
   });

@@ -198,6 +198,32 @@ struct RowChange {
   static RowChange deleted(int first, int count) { return {Kind::Delete, first, count}; }
   static RowChange inserted(int before, int count) { return {Kind::Insert, before, count}; }
 };
+// The opposite change: an insert of the rows a delete took, at the same place, and the reverse.
+RowChange opposite(const RowChange& change);
+
+// What the opposite change would not give back of a sheet's features after a change of its rows:
+// a note, hyperlink, validation, merge or conditional format that a delete takes with its rows or
+// whose edge row it takes, a table whose last row it takes, a picture anchored in its rows, a
+// range an insert pushes past the sheet's end. Each is kept as stored before the change, with what
+// the change and then the opposite change leave of it, so that undo (the opposite change, see
+// Workbook::follow_row_changes) puts back exactly what it was. Features the opposite change gives
+// back by the rule itself are not kept.
+struct RowFeatures {
+  struct Item {
+    std::string part;       // the part that holds it (the worksheet, a table, comments, a drawing)
+    std::string container;  // the local name of its list ("mergeCells", "commentList"); "" for a
+                            // child of the part's root; "." for the root itself (a table)
+    std::string stored;     // the element as stored before the change
+    std::string after;      // the element after the change and the opposite change; "" when gone
+  };
+  std::vector<std::vector<Item>> changes;  // one list per change, in the order made
+  bool empty() const {
+    for (const auto& c : changes)
+      if (!c.empty()) return false;
+    return true;
+  }
+};
+
 // One cell for Workbook::write_cells: where it goes and what it holds.
 struct CellWrite {
   int row = 1;
@@ -313,8 +339,13 @@ class Workbook {
   // before the changes: call this before writing them. Changes that would cut an array formula's
   // range or a table's header row from its table are refused (InvalidArgument) before anything
   // changes. `elsewhere` (when given) tells whether any formula outside the sheet was rewritten.
+  // `taken` (when given) gets, for each change, the features that its opposite would not give back
+  // (RowFeatures). `put_back` (when given) holds, for each change, features to put back right
+  // after it: undo passes the opposite changes of a step, last first, with the features that
+  // step's changes took, in the same order; each element goes back where its opposite change left it.
   Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
-                            bool* elsewhere = nullptr);
+                            bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
+                            const RowFeatures* put_back = nullptr);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
   // empty sheet). An empty Row leaves an empty row.
   Status append_rows(std::string_view sheet, const std::vector<Row>& rows);

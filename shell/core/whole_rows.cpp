@@ -207,8 +207,10 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote, const std::vector<xlsx::RowChange>& row_changes,
-                           std::vector<std::string>* formulas_elsewhere, WholeRows* saved) {
+                           std::vector<std::string>* formulas_elsewhere, WholeRows* saved,
+                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back) {
   if (wrote) *wrote = false;
+  if (taken) taken->changes.clear();
   if (saved) saved->clear();
   if (formulas_elsewhere) formulas_elsewhere->clear();
   bool elsewhere = false;
@@ -220,7 +222,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   // the rows as they were, so a change that would cut an array formula or a table's header row
   // is refused before anything is written.
   if (!row_changes.empty())
-    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere); !st) return from(st);
+    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st) return from(st);
   WholeRows stored;
   if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
   size_t width = 0;

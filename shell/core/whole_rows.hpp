@@ -82,9 +82,13 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // defined names followed); empty otherwise. `saved` (when given) gets the sheet's rows as the
 // saved file now stores them, read from the workbook just saved (empty when nothing was written):
 // rows held from before a save that moved them stand for cells where they no longer are.
+// `taken` (when given) gets the sheet's features that the opposite of each of `row_changes` would
+// not give back, and `put_back` holds features to put back after each change (undo of a row
+// change, see xlsx::Workbook::follow_row_changes).
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
-                           std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr);
+                           std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr,
+                           xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr);
 
 // A cell of a row write that another writer changed in the file since the row was read.
 struct CellConflict {

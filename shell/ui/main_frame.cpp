@@ -465,6 +465,8 @@ void MainFrame::note_row_changes(const std::vector<xlsx::RowChange>& changes) {
   pending_row_changes_.insert(pending_row_changes_.end(), changes.begin(), changes.end());
 }
 
+void MainFrame::note_row_put_back(xlsx::RowFeatures features) { pending_put_back_ = std::move(features); }
+
 void MainFrame::show_rows(WholeRows rows) {
   if (tooltip_) tooltip_->hide_tip();  // a tip must not outlive the rows it spoke of
   row_model_->reset_rows(std::move(rows));
@@ -499,6 +501,7 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   // Until the rows are in, the table holds nothing a save may write back.
   source_.valid = false;
   pending_row_changes_.clear();
+  pending_put_back_ = {};
   show_rows({});
   WholeRows rows;
   DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
@@ -517,6 +520,9 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
   const std::vector<xlsx::RowChange> row_changes = std::move(pending_row_changes_);
   pending_row_changes_.clear();
+  const xlsx::RowFeatures put_back = std::move(pending_put_back_);
+  pending_put_back_ = {};
+  last_row_step_ = {};
   if (excel_file.isEmpty() || sheet_name.isEmpty()) return false;
   auto fail = [&](const std::string& why) {
     app_logger().error("저장하지 못했습니다: " + why);
@@ -535,9 +541,11 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
     std::vector<std::string> followed;
     WholeRows saved;
-    DocResult r =
-        write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed, &saved);
+    xlsx::RowFeatures taken;
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed,
+                                   &saved, &taken, put_back.empty() ? nullptr : &put_back);
     if (!r) return fail(r.error);
+    last_row_step_ = {row_changes, std::move(taken)};
     // Undo puts back one sheet's rows alone: after formulas of other sheets (or defined names)
     // followed this sheet's deleted or inserted rows, an older state of this sheet would leave them
     // pointing at other rows, and an older state of a sheet whose formulas followed would put its

@@ -103,6 +103,11 @@ class MainFrame : public QWidget {
   // table takes them along, so the formulas of the other sheets and the defined names follow them.
   // A reload of the table forgets them.
   void note_row_changes(const std::vector<xlsx::RowChange>& changes);
+  // Features the next save puts back after its row changes (undo of a row change, see RowStep).
+  void note_row_put_back(xlsx::RowFeatures features);
+  // The rows the last save of the table deleted or inserted, with the features the opposite
+  // changes would not give back; empty after a save without row changes.
+  const RowStep& last_row_step() const { return last_row_step_; }
   QuestionRowModel* row_model() const { return row_model_; }
   void on_treeview_change();
   void insert_blank_rows(int count);
@@ -211,6 +216,8 @@ class MainFrame : public QWidget {
   QString username_;
   TableSource source_;
   std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
+  xlsx::RowFeatures pending_put_back_;                // see note_row_put_back
+  RowStep last_row_step_;
   QString previous_sheet_selection_ = QStringLiteral("대기열");
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;

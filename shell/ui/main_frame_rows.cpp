@@ -81,10 +81,11 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
   const auto open = app_state().excel_file();
   if (!open) {
     pending_row_changes_.clear();
+    pending_put_back_ = {};
     return true;  // a new document without a file: the table alone changes
   }
   if (save_treeview_to_excel(q(*open), get_sheetname())) {
-    undo_manager_.change_written(*open, get_sheetname().toStdString(), whole_rows());
+    undo_manager_.change_written(*open, get_sheetname().toStdString(), whole_rows(), last_row_step_);
     return true;
   }
   const std::vector<int> sel = selected_rows();

@@ -11,7 +11,7 @@ namespace kestrin {
 
 TableState UndoManager::current_state() {
   TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
-                   SharedRows::share(main_frame_.whole_rows(), &recent_), std::nullopt};
+                   SharedRows::share(main_frame_.whole_rows(), &recent_), std::nullopt, {}};
   recent_ = state.rows;
   return state;
 }
@@ -26,7 +26,7 @@ void UndoManager::save_state() { push_state(current_state()); }
 
 void UndoManager::save_state(const WholeRows& rows) {
   TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
-                   SharedRows::share(rows, &recent_), std::nullopt};
+                   SharedRows::share(rows, &recent_), std::nullopt, {}};
   recent_ = state.rows;
   push_state(std::move(state));
 }
@@ -35,10 +35,24 @@ void UndoManager::drop_last_state() {
   if (!undo_stack_.empty()) undo_stack_.pop_back();
 }
 
-void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows) {
+std::vector<xlsx::RowChange> RowStep::undo_changes() const {
+  std::vector<xlsx::RowChange> out;
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) out.push_back(xlsx::opposite(*it));
+  return out;
+}
+
+xlsx::RowFeatures RowStep::undo_put_back() const {
+  xlsx::RowFeatures out;
+  out.changes.assign(taken.changes.rbegin(), taken.changes.rend());
+  return out;
+}
+
+void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
+                                 const RowStep& step) {
   if (undo_stack_.empty()) return;
   TableState& last = undo_stack_.back();
   if (last.workbook != workbook || last.sheet != sheet) return;
+  last.step = step;
   SharedRows written = SharedRows::share(rows, &last.rows);
   last.left = written.digest();
   recent_ = std::move(written);
@@ -71,13 +85,23 @@ void UndoManager::drop_workbook(const std::string& workbook, const std::vector<s
   erase_states(redo_stack_, dropped);
 }
 
-bool UndoManager::restore(const TableState& state) {
+bool UndoManager::restore(const TableState& state, bool undoing) {
   const std::string open = app_state().excel_file().value_or("");
   const QString sheet = QString::fromStdString(state.sheet);
   main_frame_.set_whole_rows(state.rows.whole());
   main_frame_.show_loaded_sheet(sheet);
   main_frame_.on_treeview_change();
   if (open.empty()) return true;
+  // The sheet's features follow the rows the step puts back or takes out again, by the same rule
+  // as the change itself; the cells come back from the state as they were stored.
+  if (!state.step.empty()) {
+    if (undoing) {
+      main_frame_.note_row_changes(state.step.undo_changes());
+      main_frame_.note_row_put_back(state.step.undo_put_back());
+    } else {
+      main_frame_.note_row_changes(state.step.changes);
+    }
+  }
   return main_frame_.save_treeview_to_excel(QString::fromStdString(open), sheet);
 }
 
@@ -94,7 +118,7 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
     }
     if (open.empty()) {  // a new document without a file: the table alone changes
       TableState taken = current_state();
-      restore(state);
+      restore(state, undoing);
       to.push_back(std::move(taken));
       return true;
     }
@@ -127,10 +151,16 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
     } else {
       WholeRows rows;
       if (DocResult r = read_whole_rows(open, state.sheet, rows); !r) return unreadable(r);
-      taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt};
+      taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt, {}};
     }
     // What the other stack's new state undoes (this step's write) leaves the sheet holding.
-    taken.left = restore(state) ? state.rows.digest() : *held;
+    const bool written = restore(state, undoing);
+    taken.left = written ? state.rows.digest() : *held;
+    // Its rows to insert or delete again: those of this step, with the features a redo took now.
+    if (written) {
+      taken.step.changes = state.step.changes;
+      if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
+    }
     to.push_back(std::move(taken));
     return true;
   }

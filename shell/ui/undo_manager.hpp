@@ -20,6 +20,19 @@ namespace kestrin {
 
 class MainFrame;
 
+// The rows a change of the table deleted or inserted, in the order made, with what the sheet's
+// features lost to them that the opposite changes would not give back (xlsx::RowFeatures). Undo
+// of the change is the opposite changes, last first, with those features put back; redo is the
+// changes again.
+struct RowStep {
+  std::vector<xlsx::RowChange> changes;
+  xlsx::RowFeatures taken;
+  bool empty() const { return changes.empty(); }
+  // The opposite changes, last first, and the features to put back after each.
+  std::vector<xlsx::RowChange> undo_changes() const;
+  xlsx::RowFeatures undo_put_back() const;
+};
+
 struct TableState {
   std::string workbook;  // "" for a new document without a file
   std::string sheet;     // 기억할시트이름
@@ -29,6 +42,9 @@ struct TableState {
   // sheet so), then that of the rows the change wrote. None when not known; such a state is never
   // written into a file.
   std::optional<std::uint64_t> left;
+  // On the undo stack: the rows the change this state undoes deleted or inserted. On the redo
+  // stack: the same rows, which its redo deletes or inserts again.
+  RowStep step;
 };
 
 class UndoManager {
@@ -40,8 +56,10 @@ class UndoManager {
   // Drops the newest snapshot (a change that could not be written).
   void drop_last_state();
   // The change made after the newest snapshot wrote `rows` into `sheet` of `workbook`: that
-  // snapshot's undo may write over these rows, and over nothing else.
-  void change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows);
+  // snapshot's undo may write over these rows, and over nothing else. `step`: the rows that change
+  // deleted or inserted, which the undo inserts or deletes again (the sheet's features follow).
+  void change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
+                      const RowStep& step = {});
   // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
   // Before a state is written, the sheet it goes into is read back from the file: when it no longer
   // holds what the table left there, every state of that sheet leaves both stacks, one log line
@@ -67,9 +85,10 @@ class UndoManager {
   // the last state made.
   TableState current_state();
   void push_state(TableState state);
-  // Puts a state's rows into the table and, with a workbook open, writes them into its sheet;
+  // Puts a state's rows into the table and, with a workbook open, writes them into its sheet,
+  // with the rows of its step inserted or deleted again (undoing: the opposite of the step);
   // true when that write succeeded (or there is no file to write).
-  bool restore(const TableState& state);
+  bool restore(const TableState& state, bool undoing);
   bool step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing);
   MainFrame& main_frame_;
   std::vector<TableState> undo_stack_, redo_stack_;
