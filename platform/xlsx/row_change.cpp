@@ -742,29 +742,41 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
   return changed;
 }
 
-std::optional<std::string> round_trip(FeaturePart kind, pugi::xml_node element, std::string_view container,
-                                      std::string_view sheet, const RowChange& change) {
-  const std::string before = serialise_node(element);
+std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pugi::xml_node list,
+                                                            std::string_view element, std::string_view sheet,
+                                                            const RowChange& change) {
+  // Each copy carries its position in an attribute of its own, which no updater reads.
+  static constexpr const char* kTag = "kestrin-at";
+  std::vector<pugi::xml_node> originals;
   pugi::xml_document scratch;
-  pugi::xml_node root;
+  pugi::xml_node root, copies;
   if (kind == FeaturePart::Table) {
-    root = scratch.append_copy(element);
+    originals.push_back(list);
+    root = copies = scratch.append_copy(list);
+    root.append_attribute(kTag).set_value(0);
   } else {
     root = scratch.append_child(kind == FeaturePart::Worksheet  ? "worksheet"
                                 : kind == FeaturePart::Comments ? "comments"
                                 : kind == FeaturePart::Vml      ? "xml"
                                                                 : "wsDr");
-    pugi::xml_node list = container.empty() ? root : root.append_child(element.parent().name());
-    list.append_copy(element);
+    const bool own_list = list.parent().type() != pugi::node_document;
+    copies = own_list ? root.append_child(list.name()) : root;
+    for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
+      if (e.type() != pugi::node_element || (!element.empty() && !is(e, element))) continue;
+      copies.append_copy(e).append_attribute(kTag).set_value(static_cast<unsigned long long>(originals.size()));
+      originals.push_back(e);
+    }
   }
+  if (originals.empty()) return {};
   const RowChange back = opposite(change);
+  bool table_gone = false;
   for (const RowChange& c : {change, back}) {
     switch (kind) {
       case FeaturePart::Worksheet:
         follow_in_worksheet(root, sheet, c);
         break;
       case FeaturePart::Table:
-        if (follow_in_table(root, sheet, c) == Fate::Gone) return std::string();
+        table_gone = table_gone || follow_in_table(root, sheet, c) == Fate::Gone;
         break;
       case FeaturePart::Comments:
         follow_in_comments(root, c);
@@ -776,17 +788,27 @@ std::optional<std::string> round_trip(FeaturePart kind, pugi::xml_node element, 
         follow_in_drawing(root, c);
         break;
     }
+    if (table_gone) break;
   }
-  pugi::xml_node left = root;
-  if (kind != FeaturePart::Table) {
-    pugi::xml_node list = container.empty() ? root : child(root, container);
-    left = pugi::xml_node();
-    for (pugi::xml_node n = list.first_child(); n && !left; n = n.next_sibling())
-      if (n.type() == pugi::node_element) left = n;
+  std::vector<std::string> left(originals.size());
+  if (!table_gone) {
+    // An updater may drop an emptied list: what is left stands in the list of that name, if any.
+    pugi::xml_node now = kind == FeaturePart::Table || copies == root ? copies : child(root, local_name(list.name()));
+    std::vector<pugi::xml_node> survivors = kind == FeaturePart::Table ? std::vector<pugi::xml_node>{now}
+                                                                       : std::vector<pugi::xml_node>{};
+    if (kind != FeaturePart::Table)
+      for (pugi::xml_node e = now.first_child(); e; e = e.next_sibling())
+        if (e.attribute(kTag)) survivors.push_back(e);
+    for (pugi::xml_node e : survivors) {
+      const unsigned long long at = e.attribute(kTag).as_ullong();
+      e.remove_attribute(kTag);
+      if (at < left.size()) left[std::size_t(at)] = serialise_node(e);
+    }
   }
-  std::string after = left ? serialise_node(left) : std::string();
-  if (after == before) return std::nullopt;
-  return after;
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (std::size_t i = 0; i < originals.size(); ++i)
+    if (left[i] != serialise_node(originals[i])) out.emplace_back(i, std::move(left[i]));
+  return out;
 }
 
 }  // namespace detail

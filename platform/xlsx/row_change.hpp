@@ -116,11 +116,13 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change);
 
 // The kinds of part whose elements name rows, each with its updater above.
 enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing };
-// A feature element (`container`: the local name of its list in the part, "" for a child of the
-// part's root; the root itself for a table) as its updater leaves it after `change` and then the
-// opposite change, worked on a copy in a document of its own: "" when it goes, nullopt when it
-// comes back as it was.
-std::optional<std::string> round_trip(FeaturePart kind, pugi::xml_node element, std::string_view container,
-                                      std::string_view sheet, const RowChange& change);
+// The feature elements named `element` (any element: "") among the children of `list` (of a part
+// of this kind: a list element, or the part's root; for a table, `list` is the table itself), as
+// their updater leaves them after `change` and then the opposite change, worked on copies in a
+// document of their own, all in one pass: for each element that does not come back as it was, its
+// position among them (from 0) and what is left of it ("" when it goes).
+std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pugi::xml_node list,
+                                                            std::string_view element, std::string_view sheet,
+                                                            const RowChange& change);
 
 }  // namespace kestrin::xlsx::detail

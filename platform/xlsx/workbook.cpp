@@ -1850,14 +1850,22 @@ struct Workbook::Impl {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
     const std::string name = info.node.attribute("name").value();
-    auto take = [&](FeaturePart kind, const std::string& part, pugi::xml_node e, std::string_view container) {
-      if (auto after = round_trip(kind, e, container, name, change))
-        out.push_back({part, std::string(container), serialise_node(e), std::move(*after)});
-    };
+    // One pass over each list: the elements the round trip does not give back, as stored.
     auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list,
                              std::string_view container, std::string_view element) {
-      for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
-        if (e.type() == pugi::node_element && (element.empty() || is(e, element))) take(kind, part, e, container);
+      if (!list) return;
+      const auto lost = round_trip(kind, list, element, name, change);
+      if (lost.empty()) return;
+      std::vector<pugi::xml_node> elements;
+      if (kind == FeaturePart::Table) {
+        elements.push_back(list);
+      } else {
+        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
+          if (e.type() == pugi::node_element && (element.empty() || is(e, element))) elements.push_back(e);
+      }
+      for (const auto& [at, after] : lost)
+        if (at < elements.size())
+          out.push_back({part, std::string(container), serialise_node(elements[at]), after});
     };
     pugi::xml_node root = info.xml->doc.document_element();
     for (const auto& [container, element] : worksheet_feature_lists()) {
@@ -1877,7 +1885,7 @@ struct Workbook::Impl {
       if (!load_part(p.part, part, false) || !part) continue;
       pugi::xml_node top = part->doc.document_element();
       if (p.kind == "table") {
-        take(FeaturePart::Table, p.part, top, ".");
+        take_children(FeaturePart::Table, p.part, top, ".", "");
       } else if (p.kind == "comments") {
         take_children(FeaturePart::Comments, p.part, child(top, "commentList"), "commentList", "comment");
       } else if (p.kind == "vmlDrawing") {
