@@ -5,6 +5,12 @@
 // shell/core/file_check.hpp: the same look a generation pass takes before each save), so nothing another writer put there since, a program outside or a tool that did not report
 // itself, is ever written over.
 //
+// A change that deleted or inserted rows keeps them with its state (RowStep): the sheet's features
+// (tables, validations, merges, hyperlinks, notes, pictures...) then follow the undo as they
+// followed the change, by the same rule (the opposite change), and what the change took that the
+// rule cannot give back (the deleted rows' own features, a range whose edge row went) is kept as
+// stored and put back; redo makes the change again.
+//
 // States hold their rows as shared pieces (shell/core/shared_rows.hpp): a state shares every row
 // that did not change with the state before it, so the stacks, which have no limit, grow with
 // what changed and not with the length of the table.

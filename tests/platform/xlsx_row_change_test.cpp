@@ -220,5 +220,46 @@ TEST(XlsxRowChange, ATableWhoseRowsAllGoGoesWithItsPart) {
   }
 }
 
+// The opposite change with what the change took put back leaves every feature of the sheet as it
+// was, the print area and the defined names among them, also where the change took a feature's
+// own rows or the edge row of its range. (The cells, the sheet's own formulas and arrays among
+// them, are the caller's: a table writes them back whole. Formulas elsewhere follow by the rule
+// alone, which cannot bring back a reference whose rows went: the table's undo does not try.)
+TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) {
+  test::TempDir dir;
+  const std::string sheet = testing::kRowFeaturesSheet;
+  const RowChange changes[] = {RowChange::deleted(4, 1), RowChange::deleted(2, 1), RowChange::deleted(3, 1),
+                               RowChange::deleted(7, 1), RowChange::deleted(9, 3), RowChange::inserted(3, 1),
+                               RowChange::inserted(8, 2)};
+  int n = 0;
+  for (const RowChange& change : changes) {
+    SCOPED_TRACE((change.kind == RowChange::Kind::Delete ? "delete " : "insert ") + std::to_string(change.first) +
+                 "+" + std::to_string(change.count));
+    const auto file = dir.path() / ("opposite" + std::to_string(++n) + ".xlsx");
+    testing::make_row_features_book(file);
+    json before = testing::row_features(file, sheet);
+    RowFeatures taken;
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.follow_row_changes(sheet, {change}, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    ASSERT_NE(testing::row_features(file, sheet), before);
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.follow_row_changes(sheet, {opposite(change)}, nullptr, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    json got = testing::row_features(file, sheet);
+    for (json* j : {&before, &got}) {
+      for (auto it = (*j)["formulas"].begin(); it != (*j)["formulas"].end();)
+        it = it.key().rfind("Other!", 0) == 0 ? (*j)["formulas"].erase(it) : std::next(it);
+    }
+    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::xlsx
