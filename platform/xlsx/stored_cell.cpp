@@ -1,6 +1,7 @@
 // Cells as they are stored: kept when read, put back when written unchanged. See stored_cell.hpp.
 #include "platform/xlsx/stored_cell.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -158,39 +159,79 @@ std::vector<ArrayRange> multi_cell_arrays(pugi::xml_node sheet_data) {
   return out;
 }
 
-Status check_array_writes(const std::vector<ArrayRange>& arrays, const std::vector<PlannedWrite>& writes,
-                          std::string_view origin, std::string_view part) {
+Status check_array_writes(pugi::xml_node sheet_data, const std::vector<PlannedWrite>& writes, std::string_view origin,
+                          std::string_view part) {
+  const std::vector<ArrayRange> arrays = multi_cell_arrays(sheet_data);
   if (arrays.empty()) return {};
   using Place = std::pair<int, int>;
-  std::map<Place, Place> from;            // place written -> the place of this sheet its stored cell stood
-  std::map<Place, std::set<Place>> goes;  // place of this sheet -> the places its stored cell is written to
-  std::set<Place> written;
+  // The last write of each place, with the stored form it puts back (of this sheet, or none).
+  struct Write {
+    const Cell* cell = nullptr;
+    const StoredCell* stored = nullptr;
+  };
+  std::map<Place, Write> planned;
   for (const PlannedWrite& w : writes) {
-    const Place at{w.row, w.column};
-    written.insert(at);
-    from.erase(at);
-    if (const StoredCell* s = usable_stored(*w.cell, origin); s && s->part == part) {
-      from[at] = {s->row, s->column};
-      goes[{s->row, s->column}].insert(at);
+    const StoredCell* s = usable_stored(*w.cell, origin);
+    planned[{w.row, w.column}] = {w.cell, s && s->part == part ? s : nullptr};
+  }
+  // The arrays' cells as the sheet holds them now. A stored form tells where its cell was when it
+  // was read; the rows may have moved since (an undo state is older than the file), so it stands
+  // for a cell of an array only while that place still holds exactly that element.
+  std::map<Place, std::string> now;
+  for (const ArrayRange& a : arrays)
+    for (const Place& q : a.cells) now[q];
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "row")) continue;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!is(c, "c")) continue;
+      auto at = parse_cell_ref(c.attribute("r").value());
+      if (!at) continue;
+      if (auto it = now.find({at->row, at->column}); it != now.end()) it->second = serialise_node(c);
     }
   }
-  auto written_over = [&](const Place& p) {
-    if (!written.count(p)) return false;
-    auto f = from.find(p);
-    return f == from.end() || f->second != p;
+  auto holds = [&](const Place& p, const std::string& xml) {
+    auto it = now.find(p);
+    return it != now.end() && !it->second.empty() && it->second == xml;
   };
+  // What each written place gets: what it holds now (the same element put back in its place), a
+  // cell of the sheet that stood elsewhere (moved), or anything else (written over).
+  std::set<Place> same;
+  std::map<Place, std::set<Place>> goes;  // place of the sheet -> the places its cell is written to
+  std::vector<ArrayRange> brought;        // arrays the writes put down, each over its range as written
+  for (const auto& [at, w] : planned) {
+    const StoredCell* s = w.stored;
+    if (!s) continue;
+    const Place read_at{s->row, s->column};
+    const bool current = holds(read_at, s->xml);
+    if (current && read_at == at && w.cell->formula == s->formula) {
+      same.insert(at);
+      continue;
+    }
+    if (current && read_at != at) goes[read_at].insert(at);
+    if (s->xml.find("t=\"array\"") == std::string::npos) continue;
+    pugi::xml_document scratch;
+    if (!scratch.load_buffer(s->xml.data(), s->xml.size())) continue;
+    pugi::xml_node f = child(scratch.document_element(), "f");
+    if (std::string_view(f.attribute("t").value()) != "array") continue;
+    if (auto area = parse_area(f.attribute("ref").value())) {
+      const auto [a, b] = *area;
+      const int dr = at.first - s->row, dc = at.second - s->column;
+      brought.push_back({at.first, at.second, a.row + dr, a.column + dc, b.row + dr, b.column + dc, {}});
+    }
+  }
+  auto kept = [&](const Place& p) { return !planned.count(p) || same.count(p); };
   auto refuse = [](const Place& p) {
     return Status::failure(ErrorCode::InvalidArgument,
                            "배열 수식의 일부만 바꾸거나 옮길 수는 없습니다 (셀 " + cell_name(p.first, p.second) +
                                "). 배열 수식의 셀을 모두 함께 옮기거나 지워 주세요.");
   };
   for (const ArrayRange& a : arrays) {
+    const Place first{a.row, a.column};
     // Wherever its first cell went, every cell of the range went along by as many rows and columns.
     bool moved_whole = false;
-    if (auto g = goes.find({a.row, a.column}); g != goes.end())
+    if (auto g = goes.find(first); g != goes.end())
       for (const Place& to : g->second) {
         const int dr = to.first - a.row, dc = to.second - a.column;
-        if (dr == 0 && dc == 0) continue;
         for (const Place& q : a.cells) {
           auto cell_goes = goes.find(q);
           if (cell_goes == goes.end() || !cell_goes->second.count({q.first + dr, q.second + dc})) return refuse(to);
@@ -198,16 +239,18 @@ Status check_array_writes(const std::vector<ArrayRange>& arrays, const std::vect
         moved_whole = true;
       }
     if (moved_whole) continue;
-    // Written over at all (a place of the range without a cell counts too): then over every cell.
-    std::optional<Place> touched;
-    for (const Place& p : written)
-      if (a.contains(p.first, p.second) && written_over(p)) {
-        touched = p;
-        break;
-      }
-    if (!touched) continue;
+    if (kept(first)) {
+      // The array stays: nothing of its range may be written over (a place without a cell too).
+      for (const auto& [p, w] : planned)
+        if (a.contains(p.first, p.second) && !same.count(p)) return refuse(p);
+      continue;
+    }
+    // Its first cell written over: then every cell of it, unless an array the writes put down
+    // takes that cell into its own range.
     for (const Place& q : a.cells)
-      if (!written_over(q)) return refuse(*touched);
+      if (kept(q) && std::none_of(brought.begin(), brought.end(),
+                                  [&](const ArrayRange& b) { return b.contains(q.first, q.second); }))
+        return refuse(first);
   }
   return {};
 }

@@ -73,12 +73,17 @@ struct PlannedWrite {
   int row = 0, column = 0;
   const Cell* cell = nullptr;
 };
-// What a write does to each array of the sheet must be whole, as spreadsheet programs keep it: it
-// leaves the array's cells as they are, or moves them all by the same rows, or writes over all of
-// them at once. A write that would change or move part of one is refused (InvalidArgument, the
-// message naming the cell), and nothing is written.
-Status check_array_writes(const std::vector<ArrayRange>& arrays, const std::vector<PlannedWrite>& writes,
-                          std::string_view origin, std::string_view part);
+// What a write does to each array formula of the sheet must be whole, as spreadsheet programs
+// keep it: it leaves the array's cells as they are, or moves them all by the same rows, or writes
+// over all of them at once. A write that would change or move part of one is refused
+// (InvalidArgument, the message naming the cell), and nothing is written. The writes are judged
+// against the cells `sheet_data` holds now: a stored form counts as the cell of the place it was
+// read from only while that place still holds exactly that element (rows held since an older
+// reading, as undo's, may stand for cells that have moved), and a cell written back exactly as
+// its place holds it counts as left as it is. An array the writes put down (a stored array
+// formula, with its range as written) takes the cells of its range as its own.
+Status check_array_writes(pugi::xml_node sheet_data, const std::vector<PlannedWrite>& writes, std::string_view origin,
+                          std::string_view part);
 
 }  // namespace detail
 }  // namespace kestrin::xlsx

@@ -1407,7 +1407,7 @@ struct Workbook::Impl {
 
   // The array formulas a write would change or move in part refuse it (check_array_writes).
   Status check_arrays(pugi::xml_node sheet_data, const std::vector<PlannedWrite>& writes, std::string_view part) {
-    return check_array_writes(multi_cell_arrays(sheet_data), writes, origin, part);
+    return check_array_writes(sheet_data, writes, origin, part);
   }
 
   // Cells that shared a formula with an overwritten or removed first cell get that formula

@@ -274,7 +274,9 @@ class Workbook {
   // shared string it names stays valid (the item is added to this workbook's table when missing).
   // An array formula over several cells stays whole: a write that changes or moves some of its
   // cells but not all is refused (InvalidArgument, naming the cell) and writes nothing; moved all
-  // together by the same rows, or written over all at once, it goes as a whole.
+  // together by the same rows, or written over all at once, it goes as a whole. The write is judged
+  // against the cells the sheet holds now, so rows read before the sheet's rows moved (an undo
+  // state) that put an array back whole over its old range are no cut.
   // Cells outside the area, and every other column, keep value and style. When a cell that held
   // the first cell of a shared formula is overwritten, the group's other cells keep their formulas,
   // each written out as its own. A formula written in a form its cell did not hold marks the

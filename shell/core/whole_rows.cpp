@@ -233,11 +233,18 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     for (size_t c = 0; c < width; ++c)
       cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, c < rows[i].size() ? rows[i][c] : kEmpty});
   }
+  bool below = false;
+  for (size_t i = rows.size(); i < stored.size(); ++i) below = below || !blank_row(stored[i]);
+  // The rows below the table go, in the same write as the rows (their cells written empty first,
+  // then removed), so what the write does to an array formula is judged whole: rows that bring an
+  // array back where one now reaches below the table replace it, they do not cut it.
+  if (below && width > 0)
+    for (size_t i = rows.size(); i < stored.size(); ++i)
+      for (size_t c = 0; c < stored[i].size(); ++c)
+        cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, kEmpty});
   bool changed = !cells.empty();
   if (changed)
     if (auto st = wb.write_cells(sheet, cells); !st) return doc_detail::from(st);
-  bool below = false;
-  for (size_t i = rows.size(); i < stored.size(); ++i) below = below || !blank_row(stored[i]);
   if (below && width > 0) {
     xlsx::WriteArea area;
     area.first_row = static_cast<int>(rows.size()) + 1;

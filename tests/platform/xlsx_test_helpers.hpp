@@ -230,6 +230,88 @@ print(json.dumps(out, ensure_ascii=False))
   return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
 }
 
+// The question workbook of tests/data/xlsx/row_features_book.py: its sheet 빈칸추론_Normal holds
+// one of every feature that names rows (a table, validations, a conditional format, a merge, a
+// hyperlink, a note, the print area, a defined name, formulas of every kind here and on "Other",
+// a single-cell and a two-cell array, two pictures); the script says where each stands.
+inline constexpr const char* kRowFeaturesSheet = "빈칸추론_Normal";
+inline void make_row_features_book(const std::filesystem::path& file) {
+  const auto r = test::run_command({test::kSystemPython, fixture("row_features_book.py").string(), file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// What openpyxl reads of a sheet and its workbook after rows changed: the table (ref, autofilter ref),
+// validations, conditional formats (ranges, formulas), merges, hyperlink and note cells, the print
+// area, the defined names, every formula of every sheet, the array formulas (cell, ref) and the
+// pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
+// anchors are read from the drawing part as openpyxl parses it).
+//
+// Normalised, where both writers spell the same thing in two ways:
+// - sheet names in references: LibreOffice writes them bare ('빈칸추론_Normal'!H3 and
+//   빈칸추론_Normal!H3 are one reference), so quotes are dropped;
+// - an array's range of one cell: LibreOffice writes "J11:J11" for "J11".
+// A picture's last row is not compared: LibreOffice computes it again from the picture's size.
+inline constexpr const char* kRowFeaturesScript = R"py(
+import json, re, sys, zipfile, openpyxl
+from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
+from openpyxl.packaging.relationship import get_dependents, get_rels_path
+from openpyxl.reader.workbook import WorkbookParser
+from openpyxl.xml.functions import fromstring
+
+def bare(text):
+    return re.sub(r"'((?:[^']|'')+)'!", lambda m: m.group(1).replace("''", "'") + "!", text)
+
+def one_cell(ref):
+    a, _, b = ref.partition(":")
+    return a if a == b else ref
+
+def picture_rows(path, name):
+    archive = zipfile.ZipFile(path)
+    parser = WorkbookParser(archive, "xl/workbook.xml")
+    parser.parse()
+    rows = []
+    for sheet, rel in parser.find_sheets():
+        rels = get_rels_path(rel.target)
+        if sheet.name != name or rels not in archive.namelist():
+            continue
+        for dep in get_dependents(archive, rels).Relationship:
+            if dep.Type.endswith("/drawing"):
+                drawing = SpreadsheetDrawing.from_tree(fromstring(archive.read(dep.target)))
+                rows += [a._from.row + 1 for a in drawing.twoCellAnchor + drawing.oneCellAnchor if a.pic is not None]
+    return sorted(rows)
+
+path, name = sys.argv[1], sys.argv[2]
+wb = openpyxl.load_workbook(path)
+ws = wb[name]
+formulas, arrays = {}, []
+for s in wb.worksheets:
+    for row in s.iter_rows():
+        for c in row:
+            if isinstance(c.value, str) and c.value.startswith("="):
+                formulas[s.title + "!" + c.coordinate] = bare(c.value)
+    arrays += [[s.title + "!" + k, one_cell(v.get("ref"))] for k, v in s.formula_attributes.items() if v.get("t") == "array"]
+print(json.dumps({
+    "table": {t.displayName: [t.ref, t.autoFilter.ref if t.autoFilter else None] for t in ws.tables.values()},
+    "validations": sorted([str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation),
+    "conditional": sorted([str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+    "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+    "hyperlinks": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
+    "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
+    "print_area": ws.print_area,
+    "names": {d.name: bare(d.attr_text) for d in wb.defined_names.definedName},
+    "formulas": formulas,
+    "arrays": sorted(arrays),
+    "pictures": picture_rows(path, name),
+    "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
+}, ensure_ascii=False))
+)py";
+
+inline nlohmann::json row_features(const std::filesystem::path& file, const std::string& sheet) {
+  const auto r = test::run_python(kRowFeaturesScript, {file.string(), sheet});
+  EXPECT_EQ(r.exit_code, 0) << file << ": " << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
 inline void expect_ok(const Status& s, const char* what = "") { EXPECT_TRUE(s.ok()) << what << ": " << s.error; }
 
 }  // namespace kestrin::xlsx::testing

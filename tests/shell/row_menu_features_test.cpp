@@ -1,0 +1,93 @@
+// The main table's row menu, clicked as the teacher clicks it: 행 삭제 and then 행 삽입 (위) on a
+// question sheet that holds every feature naming rows. The file, reread by openpyxl, holds each
+// feature where LibreOffice's own delete and insert put it (the layer's rule is checked against
+// LibreOffice in tests/platform/xlsx_row_oracle_test.cpp), and keeps the picture of the deleted
+// row. With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the screen is saved
+// there with each menu open and after each change (rowchange-*.png), beside the saved workbook.
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <cstdlib>
+
+#include "shell/ui/drag_table.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
+#include "tools_fixture.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+using nlohmann::json;
+
+class RowMenuFeatures : public ToolsFixture {
+ protected:
+  // The whole screen when there is one (the open menu is a window of its own), else the window.
+  void shot(const std::string& name) {
+    const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (!dir) return;
+    QCoreApplication::processEvents();
+    const std::string file = (fs::path(dir) / ("rowchange-" + name + ".png")).string();
+    if (std::getenv("DISPLAY") && run_command({"import", "-window", "root", file}).exit_code == 0) return;
+    EXPECT_TRUE(root->grab().save(QString::fromStdString(file)));
+  }
+  // Right-clicks table row `row` (from 0) and clicks `entry` in the menu that opens.
+  void click_row_menu(int row, const QString& entry, const std::string& shot_name) {
+    QWidget* viewport = frame->treeview()->viewport();
+    const QPoint at = frame->treeview()->visualRect(frame->treeview()->model()->index(row, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    ASSERT_TRUE(wait_until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    ASSERT_TRUE(action) << entry.toStdString();
+    menu->setActiveAction(action);
+    shot(shot_name + "-menu");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() == nullptr; }));
+    shot(shot_name);
+  }
+};
+
+TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRows) {
+  const fs::path file = dir / "features.xlsx";
+  xlsx::testing::make_row_features_book(file);
+  open(file);
+  show(xlsx::testing::kRowFeaturesSheet);
+  root->resize(1200, 700);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+
+  click_row_menu(2, QStringLiteral("행 삭제"), "delete");  // P-3
+  ASSERT_EQ(table_ids()[2], "P-4");
+  click_row_menu(3, QStringLiteral("행 삽입 (위)"), "insert");  // above P-5, now in row 4
+  ASSERT_EQ(table_ids()[3], "");
+  EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+
+  if (const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    fs::copy_file(file, fs::path(shots) / "rowchange-result.xlsx", fs::copy_options::overwrite_existing);
+  const json got = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
+  const json expected = json::parse(R"js({
+    "table": {"Table1": ["X1:Y7", "X1:Y7"]},
+    "validations": [["B5:B9", "\"c,d\""]],
+    "conditional": [["C2:C8", [["$H2>30"]]]],
+    "merges": ["Z2:Z3"],
+    "hyperlinks": ["A3"],
+    "notes": ["A5"],
+    "print_area": ["$A$1:$E$12"],
+    "names": {"Passages": "빈칸추론_Normal!$A$1:$A$12"},
+    "formulas": {
+      "빈칸추론_Normal!F1": "=SUM(H2:H6)", "빈칸추론_Normal!G1": "=SUM(H3:H1048576)",
+      "빈칸추론_Normal!F2": "=H5*2", "빈칸추론_Normal!G2": "=SUM(9:10)",
+      "빈칸추론_Normal!K10": "=H10:H11*2", "빈칸추론_Normal!F12": "=SUM(H1:H11)",
+      "빈칸추론_Normal!G12": "=H3-H8", "빈칸추론_Normal!J12": "=SUM(H1:H6*2)",
+      "Other!A1": "=SUM(빈칸추론_Normal!H3:H8)", "Other!A2": "=빈칸추론_Normal!H6", "Other!A3": "=#REF!",
+      "Other!A4": "=SUM(빈칸추론_Normal!5:6)", "Other!A5": "=SUM(빈칸추론_Normal!H2:H1048576)"},
+    "arrays": [["빈칸추론_Normal!J12", "J12"], ["빈칸추론_Normal!K10", "K10:K11"]],
+    "pictures": [3, 9],
+    "column_a": ["P-1", "P-2", "P-4", null, "P-5", "P-6", "P-7", "P-8", "P-9", "P-10", "P-11", "P-12"]})js");
+  for (const auto& [key, value] : expected.items()) EXPECT_EQ(got[key], value) << key;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// LibreOffice Calc as the oracle of its own row delete and insert: one office, started once for a
+// list of jobs, loads each workbook, deletes or inserts rows of one sheet as its own row commands
+// do (XTableRows.removeByIndex / insertByIndex, through python3-uno) and saves the result as .xlsx.
+// The office runs headless with a profile of its own in a temporary folder, in a process group of
+// its own, and is ended (terminate, then the whole group killed and waited for) whatever happens.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace kestrin::test {
+
+struct OfficeRowJob {
+  enum class Op { Delete, Insert };
+  std::filesystem::path in, out;  // the workbook read, and where LibreOffice saves its result
+  std::string sheet;
+  Op op = Op::Delete;
+  int row = 1;    // from 1: the first row deleted, or the row the new rows come before
+  int count = 1;  // at least 1
+};
+
+struct OfficeRowRun {
+  bool ok = false;    // every job wrote its output
+  std::string error;  // why not, naming the job
+  CommandResult run;  // the run of the script (its messages)
+};
+
+// Why LibreOffice cannot serve as this oracle here (python3-uno or soffice missing); nullopt when
+// it can.
+std::optional<std::string> office_rows_missing();
+
+// Runs every job in one office start. `time_limit_seconds` bounds the whole run: the office's
+// start (waited for by retrying the connection until it answers) and every job.
+OfficeRowRun libreoffice_change_rows(const std::vector<OfficeRowJob>& jobs, int time_limit_seconds = 240);
+
+}  // namespace kestrin::test
