@@ -6,11 +6,10 @@
 #include "generation/core/generation_options.hpp"
 #include "generation/core/quizzes.hpp"
 #include "platform/logger.hpp"
+#include "platform/text.hpp"
 
 namespace kestrin::editor {
 namespace {
-
-bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // Without the program's tagger every word counts as an ordinary noun (the 영작1 scramble then
 // keeps no proper noun at the start).
@@ -46,13 +45,13 @@ ActionOutcome regenerate(const ActionInput& in, const ActionBackend& backend) {
   app_logger().info("●" + in.sheet_type + " - " + in.title + " 출제중");
   std::mt19937& rng = thread_random();
   std::optional<SplitResult> split;
-  if (has(in.sheet_type, "동반의어문제1") || has(in.sheet_type, "동반의어문제2") ||
-      has(in.sheet_type, "영영정의문제")) {
+  if (contains(in.sheet_type, "동반의어문제1") || contains(in.sheet_type, "동반의어문제2") ||
+      contains(in.sheet_type, "영영정의문제")) {
     // Built here from the word list in the passage box: no request.
     std::optional<std::string> quiz;
-    if (has(in.sheet_type, "동반의어문제1"))
+    if (contains(in.sheet_type, "동반의어문제1"))
       quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseSynonym, rng);
-    else if (has(in.sheet_type, "동반의어문제2"))
+    else if (contains(in.sheet_type, "동반의어문제2"))
       quiz = 동반의어문제출제(in.passage, SynonymQuizKind::ChooseNonSynonym, rng);
     else
       quiz = 영영정의문제출제(in.passage, rng);
@@ -60,7 +59,7 @@ ActionOutcome regenerate(const ActionInput& in, const ActionBackend& backend) {
       app_logger().info("Failed to process " + in.title);
       return out;
     }
-    split = has(in.sheet_type, "영영정의문제") ? result가공_영영정의문제(*quiz) : result가공_동반의어문제(*quiz);
+    split = contains(in.sheet_type, "영영정의문제") ? result가공_영영정의문제(*quiz) : result가공_동반의어문제(*quiz);
   } else {
     GenerationRequest request;
     request.sheet_type = in.sheet_type;
@@ -120,7 +119,7 @@ ActionOutcome reexplain(const ActionInput& in, const ActionBackend& backend) {
     return out;
   }
   out.result = true;
-  out.explanation_red = has(*text, "★정답오류★");
+  out.explanation_red = contains(*text, "★정답오류★");
   out.explanation = std::move(text);
   return out;
 }
@@ -186,7 +185,7 @@ std::string collapse_line_break_runs(std::string_view text) {
   return out;
 }
 
-bool is_policy_refusal(std::string_view text) { return text.rfind("Error - ", 0) == 0 && has(text, "정책위반"); }
+bool is_policy_refusal(std::string_view text) { return text.rfind("Error - ", 0) == 0 && contains(text, "정책위반"); }
 
 std::string parallel_passage(std::string_view sample, std::string_view passage) {
   static constexpr std::string_view kMarker = "\n\n#Your Passage\n";
@@ -199,41 +198,41 @@ std::optional<SplitResult> split_regenerated(std::string_view text, std::string_
                                              std::string_view passage, std::string_view passage_id) {
   static const PlainTagger plain;
   const std::string whole(text);
-  if (has(t, "어휘1단계") || has(t, "어휘2단계")) return SplitResult::one_cell(whole);
-  if (has(t, "어법1단계")) return SplitResult::one_cell(result가공_어법1단계(text));
-  if (has(t, "어법2단계")) return result가공_어법2단계(text, t);
-  if (has(t, "어휘3단계")) return result가공_어휘3단계(text);
-  if (has(t, "내용일치")) return mock_row ? result가공_내용일치_실모(text) : result가공_내용일치(text);
-  if (has(t, "밑줄의미")) return result가공_옵션anal말고exp(text);
-  if (has(t, "함축의미")) return result가공_3단분리(text);
-  if (has(t, "빈칸추론")) return result가공_빈칸추론(text);
-  if (has(t, "추론")) return result가공_문제만(text);
-  if (has(t, "순서")) return result가공_순서(text, passage_id);
-  if (has(t, "삽입")) return result가공_삽입(text);
-  if (has(t, "주제") || has(t, "제목")) return result가공_문제만(text);
-  if (has(t, "요지")) return result가공_옵션anal말고exp(text);
-  if (has(t, "요약_Normal")) return result가공_문제만(text);
-  if (has(t, "연결어")) return result가공_연결어(text);
-  if (has(t, "빈칸암기")) return SplitResult::one_cell(whole);
-  if (has(t, "어휘종합")) return result가공_어휘종합(passage, text);
-  if (has(t, "내용종합")) return result가공_내용종합(passage, text);
-  if (has(t, "영작1")) return result가공_영작1(text, plain, thread_random());
-  if (has(t, "영작2")) return result가공_영작2(text);
-  if (has(t, "동형문제")) return result가공_동형문제(text);
-  if (has(t, "동반의어_Normal") || has(t, "영영정의") || has(t, "요약문")) return SplitResult::one_cell(whole);
-  if (has(t, "커스텀")) return result가공_커스텀(text);
+  if (contains(t, "어휘1단계") || contains(t, "어휘2단계")) return SplitResult::one_cell(whole);
+  if (contains(t, "어법1단계")) return SplitResult::one_cell(result가공_어법1단계(text));
+  if (contains(t, "어법2단계")) return result가공_어법2단계(text, t);
+  if (contains(t, "어휘3단계")) return result가공_어휘3단계(text);
+  if (contains(t, "내용일치")) return mock_row ? result가공_내용일치_실모(text) : result가공_내용일치(text);
+  if (contains(t, "밑줄의미")) return result가공_옵션anal말고exp(text);
+  if (contains(t, "함축의미")) return result가공_3단분리(text);
+  if (contains(t, "빈칸추론")) return result가공_빈칸추론(text);
+  if (contains(t, "추론")) return result가공_문제만(text);
+  if (contains(t, "순서")) return result가공_순서(text, passage_id);
+  if (contains(t, "삽입")) return result가공_삽입(text);
+  if (contains(t, "주제") || contains(t, "제목")) return result가공_문제만(text);
+  if (contains(t, "요지")) return result가공_옵션anal말고exp(text);
+  if (contains(t, "요약_Normal")) return result가공_문제만(text);
+  if (contains(t, "연결어")) return result가공_연결어(text);
+  if (contains(t, "빈칸암기")) return SplitResult::one_cell(whole);
+  if (contains(t, "어휘종합")) return result가공_어휘종합(passage, text);
+  if (contains(t, "내용종합")) return result가공_내용종합(passage, text);
+  if (contains(t, "영작1")) return result가공_영작1(text, plain, thread_random());
+  if (contains(t, "영작2")) return result가공_영작2(text);
+  if (contains(t, "동형문제")) return result가공_동형문제(text);
+  if (contains(t, "동반의어_Normal") || contains(t, "영영정의") || contains(t, "요약문")) return SplitResult::one_cell(whole);
+  if (contains(t, "커스텀")) return result가공_커스텀(text);
   return std::nullopt;
 }
 
 std::optional<std::string> reexplained(std::string_view text, std::string_view t) {
   std::string out(text);
-  if (has(t, "내용일치")) return out;
-  if (has(t, "밑줄의미") || has(t, "빈칸추론") || has(t, "추론")) {
+  if (contains(t, "내용일치")) return out;
+  if (contains(t, "밑줄의미") || contains(t, "빈칸추론") || contains(t, "추론")) {
     static constexpr std::string_view kHead = "1. Option Analysis:\n";
     for (size_t at = out.find(kHead); at != std::string::npos; at = out.find(kHead, at)) out.erase(at, kHead.size());
     return out;
   }
-  if (has(t, "주제") || has(t, "제목") || has(t, "요지")) return out;
+  if (contains(t, "주제") || contains(t, "제목") || contains(t, "요지")) return out;
   return std::nullopt;
 }
 

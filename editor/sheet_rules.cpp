@@ -4,15 +4,15 @@
 #include <map>
 
 #include "editor/row_edit.hpp"
+#include "platform/text.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin::editor {
 namespace {
 
-bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool has_any(std::string_view text, const std::vector<std::string>& parts) {
-  return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return has(text, p); });
+  return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return contains(text, p); });
 }
 
 // Recurring sentences of the help texts.
@@ -148,7 +148,7 @@ const std::vector<std::string>& 추가선지keywords() {
   return k;
 }
 
-bool is_mock_test_sheet(std::string_view sheet_name) { return has(sheet_name, "실전모의고사"); }
+bool is_mock_test_sheet(std::string_view sheet_name) { return contains(sheet_name, "실전모의고사"); }
 
 SheetStates sheet_states(std::string_view sheet, bool mock_test_row, std::string_view question) {
   SheetStates st;
@@ -156,7 +156,7 @@ SheetStates sheet_states(std::string_view sheet, bool mock_test_row, std::string
     st.question_locked = st.answer_locked = st.explanation_locked = st.memo_locked = true;
     return st;
   }
-  if (has(sheet, "어휘1단계") || has(sheet, "어휘2단계") || has(sheet, "어법1단계"))
+  if (contains(sheet, "어휘1단계") || contains(sheet, "어휘2단계") || contains(sheet, "어법1단계"))
     st.answer_locked = st.explanation_locked = st.memo_locked = true;
   st.regenerate = true;
   const std::string q = stripped(question);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "export/state_files.hpp"
+#include "platform/ascii.hpp"
 #include "platform/json_state.hpp"
 #include "shell/core/checkbox_presets.hpp"
 
@@ -38,18 +39,11 @@ bool has_hangul_syllable(const std::string& s) {
   return false;
 }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  const auto a = s.find_first_not_of(ws);
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
-
 std::string number_text(const ojson& v) { return v.dump(); }
 
 // A field's number: whole texts stay whole, others are JSON floats (so "12.0" stays 12.0).
 std::optional<ojson> parse_number(const std::string& text, bool half_points) {
-  const std::string t = trim(text);
+  const std::string t = ascii_trim(text);
   if (t.empty()) return std::nullopt;
   const bool whole = t.find_first_not_of("+-0123456789") == std::string::npos;
   char* end = nullptr;
@@ -200,7 +194,7 @@ std::optional<UiMessage> EditPresets::write(const ojson& presets) const {
 }
 
 UiMessage EditPresets::save(const std::string& name, const ojson& values) const {
-  const std::string n = trim(name);
+  const std::string n = ascii_trim(name);
   if (n.empty()) return {"Error", "Please enter a name for the preset."};
   ojson presets = load().presets;
   presets[n] = values;

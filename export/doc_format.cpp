@@ -4,11 +4,10 @@
 #include <QString>
 #include <algorithm>
 
+#include "export/qt_text.hpp"
+
 namespace kestrin::word_export {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string ss(const QString& s) { return s.toStdString(); }
 
 // "#RRGGBB" -> "RRGGBB" when it is a colour, else logged and nullopt.
 std::optional<std::string> style_colour(const std::string& colour, Logger* log) {

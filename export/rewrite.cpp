@@ -5,12 +5,10 @@
 #include <optional>
 
 #include "export/doc_format.hpp"
+#include "export/qt_text.hpp"
 
 namespace kestrin::word_export {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string ss(const QString& s) { return s.toStdString(); }
 
 Result<EditResult> fail(std::string why) { return Result<EditResult>::error(StatusCode::Invalid, std::move(why)); }
 // A failure the function has logged itself.

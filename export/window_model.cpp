@@ -5,6 +5,7 @@
 #include <set>
 
 #include "export/export_request.hpp"
+#include "platform/ascii.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin::word_export {
@@ -18,14 +19,6 @@ bool ends_with(const std::string& s, std::string_view tail) {
 bool is_blank(std::string_view s) {
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; });
-}
-
-std::string trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  const auto a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  const auto b = s.find_last_not_of(ws);
-  return std::string(s.substr(a, b - a + 1));
 }
 
 // The bare name first, the others compared as text (code point by code point).
@@ -142,7 +135,7 @@ std::string append_queue_ids(const std::string& box_text, const std::vector<std:
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  std::string out = trim(kept);
+  std::string out = ascii_trim(kept);
   if (!out.empty()) out += '\n';
   for (const auto& id : queue_ids)
     if (!id.empty() && !is_blank(id)) out += id + '\n';
@@ -267,7 +260,7 @@ bool ExportWindowModel::delete_row_order_preset(const std::string& name) {
 }
 
 ExportWindowModel::SubmitCheck ExportWindowModel::submit(const std::string& box_text, bool shows_placeholder) {
-  const std::string text = trim(box_text);
+  const std::string text = ascii_trim(box_text);
   const bool no_ids = text.empty() || shows_placeholder || text == kPassageIdPlaceholder;
   if (no_ids) {
     bool sheet_ticked = false;
@@ -275,7 +268,7 @@ ExportWindowModel::SubmitCheck ExportWindowModel::submit(const std::string& box_
       if (v && (starts_with(k, kMockTestPrefix) || starts_with(k, kPastExamPrefix))) sheet_ticked = true;
     if (!sheet_ticked) return SubmitCheck::NoPassageIds;
   }
-  files_.save_text_input_data(shows_placeholder || trim(box_text) == kPassageIdPlaceholder ? std::string() : box_text);
+  files_.save_text_input_data(shows_placeholder || ascii_trim(box_text) == kPassageIdPlaceholder ? std::string() : box_text);
   if (std::none_of(ticks_.begin(), ticks_.end(), [](const auto& it) { return it.second; }))
     return SubmitCheck::NothingTicked;
   write_ticks();

@@ -28,7 +28,6 @@ namespace kestrin::intake {
 
 namespace {
 
-const QString kLoading = QStringLiteral("Loading...");
 const QString kNoData = QStringLiteral("데이터가 없음");
 
 QComboBox* menu(QWidget* parent) { return make_menu(parent, 13); }

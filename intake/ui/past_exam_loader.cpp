@@ -25,7 +25,6 @@ namespace kestrin::intake {
 
 namespace {
 
-const QString kLoading = QStringLiteral("Loading...");
 const QString kNoSets = QStringLiteral("기존 세트 없음");
 // The year menus' stand-ins when the server lists no years or cannot be reached.
 const QStringList kFallbackYears{QStringLiteral("2024"), QStringLiteral("2023")};
@@ -48,7 +47,6 @@ PickerConfig past_exam_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
 
 QRadioButton* mode_radio(const QString& text, QWidget* parent) {
   auto* r = make_radio(text, parent, 13);

@@ -590,6 +590,8 @@ void TwoListPicker::end_busy() {
 
 bool TwoListPicker::refuse_while_processing() { return frame_.refuse_while_processing(MainFrame::busy_message()); }
 
+QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
+
 QGridLayout* source_menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3],
                               int top_margin) {
   auto* grid = new QGridLayout;

@@ -117,6 +117,10 @@ struct PickerConfig {
 // when a workbook is open afterwards (at once when one already was).
 bool run_loader_first_save(QWidget* parent, MainFrame& frame);
 
+// A menu of the source column (UI font 12), and the entry a menu shows while its list is fetched.
+QComboBox* source_menu(QWidget* parent);
+inline const QString kLoading = QStringLiteral("Loading...");
+
 // Three rows of the source column: a right-aligned label (UI font 12, black) beside each menu.
 QGridLayout* source_menu_rows(QWidget* parent, const QString (&labels)[3], QComboBox* const (&menus)[3],
                               int top_margin);

@@ -41,8 +41,6 @@ PickerConfig variant_picker_config() {
   return c;
 }
 
-QComboBox* source_menu(QWidget* parent) { return make_menu(parent, 12); }
-
 const QString kFileFilter = QStringLiteral("Excel files (*.xlsx);;All files (*.*)");
 
 QString with_xlsx_suffix(const QString& path) {

@@ -20,8 +20,8 @@ namespace kestrin {
 using namespace options;
 
 namespace {
-constexpr const char* kChoosePreset = "불러올 프리셋을 선택하세요";
-std::filesystem::path presets_path() { return app_env().app_data_dir / kCopyQuestionPresetsFileName; }
+constexpr const char* kChooseCopyPreset = "불러올 프리셋을 선택하세요";
+std::filesystem::path copy_presets_path() { return app_env().app_data_dir / kCopyQuestionPresetsFileName; }
 }  // namespace
 
 CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_font)
@@ -84,8 +84,8 @@ CopyQuestionPopup::CopyQuestionPopup(QWidget* parent, const QString& default_fon
   connect(save, &QPushButton::clicked, this, [this] { save_preset(); });
   connect(remove, &QPushButton::clicked, this, [this] { delete_preset(); });
   connect(save_close, &QPushButton::clicked, this, [this] { save_and_close(); });
-  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, presets_path(), kept_indented_form(),
-                                          PresetList::Manner::Asking, QString::fromUtf8(kChoosePreset));
+  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, copy_presets_path(), kept_indented_form(),
+                                          PresetList::Manner::Asking, QString::fromUtf8(kChooseCopyPreset));
   presets_->on_selected = [this](const ojson& record) { fill(record); };
 
   load_presets();

@@ -31,13 +31,13 @@ using namespace options;
 
 namespace {
 
-constexpr const char* kChoosePreset = "불러올 프리셋 선택";
+constexpr const char* kChooseComposerPreset = "불러올 프리셋 선택";
 // The rows built with the window (more than its list shows at once), and those built in each
 // later step of the event loop.
 constexpr int kRowsAtOpening = 24;
 constexpr int kRowsPerStep = 40;
 constexpr int kRowHeight = 30;  // the menus' height: the least a row has
-std::filesystem::path presets_path() { return app_env().app_data_dir / kManualMocktestPresetsFileName; }
+std::filesystem::path composer_presets_path() { return app_env().app_data_dir / kManualMocktestPresetsFileName; }
 
 // A row's drop-down menu. Its size is fixed, so it does not measure every entry of its list for a
 // size hint: with a thousand rows over a thousand passages that alone would be millions of texts.
@@ -196,8 +196,8 @@ ManualMocktestPopup::ManualMocktestPopup(QWidget* parent, MainFrame& main_frame,
   connect(all_hard, &QPushButton::clicked, this, [this] { set_all_hard(); });
   connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
   connect(start_button, &QPushButton::clicked, this, [this] { start(); });
-  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, presets_path(), kept_indented_form(),
-                                          PresetList::Manner::Asking, QString::fromUtf8(kChoosePreset));
+  presets_ = std::make_unique<PresetList>(this, preset_list_, name_field_, composer_presets_path(), kept_indented_form(),
+                                          PresetList::Manner::Asking, QString::fromUtf8(kChooseComposerPreset));
   presets_->on_selected = [this](const ojson& record) {
     model_.apply_preset(record);
     refresh_all_status_labels();

@@ -24,7 +24,7 @@ using namespace options;
 
 namespace {
 
-std::filesystem::path presets_path() { return app_env().app_data_dir / kCustomPromptPresetsFileName; }
+std::filesystem::path prompt_presets_path() { return app_env().app_data_dir / kCustomPromptPresetsFileName; }
 
 QPlainTextEdit* make_prompt_box(QWidget* parent) {
   auto* b = new QPlainTextEdit(parent);
@@ -47,7 +47,7 @@ QComboBox* preset_combo(QWidget* parent, int width) {
 // The prompt presets of both editors: quiet, compact and escaped; a name fills the prompt box.
 std::unique_ptr<PresetList> prompt_presets(QWidget* owner, QComboBox* list, QLineEdit* name, QPlainTextEdit* box,
                                            const QString& prompt) {
-  auto presets = std::make_unique<PresetList>(owner, list, name, presets_path(), escaped_compact_form(),
+  auto presets = std::make_unique<PresetList>(owner, list, name, prompt_presets_path(), escaped_compact_form(),
                                               PresetList::Manner::Quiet, prompt, /*prompt_when_empty=*/true);
   presets->on_selected = [box](const ojson& record) {
     box->setPlainText(record.is_string() ? q(record.get<std::string>()) : QString());

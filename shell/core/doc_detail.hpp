@@ -12,5 +12,7 @@ namespace kestrin::doc_detail {
 DocResult from(const xlsx::Status& st);
 // `s` without leading and trailing white space.
 std::string trimmed(const std::string& s);
+// A cell with neither a value nor a formula.
+inline bool blank_cell(const xlsx::Cell& c) { return c.empty() && c.formula.empty(); }
 
 }  // namespace kestrin::doc_detail

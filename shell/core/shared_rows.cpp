@@ -25,7 +25,7 @@ std::uint64_t combine(std::uint64_t seed, std::uint64_t value) { return mix(seed
 
 std::uint64_t text_hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
-bool blank_cell(const xlsx::Cell& c) { return c.empty() && c.formula.empty(); }
+using doc_detail::blank_cell;
 
 // One kind code per kind that same_row tells apart, Number and Date as one.
 std::uint64_t kind_code(xlsx::CellKind kind) {

@@ -6,13 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "shell/core/doc_detail.hpp"
+
 namespace kestrin {
 namespace {
-DocResult from(const xlsx::Status& st) {
-  if (st.ok()) return {};
-  return DocResult::fail(st.error, st.code == xlsx::ErrorCode::NotXlsx);
-}
-
 bool is_empty_text(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 }  // namespace
 
@@ -21,12 +18,12 @@ DocResult read_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet, S
   if (!workbook.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
   xlsx::ReadOptions options;
   options.drop_trailing_empty_rows = true;
-  return from(workbook.read_sheet(sheet, rows, options));
+  return doc_detail::from(workbook.read_sheet(sheet, rows, options));
 }
 
 DocResult rewrite_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet, const SheetRows& rows) {
-  if (auto st = workbook.replace_sheet(sheet, rows, /*wrap=*/true); !st) return from(st);
-  return from(workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths));
+  if (auto st = workbook.replace_sheet(sheet, rows, /*wrap=*/true); !st) return doc_detail::from(st);
+  return doc_detail::from(workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths));
 }
 
 void follow_row_moves(SheetRows& rows, const std::vector<int>& from, const std::string& sheet) {

@@ -11,10 +11,7 @@
 namespace kestrin {
 namespace {
 
-using doc_detail::from;
-using doc_detail::trimmed;
-
-bool blank_cell(const xlsx::Cell& c) { return c.empty() && c.formula.empty(); }
+using doc_detail::blank_cell;
 
 bool same_cell(const xlsx::Cell& a, const xlsx::Cell& b) {
   if (blank_cell(a) || blank_cell(b)) return blank_cell(a) && blank_cell(b);
@@ -56,7 +53,7 @@ void set_question_texts(WholeRow& row, const QuestionRow& texts) {
     const std::string& now = c < row.size() ? row[c].text : std::string();
     if (texts[c] == now) continue;
     if (row.size() <= c) row.resize(c + 1);
-    const std::string t = trimmed(texts[c]);
+    const std::string t = doc_detail::trimmed(texts[c]);
     row[c] = t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t);
   }
 }
@@ -181,10 +178,10 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   names.clear();
   rows.clear();
   xlsx::Workbook wb;
-  if (auto st = wb.open(workbook); !st) return from(st);
+  if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   names = wb.sheet_names();
   if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
-  if (auto st = wb.read_sheet(names.front(), rows); !st) return from(st);
+  if (auto st = wb.read_sheet(names.front(), rows); !st) return doc_detail::from(st);
   DocResult opened;
   if (auto st = wb.can_save(); !st) opened.save_warning = st.error;
   if (names.front() == kQueueSheetName) return opened;
@@ -200,9 +197,9 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
 DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out) {
   out.clear();
   xlsx::Workbook wb;
-  if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+  if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
-  return from(wb.read_sheet(sheet, out));
+  return doc_detail::from(wb.read_sheet(sheet, out));
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
@@ -215,16 +212,17 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (formulas_elsewhere) formulas_elsewhere->clear();
   bool elsewhere = false;
   xlsx::Workbook wb;
-  if (auto st = wb.open(workbook); !st) return from(st);
+  if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
   // The sheet's features (tables, validations, merges, hyperlinks, notes...) and the formulas
   // elsewhere follow the table's deleted and inserted rows; first, while the sheet still holds
   // the rows as they were, so a change that would cut an array formula or a table's header row
   // is refused before anything is written.
   if (!row_changes.empty())
-    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st) return from(st);
+    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
+      return doc_detail::from(st);
   WholeRows stored;
-  if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
+  if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
   size_t width = 0;
   for (const auto& r : stored) width = std::max(width, r.size());
   for (const auto& r : rows) width = std::max(width, r.size());
@@ -249,13 +247,13 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
         cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, kEmpty});
   bool changed = !cells.empty();
   if (changed)
-    if (auto st = wb.write_cells(sheet, cells); !st) return from(st);
+    if (auto st = wb.write_cells(sheet, cells); !st) return doc_detail::from(st);
   if (below && width > 0) {
     xlsx::WriteArea area;
     area.first_row = static_cast<int>(rows.size()) + 1;
     area.width = static_cast<int>(width);
     area.clear_below = true;
-    if (auto st = wb.write_rows(sheet, {}, area); !st) return from(st);
+    if (auto st = wb.write_rows(sheet, {}, area); !st) return doc_detail::from(st);
     changed = true;
   }
   if (!row_changes.empty()) changed = changed || wb.modified();
@@ -266,16 +264,16 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     // file, which still holds it as it was.
     followed.push_back(sheet);
     xlsx::Workbook before;
-    if (auto st = before.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
+    if (auto st = before.open(workbook, xlsx::OpenMode::ReadOnly); !st) return doc_detail::from(st);
     for (const std::string& name : wb.sheet_names()) {
       if (name == sheet) continue;
       WholeRows now, was;
-      if (auto st = wb.read_sheet(name, now); !st) return from(st);
-      if (auto st = before.read_sheet(name, was); !st) return from(st);
+      if (auto st = wb.read_sheet(name, now); !st) return doc_detail::from(st);
+      if (auto st = before.read_sheet(name, was); !st) return doc_detail::from(st);
       if (sheet_digest(now) != sheet_digest(was)) followed.push_back(name);
     }
   }
-  if (auto st = wb.save(); !st) return from(st);
+  if (auto st = wb.save(); !st) return doc_detail::from(st);
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
   if (saved && !wb.read_sheet(sheet, *saved)) saved->clear();
@@ -288,10 +286,10 @@ DocResult write_row_cells(const std::filesystem::path& workbook, const std::stri
   conflict.reset();
   if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
   xlsx::Workbook wb;
-  if (auto st = wb.open(workbook); !st) return from(st);
+  if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
   WholeRows stored;
-  if (auto st = wb.read_sheet(sheet, stored); !st) return from(st);
+  if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
   static const WholeRow kNone;
   const QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
   std::vector<xlsx::CellWrite> cells;
@@ -301,7 +299,7 @@ DocResult write_row_cells(const std::filesystem::path& workbook, const std::stri
       conflict = CellConflict{row, static_cast<int>(c) + 1};
       return {};
     }
-    const std::string t = trimmed(*changes[c]);
+    const std::string t = doc_detail::trimmed(*changes[c]);
     cells.push_back({row, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
   }
   if (before) *before = stored;
@@ -309,10 +307,10 @@ DocResult write_row_cells(const std::filesystem::path& workbook, const std::stri
     if (after) *after = std::move(stored);
     return {};
   }
-  if (auto st = wb.write_cells(sheet, cells); !st) return from(st);
+  if (auto st = wb.write_cells(sheet, cells); !st) return doc_detail::from(st);
   if (after)
-    if (auto st = wb.read_sheet(sheet, *after); !st) return from(st);
-  return from(wb.save());
+    if (auto st = wb.read_sheet(sheet, *after); !st) return doc_detail::from(st);
+  return doc_detail::from(wb.save());
 }
 
 }  // namespace kestrin

@@ -393,11 +393,15 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       ::_exit(127);
     }
     // The limits below only bound a failure: a loaded machine may take minutes to start the office.
+    // The wait answers with the look that ended it: what it waited for may pass at once (the first
+    // start of the office removes its temporary files when it restarts with the new profile).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     auto wait_until = [&](auto done) {
-      while (!done() && std::chrono::steady_clock::now() < give_up)
+      for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return done();
+      }
     };
     ASSERT_TRUE(wait_until([&] { return (group = converter_group(dir.path())) != 0; })) << "LibreOffice started";
     if (c.moment == Moment::OfficeStarted) {

@@ -3,6 +3,7 @@
 
 #include "intake/answer_fill.hpp"
 #include "intake/text_util.hpp"
+#include "text_lines.hpp"
 
 #include <QRegularExpression>
 
@@ -15,12 +16,6 @@ AnswerFillSettings defaults() {
   s.unwanted_phrases = default_unwanted_phrases();
   s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
   return s;
-}
-
-QString lines(std::initializer_list<const char*> ls) {
-  QStringList out;
-  for (const char* l : ls) out << QString::fromUtf8(l);
-  return out.join(QLatin1Char('\n'));
 }
 
 std::string fill(const QString& text, const AnswerFillSettings& s = defaults()) {

@@ -2,15 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "intake/passage_split.hpp"
+#include "text_lines.hpp"
 
 namespace kestrin::intake {
 namespace {
-
-QString lines(std::initializer_list<const char*> ls) {
-  QStringList out;
-  for (const char* l : ls) out << QString::fromUtf8(l);
-  return out.join(QLatin1Char('\n'));
-}
 
 std::string show(const SplitResult& r) {
   if (r.error != SplitError::None) return r.error == SplitError::NotFound ? "<not found>" : "<first passage>";

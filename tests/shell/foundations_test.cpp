@@ -25,8 +25,11 @@ template <typename Pred>
 bool spin_until(Pred done, int ms = 5000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  for (;;) {
+    if (done()) return true;
+    if (t.elapsed() >= ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
 }
 
 TEST(RunThenCallback, ResultComesBackOnTheUiThreadAndNotAfterTheReceiverIsGone) {

@@ -59,13 +59,17 @@ class ShellFixture : public ::testing::Test {
     app_state().reset();
   }
 
-  // Runs the event loop until `done` holds or the time is up.
+  // Runs the event loop until `done` holds or the time is up; true when it held (the look that
+  // saw it answers, so a state that passes at once still counts).
   template <typename Pred>
   bool wait_until(Pred done, int ms = 10000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    for (;;) {
+      if (done()) return true;
+      if (t.elapsed() >= ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
   }
 
   TempDir home;

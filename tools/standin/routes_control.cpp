@@ -46,7 +46,7 @@ void register_control(httplib::Server& server, StandIn& s) {
   });
 }
 
-const bool registered = add_route_group("control", &register_control);
+const bool registered_control = add_route_group("control", &register_control);
 
 }  // namespace
 }  // namespace standin

@@ -41,11 +41,6 @@ std::string more_choices_text(const json& j) {
          text_field(j, "sheet_type");
 }
 
-void answer_json(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', true), "application/json");
-}
-
 const std::vector<const char*> kGenerationFields = {"username",      "sheet_type", "title",  "passage",
                                                     "custom_prompt", "ai",         "option", "os"};
 const std::vector<const char*> kItemFields = {"username", "sheet_type", "title",      "passage",
@@ -99,7 +94,7 @@ void register_generation(httplib::Server& server, StandIn& s) {
               }));
 }
 
-const bool registered = add_route_group("generation", &register_generation);
+const bool registered_generation = add_route_group("generation", &register_generation);
 
 }  // namespace
 }  // namespace standin

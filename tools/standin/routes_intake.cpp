@@ -157,7 +157,7 @@ void register_intake(httplib::Server& server, StandIn& s) {
              }));
 }
 
-const bool registered = add_route_group("intake", &register_intake);
+const bool registered_intake = add_route_group("intake", &register_intake);
 
 }  // namespace
 }  // namespace standin

@@ -42,7 +42,7 @@ void register_limits(httplib::Server& server, StandIn& s) {
   }
 }
 
-const bool registered = add_route_group("limits", &register_limits);
+const bool registered_limits = add_route_group("limits", &register_limits);
 
 }  // namespace
 }  // namespace standin

@@ -72,7 +72,7 @@ void register_shell(httplib::Server& server, StandIn& s) {
   page(server, s, "/shop/help/", "이미지 매뉴얼");
 }
 
-const bool registered = add_route_group("shell", &register_shell);
+const bool registered_shell = add_route_group("shell", &register_shell);
 
 }  // namespace
 }  // namespace standin

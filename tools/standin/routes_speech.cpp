@@ -20,11 +20,6 @@ namespace {
 constexpr int kSampleRate = 24000;
 constexpr std::size_t kInputLimit = 4096;
 
-void answer_json(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', true), "application/json");
-}
-
 // The service's error form.
 void speech_error(httplib::Response& res, int status, const std::string& message, const char* type) {
   answer_json(res, status,
@@ -133,7 +128,7 @@ void register_speech(httplib::Server& server, StandIn& s) {
       }));
 }
 
-const bool registered = add_route_group("speech", &register_speech);
+const bool registered_speech = add_route_group("speech", &register_speech);
 
 }  // namespace
 }  // namespace standin

@@ -60,7 +60,7 @@ void register_voice(httplib::Server& server, StandIn& s) {
              }));
 }
 
-const bool registered = add_route_group("voice", &register_voice);
+const bool registered_voice = add_route_group("voice", &register_voice);
 
 }  // namespace
 }  // namespace standin

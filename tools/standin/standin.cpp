@@ -157,4 +157,9 @@ httplib::Server::Handler scripted(StandIn& s, httplib::Server::Handler handler) 
   };
 }
 
+void answer_json(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', true), "application/json");
+}
+
 }  // namespace standin

@@ -61,8 +61,9 @@ class StandIn {
   std::map<std::string, std::string> tokens_;
 };
 
-// Route groups register themselves from their own file:
-//   static const bool registered = standin::add_route_group("name", &register_fn);
+// Route groups register themselves from their own file (the stand-in compiles as one unit, so each
+// registration has a name of its own):
+//   const bool registered_name = standin::add_route_group("name", &register_fn);
 using RouteRegistrar = void (*)(httplib::Server&, StandIn&);
 bool add_route_group(const char* name, RouteRegistrar registrar);
 void register_all_route_groups(httplib::Server& server, StandIn& s);
@@ -70,5 +71,8 @@ void register_all_route_groups(httplib::Server& server, StandIn& s);
 httplib::Server::Handler scripted(StandIn& s, httplib::Server::Handler handler);
 
 std::string bearer_of(const httplib::Request& req);
+
+// Answers with `body` as JSON, every character past ASCII written as an escape.
+void answer_json(httplib::Response& res, int status, const json& body);
 
 }  // namespace standin

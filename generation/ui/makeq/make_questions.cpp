@@ -12,16 +12,14 @@
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
+#include "shell/ui/look.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "generation/ui/run_control.hpp"
 
 namespace kestrin {
 namespace {
 
-constexpr const char* kObjectName = "kestrin_make_questions";
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+constexpr const char* kMakeQuestionsObjectName = "kestrin_make_questions";
 
 void show_queue_sheet_in_selector(QComboBox* selector) {
   const QSignalBlocker block(selector);
@@ -39,7 +37,7 @@ MakeQuestions::MakeQuestions(MainFrame& frame)
       mocktest_presets_{app_env().app_data_dir / kMocktestPresetsFileName,
                         load_실모presets_from_file(app_env().app_data_dir / kMocktestPresetsFileName)},
       model_(app_env().app_data_dir, frame.checkbox_presets(), mocktest_presets_) {
-  setObjectName(QString::fromLatin1(kObjectName));
+  setObjectName(QString::fromLatin1(kMakeQuestionsObjectName));
 }
 
 MakeQuestions& MakeQuestions::install(MainFrame& frame) {
@@ -68,7 +66,7 @@ MakeQuestions& MakeQuestions::install(MainFrame& frame) {
 
 MakeQuestions* MakeQuestions::of(const MainFrame& frame) {
   for (QObject* child : frame.children())
-    if (child->objectName() == QLatin1String(kObjectName))
+    if (child->objectName() == QLatin1String(kMakeQuestionsObjectName))
       if (auto* host = dynamic_cast<MakeQuestions*>(child)) return host;
   return nullptr;
 }

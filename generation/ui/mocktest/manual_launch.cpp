@@ -21,7 +21,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kObjectName = "kestrin_manual_mocktest_launch";
+constexpr const char* kManualLaunchObjectName = "kestrin_manual_mocktest_launch";
 
 std::string trimmed(const std::string& text) {
   const char* ws = " \t\r\n\v\f";
@@ -76,7 +76,7 @@ std::optional<int> parse_question_count(const QString& text) {
 }
 
 ManualMockTestLaunch::ManualMockTestLaunch(MainFrame& frame) : QObject(&frame), frame_(frame) {
-  setObjectName(QString::fromLatin1(kObjectName));
+  setObjectName(QString::fromLatin1(kManualLaunchObjectName));
 }
 
 ManualMockTestLaunch& ManualMockTestLaunch::install(MainFrame& frame) {
@@ -92,7 +92,7 @@ ManualMockTestLaunch& ManualMockTestLaunch::install(MainFrame& frame) {
 
 ManualMockTestLaunch* ManualMockTestLaunch::of(const MainFrame& frame) {
   for (QObject* child : frame.children())
-    if (child->objectName() == QLatin1String(kObjectName))
+    if (child->objectName() == QLatin1String(kManualLaunchObjectName))
       if (auto* launch = dynamic_cast<ManualMockTestLaunch*>(child)) return launch;
   return nullptr;
 }

@@ -4,7 +4,7 @@
 
 namespace kestrin {
 namespace {
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string unicode_trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 std::string exists_text(const std::string& name) { return "시트 '" + name + "'이(가) 이미 존재합니다."; }
 }  // namespace
 
@@ -28,7 +28,7 @@ ToolStatus delete_sheet(const std::filesystem::path& path, const std::string& sh
 }
 
 ToolStatus create_sheet(const std::filesystem::path& path, const std::string& name, std::string& created) {
-  created = trimmed(name);
+  created = unicode_trimmed(name);
   if (created.empty()) return ToolStatus::fail("시트 이름을 입력하세요.");
   const std::string failed = "시트 생성 중 오류가 발생했습니다: ";
   xlsx::Workbook workbook;
@@ -41,7 +41,7 @@ ToolStatus create_sheet(const std::filesystem::path& path, const std::string& na
 
 ToolStatus rename_sheet(const std::filesystem::path& path, const std::string& sheet, const std::string& new_name,
                         std::string& renamed) {
-  renamed = trimmed(new_name);
+  renamed = unicode_trimmed(new_name);
   if (renamed.empty()) return ToolStatus::fail("새 시트 이름을 입력하세요.");
   const std::string failed = "시트 이름 변경 중 오류가 발생했습니다: ";
   xlsx::Workbook workbook;
