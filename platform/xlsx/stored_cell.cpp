@@ -37,6 +37,18 @@ void set_text(pugi::xml_node n, const std::string& text) {
   n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+// Calls `f(cell, its place)` for each cell element of the sheet with a readable reference, in order.
+template <typename F>
+void for_each_cell(pugi::xml_node sheet_data, F f) {
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "row")) continue;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!is(c, "c")) continue;
+      if (auto at = parse_cell_ref(c.attribute("r").value())) f(c, *at);
+    }
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const StoredCell> keep_stored(pugi::xml_node c, const Cell& value, std::string_view origin,
@@ -139,20 +151,14 @@ bool write_stored(pugi::xml_node c, const StoredCell& stored, const Cell& value,
 std::vector<ArrayRange> multi_cell_arrays(pugi::xml_node sheet_data) {
   std::vector<ArrayRange> out;
   std::vector<std::pair<int, int>> places;  // every cell element of the sheet, in order
-  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-    if (!is(r, "row")) continue;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      if (!is(c, "c")) continue;
-      auto at = parse_cell_ref(c.attribute("r").value());
-      if (!at) continue;
-      places.push_back({at->row, at->column});
-      pugi::xml_node f = child(c, "f");
-      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
-      auto area = parse_area(f.attribute("ref").value());
-      if (!area || (area->first.row == area->second.row && area->first.column == area->second.column)) continue;
-      out.push_back({at->row, at->column, area->first.row, area->first.column, area->second.row, area->second.column, {}});
-    }
-  }
+  for_each_cell(sheet_data, [&](pugi::xml_node c, const CellRef& at) {
+    places.push_back({at.row, at.column});
+    pugi::xml_node f = child(c, "f");
+    if (!f || std::string_view(f.attribute("t").value()) != "array") return;
+    auto area = parse_area(f.attribute("ref").value());
+    if (!area || (area->first.row == area->second.row && area->first.column == area->second.column)) return;
+    out.push_back({at.row, at.column, area->first.row, area->first.column, area->second.row, area->second.column, {}});
+  });
   for (const auto& [r, c] : places)
     for (ArrayRange& a : out)
       if (a.contains(r, c)) a.cells.push_back({r, c});
@@ -180,15 +186,9 @@ Status check_array_writes(pugi::xml_node sheet_data, const std::vector<PlannedWr
   std::map<Place, std::string> now;
   for (const ArrayRange& a : arrays)
     for (const Place& q : a.cells) now[q];
-  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-    if (!is(r, "row")) continue;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      if (!is(c, "c")) continue;
-      auto at = parse_cell_ref(c.attribute("r").value());
-      if (!at) continue;
-      if (auto it = now.find({at->row, at->column}); it != now.end()) it->second = serialise_node(c);
-    }
-  }
+  for_each_cell(sheet_data, [&](pugi::xml_node c, const CellRef& at) {
+    if (auto it = now.find({at.row, at.column}); it != now.end()) it->second = serialise_node(c);
+  });
   auto holds = [&](const Place& p, const std::string& xml) {
     auto it = now.find(p);
     return it != now.end() && !it->second.empty() && it->second == xml;
