@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "intake/copied_lines.hpp"
 #include "intake/text_util.hpp"
 
 namespace kestrin::intake {
@@ -67,6 +68,19 @@ bool marks_inside_a_line(const QString& pasted_section) {
     if (line.isEmpty() || kCircled.contains(line[0]) || line.contains(QStringLiteral("정답"))) continue;
     for (QChar c : kCircled + kCircledLetters)
       if (line.contains(c)) return true;
+  }
+  return false;
+}
+
+// "(a)"-"(e)" standing inside a line of running text, as a grammar or vocabulary item marks its
+// expressions; lines of options (starting with ①-⑤) do not count.
+bool letter_marks_inside_a_line(const QString& pasted_section) {
+  static const QRegularExpression mark(QStringLiteral("\\([a-e]\\)"));
+  const QStringList lines = pasted_section.split(QLatin1Char('\n'));
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (line.isEmpty() || kCircled.contains(line[0]) || line.contains(QStringLiteral("정답"))) continue;
+    if (line.contains(mark)) return true;
   }
   return false;
 }
@@ -250,7 +264,7 @@ PrintedSet keep_printed_question(QString& section, const QStringList& numbers, c
   std::optional<QChar> answer;
   // "정답" and pairs of a number and its answer; ①-⑤ may have been put on lines of their own.
   const QString pair =
-      QStringLiteral("(?<![0-9])(%1)(?![0-9])\\s*(?:번|[.:)\\-])?\\s*(%2)").arg(any_number, kAnswerChar);
+      QStringLiteral("(?<![0-9])\\(?(%1)\\)?(?![0-9])\\s*(?:번|[.:)\\-])?\\s*(%2)").arg(any_number, kAnswerChar);
   const QRegularExpression numbered_answers(QStringLiteral("정답[ \\t]*[:：]?\\s*(?:%1[\\s,]*)+").arg(pair));
   const QRegularExpression pair_re(pair);
   for (auto m = numbered_answers.match(section); m.hasMatch(); m = numbered_answers.match(section, m.capturedStart())) {
@@ -290,6 +304,54 @@ class Filler {
     return m.captured(0);
   }
 
+  // A line that opens an item. A number that starts a line only opens one when nothing but Korean
+  // (a stem), a "[" or the line end follows it: "1847, British railways" and "18.5 hours" are text.
+  bool opens_item(const QString& line) const {
+    const auto t = opening_trigger(line);
+    if (!t) return false;
+    static const QRegularExpression numeric(QStringLiteral("^[0-9]+\\.?$"));
+    if (!numeric.match(*t).hasMatch()) return true;
+    QString rest = line.mid(t->size());
+    if (rest.startsWith(QLatin1Char('.'))) rest.remove(0, 1);
+    rest = rest.trimmed();
+    return rest.isEmpty() || (rest[0].unicode() >= 0xAC00 && rest[0].unicode() <= 0xD7AF) ||
+           rest[0] == QLatin1Char('[');
+  }
+
+  // Each item without an answer of its own gets its answer from the table, as an answer line at its
+  // end: "정답 ③", or for a long-reading set "정답 41 ② 42 ③".
+  QStringList add_table_answers(const QStringList& lines, const std::map<int, QChar>& table) const {
+    static const QRegularExpression numbers_re(QStringLiteral("^\\[?\\s*([0-9]{2})(?:\\s*[-~]\\s*([0-9]{2}))?"));
+    QStringList out;
+    std::vector<int> numbers;
+    bool answered = false;
+    const auto flush = [&] {
+      if (answered) return;
+      QStringList pairs;
+      for (int n : numbers)
+        if (const auto it = table.find(n); it != table.end())
+          pairs << (numbers.size() == 1 ? QString(it->second) : QStringLiteral("%1 %2").arg(n).arg(it->second));
+      if (!pairs.isEmpty()) out << QStringLiteral("정답 ") + pairs.join(QLatin1Char(' '));
+    };
+    for (const QString& line : lines) {
+      if (opens_item(line)) {
+        flush();
+        numbers.clear();
+        answered = false;
+        if (const auto m = numbers_re.match(line); m.hasMatch()) {
+          const int from = m.captured(1).toInt();
+          const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+          for (int n = from; n <= to && n - from < 5; ++n) numbers.push_back(n);
+        }
+      } else if (line.contains(QStringLiteral("정답"))) {
+        answered = true;
+      }
+      out << line;
+    }
+    flush();
+    return out;
+  }
+
   std::optional<QString> title_line(const QString& section) const {
     const auto m = title_re_.match(section);
     if (!m.hasMatch()) return std::nullopt;
@@ -312,18 +374,39 @@ class Filler {
       if (!excepted) line = line.trimmed();
     }
     text = lines.join(QLatin1Char('\n'));
-    text.replace(QChar(0x00AD), QLatin1Char('-'));
     // With the blanks before it, so the stem it followed ends its line as printed without it.
     static const QRegularExpression points(QStringLiteral("[ \\t]*\\[3점\\]"));
     text.remove(points);
+    // A paper copied from a PDF viewer: its page furniture, its answer table and the viewer's line
+    // breaks go before the lines are read as items.
+    lines = drop_page_furniture(text.split(QLatin1Char('\n')));
+    const std::map<int, QChar> table = take_answer_table(lines);
+    lines = join_wrapped_lines(lines, [this](const QString& line) { return opens_item(line); });
+    if (!table.empty()) lines = add_table_answers(lines, table);
+    text = lines.join(QLatin1Char('\n'));
+    text.replace(QChar(0x00AD), QLatin1Char('-'));
     return text;
   }
 
-  // Line breaks normalised; without slots or arrows in the text, every ①-⑤ gets a line of its own.
-  QString normalise(QString text) const {
-    if (!has_paren_circle(text) && !has_arrow(text))
-      for (QChar c : kCircled) text.replace(c, QStringLiteral("\n") + c);
-    return collapse_blank_lines(text);
+  // Line breaks normalised; in an item without slots or arrows, every ①-⑤ gets a line of its own.
+  // Each item decides for itself, so short options side by side are read in a paper that also
+  // holds an insertion or a grammar item.
+  QString normalise(const QString& text) const {
+    QStringList items;
+    QStringList current;
+    const auto flush = [&] {
+      QString item = current.join(QLatin1Char('\n'));
+      if (!has_paren_circle(item) && !has_arrow(item))
+        for (QChar c : kCircled) item.replace(c, QStringLiteral("\n") + c);
+      items << item;
+      current.clear();
+    };
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+      if (opening_trigger(line) && !current.isEmpty()) flush();
+      current << line;
+    }
+    flush();
+    return collapse_blank_lines(items.join(QLatin1Char('\n')));
   }
 
   QStringList sections(const QString& text) const {
@@ -355,7 +438,8 @@ class Filler {
 
   // One section's result; a warning stops the run.
   // `inline_marks`: the section as pasted holds ①-⑤ inside a line of running text.
-  std::optional<QString> work(QString section, bool last, const QString& whole, bool inline_marks,
+  // `letter_marks`: the section as pasted holds "(a)"-"(e)" inside a line of running text.
+  std::optional<QString> work(QString section, bool last, const QString& whole, bool inline_marks, bool letter_marks,
                               QString& warning) const {
     std::optional<QString> title = title_line(section);
     if (!title && section.size() > 20 && untitled_kinds(whole) >= 2) {
@@ -383,32 +467,78 @@ class Filler {
       remove_question_marker(section, QStringLiteral("문제2)"));
       remove_stem(section, reading);
     }
-    auto out = work_kind(section, title, last, inline_marks, warning);
+    auto out = work_kind(section, without_stem_lines(section, title.has_value()), title, last,
+                         {inline_marks, letter_marks}, warning);
     // A set that cannot tell which question its passage answers owes the notice, whatever its kind.
     if (out && printed == PrintedSet::Untold && !out->contains(missing_answer_line()))
       *out = out->trimmed() + kMissingAnswer + QLatin1Char('\n');
     return out;
   }
 
-  std::optional<QString> work_kind(const QString& section, const std::optional<QString>& title, bool last,
-                                   bool inline_marks, QString& warning) const {
-    if (has(section, "요약")) return summary(section, title);
-    if (has(section, "___") || section.trimmed().contains(QStringLiteral("      ")))
-      return blank(section, title, last, warning);
-    if (has_paren_circle(section)) return insertion(section, title, warning);
-    if (has_arrow(section)) return grammar(section, title, warning);
-    if (has(section, "관계 없는 문장")) return irrelevant(section, title);
-    if (three_parts(section)) return three_part_order(section, title, warning);
-    if (four_parts(section)) return four_part_order(section, title);
+  // The section without the stems that stand on lines of their own (the title line stays, with any
+  // stem written after the number): a stem is never passage text, whatever the item's kind.
+  QString without_stem_lines(const QString& section, bool titled) const {
+    QStringList stems = settings_.unwanted_prefixes;
+    stems << settings_.unwanted_phrases;
+    QStringList kept;
+    const QStringList lines = section.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      if ((titled && i == 0) || !is_stem_line(remove_marker(lines[i]), stems)) kept << lines[i];
+    return kept.join(QLatin1Char('\n'));
+  }
+
+  struct Marks {
+    bool circled, letters;  // ①-⑤ (ⓐ-ⓔ), or "(a)"-"(e)", inside a line of running text
+  };
+
+  // `section` decides the kind, stems and all; `body` is what is worked: the section without its
+  // stem lines.
+  std::optional<QString> work_kind(const QString& section, const QString& body, const std::optional<QString>& title,
+                                   bool last, Marks marks, QString& warning) const {
+    if (has(section, "요약")) return summary(body, title);
+    if (has(section, "___") || spaced_blank(section)) return blank(body, title, last, warning);
+    if (has_paren_circle(section)) return insertion(body, title, warning);
+    if (has_arrow(section) && !arrows_only_in_options(section)) return grammar(body, title, warning);
+    if (has(section, "관계 없는 문장")) return irrelevant(body, title);
+    if (three_parts(section)) return three_part_order(body, title, warning);
+    if (four_parts(section)) return four_part_order(body, title);
     // Numbers standing inside the passage's lines, with no correction line. A grammar or vocabulary
     // item that came without its correction is worked as one: its passage stays whole and gets the
     // notice. Any other such item (a chart item) keeps every sentence, without its numbers.
-    if (title && inline_marks) {
-      if (has(section, "어법") || has(section, "낱말")) return grammar(section, title, warning);
-      return numbered_sentences(section, title);
-    }
-    if (title && section.size() > 20) return remove_marker(section) + QLatin1Char('\n');
+    if (title && (marks.circled || marks.letters) && (has(section, "어법") || has(section, "낱말")))
+      return grammar(body, title, warning);
+    if (title && marks.circled) return numbered_sentences(body, title);
+    // A plain item, or one whose options carry arrows (a change of mood, "① nervous → relieved"):
+    // its answer changes nothing in the passage.
+    if (title && section.size() > 20) return remove_marker(body) + QLatin1Char('\n');
     return QString();
+  }
+
+  // A blank printed as a run of six spaces or more: one such run in the item, not after a colon
+  // (a notice aligns "Time:        6 p.m." with runs of spaces, and a table does it on every row).
+  static bool spaced_blank(const QString& section) {
+    static const QRegularExpression run(QStringLiteral("(.)? {6,}"));
+    const QString t = section.trimmed();
+    int runs = 0;
+    bool after_colon = false;
+    for (auto it = run.globalMatch(t); it.hasNext();) {
+      const auto m = it.next();
+      ++runs;
+      if (m.captured(1) == QStringLiteral(":")) after_colon = true;
+    }
+    return runs == 1 && !after_colon;
+  }
+
+  // Arrows only in option lines, two of them at least: options that name changes ("① calm → sad").
+  static bool arrows_only_in_options(const QString& section) {
+    int options = 0;
+    for (const QString& line : section.split(QLatin1Char('\n'))) {
+      const QString t = remove_marker(line).trimmed();
+      if (!has_arrow(t)) continue;
+      if (t.isEmpty() || !kCircled.contains(t[0])) return false;
+      ++options;
+    }
+    return options >= 2;
   }
 
   // A passage whose sentences carry ①-⑤ (a chart item): the numbers and the answer lines go.
@@ -427,9 +557,11 @@ class Filler {
       aside = split.title;
       body = split.body;
     }
+    // The arrow that points from the passage to the summary sentence goes with that sentence.
+    static const QRegularExpression arrow_line(QStringLiteral("^\\s*[↓⇩⬇▼]+\\s*$"));
     QStringList kept;
     for (const QString& line : body.split(QLatin1Char('\n')))
-      if (!line.contains(QStringLiteral("(A)"))) kept << line;
+      if (!line.contains(QStringLiteral("(A)")) && !arrow_line.match(line).hasMatch()) kept << line;
     return finish(kept.join(QLatin1Char('\n')), aside);
   }
 
@@ -770,7 +902,8 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
   for (int i = 0; i < sections.size(); ++i) {
     QString warning;
     const bool inline_marks = paired && marks_inside_a_line(pasted_sections[i]);
-    const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, warning);
+    const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i]);
+    const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, letter_marks, warning);
     if (!part) return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
     result += *part;
   }

@@ -362,6 +362,34 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
              "문제1) 윗글의 제목으로 가장 적절한 것은?", "① A", "② B",
              "문제2) 밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "정답 2", "big > small"});
   const char* grammar_title = "29. 다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?";
+  const char* topic_text =
+      "Trains changed the way people thought about time. By 1847, British railways kept one clock for the whole "
+      "country, and 25 cities set their towers by it. Before that, a trip of 18.5 hours could cross a dozen local "
+      "times.";
+  const char* chart_printed =
+      "The graph shows how many hours a week teenagers in 25 countries spent online in 2020. ① On average, they spent "
+      "18.5 hours a week online. ② Teenagers in 3 countries spent more than 30 hours. ③ Girls spent more time online "
+      "than boys. ④ Only 2 countries had fewer than 10 hours. ⑤ The youngest group spent the least time.";
+  const std::string chart_text =
+      QString::fromUtf8(chart_printed).remove(QRegularExpression(QStringLiteral(" [①②③④⑤]"))).toStdString();
+  const char* blank_text =
+      "Every year about 3 million people visit the old city, yet few of them notice its ________. The walls were "
+      "built 2 years after the great fire.";
+  const char* insertion_printed =
+      "In the early 1800s, the place was a small village. ( ① ) Then a railway reached the valley in 1835. ( ② ) "
+      "Factories drew workers from the countryside. ( ③ ) Within 20 years, the population tripled. ( ④ ) Today, it "
+      "is the largest town of the region. ( ⑤ )";
+  const std::string insertion_text =
+      "38.\nIn the early 1800s, the place was a small village. Then a railway reached the valley in 1835. Factories "
+      "drew workers from the countryside. As a result, the town began to grow quickly. Within 20 years, the "
+      "population tripled. Today, it is the largest town of the region.";
+  const char* farm_text =
+      "Having grown up on a farm, Mina knew every animal by name. The calves, tagged with bright labels, ran to the "
+      "gate whenever she called.";
+  const char* art_printed = "Great art does not tell everything. It leaves ________ to complete in their own way.";
+  const char* kSummaryTitle = "40. 다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?";
+  const std::string no_correction =
+      " 수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.";
   struct Case {
     const char* name;
     QString printed, tidy;
@@ -453,7 +481,201 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
            {grammar_title, "The boy ⓐ was happy because he ⓑ had found ⓒ a cold weather day.", "정답 ③", "cold > hot"}),
        lines(
            {grammar_title, "The boy ① was happy because he ② had found ③ a cold weather day.", "정답 ③", "cold > hot"}),
-       std::string(grammar_title) + "\nThe boy was happy because he had found a hot weather day."},
+       std::string(grammar_title) + "\nThe boy was happy because he had found a hot weather day."},      // Papers as a PDF viewer copies them: lines wrapped anywhere (before a year, a figure or a
+      // digit 1-5), words split by a hyphen, page furniture, answer tables, stems on their own line.
+      {"topic item, wrapped lines start with a year and figures",
+       lines({"23. 다음 글의 주제로 가장 적절한 것은?", "Trains changed the way people thought about time. By",
+              "1847, British railways kept one clock for the whole country, and",
+              "25 cities set their towers by it. Before that, a trip of",
+              "18.5 hours could cross a dozen local times.", "① 시간의 표준화", "② 철도의 역사", "③ 도시의 성장",
+              "정답 ①"}),
+       lines({"23. 다음 글의 주제로 가장 적절한 것은?", topic_text, "① 시간의 표준화", "② 철도의 역사",
+              "③ 도시의 성장", "정답 ①"}),
+       std::string("23. 다음 글의 주제로 가장 적절한 것은?\n") + topic_text},
+      {"chart item, wrapped lines start with figures",
+       lines({"25. 다음 도표의 내용과 일치하지 않는 것은?", "The graph shows how many hours a week teenagers in",
+              "25 countries spent online in 2020. ① On average, they spent",
+              "18.5 hours a week online. ② Teenagers in",
+              "3 countries spent more than 30 hours. ③ Girls spent more time online than boys. ④ Only",
+              "2 countries had fewer than 10 hours. ⑤ The youngest group spent the least time.", "정답 ④"}),
+       lines({"25. 다음 도표의 내용과 일치하지 않는 것은?", chart_printed, "정답 ④"}),
+       std::string("25. 다음 도표의 내용과 일치하지 않는 것은?\n") + chart_text},
+      {"blank item, wrapped lines start with 3 and 2",
+       lines({kBlankTitle, "Every year about", "3 million people visit the old city, yet few of them notice its",
+              "________. The walls were built", "2 years after the great fire.", "① money", "② history",
+              "③ silence", "④ noise", "⑤ size", "정답 ②"}),
+       lines({kBlankTitle, blank_text, "① money", "② history", "③ silence", "④ noise", "⑤ size", "정답 ②"}),
+       std::string(kBlankTitle) + "\n" + QString::fromUtf8(blank_text).replace(QStringLiteral("________"), QStringLiteral("history")).toStdString()},
+      {"three-part order, a part's lines start with numbers",
+       lines({kOrderTitle, "The town had one school for 200 children.", "(A) Within",
+              "20 years, the new school had grown to", "900 pupils.",
+              "(B) So in 1950 the council built a second school by the river.", "(C) But by",
+              "1948 the number of children had more than doubled.", kOrderOptions, "정답 ⑤"}),
+       lines({kOrderTitle, "The town had one school for 200 children.",
+              "(A) Within 20 years, the new school had grown to 900 pupils.",
+              "(B) So in 1950 the council built a second school by the river.",
+              "(C) But by 1948 the number of children had more than doubled.", kOrderOptions, "정답 ⑤"}),
+       std::string(kOrderTitle) +
+           "\nThe town had one school for 200 children. But by 1948 the number of children had more than doubled. So "
+           "in 1950 the council built a second school by the river. Within 20 years, the new school had grown to 900 "
+           "pupils."},
+      {"insertion, wrapped lines start with numbers",
+       lines({"38.", kInsertionStem, "As a result, the town began to grow quickly.",
+              "In the early 1800s, the place was a small village. ( ① ) Then a railway reached the valley in",
+              "1835. ( ② ) Factories drew workers from the countryside. ( ③ ) Within",
+              "20 years, the population tripled. ( ④ ) Today, it is the largest town of the region. ( ⑤ )", "정답 ③"}),
+       lines({"38.", kInsertionStem, "As a result, the town began to grow quickly.", insertion_printed, "정답 ③"}),
+       insertion_text},
+      {"grammar item, its stem alone and its passage starting with its first mark",
+       lines({"29.", "다음 글의 밑줄 친 부분 중, 어법상 틀린 것은? [3점]",
+              "ⓐ Having grown up on a farm, Mina ⓑ knew every animal by", "name. The calves, ⓒ tag-",
+              "ging with bright labels, ⓓ ran to the gate ⓔ whenever she called.", "정답 ③", "tagging > tagged"}),
+       lines({"29.", "다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+              "ⓐ Having grown up on a farm, Mina ⓑ knew every animal by name. The calves, ⓒ tagging with bright "
+              "labels, ⓓ ran to the gate ⓔ whenever she called.",
+              "정답 ③", "tagging > tagged"}),
+       std::string("29.\n") + farm_text},
+      {"grammar item, its stem alone and its passage starting with ①",
+       lines({"29.", "다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+              "① Having grown up on a farm, Mina ② knew every animal by name. The calves, ③ tagging with bright",
+              "labels, ④ ran to the gate ⑤ whenever she called.", "정답 ③", "tagging > tagged"}),
+       QString(), std::string("29.\n") + farm_text},
+      {"vocabulary item, its target split by a hyphen at a line end",
+       lines({"30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?",
+              "People who travel often ① adapt quickly. Still, they often feel ③ com-",
+              "fortable in strange beds, and ④ sleep ⑤ badly at first.", "정답 ③", "comfortable > uncomfortable"}),
+       lines({"30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?",
+              "People who travel often ① adapt quickly. Still, they often feel ③ comfortable in strange beds, and ④ "
+              "sleep ⑤ badly at first.",
+              "정답 ③", "comfortable > uncomfortable"}),
+       "30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?\nPeople who travel often adapt "
+       "quickly. Still, they often feel uncomfortable in strange beds, and sleep badly at first."},
+      {"blank item, its options wrapped",
+       lines({"32. 다음 빈칸에 들어갈 말로 가장 적절한 것은?", art_printed, "① room for its", "viewers",
+              "② answers for curious", "minds", "③ questions that take", "time", "④ colours that fade", "slowly",
+              "⑤ lines that guide", "the eye", "정답 ①"}),
+       lines({"32. 다음 빈칸에 들어갈 말로 가장 적절한 것은?", art_printed, "① room for its viewers",
+              "② answers for curious minds", "③ questions that take time", "④ colours that fade slowly",
+              "⑤ lines that guide the eye", "정답 ①"}),
+       "32. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nGreat art does not tell everything. It leaves room for its "
+       "viewers to complete in their own way."},
+      {"[41~42] set as printed, its long options wrapped",
+       printed_questions + QStringLiteral("\n정답 ②\n") +
+           lines({"42. 윗글의 빈칸에 들어갈 말로 가장 적절한 것은?", "① luck that came from", "outside",
+                  "② patience of the", "old leaders", "③ courage and hard", "work", "정답 ③"}),
+       printed_questions + QStringLiteral("\n정답 ②\n") +
+           lines({"42. 윗글의 빈칸에 들어갈 말로 가장 적절한 것은?", "① luck that came from outside",
+                  "② patience of the old leaders", "③ courage and hard work", "정답 ③"}),
+       "[41~42]\nThe town did not wait for help. What saved it was not money from outside but the courage and hard "
+       "work of its own people."},
+      {"insertion, the given sentence wrapped",
+       lines({"38.", kInsertionStem, "As a result, the town, which had long been quiet, began",
+              "to grow quickly.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       lines({"38.", kInsertionStem, "As a result, the town, which had long been quiet, began to grow quickly.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       "38.\nOne. Two. Three. As a result, the town, which had long been quiet, began to grow quickly. Four. Five. "
+       "Six."},
+      {"summary, the summary sentence wrapped below its arrow",
+       lines({kSummaryTitle, "People often say they want interesting work. Yet when they choose",
+              "a job, most of them pick the one that pays better.", "↓",
+              "In short, people tend to value (A) more", "than (B) when they choose a job.", "(A) (B)",
+              "① money ...... interest", "② interest ...... money", "정답 ①"}),
+       lines({kSummaryTitle,
+              "People often say they want interesting work. Yet when they choose a job, most of them pick the one "
+              "that pays better.",
+              "↓", "In short, people tend to value (A) more than (B) when they choose a job.", "(A) (B)",
+              "① money ...... interest", "② interest ...... money", "정답 ①"}),
+       std::string(kSummaryTitle) +
+           "\nPeople often say they want interesting work. Yet when they choose a job, most of them pick the one that "
+           "pays better."},
+      {"blank item, a page header between its passage and its options",
+       lines({kBlankTitle, "People think that ________ is", "4 영어 영역", "important for success.", "영어 영역 5",
+              "① money", "② luck", "③ effort", "④ talent", "⑤ time", "정답 ③"}),
+       lines({kBlankTitle, "People think that ________ is important for success.", "① money", "② luck", "③ effort",
+              "④ talent", "⑤ time", "정답 ③"}),
+       std::string(kBlankTitle) + "\nPeople think that effort is important for success."},
+      {"page footer, number and copyright line between items",
+       lines({"20. 다음 글에서 필자가 주장하는 바로 가장 적절한 것은?", "Children learn best when they are allowed",
+              "to make mistakes.", "① 실수", "② 칭찬", "정답 ①", "영어 영역", "3",
+              "이 문제지에 관한 저작권은 출제 기관에 있습니다.", "21. 다음 글의 요지로 가장 적절한 것은?",
+              "Small habits, kept every day, shape a life.", "① 습관", "② 운명", "정답 ①"}),
+       lines({"20. 다음 글에서 필자가 주장하는 바로 가장 적절한 것은?",
+              "Children learn best when they are allowed to make mistakes.", "① 실수", "② 칭찬", "정답 ①",
+              "21. 다음 글의 요지로 가장 적절한 것은?", "Small habits, kept every day, shape a life.", "① 습관",
+              "② 운명", "정답 ①"}),
+       "20. 다음 글에서 필자가 주장하는 바로 가장 적절한 것은?\nChildren learn best when they are allowed to make "
+       "mistakes.\n21. 다음 글의 요지로 가장 적절한 것은?\nSmall habits, kept every day, shape a life."},
+      {"an answer table on one line at the end",
+       lines({"38.", kInsertionStem, "Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.",
+              "39.", kInsertionStem, "Taken.", "Uno. ( ① ) Dos. ( ② ) Tres. ( ③ ) Cuatro. ( ④ ) Cinco. ( ⑤ ) Seis.",
+              "정답표 38 ③ 39 ②"}),
+       lines({"38.", kInsertionStem, "Given.", "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.",
+              "정답 ③", "39.", kInsertionStem, "Taken.",
+              "Uno. ( ① ) Dos. ( ② ) Tres. ( ③ ) Cuatro. ( ④ ) Cinco. ( ⑤ ) Seis.", "정답 ②"}),
+       "38.\nOne. Two. Three. Given. Four. Five. Six.\n39.\nUno. Dos. Taken. Tres. Cuatro. Cinco. Seis."},
+      {"an answer table in rows at the end",
+       lines({"31.", "Success needs ___ and patience.", "① luck", "② money", "③ effort", "36.",
+              "Many towns once depended on a single factory.", "(A) Part A.", "(B) Part B.", "(C) Part C.",
+              kOrderOptions, "38.", kInsertionStem, "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답", "31 ③ 36 ②", "38 ③"}),
+       lines({"31.", "Success needs ___ and patience.", "① luck", "② money", "③ effort", "정답 ③", "36.",
+              "Many towns once depended on a single factory.", "(A) Part A.", "(B) Part B.", "(C) Part C.",
+              kOrderOptions, "정답 ②", "38.", kInsertionStem, "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       "31.\nSuccess needs effort and patience.\n36.\nMany towns once depended on a single factory. Part B. Part A. "
+       "Part C.\n38.\nOne. Two. Three. Given. Four. Five. Six."},
+      {"[41~42] set as printed, the answers numbered in brackets",
+       printed_questions + QLatin1Char('\n') + printed_blank_question + QStringLiteral("\n정답 (41) ② (42) ③"),
+       tidy_set, set_text},
+      {"short options side by side in a paper with slots",
+       lines({"31.", "Old buildings need ________ more than new ones.", "① protecting ② rebuilding ③ forgetting",
+              "④ measuring ⑤ isolating", "정답 ②", "38.", kInsertionStem, "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       lines({"31.", "Old buildings need ________ more than new ones.", "① protecting", "② rebuilding",
+              "③ forgetting", "④ measuring", "⑤ isolating", "정답 ②", "38.", kInsertionStem, "Given.",
+              "One. ( ① ) Two. ( ② ) Three. ( ③ ) Four. ( ④ ) Five. ( ⑤ ) Six.", "정답 ③"}),
+       "31.\nOld buildings need rebuilding more than new ones.\n38.\nOne. Two. Three. Given. Four. Five. Six."},
+      {"notice item, aligned with runs of spaces",
+       lines({"27. Spring Book Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "Spring Book Fair",
+              "Join us for a day of books and stories!", "Date:        Saturday, May 5",
+              "Time:        10 a.m. - 6 p.m.", "Place:       City Library", "① It is held on a Saturday.",
+              "② It ends at 6 p.m.", "③ It takes place in the library.", "④ It lasts two days.", "정답 ④"}),
+       lines({"27. Spring Book Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "Spring Book Fair",
+              "Join us for a day of books and stories!", "Date: Saturday, May 5", "Time: 10 a.m. - 6 p.m.",
+              "Place: City Library", "① It is held on a Saturday.", "② It ends at 6 p.m.",
+              "③ It takes place in the library.", "④ It lasts two days.", "정답 ④"}),
+       "27. Spring Book Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?\nSpring Book Fair\nJoin us for a day of "
+       "books and stories!\nDate: Saturday, May 5\nTime: 10 a.m. - 6 p.m.\nPlace: City Library"},
+      {"grammar item marked (a)-(e) without its correction",
+       lines({"30.", "다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?",
+              "We (a) saw it, and (b) gave a big cheer to (c) them. The crowd (d) stayed (e)", "late.", "정답 ②"}),
+       lines({"30.", "다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?",
+              "We (a) saw it, and (b) gave a big cheer to (c) them. The crowd (d) stayed (e) late.", "정답 ②"}),
+       std::string("30.\nWe saw it, and gave a big cheer to them. The crowd stayed late.") + no_correction},
+      {"[41~42] vocabulary set as printed, without its correction",
+       lines({"[41~42] 다음 글을 읽고, 물음에 답하시오.", "We (a) saw it and (b) gave a big cheer to (c) them all.",
+              "41. 윗글의 제목으로 가장 적절한 것은?", "① A Cheer", "② A Game", "정답 ①",
+              "42. 밑줄 친 (a)~(c) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?", "① (a) ② (b) ③ (c)", "정답 ②"}),
+       QString(tidy_vocabulary_set)
+           .replace(QStringLiteral("41-42"), QStringLiteral("[41~42]"))
+           .remove(QStringLiteral("\nbig > small")),
+       std::string("[41~42]\nWe saw it and gave a big cheer to them all.") + no_correction},
+      {"mood item without an answer",
+       lines({"19. 다음 글에 드러난 Mina의 심경 변화로 가장 적절한 것은?", "Mina waited at the gate for hours. When",
+              "the bus finally came, her brother stepped out and waved.", "① nervous → relieved", "② bored → angry",
+              "③ calm → sad", "④ happy → jealous", "⑤ proud → ashamed"}),
+       lines({"19. 다음 글에 드러난 Mina의 심경 변화로 가장 적절한 것은?",
+              "Mina waited at the gate for hours. When the bus finally came, her brother stepped out and waved.",
+              "① nervous → relieved", "② bored → angry", "③ calm → sad", "④ happy → jealous", "⑤ proud → ashamed"}),
+       "19. 다음 글에 드러난 Mina의 심경 변화로 가장 적절한 것은?\nMina waited at the gate for hours. When the bus "
+       "finally came, her brother stepped out and waved."},
+      {"chart, content and notice stems on their own line",
+       lines({"25.", "다음 도표의 내용과 일치하지 않는 것은?", chart_printed, "정답 ④", "26.",
+              "Marie Laurent에 관한 다음 글의 내용과 일치하지 않는 것은?", "Marie Laurent was born in a small port town.",
+              "① 항구 도시에서 태어났다.", "정답 ①", "27.", "Spring Book Fair에 관한 다음 안내문의 내용과 일치하는 것은?",
+              "Join us for a day of books and stories!", "① 토요일에 열린다.", "정답 ①"}),
+       QString(), "25.\n" + chart_text + "\n26.\nMarie Laurent was born in a small port town.\n27.\nJoin us for a day of "
+                  "books and stories!"},
   };
   // The printed form may keep a wrapped line's break where the tidy form has a space.
   const auto words = [](const std::string& s) {
