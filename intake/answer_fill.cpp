@@ -73,14 +73,22 @@ bool marks_inside_a_line(const QString& pasted_section) {
 }
 
 // "(a)"-"(e)" standing inside a line of running text, as a grammar or vocabulary item marks its
-// expressions; lines of options (starting with ①-⑤) do not count.
-bool letter_marks_inside_a_line(const QString& pasted_section) {
-  static const QRegularExpression mark(QStringLiteral("\\([a-e]\\)"));
+// expressions; lines of options (starting with ①-⑤) do not count, except as `from_a_line_start`
+// says.
+// A line that starts with ①-⑤ and holds another one reads as options side by side, unless the
+// item asks for a grammar or vocabulary mark: then it is its passage, starting with its first mark.
+bool letter_marks_inside_a_line(const QString& pasted_section, bool from_a_line_start) {
+  static const QRegularExpression letters(QStringLiteral("\\([a-e]\\)"));
+  static const QRegularExpression several(QStringLiteral("[①②③④⑤ⓐⓑⓒⓓⓔ][^\\n]*[①②③④⑤ⓐⓑⓒⓓⓔ]"));
   const QStringList lines = pasted_section.split(QLatin1Char('\n'));
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
-    if (line.isEmpty() || kCircled.contains(line[0]) || line.contains(QStringLiteral("정답"))) continue;
-    if (line.contains(mark)) return true;
+    if (line.isEmpty() || line.contains(QStringLiteral("정답"))) continue;
+    if (kCircled.contains(line[0])) {
+      if (from_a_line_start && line.contains(several)) return true;
+      continue;
+    }
+    if (line.contains(letters)) return true;
   }
   return false;
 }
@@ -438,7 +446,8 @@ class Filler {
 
   // One section's result; a warning stops the run.
   // `inline_marks`: the section as pasted holds ①-⑤ inside a line of running text.
-  // `letter_marks`: the section as pasted holds "(a)"-"(e)" inside a line of running text.
+  // `letter_marks`: the section as pasted holds "(a)"-"(e)" inside a line of running text, or, in a
+  // grammar or vocabulary item, a passage line that starts with its first mark.
   std::optional<QString> work(QString section, bool last, const QString& whole, bool inline_marks, bool letter_marks,
                               QString& warning) const {
     std::optional<QString> title = title_line(section);
@@ -902,7 +911,8 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
   for (int i = 0; i < sections.size(); ++i) {
     QString warning;
     const bool inline_marks = paired && marks_inside_a_line(pasted_sections[i]);
-    const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i]);
+    const bool marked_item = has(sections[i], "어법") || has(sections[i], "낱말");
+    const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i], marked_item);
     const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, letter_marks, warning);
     if (!part) return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
     result += *part;

@@ -180,6 +180,10 @@ QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_tit
   }
   if (!copied) return lines;
   const QSet<QString> words = words_of(lines);
+  // With options numbered ①-⑤, a line starting with a digit is text: "3 million people" after a
+  // sentence end starts the next sentence. A year or another number of two digits or more always is.
+  const bool circled_options = std::any_of(roles.begin(), roles.end(), [](Role r) { return r == Role::Option; });
+  static const QRegularExpression long_number(QStringLiteral("^[0-9]{2}"));
   QStringList out;
   Role last = Role::Blank;
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -188,7 +192,9 @@ QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_tit
     if (!out.isEmpty() && may_continue(line, roles[i])) {
       const QString& prev = out.back();
       if (last == Role::Text)
-        join = !ends_sentence(prev) || hyphen_split(prev, line) || (reads_as_number_line(line) && !starts_digit(line));
+        join = !ends_sentence(prev) || hyphen_split(prev, line) ||
+               (starts_digit(line) ? circled_options || line.contains(long_number)
+                                   : reads_as_number_line(line));
       else if (last == Role::Option)
         join = starts_lower(line) || hyphen_split(prev, line);
     }

@@ -33,10 +33,12 @@ using TitleTest = std::function<bool(const QString&)>;
 // (Korean lines ending with "?" or "시오."), answer lines, footnotes ("*"), correction lines, lone
 // labels and arrows end theirs. Lines starting with ①-⑤, "정답", "*", a label ("(A)", "문제1)") or
 // an item's title are never joined to the line before. Joining happens only in a paper that shows
-// the viewer's breaks (a line continuing an open sentence with a lower-case word or a number, or a
-// word split by a hyphen at a line end); in such a paper a short line that the split would take
-// for a passage number ("Sincerely,") goes with the line before it too, and a lower-case line
-// after an option is the option's continuation. A word split by a hyphen loses the hyphen, unless
+// the viewer's breaks (a line continuing an open sentence with a lower-case word or a number, an
+// option going on with a lower-case word, or a word split by a hyphen at a line end); in such a
+// paper a short line that the split would take for a passage number ("Sincerely,") and a line
+// starting with a number of two digits or more ("1847 was …") go with the text line before them
+// too, and so does a line starting with a digit 1-5 when the paper numbers its options ①-⑤; a
+// lower-case line after an option is the option's continuation. A word split by a hyphen loses the hyphen, unless
 // the text holds the hyphenated form elsewhere or its first part is one that makes compounds
 // ("well-", "self-"); a soft hyphen (U+00AD) at a line end always goes.
 QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_title);

@@ -506,6 +506,29 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
               "③ silence", "④ noise", "⑤ size", "정답 ②"}),
        lines({kBlankTitle, blank_text, "① money", "② history", "③ silence", "④ noise", "⑤ size", "정답 ②"}),
        std::string(kBlankTitle) + "\n" + QString::fromUtf8(blank_text).replace(QStringLiteral("________"), QStringLiteral("history")).toStdString()},
+      {"lines after a sentence end start with a year and with 3",
+       lines({kBlankTitle, "Trains changed the way people thought about time.",
+              "1847 was the year British railways agreed to keep one clock for", "the whole country.",
+              "3 million people still visit the old stations, yet few notice their", "________.", "① money",
+              "② history", "③ silence", "정답 ②"}),
+       lines({kBlankTitle,
+              "Trains changed the way people thought about time. 1847 was the year British railways agreed to keep "
+              "one clock for the whole country. 3 million people still visit the old stations, yet few notice their "
+              "________.",
+              "① money", "② history", "③ silence", "정답 ②"}),
+       std::string(kBlankTitle) +
+           "\nTrains changed the way people thought about time. 1847 was the year British railways agreed to keep one "
+           "clock for the whole country. 3 million people still visit the old stations, yet few notice their "
+           "history."},
+      {"grammar item without its answer, its passage starting with ①",
+       lines({"29.", "다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+              "① Having grown up on a farm, Mina ② knew every animal by name. The calves, ③ tagging with bright",
+              "labels, ④ ran to the gate ⑤ whenever she called."}),
+       lines({"29.", "다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?",
+              "① Having grown up on a farm, Mina ② knew every animal by name. The calves, ③ tagging with bright "
+              "labels, ④ ran to the gate ⑤ whenever she called."}),
+       "29.\nHaving grown up on a farm, Mina knew every animal by name. The calves, tagging with bright labels, ran "
+       "to the gate whenever she called. " + std::string(kNoAnswer)},
       {"three-part order, a part's lines start with numbers",
        lines({kOrderTitle, "The town had one school for 200 children.", "(A) Within",
               "20 years, the new school had grown to", "900 pupils.",
