@@ -32,6 +32,7 @@
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
+#include "copied_paper.hpp"
 
 namespace kestrin::test {
 namespace {
@@ -920,6 +921,100 @@ TEST_F(PassageEditorTest, FullPaperAsPrintedKeepsEveryWordWithAndWithoutAnswers)
     EXPECT_EQ(cell.contains(notice), notice_expected) << where << ":\n" << cell.toStdString();
     cell.remove(notice);
     EXPECT_EQ(mock_words(cell), mock_words(answered ? item.filled : item.left)) << where << ":\n" << cell.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using intake::PaperAnswers;
+
+// The paper of items 18 to 45 pasted as a PDF viewer copies it, filled, split by the default
+// automatic rule and imported: with its answer lines, without answers, and with an answer table
+// at the end. Each form gives the rows its tidy form (one line per paragraph) gives, id for id and
+// word for word, and the queue sheet, reread, holds them with no page furniture, option or answer.
+TEST_F(PassageEditorTest, ReadingPaperCopiedFromAPdfViewerSplitsIntoOneRowPerItem) {
+  const QStringList paper = intake::reading_paper_lines();
+  ASSERT_FALSE(paper.isEmpty());
+  const auto file = home / "copied.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(file.string()));
+  // Fills the text in the window and splits it; the rows are imported, or the window is closed.
+  const auto fill_and_split = [&](const QString& text, bool import, const char* shot) {
+    PassageEditor* e = open_editor();
+    if (!e) return intake::PreviewRows{};
+    QApplication::clipboard()->setText(text);
+    e->edit_box()->setFocus();
+    e->edit_box()->selectAll();
+    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    click(button(e, "edit_button"));
+    e->side_tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(e->rule_radio(1)->isChecked()) << "the automatic rule is the default";
+    click(button(e, "split_button"));
+    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty() && shot)
+      e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/%1.png").arg(QString::fromUtf8(shot)));
+    const intake::PreviewRows rows = e->preview().rows();
+    if (import) {
+      click(button(e, "save_button"));
+    } else {
+      e->close();
+    }
+    QCoreApplication::processEvents();
+    return rows;
+  };
+  const QStringList ids{"18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31",
+                        "32", "33", "34", "35", "36", "37", "38", "39", "40", "[41~42]", "[43~45]"};
+  const struct {
+    PaperAnswers answers;
+    const char* name;
+  } forms[] = {{PaperAnswers::Lines, "copied_answered"},
+               {PaperAnswers::None, "copied_unanswered"},
+               {PaperAnswers::Table, "copied_answer_table"}};
+  std::vector<intake::PreviewRows> expected;
+  for (const auto& form : forms) {
+    const QString copied = intake::copied_paper(paper, form.answers);
+    // What makes the copy hard: lines that start with a number inside a passage, words split by a
+    // hyphen, page headers, footers and numbers, options side by side.
+    EXPECT_GE(copied.count(QRegularExpression(QStringLiteral("\\n[0-9][0-9,.]* [a-z]"))), 3) << form.name;
+    EXPECT_TRUE(copied.contains(QRegularExpression(QStringLiteral("[a-z]-\\n[a-z]")))) << form.name;
+    EXPECT_TRUE(copied.contains(QStringLiteral("\n4 영어 영역\n"))) << form.name;
+    EXPECT_TRUE(copied.contains(QStringLiteral("① protecting ② rebuilding ③ forgetting\n"))) << form.name;
+    const intake::PreviewRows tidy_rows = fill_and_split(intake::tidy_paper(paper, form.answers), false, nullptr);
+    ASSERT_EQ(tidy_rows.size(), 25u) << form.name << ", the tidy form";
+    const intake::PreviewRows rows = fill_and_split(copied, true, form.name);
+    ASSERT_EQ(rows.size(), 25u) << form.name;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(tidy_rows[i].id, ids[static_cast<qsizetype>(i)]) << form.name << ", the tidy form";
+      EXPECT_EQ(rows[i].id, tidy_rows[i].id) << form.name;
+      EXPECT_EQ(mock_words(rows[i].passage), mock_words(tidy_rows[i].passage))
+          << form.name << ", " << rows[i].id.toStdString();
+    }
+    expected.push_back(tidy_rows);
+  }
+  const auto sheet = read_workbook(file)["cells"]["대기열"];
+  ASSERT_EQ(sheet.size(), 75u);
+  // Without answers an insertion item keeps its slots (and the notice says why).
+  const QRegularExpression foreign(
+      QStringLiteral("영어 영역|저작권|정답 ?[①-⑤0-9]|^[0-9]{1,2}$|↓|[①-⑤](?! \\))"),
+      QRegularExpression::MultilineOption);
+  for (size_t i = 0; i < sheet.size(); ++i) {
+    const intake::PreviewRow& want = expected[i / 25][i % 25];
+    ASSERT_TRUE(sheet[i].size() >= 2 && sheet[i][0].is_string() && sheet[i][1].is_string()) << i << ": " << sheet[i].dump();
+    const QString id = QString::fromStdString(sheet[i][0].get<std::string>());
+    const QString passage = QString::fromStdString(sheet[i][1].get<std::string>());
+    const std::string where = std::string(forms[i / 25].name) + ", " + id.toStdString();
+    EXPECT_EQ(id, want.id) << where;
+    EXPECT_EQ(mock_words(passage), mock_words(want.passage)) << where;
+    EXPECT_FALSE(passage.contains(foreign)) << where << ":\n" << passage.toStdString();
+    if (forms[i / 25].answers != PaperAnswers::None) {
+      EXPECT_FALSE(passage.contains(QStringLiteral("___")) || passage.contains(QStringLiteral("( ①"))) << where;
+      EXPECT_FALSE(passage.contains(QStringLiteral("발견되지 않았습니다"))) << where;
+    }
   }
 }
 
