@@ -573,6 +573,25 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
               "정답 ③", "comfortable > uncomfortable"}),
        "30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?\nPeople who travel often adapt "
        "quickly. Still, they often feel uncomfortable in strange beds, and sleep badly at first."},
+      {"compounds split at their hyphen keep it where the text says so",
+       lines({kBlankTitle, "A well-known writer once lived in this long-", "forgotten town. Her well-",
+              "known garden, ________ for a century, still blooms.", "① ignored", "② loved", "정답 ②"}),
+       lines({kBlankTitle,
+              "A well-known writer once lived in this long-forgotten town. Her well-known garden, ________ for a "
+              "century, still blooms.",
+              "① ignored", "② loved", "정답 ②"}),
+       std::string(kBlankTitle) +
+           "\nA well-known writer once lived in this long-forgotten town. Her well-known garden, loved for a century, "
+           "still blooms."},
+      {"a copied paper with CR LF line ends, decomposed",
+       lines({"23. 다음 글의 주제로 가장 적절한 것은?", "Trains changed the way people thought about time. By",
+              "1847, British railways kept one clock for the whole country, and",
+              "25 cities set their towers by it. Before that, a trip of",
+              "18.5 hours could cross a dozen local times.", "① 시간의 표준화", "② 철도의 역사", "정답 ①"})
+           .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
+           .normalized(QString::NormalizationForm_D),
+       lines({"23. 다음 글의 주제로 가장 적절한 것은?", topic_text, "① 시간의 표준화", "② 철도의 역사", "정답 ①"}),
+       std::string("23. 다음 글의 주제로 가장 적절한 것은?\n") + topic_text},
       {"blank item, its options wrapped",
        lines({"32. 다음 빈칸에 들어갈 말로 가장 적절한 것은?", art_printed, "① room for its", "viewers",
               "② answers for curious", "minds", "③ questions that take", "time", "④ colours that fade", "slowly",
