@@ -65,6 +65,17 @@ class PassageEditorTest : public MainWindowFixture {
     e->edit_box()->setPlainText(text);
   }
   static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  // Pastes `text` over the edit box through the clipboard and runs "정답 채우기" on it.
+  void paste_and_fill_answers(PassageEditor* e, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    e->edit_box()->setFocus();
+    e->edit_box()->selectAll();
+    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    click(button(e, "edit_button"));
+  }
   QPushButton* button(PassageEditor* e, const char* name) {
     return e->findChild<QPushButton*>(QString::fromUtf8(name));
   }
@@ -887,14 +898,7 @@ TEST_F(PassageEditorTest, FullPaperAsPrintedKeepsEveryWordWithAndWithoutAnswers)
     for (const MockItem& item : paper) pasted << (answered ? item.answered : item.unanswered);
     PassageEditor* e = open_editor();
     ASSERT_NE(e, nullptr);
-    QApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')));
-    e->edit_box()->setFocus();
-    e->edit_box()->selectAll();
-    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
-    e->side_tabs()->setCurrentIndex(1);
-    for (auto* r : e->findChildren<QRadioButton*>())
-      if (r->text() == QStringLiteral("정답 채우기")) click(r);
-    click(button(e, "edit_button"));
+    paste_and_fill_answers(e, pasted.join(QLatin1Char('\n')));
     const QString filled = e->edit_box()->toPlainText();
     EXPECT_FALSE(filled.contains(QStringLiteral("수정할 표현이"))) << "no item lacks its correction";
     if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty())
@@ -945,14 +949,7 @@ TEST_F(PassageEditorTest, ReadingPaperCopiedFromAPdfViewerSplitsIntoOneRowPerIte
   const auto fill_and_split = [&](const QString& text, bool import, const char* shot) {
     PassageEditor* e = open_editor();
     if (!e) return intake::PreviewRows{};
-    QApplication::clipboard()->setText(text);
-    e->edit_box()->setFocus();
-    e->edit_box()->selectAll();
-    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
-    e->side_tabs()->setCurrentIndex(1);
-    for (auto* r : e->findChildren<QRadioButton*>())
-      if (r->text() == QStringLiteral("정답 채우기")) click(r);
-    click(button(e, "edit_button"));
+    paste_and_fill_answers(e, text);
     e->side_tabs()->setCurrentIndex(0);
     EXPECT_TRUE(e->rule_radio(1)->isChecked()) << "the automatic rule is the default";
     click(button(e, "split_button"));
