@@ -368,7 +368,8 @@ class Filler {
   }
 
   // The text as pasted, cleaned: spaces and blank lines as the delete tool's boxes say, lines
-  // trimmed, soft hyphens and "[3점]" dealt with; options written side by side still share a line.
+  // trimmed, soft hyphens and "[3점]" dealt with, a copy from a PDF viewer put back into the paper's
+  // own lines (copied_lines.hpp); options written side by side still share a line.
   QString clean(const QString& input) const {
     QString text = input;
     if (settings_.double_space) text = halve_double_spaces(text);
@@ -387,9 +388,10 @@ class Filler {
     text.remove(points);
     // A paper copied from a PDF viewer: its page furniture, its answer table and the viewer's line
     // breaks go before the lines are read as items.
-    lines = drop_page_furniture(text.split(QLatin1Char('\n')));
+    const TitleTest opens = [this](const QString& line) { return opens_item(line); };
+    lines = drop_page_furniture(text.split(QLatin1Char('\n')), opens);
     const std::map<int, QChar> table = take_answer_table(lines);
-    lines = join_wrapped_lines(lines, [this](const QString& line) { return opens_item(line); });
+    lines = join_wrapped_lines(lines, opens);
     if (!table.empty()) lines = add_table_answers(lines, table);
     text = lines.join(QLatin1Char('\n'));
     text.replace(QChar(0x00AD), QLatin1Char('-'));

@@ -70,10 +70,6 @@ bool hyphen_split(const QString& prev, const QString& next) {
 // Short, without a sentence end: what the split's automatic rule would take for a passage number.
 bool reads_as_number_line(const QString& line) { return word_count(line) < 10 && !ends_sentence(line); }
 
-QString last_word(const QString& line) {
-  const qsizetype at = line.lastIndexOf(QLatin1Char(' '));
-  return line.mid(at + 1);
-}
 QString first_word(const QString& line) {
   static const QRegularExpression word(QStringLiteral("^[\\p{L}']+"));
   return word.match(line).captured(0);
@@ -99,7 +95,7 @@ QString join_split_word(const QString& prev, const QString& next, const QSet<QSt
   QString head = prev.chopped(1);
   static const QRegularExpression word_end(QStringLiteral("[\\p{L}]+$"));
   const QString fragment = word_end.match(head).captured(0).toLower();
-  const QString hyphenated = (last_word(head) + QLatin1Char('-') + first_word(next)).toLower();
+  const QString hyphenated = fragment + QLatin1Char('-') + first_word(next).toLower();
   const bool keep = !soft && (compound_starts.contains(fragment) || words.contains(hyphenated));
   return head + (keep ? QStringLiteral("-") : QString()) + next;
 }
@@ -114,7 +110,7 @@ bool is_stem_line(const QString& line, const QStringList& stems) {
   return t.endsWith(QLatin1Char('?')) || t.endsWith(QStringLiteral("시오."));
 }
 
-QStringList drop_page_furniture(const QStringList& lines) {
+QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
   static const QRegularExpression page_number(QStringLiteral("^\\d{1,2}$"));
   // "정답" with no answer after it on its line: the answer stands on the next line.
@@ -125,8 +121,8 @@ QStringList drop_page_furniture(const QStringList& lines) {
     const QString t = line.trimmed();
     const bool copyright = t.contains(QStringLiteral("저작권")) || t.startsWith(QStringLiteral("Copyright")) ||
                            t.startsWith(QChar(0x00A9));
-    const bool number =
-        page_number.match(t).hasMatch() && t.toInt() < 18 && !open_answer.match(before).hasMatch();
+    const bool number = page_number.match(t).hasMatch() && t.toInt() < 18 && !open_answer.match(before).hasMatch() &&
+                        !is_title(t);
     if (!t.isEmpty()) before = t;
     if (header.match(t).hasMatch() || copyright || number) continue;
     out << line;

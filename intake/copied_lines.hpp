@@ -11,10 +11,15 @@
 
 namespace kestrin::intake {
 
+// Whether a line is a title line that opens an item: decided by the caller, which knows the title
+// triggers.
+using TitleTest = std::function<bool(const QString&)>;
+
 // Page headers and footers ("4 영어 영역", "영어 영역 5", "영어 영역"), lone page numbers below 18
-// (a lone digit right after a line "정답" without its answer is that answer and stays) and lines of a
-// copyright notice (holding "저작권", or starting with "Copyright" or "©").
-QStringList drop_page_furniture(const QStringList& lines);
+// (a lone digit right after a line "정답" without its answer is that answer, and a number that
+// opens an item by the user's own triggers is a title: both stay) and lines of a copyright notice
+// (holding "저작권", or starting with "Copyright" or "©").
+QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title);
 
 // An answer table at the end of the paper: the last lines (blank ones aside) that hold only pairs
 // of an item number and its answer ("정답표 36 ③ 37 ④", "31 ③ 36 ②", "(41) ②"), the first one
@@ -23,10 +28,6 @@ QStringList drop_page_furniture(const QStringList& lines);
 // own "정답 41 ② 42 ③" is its answer line, not a table. The table's lines are taken off `lines`;
 // the result maps each number to its answer as printed (①-⑤ or a digit), empty without a table.
 std::map<int, QChar> take_answer_table(QStringList& lines);
-
-// Whether a line is a title line that opens an item: decided by the caller, which knows the title
-// triggers.
-using TitleTest = std::function<bool(const QString&)>;
 
 // Joins each line that continues the sentence of the line before it. A line ends its sentence
 // when it ends with ".", "!" or "?" (closing quotes and brackets after them aside); titles, stems
