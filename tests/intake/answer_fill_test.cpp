@@ -185,6 +185,10 @@ TEST(AnswerFill, UserTitleTriggersOpenItems) {
   s.title_triggers = QStringLiteral("Q1\n");
   EXPECT_EQ(fill(lines({"Q1 Title", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②"}), s),
             "Q1 Title\nA text with a gap to fill.");
+  // A lone number is a page number unless the user's triggers make it a title.
+  s.title_triggers = QStringLiteral("7");
+  EXPECT_EQ(fill(lines({"7", "A text with a ___ to fill.", "① hole", "② gap", "정답 ②", "8"}), s),
+            "7\nA text with a gap to fill.");
 }
 
 }  // namespace
