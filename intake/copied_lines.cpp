@@ -34,9 +34,7 @@ bool is_arrow_line(const QString& line) {
   return re.match(line).hasMatch();
 }
 
-bool holds_arrow(const QString& line) {
-  return line.contains(QStringLiteral("→")) || line.contains(QLatin1Char('>'));
-}
+bool holds_arrow(const QString& line) { return line.contains(QStringLiteral("→")) || line.contains(QLatin1Char('>')); }
 
 enum class Role { Blank, Closed, Option, Text };
 
@@ -121,8 +119,8 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
     const QString t = line.trimmed();
     const bool copyright = t.contains(QStringLiteral("저작권")) || t.startsWith(QStringLiteral("Copyright")) ||
                            t.startsWith(QChar(0x00A9));
-    const bool number = page_number.match(t).hasMatch() && t.toInt() < 18 && !open_answer.match(before).hasMatch() &&
-                        !is_title(t);
+    const bool number =
+        page_number.match(t).hasMatch() && t.toInt() < 18 && !open_answer.match(before).hasMatch() && !is_title(t);
     if (!t.isEmpty()) before = t;
     if (header.match(t).hasMatch() || copyright || number) continue;
     out << line;
@@ -153,7 +151,8 @@ std::map<int, QChar> take_answer_table(QStringList& lines) {
       answers[m.captured(1).toInt()] = m.captured(2)[0];
     }
   std::set<int> items;
-  for (const auto& [number, answer] : answers) items.insert(number >= 43 && number <= 45 ? 43 : number == 42 ? 41 : number);
+  for (const auto& [number, answer] : answers)
+    items.insert(number >= 43 && number <= 45 ? 43 : number == 42 ? 41 : number);
   if (items.size() < 2) return {};
   lines.erase(lines.begin() + first, lines.end());
   return answers;
@@ -169,8 +168,7 @@ QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_tit
   for (qsizetype i = 1; i < lines.size() && !copied; ++i) {
     const QString &prev = lines[i - 1], &next = lines[i];
     if (!may_continue(next, roles[i])) continue;
-    if (roles[i - 1] == Role::Text && !ends_sentence(prev) && (starts_lower(next) || starts_digit(next)))
-      copied = true;
+    if (roles[i - 1] == Role::Text && !ends_sentence(prev) && (starts_lower(next) || starts_digit(next))) copied = true;
     if (roles[i - 1] == Role::Option && starts_lower(next)) copied = true;
     if ((roles[i - 1] == Role::Text || roles[i - 1] == Role::Option) && hyphen_split(prev, next)) copied = true;
   }
@@ -189,8 +187,7 @@ QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_tit
       const QString& prev = out.back();
       if (last == Role::Text)
         join = !ends_sentence(prev) || hyphen_split(prev, line) ||
-               (starts_digit(line) ? circled_options || line.contains(long_number)
-                                   : reads_as_number_line(line));
+               (starts_digit(line) ? circled_options || line.contains(long_number) : reads_as_number_line(line));
       else if (last == Role::Option)
         join = starts_lower(line) || hyphen_split(prev, line);
     }

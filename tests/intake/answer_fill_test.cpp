@@ -485,7 +485,8 @@ TEST(AnswerFill, PrintedFormsGiveTheTidyFormsText) {
            {grammar_title, "The boy ⓐ was happy because he ⓑ had found ⓒ a cold weather day.", "정답 ③", "cold > hot"}),
        lines(
            {grammar_title, "The boy ① was happy because he ② had found ③ a cold weather day.", "정답 ③", "cold > hot"}),
-       std::string(grammar_title) + "\nThe boy was happy because he had found a hot weather day."},      // Papers as a PDF viewer copies them: lines wrapped anywhere (before a year, a figure or a
+       std::string(grammar_title) + "\nThe boy was happy because he had found a hot weather day."},
+      // Papers as a PDF viewer copies them: lines wrapped anywhere (before a year, a figure or a
       // digit 1-5), words split by a hyphen, page furniture, answer tables, stems on their own line.
       {"topic item, wrapped lines start with a year and figures",
        lines({"23. 다음 글의 주제로 가장 적절한 것은?", "Trains changed the way people thought about time. By",
