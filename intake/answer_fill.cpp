@@ -322,8 +322,7 @@ class Filler {
     QString rest = line.mid(t->size());
     if (rest.startsWith(QLatin1Char('.'))) rest.remove(0, 1);
     rest = rest.trimmed();
-    return rest.isEmpty() || (rest[0].unicode() >= 0xAC00 && rest[0].unicode() <= 0xD7AF) ||
-           rest[0] == QLatin1Char('[');
+    return rest.isEmpty() || is_hangul_syllable(rest[0]) || rest[0] == QLatin1Char('[');
   }
 
   // Each item without an answer of its own gets its answer from the table, as an answer line at its

@@ -12,9 +12,7 @@ namespace {
 
 const QString kCircledStarts = QStringLiteral("①②③④⑤");
 
-bool is_hangul(QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7AF; }
-
-bool holds_hangul(const QString& s) { return std::any_of(s.begin(), s.end(), is_hangul); }
+bool holds_hangul(const QString& s) { return std::any_of(s.begin(), s.end(), is_hangul_syllable); }
 
 // A line that ends its sentence: ".", "!" or "?" last, closing quotes and brackets aside.
 bool ends_sentence(const QString& line) {

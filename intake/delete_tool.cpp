@@ -95,8 +95,6 @@ QString marks_pattern(const std::array<bool, kMarkKinds>& ticked) {
   return parts.join(QLatin1Char('|'));
 }
 
-bool is_hangul_syllable(QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }
-
 QChar first_non_space(const QString& line) {
   for (QChar c : line)
     if (!c.isSpace()) return c;

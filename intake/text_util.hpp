@@ -12,6 +12,9 @@ namespace kestrin::intake {
 // trimmed (or kept as typed when `trim_each` is false).
 QStringList read_list_box(const QString& text, bool trim_each = true);
 
+// A Korean syllable (U+AC00 to U+D7A3).
+inline bool is_hangul_syllable(QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }
+
 // Runs of characters other than white space.
 int word_count(const QString& text);
 
