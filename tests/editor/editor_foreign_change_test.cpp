@@ -122,6 +122,39 @@ TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
   EXPECT_EQ(b.size(), 3u);
 }
 
+// After a refused save the main table shows the file as it is, and so does a fresh "Edit Cell" on
+// the row: the next save of that cell goes over what the other program wrote, not over nothing.
+TEST_F(EditorForeignChange, AfterARefusedSaveTheTableAndAFreshWindowShowTheFile) {
+  open_workbook({{"대기열", {{"1", "passage one"}, {"2", "passage two"}}},
+                 {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+                 {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  change_elsewhere(workbook);
+  set_text(w->explanation_box(), QStringLiteral("teacher's text"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.size(), 1u) << "refused";
+  EXPECT_EQ(table_row(0)[4], "E1 from elsewhere");
+  EXPECT_EQ(table_row(1)[2], "Q2 from elsewhere");
+  EXPECT_EQ(frame->table_rows().size(), 3u);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+
+  boxes.clear();
+  w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E1 from elsewhere"));
+  set_text(w->explanation_box(), QStringLiteral("teacher's second try"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  EXPECT_EQ(b[0][4], "teacher's second try");
+  EXPECT_EQ(b[1][2], "Q2 from elsewhere");
+  EXPECT_EQ(b.size(), 3u);
+}
+
 }  // namespace
 
 // Screenshots for review of the refused saves and of the editor after a key typed the help line's
