@@ -158,9 +158,11 @@ TEST_F(TableGate, EveryTableWriterRefusesASheetAnotherProgramChangedAndShowsTheF
     EXPECT_EQ(gate_without_blank_tail(frame->table_rows()), file_rows) << "the table shows the file as it is";
     EXPECT_EQ(frame->get_sheetname().toStdString(), kGateSheet);
     if (w.box) {
-      ASSERT_FALSE(boxes.empty());
-      EXPECT_EQ(boxes.back().title, QStringLiteral("경고"));
-      EXPECT_TRUE(boxes.back().text.startsWith(QString::fromUtf8(kGateChanged))) << boxes.back().text.toStdString();
+      EXPECT_FALSE(boxes.empty());
+      if (!boxes.empty()) {
+        EXPECT_EQ(boxes.back().title, QStringLiteral("경고"));
+        EXPECT_TRUE(boxes.back().text.startsWith(QString::fromUtf8(kGateChanged))) << boxes.back().text.toStdString();
+      }
     } else {
       EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
       EXPECT_TRUE(log_box().contains(QStringLiteral("시트가 마지막 편집 뒤에 다른 곳에서 바뀌어"))) << log_box().toStdString();
@@ -170,12 +172,15 @@ TEST_F(TableGate, EveryTableWriterRefusesASheetAnotherProgramChangedAndShowsTheF
     boxes.clear();
     const QuestionRows shown = frame->table_rows();
     const auto p3 = std::find_if(shown.begin(), shown.end(), [](const QuestionRow& r) { return r[0] == "P3"; });
-    ASSERT_NE(p3, shown.end());
+    if (p3 == shown.end()) {
+      ADD_FAILURE() << "the table shows no P3";
+      continue;
+    }
     const int at = static_cast<int>(p3 - shown.begin());
     frame->select_rows({at}, at);
     frame->delete_row();
     QuestionRows expected = file_rows;
-    expected.erase(std::find_if(expected.begin(), expected.end(), [](const QuestionRow& r) { return r[0] == "P3"; }));
+    std::erase_if(expected, [](const QuestionRow& r) { return r[0] == "P3"; });
     EXPECT_EQ(gate_file_rows(path, kGateSheet), expected);
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
   }
@@ -209,9 +214,11 @@ TEST_F(TableGate, ASheetRenamedElsewhereIsNamedInKoreanAndNothingIsWritten) {
     w.write(*frame);
     QCoreApplication::processEvents();
     EXPECT_TRUE(file_bytes(path) == theirs);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().title, QStringLiteral("경고"));
-    EXPECT_TRUE(boxes.back().text.startsWith(QString::fromUtf8(kGateMissing))) << boxes.back().text.toStdString();
+    EXPECT_FALSE(boxes.empty());
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes.back().title, QStringLiteral("경고"));
+      EXPECT_TRUE(boxes.back().text.startsWith(QString::fromUtf8(kGateMissing))) << boxes.back().text.toStdString();
+    }
     EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열")) << "the table shows a sheet the file holds";
     EXPECT_EQ(frame->table_rows()[0][0], "P1");
     EXPECT_GE(frame->sheet_selector()->findText(QStringLiteral("빈칸추론_이름바꿈")), 0);
