@@ -603,8 +603,8 @@ void MainFrame::refuse_for_change_elsewhere(const std::string& why, bool quiet) 
   const std::string text = why + "\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았고, 표에 파일의 지금 내용을 다시 "
                                  "불러왔습니다. 다시 시도하세요.";
   app_logger().warning(text);
+  reload_shown_sheet();  // first, so the box stands over the table as the file holds it
   if (!quiet) show_warning(this, QStringLiteral("경고"), q(text));
-  reload_shown_sheet();
 }
 
 void MainFrame::reload_shown_sheet() {

@@ -155,6 +155,31 @@ TEST_F(EditorForeignChange, AfterARefusedSaveTheTableAndAFreshWindowShowTheFile)
   EXPECT_EQ(b.size(), 3u);
 }
 
+// A sheet another program renamed is named in Korean, and nothing is written.
+TEST_F(EditorForeignChange, ASaveIntoASheetRenamedElsewhereSaysSoInKorean) {
+  open_workbook({{"대기열", {{"1", "passage one"}}}, {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const CommandResult r = run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb['빈칸추론_Normal'].title = '빈칸_새이름'\n"
+      "wb.save(sys.argv[1])\n",
+      {workbook.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string renamed = file_bytes(workbook);
+  set_text(w->answer_box(), QStringLiteral("teacher's answer"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(file_bytes(workbook), renamed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(
+      QStringLiteral("저장하지 못했습니다: 시트 '빈칸추론_Normal'을(를) 파일에서 찾을 수 없습니다.")))
+      << boxes[0].text.toStdString();
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+}
+
 }  // namespace
 
 // Screenshots for review of the refused saves and of the editor after a key typed the help line's

@@ -176,6 +176,7 @@ TEST_F(RunFileGuard, AfterTheStopTheTableShowsTheFileAndTheNextRowDeleteKeepsThe
     root->resize(1100, 650);
     root->show_frame(MainApp::Frame::Main);
     root->show();
+    frame->treeview()->scrollToTop();
     QCoreApplication::processEvents();
     root->grab().save(QString::fromLocal8Bit(dir) + "/table_after_run_stopped_by_outside_write.png");
   }

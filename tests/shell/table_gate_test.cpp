@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
 #include <cstdlib>
 #include <functional>
 
@@ -231,4 +235,49 @@ TEST_F(TableGate, ASheetRenamedElsewhereIsNamedInKoreanAndNothingIsWritten) {
         {path.string(), kGateSheet});
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
+}
+
+// Screenshots for review of what the teacher sees after 행 삭제, a paste and a sort over a sheet
+// another program changed: run under Xvfb with QT_QPA_PLATFORM=xcb and KESTRIN_SCREENSHOT_DIR set.
+TEST_F(TableGate, ShotsOfTheRefusedWrites) {
+  const char* folder = std::getenv("KESTRIN_SCREENSHOT_DIR");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_SCREENSHOT_DIR to write screenshots";
+  root->show();
+  QString shot;
+  auto save_screen = [&](const QString& name) {
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) + "/" + name + ".png");
+  };
+  // Each box is shown for real and photographed over the main window, then closed.
+  const MessageBoxHandler capture = set_message_box_handler([&](QWidget* parent, const MessageBoxRequest& r) {
+    boxes.push_back(r);
+    QMessageBox box(QMessageBox::Warning, r.title, r.text, QMessageBox::Ok, parent);
+    box.show();
+    save_screen(shot + "_box");
+    box.close();
+    return true;
+  });
+  const std::pair<const char*, std::function<void(MainFrame&)>> writers[] = {
+      {"gate_row_delete", [](MainFrame& f) { f.delete_row(); }},
+      {"gate_paste", [](MainFrame& f) { f.paste_row(); }},
+      {"gate_sort", [](MainFrame& f) { f.sort_descend(); }},
+  };
+  for (const auto& [name, write] : writers) {
+    write_workbook(path, {{"대기열", {{T("P1"), T("p1")}}},
+                          {kGateSheet,
+                           {{T("P1"), T("p1"), T("q1"), T("a1"), T("e1")},
+                            {T("P2"), T("p2"), T("q2"), T("a2"), T("e2")},
+                            {T("P3"), T("p3"), T("q3"), T("a3"), T("e3")},
+                            {T("P4"), T("p4"), T("q4"), T("a4"), T("e4")}}}});
+    open(path);
+    show(kGateSheet);
+    frame->select_rows({0}, 0);
+    frame->copy_row();
+    frame->select_rows({2}, 2);
+    gate_change_elsewhere(path);
+    shot = QString::fromUtf8(name);
+    write(*frame);
+    save_screen(shot + "_table");
+  }
+  set_message_box_handler(capture);
 }
