@@ -26,6 +26,7 @@
 #include "bench/bench_clock.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/tools/find_replace.hpp"
+#include "shell/core/shared_rows.hpp"
 #include "shell/core/whole_rows.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -152,14 +153,16 @@ int main(int argc, char** argv) {
     }
     replace.push_back({rows, best(work), best(anchor)});
 
-    // The table's save with every other row changed.
+    // The table's save with every other row changed, over the sheet as the table last read it
+    // (the anchor's save changes a cell of it, so the table reads it again, untimed).
     WholeRows table;
-    if (!read_whole_rows(file, "대기열", table)) ok = false;
     work.clear(), anchor.clear();
     for (int r = 0; r < rounds; ++r) {
+      if (!read_whole_rows(file, "대기열", table)) ok = false;
+      const std::uint64_t held = sheet_digest(table);
       for (size_t i = 0; i < table.size(); i += 2) table[i][3] = xlsx::Cell::make_text("정답 " + std::to_string(r));
       const double c = cpu_now();
-      if (!write_whole_rows(file, "대기열", table)) ok = false;
+      if (!write_whole_rows(file, "대기열", table, held)) ok = false;
       work.push_back(cpu_now() - c);
       anchor.push_back(anchor_save(file, {"대기열"}));
     }

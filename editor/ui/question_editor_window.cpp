@@ -768,6 +768,8 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
       show_warning(this, QStringLiteral("경고"),
                    QString::fromStdString(changed_elsewhere_message(sheet.toStdString(), conflict->row,
                                                                    conflict->column)));
+      // The table shows the file as it is now, as after a save, so a fresh look works on it.
+      frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
     }
     take_focus_back();
     return false;

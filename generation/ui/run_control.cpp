@@ -308,10 +308,13 @@ void RunController::pass_thread(PassSnapshot snap) {
   if (outcome.failed) {
     // A file changed elsewhere is no fault of the program's: its own line, without the request to
     // send the error to the administrator.
-    if (outcome.changed_elsewhere)
+    if (outcome.changed_elsewhere) {
       app_logger().error(changed_elsewhere_line(outcome.error));
-    else
+      // The table shows the file as the other program left it, so the next edit works on that.
+      post([this, workbook] { emit changedElsewhere(workbook); });
+    } else {
       app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
+    }
     handle_exception();
     done();
     return;

@@ -57,6 +57,22 @@ DocResult check_left(const std::filesystem::path& workbook, const WriteScope& sc
   return {};
 }
 
+DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const std::optional<std::uint64_t>& held,
+                           std::vector<xlsx::Row>* stored) {
+  auto refused = [](std::string why) {
+    DocResult r = DocResult::fail(std::move(why));
+    r.changed_elsewhere = true;
+    return r;
+  };
+  if (!wb.has_sheet(sheet)) return refused(missing_sheet_text(sheet));
+  std::vector<xlsx::Row> rows;
+  if (auto st = wb.read_sheet(sheet, rows); !st) return doc_detail::from(st);
+  if (!held || sheet_digest(rows) != *held)
+    return refused("'" + sheet + "' 시트를 표에 불러오거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.");
+  if (stored) *stored = std::move(rows);
+  return {};
+}
+
 DocResult HeldWorkbook::open(const std::filesystem::path& path) {
   left_.reset();
   std::optional<std::uint64_t> before;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/workbook_document.hpp"
@@ -41,6 +42,15 @@ enum class LeftCheck {
 DocResult check_left(const std::filesystem::path& workbook, const WriteScope& scope,
                      const std::optional<std::uint64_t>& left, LeftCheck& out,
                      std::optional<std::uint64_t>* now = nullptr);
+
+// The look every write of one sheet by the main table takes first, on the workbook the write has
+// opened (so the file is read once): whether `sheet` of `wb` still holds the rows whose
+// sheet_digest() is `held`, the rows the table last read from that sheet or wrote into it. When it
+// holds anything else (another program saved it since), is not there (renamed or removed), or
+// `held` is not known, the result fails with changed_elsewhere set and the reason in the teacher's
+// words, and the caller writes nothing. `stored`, when given, gets the sheet's rows as read.
+DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const std::optional<std::uint64_t>& held,
+                           std::vector<xlsx::Row>* stored = nullptr);
 
 // A workbook held open over many saves (a generation pass): it is opened through here and every
 // save goes through here, each after the whole-file look. Not thread-safe; one holder per thread.

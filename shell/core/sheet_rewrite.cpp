@@ -15,7 +15,7 @@ bool is_empty_text(const std::string& s) { return s.find_first_not_of(" \t\r\n")
 
 DocResult read_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet, SheetRows& rows) {
   rows.clear();
-  if (!workbook.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  if (!workbook.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
   xlsx::ReadOptions options;
   options.drop_trailing_empty_rows = true;
   return doc_detail::from(workbook.read_sheet(sheet, rows, options));

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "shell/core/doc_detail.hpp"
+#include "shell/core/file_check.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/shared_rows.hpp"
 #include "shell/core/sheet_rewrite.hpp"
@@ -198,12 +199,13 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
   out.clear();
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return doc_detail::from(st);
-  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
   return doc_detail::from(wb.read_sheet(sheet, out));
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote, const std::vector<xlsx::RowChange>& row_changes,
+                           const std::optional<std::uint64_t>& held, bool* wrote,
+                           const std::vector<xlsx::RowChange>& row_changes,
                            std::vector<std::string>* formulas_elsewhere, WholeRows* saved,
                            xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back) {
   if (wrote) *wrote = false;
@@ -213,16 +215,19 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   bool elsewhere = false;
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
-  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  // Nothing goes over what the caller has not seen: the sheet, in this very copy of the file, must
+  // still hold the rows the caller last read or wrote.
+  WholeRows stored;
+  if (DocResult r = check_sheet_held(wb, sheet, held, &stored); !r) return r;
   // The sheet's features (tables, validations, merges, hyperlinks, notes...) and the formulas
   // elsewhere follow the table's deleted and inserted rows; first, while the sheet still holds
   // the rows as they were, so a change that would cut an array formula or a table's header row
   // is refused before anything is written.
-  if (!row_changes.empty())
+  if (!row_changes.empty()) {
     if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
       return doc_detail::from(st);
-  WholeRows stored;
-  if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
+    if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
+  }
   size_t width = 0;
   for (const auto& r : stored) width = std::max(width, r.size());
   for (const auto& r : rows) width = std::max(width, r.size());
@@ -287,7 +292,7 @@ DocResult write_row_cells(const std::filesystem::path& workbook, const std::stri
   if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
-  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
   WholeRows stored;
   if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
   static const WholeRow kNone;

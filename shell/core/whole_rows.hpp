@@ -3,6 +3,7 @@
 // shows columns A-E; a row carries the rest with it through every move, cut, paste and undo, and
 // the table save writes rows whole.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,7 +69,10 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
 
 // The sheet's rows from row 1 to its last row, every column.
 DocResult read_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, WholeRows& out);
-// Writes the rows into the sheet from row 1: only rows that differ from what the file holds are
+// Writes the rows into the sheet from row 1, and only over what the caller read: `held` is the
+// sheet_digest() of the rows the caller last read from the sheet or wrote into it, and when the
+// sheet holds anything else now (check_sheet_held, shell/core/file_check.hpp), or is gone, nothing
+// is written and the result fails with changed_elsewhere set. Only rows that differ from what the file holds are
 // written (whole, every column, all in one write), and rows of the sheet below the table are
 // cleared. Cells that are not written keep their value, formula and style; a written cell keeps the
 // style of its place. `row_changes`: rows the table deleted or inserted since it was read, which the
@@ -86,7 +90,7 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // not give back, and `put_back` holds features to put back after each change (undo of a row
 // change, see xlsx::Workbook::follow_row_changes).
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
-                           bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
+                           const std::optional<std::uint64_t>& held, bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
                            std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr,
                            xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr);
 

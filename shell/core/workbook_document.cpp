@@ -34,7 +34,7 @@ DocResult read_question_rows(const std::filesystem::path& workbook, const std::s
   out.clear();
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return from(st);
-  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
   std::vector<std::vector<std::string>> rows;
   if (auto st = wb.read_sheet_text(sheet, rows, 5); !st) return from(st);
   out.reserve(rows.size());
@@ -54,7 +54,7 @@ DocResult write_question_rows(const std::filesystem::path& workbook, const std::
                               const QuestionRows& rows) {
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
-  if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
+  if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
   std::vector<std::vector<std::string>> text;
   text.reserve(rows.size());
   for (const auto& r : rows) {
@@ -97,6 +97,10 @@ DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook) {
 
 std::string too_large_text(const std::string& reason) {
   return "파일이 너무 커서 열 수 없습니다.\n" + reason;
+}
+
+std::string missing_sheet_text(const std::string& sheet) {
+  return "시트 '" + sheet + "'을(를) 파일에서 찾을 수 없습니다. 다른 프로그램에서 시트 이름을 바꾸거나 시트를 지웠을 수 있습니다.";
 }
 
 std::string unsaveable_text(const std::string& reason) {

@@ -20,6 +20,9 @@ struct DocResult {
   // Set on an open that succeeded: the file can be read but no save of it can be written (its
   // package is one the writer refuses to copy); the reason, for the teacher to hear at once.
   std::string save_warning;
+  // Set on a write that found the sheet it writes changed (or gone) since the caller last read it
+  // or wrote it: nothing was written, and `error` says what happened, in the teacher's words.
+  bool changed_elsewhere = false;
   explicit operator bool() const { return ok; }
   static DocResult fail(std::string why, bool not_workbook = false) {
     DocResult r;
@@ -50,6 +53,8 @@ DocResult create_queue_workbook(const std::filesystem::path& workbook);
 // What an open tells the teacher: a file past a size limit (`reason` is the reader's, naming the
 // limit), and a file that opened but whose edits no save can keep (`reason` names the part).
 std::string too_large_text(const std::string& reason);
+// A sheet the workbook does not hold (renamed or removed, often by another program).
+std::string missing_sheet_text(const std::string& sheet);
 std::string unsaveable_text(const std::string& reason);
 
 }  // namespace kestrin

@@ -21,6 +21,7 @@
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/core/document_files.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/shared_rows.hpp"
 #include "shell/core/tools/sheet_order.hpp"
 #include "shell/ui/font_handler.hpp"
 #include "shell/ui/look.hpp"
@@ -410,6 +411,9 @@ void MainFrame::set_run_service(RunService* service) {
   connect(service, &RunService::stopAvailableChanged, this, [this](bool on) { abort_button_->setEnabled(on); });
   connect(service, &RunService::runFinished, this, [this](bool) { update_run_button_state(); });
   connect(service, &RunService::sheetWritten, this, &MainFrame::sheet_written_externally);
+  connect(service, &RunService::changedElsewhere, this, [this](const QString& workbook) {
+    if (app_state().excel_file() == s(workbook)) reload_shown_sheet();
+  });
 }
 
 // --- login -------------------------------------------------------------------------------
@@ -506,10 +510,10 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   WholeRows rows;
   DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
   if (!r) {
-    if (r.error.rfind("Sheet ", 0) == 0)
+    if (r.error == missing_sheet_text(s(sheet_name)))
       app_logger().error(r.error);
     else
-      app_logger().error("Error loading Excel file into treeview: " + r.error);
+      app_logger().error("표에 시트를 불러오지 못했습니다: " + r.error);
     return;
   }
   if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
@@ -523,6 +527,7 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   const xlsx::RowFeatures put_back = std::move(pending_put_back_);
   pending_put_back_ = {};
   last_row_step_ = {};
+  last_save_changed_elsewhere_ = false;
   if (excel_file.isEmpty() || sheet_name.isEmpty()) return false;
   auto fail = [&](const std::string& why) {
     app_logger().error("저장하지 못했습니다: " + why);
@@ -542,8 +547,19 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
     std::vector<std::string> followed;
     WholeRows saved;
     xlsx::RowFeatures taken;
-    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), nullptr, row_changes, &followed,
-                                   &saved, &taken, put_back.empty() ? nullptr : &put_back);
+    // What the sheet must still hold for the write to go ahead: the rows last read from it or
+    // written into it; a new document's rows go into the empty sheet of the file just made for them.
+    std::optional<std::uint64_t> held;
+    if (!same_file)
+      held = sheet_digest({});
+    else if (source_.stored)
+      held = sheet_digest(*source_.stored);
+    DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), held, nullptr, row_changes,
+                                   &followed, &saved, &taken, put_back.empty() ? nullptr : &put_back);
+    if (!r && r.changed_elsewhere) {
+      refuse_for_change_elsewhere(r.error, quiet);
+      return false;
+    }
     if (!r) return fail(r.error);
     last_row_step_ = {row_changes, std::move(taken)};
     // Undo puts back one sheet's rows alone: after formulas of other sheets (or defined names)
@@ -575,6 +591,34 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   save_last_saved_file(data_file("last_saved_file.json"), s(excel_file));
   make_backup(s(excel_file), app_env().backup_data_dir);
   return true;
+}
+
+std::optional<std::uint64_t> MainFrame::table_held(const std::string& excel_file, const std::string& sheet) const {
+  if (!source_.valid || !source_.stored || source_.path != excel_file || source_.sheet != sheet) return std::nullopt;
+  return sheet_digest(*source_.stored);
+}
+
+void MainFrame::refuse_for_change_elsewhere(const std::string& why, bool quiet) {
+  last_save_changed_elsewhere_ = true;
+  const std::string text = why + "\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았고, 표에 파일의 지금 내용을 다시 "
+                                 "불러왔습니다. 다시 시도하세요.";
+  app_logger().warning(text);
+  reload_shown_sheet();  // first, so the box stands over the table as the file holds it
+  if (!quiet) show_warning(this, QStringLiteral("경고"), q(text));
+}
+
+void MainFrame::reload_shown_sheet() {
+  const auto open = app_state().excel_file();
+  if (!open) return;
+  std::vector<std::string> names;
+  if (DocResult r = read_sheet_names(*open, names); !r) {
+    app_logger().error("표에 시트를 불러오지 못했습니다: " + r.error);
+    return;
+  }
+  QString shown = get_sheetname();
+  if (!names.empty() && std::find(names.begin(), names.end(), s(shown)) == names.end()) shown = q(names.front());
+  set_sheet_list(names, shown);
+  load_excel_into_treeview(q(*open), shown);
 }
 
 void MainFrame::update_run_button_state() {

@@ -45,8 +45,18 @@ class MainFrame : public QWidget {
   // --- the document: the operations other windows use ---------------------------------
   void load_excel_into_treeview(const QString& excel_file, const QString& sheet_name);
   // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
-  // unless `quiet`) when nothing could be written.
+  // unless `quiet`) when nothing could be written. The write goes only over the rows the table
+  // last read from that sheet or wrote into it: when another program changed the sheet since (or
+  // renamed or removed it), nothing is written, the log line and the box (unless `quiet`) say so,
+  // and the table shows the file as it is now (reload_shown_sheet); last_save_changed_elsewhere()
+  // then tells the caller not to put its rows back.
   bool save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet = false);
+  bool last_save_changed_elsewhere() const { return last_save_changed_elsewhere_; }
+  // Shows the file as it is now: the shown sheet read again, with the drop-down's list; when the
+  // sheet is not in the file any more, the first sheet. The one way every writer that found the
+  // file changed by another program (a refused table write, a run's stop, undo's and Edit Cell's
+  // refusals) brings the table back to the file, so the next try works on what the file holds.
+  void reload_shown_sheet();
   void update_run_button_state();
   void add_to_recent_files(const QString& file_path);
   void load_file_from_server(const QString& file_path);
@@ -153,7 +163,10 @@ class MainFrame : public QWidget {
   void set_run_service(RunService* service);
   CopyManager& copy_manager() { return *copy_manager_; }
   const QString& last_clicked_header() const { return last_clicked_header_; }
-  void show_loaded_sheet(const QString& sheet);
+  // The table's rows (just set) are those of `sheet`. `held`: the rows that sheet holds in the file
+  // now, when the caller knows them (undo, which has just looked); otherwise they are known only
+  // when the table's rows were read from that very sheet.
+  void show_loaded_sheet(const QString& sheet, std::optional<WholeRows> held = std::nullopt);
 
   // --- widgets other Parts reach ---------------------------------------------------------
   QComboBox* sheet_selector() const { return sheet_selector_; }
@@ -210,6 +223,12 @@ class MainFrame : public QWidget {
   void warn_if_unsaveable(const DocResult& opened, const std::string& path);
   void load_recent_file();
   void run_opener(const char* name);
+  // The digest of the rows the table last read from `sheet` of `excel_file` or wrote into it;
+  // nullopt when the table does not hold them.
+  std::optional<std::uint64_t> table_held(const std::string& excel_file, const std::string& sheet) const;
+  // A write refused because another program changed the sheet: the line, the box (unless `quiet`),
+  // and the table shown as the file holds it.
+  void refuse_for_change_elsewhere(const std::string& why, bool quiet);
   std::filesystem::path data_file(const char* name) const;
 
   MainApp* root_;
@@ -218,6 +237,7 @@ class MainFrame : public QWidget {
   std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
   xlsx::RowFeatures pending_put_back_;                // see note_row_put_back
   RowStep last_row_step_;
+  bool last_save_changed_elsewhere_ = false;  // see save_treeview_to_excel
   QString previous_sheet_selection_ = QStringLiteral("대기열");
   std::vector<std::string> recent_files_;
   bool tooltip_enabled_var_ = true;

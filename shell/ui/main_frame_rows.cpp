@@ -13,6 +13,7 @@
 
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/core/file_check.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/sheet_rewrite.hpp"
 #include "shell/core/whole_rows.hpp"
@@ -52,7 +53,7 @@ void MainFrame::select_rows(const std::vector<int>& rows, int current) {
   if (current >= 0 && current < n) treeview_->scrollTo(row_model_->index(current, 0));
 }
 
-void MainFrame::show_loaded_sheet(const QString& sheet) {
+void MainFrame::show_loaded_sheet(const QString& sheet, std::optional<WholeRows> held) {
   const int index = sheet_selector_->findText(sheet);
   {
     QSignalBlocker block(sheet_selector_);
@@ -62,8 +63,8 @@ void MainFrame::show_loaded_sheet(const QString& sheet) {
   previous_sheet_selection_ = sheet;
   const std::string path = app_state().excel_file().value_or("");
   // What the sheet holds on disk is known only when these are the rows it was read with.
-  std::optional<WholeRows> stored;
-  if (source_.path == path && source_.sheet == sheet.toStdString()) stored = source_.stored;
+  std::optional<WholeRows> stored = std::move(held);
+  if (!stored && source_.path == path && source_.sheet == sheet.toStdString()) stored = source_.stored;
   source_ = {path, sheet.toStdString(), true, std::move(stored)};
 }
 
@@ -88,9 +89,11 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
     undo_manager_.change_written(*open, get_sheetname().toStdString(), whole_rows(), last_row_step_);
     return true;
   }
+  undo_manager_.drop_last_state();
+  // Refused because another program changed the sheet: the table now shows the file as it is.
+  if (last_save_changed_elsewhere_) return false;
   const std::vector<int> sel = selected_rows();
   show_rows(before);
-  undo_manager_.drop_last_state();
   select_rows(sel, sel.empty() ? -1 : sel.front());
   return false;
 }
@@ -177,6 +180,12 @@ void MainFrame::sort_data(bool descending) {
   SheetRows rows;
   DocResult r = DocResult{};
   if (auto st = wb.open(*open); !st) r = DocResult::fail(st.error);
+  // The teacher sorts the rows the table shows: a sheet another program changed since is not sorted.
+  if (r) r = check_sheet_held(wb, sheet, table_held(*open, sheet));
+  if (!r && r.changed_elsewhere) {
+    refuse_for_change_elsewhere(r.error, false);
+    return;
+  }
   if (r) r = read_whole_sheet(wb, sheet, rows);
   if (r && rows.empty()) return;  // a sheet without data: nothing to sort
   if (r) {

@@ -24,6 +24,9 @@ class RunService : public QObject {
   void runStarted();
   // An item was written into `sheet` of `workbook` and saved (UI thread).
   void sheetWritten(const QString& workbook, const QString& sheet);
+  // The run stopped because another program changed `workbook` (UI thread): the table shows the
+  // file as it is now.
+  void changedElsewhere(const QString& workbook);
   // The progress bar's busy sign on (true) or off (false).
   void busyChanged(bool busy);
   // Whether STOP can be pressed.

@@ -85,11 +85,11 @@ void UndoManager::drop_workbook(const std::string& workbook, const std::vector<s
   erase_states(redo_stack_, dropped);
 }
 
-bool UndoManager::restore(const TableState& state, bool undoing) {
+bool UndoManager::restore(const TableState& state, bool undoing, std::optional<WholeRows> held) {
   const std::string open = app_state().excel_file().value_or("");
   const QString sheet = QString::fromStdString(state.sheet);
   main_frame_.set_whole_rows(state.rows.whole());
-  main_frame_.show_loaded_sheet(sheet);
+  main_frame_.show_loaded_sheet(sheet, std::move(held));
   main_frame_.on_treeview_change();
   if (open.empty()) return true;
   // The sheet's features follow the rows the step puts back or takes out again, by the same rule
@@ -118,7 +118,7 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
     }
     if (open.empty()) {  // a new document without a file: the table alone changes
       TableState taken = current_state();
-      restore(state, undoing);
+      restore(state, undoing, std::nullopt);
       to.push_back(std::move(taken));
       return true;
     }
@@ -132,29 +132,35 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
     std::optional<std::uint64_t> held;
     if (DocResult r = check_left(open, WriteScope::of_sheet(state.sheet), state.left, still, &held); !r)
       return unreadable(r);
+    // Refused for another writer's change: a table showing that sheet shows the file as it is now.
+    const bool shown = main_frame_.get_sheetname().toStdString() == state.sheet;
     if (still == LeftCheck::Gone) {
       app_logger().warning("되돌릴 시트가 더 이상 없어 건너뜁니다: " + state.sheet);
+      if (shown) main_frame_.reload_shown_sheet();
       continue;
     }
     if (still == LeftCheck::Changed) {
       drop_sheet(state.workbook, state.sheet);
       app_logger().warning(what + "하지 않았습니다: '" + state.sheet +
                            "' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어, 이 시트의 실행 취소 기록을 지웠습니다.");
+      if (shown) main_frame_.reload_shown_sheet();
       return false;
     }
     // What this step takes, for the other stack: the state's sheet as it stands now. The table may
     // show another sheet (Make Questions shows 대기열, the teacher may have picked one); the rows
     // are then read from the file, whose sheet the check just found holding what the table left.
     TableState taken;
-    if (main_frame_.get_sheetname().toStdString() == state.sheet) {
+    std::optional<WholeRows> held_rows;  // the sheet as the file holds it, when read here
+    if (shown) {
       taken = current_state();
     } else {
       WholeRows rows;
       if (DocResult r = read_whole_rows(open, state.sheet, rows); !r) return unreadable(r);
       taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt, {}};
+      held_rows = std::move(rows);
     }
     // What the other stack's new state undoes (this step's write) leaves the sheet holding.
-    const bool written = restore(state, undoing);
+    const bool written = restore(state, undoing, std::move(held_rows));
     taken.left = written ? state.rows.digest() : *held;
     // Its rows to insert or delete again: those of this step, with the features a redo took now.
     if (written) {

@@ -94,7 +94,8 @@ class UndoManager {
   // Puts a state's rows into the table and, with a workbook open, writes them into its sheet,
   // with the rows of its step inserted or deleted again (undoing: the opposite of the step);
   // true when that write succeeded (or there is no file to write).
-  bool restore(const TableState& state, bool undoing);
+  // `held`: the state's sheet as the file holds it, when the table does not show it.
+  bool restore(const TableState& state, bool undoing, std::optional<WholeRows> held);
   bool step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing);
   MainFrame& main_frame_;
   std::vector<TableState> undo_stack_, redo_stack_;

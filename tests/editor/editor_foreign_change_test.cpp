@@ -38,7 +38,24 @@ wb.save(sys.argv[1])
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
-class EditorForeignChange : public EditorFixture {};
+class EditorForeignChange : public EditorFixture {
+ protected:
+  using Box = QPlainTextEdit* (editor::QuestionEditorWindow::*)() const;
+  // Edit Cell on row 1 of 빈칸추론_Normal, the other program's change, the teacher's text in `box`
+  // and "저장 후 닫기".
+  editor::QuestionEditorWindow* save_over_change_elsewhere(Box box, const QString& text) {
+    open_workbook({{"대기열", {{"1", "passage one"}, {"2", "passage two"}}},
+                   {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}, {"2", "passage two", "Q2", "A2", "E2"}}},
+                   {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}}});
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+    if (!w) return nullptr;
+    change_elsewhere(workbook);
+    set_text((w->*box)(), text);
+    w->button(QStringLiteral("저장 후 닫기"))->click();
+    QCoreApplication::processEvents();
+    return w;
+  }
+};
 
 TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgramsChange) {
   struct Case {
@@ -104,15 +121,8 @@ TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgr
 // The main table's undo of an editor save puts back the sheet as the file held it just before the
 // save: the other program's cells stay, only the teacher's edit goes.
 TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
-  open_workbook({{"대기열", {{"1", "passage one"}}}, {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"},
-                                                                         {"2", "passage two", "Q2", "A2", "E2"}}},
-                 {"주제_Normal", {{"2", "passage two", "T2", "B2", "F2"}}}});
-  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
-  ASSERT_NE(w, nullptr);
-  change_elsewhere(workbook);
-  set_text(w->answer_box(), QStringLiteral("teacher's answer"));
-  w->button(QStringLiteral("저장 후 닫기"))->click();
-  QCoreApplication::processEvents();
+  ASSERT_NE(save_over_change_elsewhere(&editor::QuestionEditorWindow::answer_box, QStringLiteral("teacher's answer")),
+            nullptr);
   ASSERT_EQ(editor(), nullptr);
   frame->undo_manager().undo();
   const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
@@ -120,6 +130,57 @@ TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
   EXPECT_EQ(b[0][4], "E1 from elsewhere");
   EXPECT_EQ(b[1][2], "Q2 from elsewhere");
   EXPECT_EQ(b.size(), 3u);
+}
+
+// After a refused save the main table shows the file as it is, and so does a fresh "Edit Cell" on
+// the row: the next save of that cell goes over what the other program wrote, not over nothing.
+TEST_F(EditorForeignChange, AfterARefusedSaveTheTableAndAFreshWindowShowTheFile) {
+  auto* w = save_over_change_elsewhere(&editor::QuestionEditorWindow::explanation_box, QStringLiteral("teacher's text"));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(boxes.size(), 1u) << "refused";
+  EXPECT_EQ(table_row(0)[4], "E1 from elsewhere");
+  EXPECT_EQ(table_row(1)[2], "Q2 from elsewhere");
+  EXPECT_EQ(frame->table_rows().size(), 3u);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+
+  boxes.clear();
+  w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E1 from elsewhere"));
+  set_text(w->explanation_box(), QStringLiteral("teacher's second try"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  EXPECT_EQ(b[0][4], "teacher's second try");
+  EXPECT_EQ(b[1][2], "Q2 from elsewhere");
+  EXPECT_EQ(b.size(), 3u);
+}
+
+// A sheet another program renamed is named in Korean, and nothing is written.
+TEST_F(EditorForeignChange, ASaveIntoASheetRenamedElsewhereSaysSoInKorean) {
+  open_workbook({{"대기열", {{"1", "passage one"}}}, {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}}}});
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
+  ASSERT_NE(w, nullptr);
+  const CommandResult r = run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb['빈칸추론_Normal'].title = '빈칸_새이름'\n"
+      "wb.save(sys.argv[1])\n",
+      {workbook.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string renamed = file_bytes(workbook);
+  set_text(w->answer_box(), QStringLiteral("teacher's answer"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(file_bytes(workbook), renamed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(
+      QStringLiteral("저장하지 못했습니다: 시트 '빈칸추론_Normal'을(를) 파일에서 찾을 수 없습니다.")))
+      << boxes[0].text.toStdString();
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
 }
 
 }  // namespace

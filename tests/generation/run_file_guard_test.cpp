@@ -151,3 +151,33 @@ TEST_F(RunFileGuard, AWriteDuringTheMockTestEndsItTheSameWay) {
   EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("출제를 멈췄습니다: '")));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
 }
+
+// After the stop the table shows the queue sheet as the other program left it, so the next table
+// operation works on that: "행 삭제" of P002 keeps the other program's C1 and its row P041.
+TEST_F(RunFileGuard, AfterTheStopTheTableShowsTheFileAndTheNextRowDeleteKeepsTheOtherProgramsSave) {
+  items_from_standin("P002", [this] { write_with_openpyxl(path); });
+  run_over({"P001", "P002", "P003"});
+  ASSERT_TRUE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("출제를 멈췄습니다: '")));
+  const QuestionRows shown = frame->table_rows();
+  ASSERT_GE(shown.size(), 6u);
+  EXPECT_EQ(shown[0][2], "외부 메모");
+  EXPECT_EQ(shown[5][0], "P041");
+
+  frame->select_rows({1}, 1);
+  frame->delete_row();
+  const auto queue = test::read_workbook(path)["cells"]["대기열"];
+  std::vector<std::string> ids;
+  for (const auto& row : queue)
+    if (!row.empty() && row[0].is_string()) ids.push_back(row[0]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"P001", "P003", "P004", "P005", "P041"}));
+  EXPECT_EQ(queue[0][2], "외부 메모");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    frame->treeview()->scrollToTop();
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/table_after_run_stopped_by_outside_write.png");
+  }
+}

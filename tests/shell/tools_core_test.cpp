@@ -207,7 +207,7 @@ TEST(ToolsRowSort, AllSheetsAndQueueOrder) {
   const std::string before = file_bytes(no_queue);
   ToolStatus st = sort_all_sheets_by_queue(no_queue);
   EXPECT_FALSE(st);
-  EXPECT_EQ(st.message, "Sheet '대기열' not found.");
+  EXPECT_EQ(st.message, "시트 '대기열'을(를) 파일에서 찾을 수 없습니다. 다른 프로그램에서 시트 이름을 바꾸거나 시트를 지웠을 수 있습니다.");
   EXPECT_EQ(file_bytes(no_queue), before);
 }
 

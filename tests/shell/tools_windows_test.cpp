@@ -327,7 +327,8 @@ TEST_F(ToolsWindows, AFailedSortSaysSoAndNotCompleted) {
   CombinedSortingApp* w = open_combined_sorting_app(*frame);
   w->set_method(CombinedSortingApp::QueueOrder);
   w->all_button()->click();
-  EXPECT_EQ(box_texts(), QStringList{"오류 | Sheet '대기열' not found."});
+  EXPECT_EQ(box_texts(), QStringList{"오류 | 시트 '대기열'을(를) 파일에서 찾을 수 없습니다. 다른 프로그램에서 시트 이름을 바꾸거나 시트를 지웠을 "
+                                    "수 있습니다."});
   EXPECT_EQ(file_bytes(path), before);
   EXPECT_TRUE(w->isVisible());
 

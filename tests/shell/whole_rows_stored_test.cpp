@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "shell/core/shared_rows.hpp"
 #include "shell/core/sheet_rewrite.hpp"
 #include "shell/ui/main_app.hpp"
 #include "tests/support/shell_fixture.hpp"
@@ -91,6 +92,7 @@ TEST(StoredRows, EveryRowOperationKeepsTheCellsItDidNotChangeAsStored) {
     const std::string before = sheet1_xml(file);
     WholeRows rows;
     ASSERT_TRUE(read_whole_rows(file, kSheet, rows));
+    const std::uint64_t held = sheet_digest(rows);
     std::vector<int> at;
     std::vector<xlsx::RowChange> changes;
     op.apply(rows, at, changes);
@@ -100,7 +102,7 @@ TEST(StoredRows, EveryRowOperationKeepsTheCellsItDidNotChangeAsStored) {
       ASSERT_TRUE(rewrite_whole_sheet(wb, kSheet, rows));
       ASSERT_TRUE(wb.save());
     } else {
-      const DocResult r = write_whole_rows(file, kSheet, rows, nullptr, changes);
+      const DocResult r = write_whole_rows(file, kSheet, rows, held, nullptr, changes);
       ASSERT_TRUE(r) << r.error;
     }
     const std::string after = sheet1_xml(file);
@@ -143,12 +145,12 @@ TEST(StoredRows, AnEditAndItsUndoKeepTheArrayThePictureAndTheRichString) {
   QuestionRow texts = question_texts(rows[0]);
   texts[3] = "④";
   set_question_texts(rows[0], texts);
-  ASSERT_TRUE(write_whole_rows(file, kSheet, rows));
+  ASSERT_TRUE(write_whole_rows(file, kSheet, rows, sheet_digest(snapshot)));
   test::TempDir lo;
   const std::string csv = xlsx::testing::recalculated_csv(file, lo.path());
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "1-01,굵은 지문 1,문제 1,④,해설 1,2,3,32,#VALUE!,4,6,,,,,,,,,,,,,Key,Val");
 
-  ASSERT_TRUE(write_whole_rows(file, kSheet, snapshot));
+  ASSERT_TRUE(write_whole_rows(file, kSheet, snapshot, sheet_digest(rows)));
   const std::string after = sheet1_xml(file);
   for (const char* col : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"})
     EXPECT_EQ(stored_cell_xml(after, std::string(col) + "1"), stored_cell_xml(before, std::string(col) + "1")) << col;

@@ -47,7 +47,7 @@ QueueCount count_queue_passages(const std::string& workbook_path) {
     return out;
   }
   if (!wb.has_sheet(kQueueSheetName)) {
-    out.error = "대기열 sheet not found in the workbook.";
+    out.error = missing_sheet_text(kQueueSheetName);
     return out;
   }
   std::vector<std::vector<std::string>> rows;

@@ -154,7 +154,7 @@ ToolStatus add_to_passage_ids(const std::filesystem::path& path, const std::stri
   std::vector<std::string> sheets = workbook.sheet_names();
   if (only_sheet) {
     if (!workbook.has_sheet(*only_sheet))
-      return ToolStatus::fail("Sheet " + *only_sheet + " not found in the workbook.");
+      return ToolStatus::fail(missing_sheet_text(*only_sheet));
     sheets = {*only_sheet};
   }
   for (const auto& sheet : sheets) {

@@ -52,7 +52,7 @@ ToolStatus sort_all_sheets(const std::filesystem::path& path, bool descending) {
 ToolStatus sort_all_sheets_by_queue(const std::filesystem::path& path) {
   xlsx::Workbook workbook;
   if (auto st = workbook.open(path); !st) return ToolStatus::fail(st.error);
-  if (!workbook.has_sheet(kQueueSheetName)) return ToolStatus::fail("Sheet '대기열' not found.");
+  if (!workbook.has_sheet(kQueueSheetName)) return ToolStatus::fail(missing_sheet_text(kQueueSheetName));
   SheetRows queue;
   if (DocResult r = read_whole_sheet(workbook, kQueueSheetName, queue); !r) return ToolStatus::fail(r.error);
   std::map<std::string, std::size_t> position;  // the last occurrence counts

@@ -143,8 +143,9 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
     if (file) {
       const QString sheet = frame_.get_sheetname();
       if (!frame_.save_treeview_to_excel(q(*file), sheet)) {
-        // The save told the user why; the table goes back, so no later save writes what failed.
-        frame_.set_whole_rows(before);
+        // The save told the user why; the table goes back, so no later save writes what failed
+        // (refused for another program's change, it already shows the file as it is).
+        if (!frame_.last_save_changed_elsewhere()) frame_.set_whole_rows(before);
         return;
       }
       frame_.sheet_written_externally(q(*file), sheet);
