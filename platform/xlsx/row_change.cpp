@@ -762,28 +762,75 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
 }
 
 namespace {
-// Every element under `n` whose local name is one of `names` holds a formula: each follows the
-// change of `changed_sheet` as a formula standing on `sheet` ("": none) follows it. `skip`: a
-// child of `n` left out (a worksheet's cells).
-bool follow_formula_elements(pugi::xml_node n, std::initializer_list<std::string_view> names, std::string_view sheet,
-                             std::string_view changed_sheet, const RowChange& change, const char* skip = nullptr) {
-  bool changed = false;
-  const RefScope scope{false, sheet, changed_sheet};
-  const RefRule rule = rule_of(change);
+// The local names of the elements that hold formulas in an outside part of each kind, and the
+// child of its root left out (a worksheet's cells, whose formulas are another updater's).
+struct OutsideNames {
+  std::vector<std::string_view> names;
+  const char* skip;
+};
+const OutsideNames& outside_names(OutsidePart kind) {
+  static const OutsideNames chart{{"f"}, nullptr};
+  static const OutsideNames sheet{{"formula", "formula1", "formula2", "f"}, "sheetData"};
+  static const OutsideNames table{{"calculatedColumnFormula", "totalsRowFormula"}, nullptr};
+  return kind == OutsidePart::Chart ? chart : kind == OutsidePart::OtherSheet ? sheet : table;
+}
+
+void collect_formulas(pugi::xml_node n, const OutsideNames& what, bool top, std::vector<pugi::xml_node>& out) {
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element || (skip && is(c, skip))) continue;
+    if (c.type() != pugi::node_element || (top && what.skip && is(c, what.skip))) continue;
     const std::string_view name = local_name(c.name());
-    if (std::find(names.begin(), names.end(), name) != names.end())
-      changed = rewrite_text(c, [&](const std::string& f) { return rewrite_refs(f, scope, rule); }) || changed;
+    if (std::find(what.names.begin(), what.names.end(), name) != what.names.end())
+      out.push_back(c);
     else
-      changed = follow_formula_elements(c, names, sheet, changed_sheet, change) || changed;
+      collect_formulas(c, what, false, out);
   }
+}
+
+// A formula of an outside part on `sheet` ("": none, as a chart's) after the change of `changed_sheet`.
+std::string follow_outside_text(const std::string& f, std::string_view sheet, std::string_view changed_sheet,
+                                const RowChange& change) {
+  return rewrite_refs(f, RefScope{false, sheet, changed_sheet}, rule_of(change));
+}
+
+bool follow_outside_formulas(OutsidePart kind, pugi::xml_node root, std::string_view sheet,
+                             std::string_view changed_sheet, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node f : outside_formulas(kind, root))
+    changed = rewrite_text(f, [&](const std::string& text) {
+                return follow_outside_text(text, sheet, changed_sheet, change);
+              }) || changed;
   return changed;
 }
 }  // namespace
 
+std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root) {
+  std::vector<pugi::xml_node> out;
+  collect_formulas(root, outside_names(kind), true, out);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart kind, pugi::xml_node root,
+                                                                    std::string_view sheet,
+                                                                    std::string_view changed_sheet,
+                                                                    const RowChange& change) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const RowChange back = opposite(change);
+  for (pugi::xml_node f : outside_formulas(kind, root)) {
+    const std::string text = element_text(f);
+    if (text.empty()) continue;
+    const std::string after =
+        follow_outside_text(follow_outside_text(text, sheet, changed_sheet, change), sheet, changed_sheet, back);
+    if (after == text) continue;
+    pugi::xml_document scratch;
+    pugi::xml_node copy = scratch.append_copy(f);
+    set_element_text(copy, after);
+    out.emplace_back(serialise_node(f), serialise_node(copy));
+  }
+  return out;
+}
+
 bool follow_in_chart(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change) {
-  return follow_formula_elements(root, {"f"}, "", changed_sheet, change);
+  return follow_outside_formulas(OutsidePart::Chart, root, "", changed_sheet, change);
 }
 
 bool follow_in_pivot_cache(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change) {
@@ -800,13 +847,12 @@ bool follow_in_pivot_cache(pugi::xml_node root, std::string_view changed_sheet, 
 
 bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std::string_view changed_sheet,
                            const RowChange& change) {
-  return follow_formula_elements(worksheet, {"formula", "formula1", "formula2", "f"}, sheet, changed_sheet, change,
-                                 "sheetData");
+  return follow_outside_formulas(OutsidePart::OtherSheet, worksheet, sheet, changed_sheet, change);
 }
 
 bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::string_view changed_sheet,
                            const RowChange& change) {
-  return follow_formula_elements(table, {"calculatedColumnFormula", "totalsRowFormula"}, sheet, changed_sheet, change);
+  return follow_outside_formulas(OutsidePart::OtherTable, table, sheet, changed_sheet, change);
 }
 
 pugi::xml_node list_at(pugi::xml_node root, std::string_view container) {

@@ -135,6 +135,17 @@ bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std
 // - a table of another worksheet `sheet`: its column formulas.
 bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::string_view changed_sheet,
                            const RowChange& change);
+// The outside parts whose elements hold formulas (a pivot cache's source is an attribute).
+enum class OutsidePart { Chart, OtherSheet, OtherTable };
+// Those elements of such a part, in document order.
+std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root);
+// For each of them that the change and then the opposite change do not give back as it was: the
+// element as it stands, and as the two changes leave it. `sheet` as for the updaters above ("" for
+// a chart).
+std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart kind, pugi::xml_node root,
+                                                                    std::string_view sheet,
+                                                                    std::string_view changed_sheet,
+                                                                    const RowChange& change);
 
 // The list that RowFeatures::Item::container names below a part's root (`root` itself for "");
 // of several elements of one name on the way (an extension list's <ext>), the first the rest of

@@ -1746,16 +1746,16 @@ struct Workbook::Impl {
     return {};
   }
 
-  // The formulas outside sheet `index`'s cells and its own parts that name its rows follow a
-  // change of them (see row_change.hpp): charts wherever they stand, pivot caches' sources, and the
-  // other worksheets' validations, conditional formats, sparklines and tables. A part that does not
-  // parse stays as it is.
-  Status follow_parts_elsewhere(int index, const RowChange& change) {
-    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+  // The parts outside sheet `index` whose formulas may name its rows: charts wherever they stand,
+  // pivot caches (kind nullopt), the other worksheets (for their validations, conditional formats
+  // and sparklines) and their tables. `visit(kind, part name, part, the sheet it stands on)`; a part
+  // that does not parse is left out.
+  template <typename Visit>
+  Status each_outside_part(int index, Visit visit) {
     XmlPart* ct = nullptr;
     Status s = content_types(ct);
     if (!s) return s;
-    std::vector<std::pair<std::string, bool>> outside;  // part, whether a chart (else a pivot cache)
+    std::vector<std::pair<std::string, bool>> packaged;  // part, whether a chart (else a pivot cache)
     for (pugi::xml_node o = ct->doc.document_element().first_child(); o; o = o.next_sibling()) {
       if (!is(o, "Override")) continue;
       const std::string type = ascii_lower(o.attribute("ContentType").value());
@@ -1765,13 +1765,12 @@ struct Workbook::Impl {
         continue;
       std::string name = o.attribute("PartName").value();
       if (!name.empty() && name.front() == '/') name.erase(0, 1);
-      outside.emplace_back(name, chart);
+      packaged.emplace_back(name, chart);
     }
-    for (const auto& [name, chart] : outside) {
+    for (const auto& [name, chart] : packaged) {
       XmlPart* part = nullptr;
       if (!load_part(name, part, false) || !part) continue;
-      pugi::xml_node root = part->doc.document_element();
-      if (chart ? follow_in_chart(root, changed, change) : follow_in_pivot_cache(root, changed, change)) mark(part);
+      visit(chart ? std::optional(OutsidePart::Chart) : std::nullopt, name, part, std::string());
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       if (int(i) == index || !sheets[i].worksheet) continue;
@@ -1780,8 +1779,7 @@ struct Workbook::Impl {
         pugi::xml_node sheet_data;
         s = sheet_xml(int(i), sheet_data, false);
         if (!s) return s;
-        if (sheets[i].xml && follow_in_other_sheet(sheets[i].xml->doc.document_element(), name, changed, change))
-          mark(sheets[i].xml);
+        if (sheets[i].xml) visit(std::optional(OutsidePart::OtherSheet), sheets[i].part, sheets[i].xml.get(), name);
       }
       std::vector<SheetPart> parts;
       XmlPart* rels = nullptr;
@@ -1789,11 +1787,47 @@ struct Workbook::Impl {
       if (!s) return s;
       for (const SheetPart& p : parts) {
         XmlPart* table = nullptr;
-        if (p.kind != "table" || !load_part(p.part, table, false) || !table) continue;
-        if (follow_in_other_table(table->doc.document_element(), name, changed, change)) mark(table);
+        if (p.kind == "table" && load_part(p.part, table, false) && table)
+          visit(std::optional(OutsidePart::OtherTable), p.part, table, name);
       }
     }
     return {};
+  }
+
+  // The formulas outside sheet `index`'s cells and its own parts that name its rows follow a
+  // change of them (see row_change.hpp).
+  Status follow_parts_elsewhere(int index, const RowChange& change) {
+    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string&, XmlPart* part,
+                                        const std::string& sheet) {
+      pugi::xml_node root = part->doc.document_element();
+      const bool followed = !kind                             ? follow_in_pivot_cache(root, changed, change)
+                            : *kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
+                            : *kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
+                                                               : follow_in_other_table(root, sheet, changed, change);
+      if (followed) mark(part);
+    });
+  }
+
+  // The containers that RowFeatures::Item gives a formula of an outside part, by its kind.
+  static std::string outside_container(OutsidePart kind) {
+    return kind == OutsidePart::Chart ? "//chart" : kind == OutsidePart::OtherSheet ? "//sheet" : "//table";
+  }
+
+  // The formulas outside the sheet that the opposite of `change` would not give back (a series
+  // whose cell goes, a range whose edge row goes), as they stand before it.
+  Status take_outside_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
+    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string& name, XmlPart* part,
+                                        const std::string& sheet) {
+      if (!kind) return;
+      for (auto& [stored, after] : round_trip_outside(*kind, part->doc.document_element(), sheet, changed, change)) {
+        RowFeatures::Item item;
+        item.part = name, item.container = outside_container(*kind), item.stored = std::move(stored);
+        item.after = std::move(after);
+        out.push_back(std::move(item));
+      }
+    });
   }
 
   // What must stay whole through a change of the sheet's rows: its array formulas and tables.
@@ -1965,7 +1999,7 @@ struct Workbook::Impl {
         take_children(FeaturePart::Drawing, p.part, top, "", "");
       }
     }
-    return {};
+    return take_outside_features(index, change, out);
   }
 
   // The content type an override gives a part; "" when none does.
@@ -2056,6 +2090,19 @@ struct Workbook::Impl {
       if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
+      if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
+        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable}) {
+          if (item.container != outside_container(kind)) continue;
+          for (pugi::xml_node f : outside_formulas(kind, root)) {
+            if (serialise_node(f) != item.after) continue;
+            f.parent().insert_copy_before(element, f);
+            f.parent().remove_child(f);
+            mark(part);
+            break;
+          }
+        }
+        continue;
+      }
       if (item.container == ".") {  // the part's root itself (a table)
         if (serialise_node(root) != item.after) continue;
         while (root.first_attribute()) root.remove_attribute(root.first_attribute());

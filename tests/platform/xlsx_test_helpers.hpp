@@ -246,15 +246,20 @@ inline void make_row_features_book(const std::filesystem::path& file, bool sheet
 
 // What openpyxl reads of a sheet and its workbook after rows changed: the table (ref, autofilter ref),
 // validations, conditional formats (ranges, formulas), merges, hyperlink and note cells, the print
-// area, the defined names, every formula of every sheet, the array formulas (cell, ref) and the
+// area, the defined names, every formula of every sheet, the array formulas (cell, ref), the
 // pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
-// anchors are read from the drawing part as openpyxl parses it).
+// anchors are read from the drawing part as openpyxl parses it): the first row of each that moves
+// with its cells, both rows of each that stays where it is (editAs="absolute"); and the charts'
+// series (name, categories, values) by the sheet or chart sheet that holds each chart.
 //
 // Normalised, where both writers spell the same thing in two ways:
 // - sheet names in references: LibreOffice writes them bare ('빈칸추론_Normal'!H3 and
 //   빈칸추론_Normal!H3 are one reference), so quotes are dropped;
 // - an array's range of one cell: LibreOffice writes "J11:J11" for "J11".
-// A picture's last row is not compared: LibreOffice computes it again from the picture's size.
+// - a chart's reference: LibreOffice writes "$H$4:$H$4" for the series name "H4", so '$' is
+//   dropped and a one-cell range is its cell.
+// A moving picture's last row is not compared: LibreOffice computes it again from the picture's
+// size.
 inline constexpr const char* kRowFeaturesScript = R"py(
 import json, re, sys, zipfile, openpyxl
 from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
@@ -269,7 +274,28 @@ def one_cell(ref):
     a, _, b = ref.partition(":")
     return a if a == b else ref
 
-def picture_rows(path, name):
+def chart_ref(f):
+    return re.sub(r"([A-Z]+[0-9]+):\1\b", r"\1", bare(f).replace("$", ""))
+
+def chart_series(wb):
+    charts = {}
+    for s in wb.worksheets + wb.chartsheets:
+        for chart in s._charts:
+            series = []
+            for ser in chart.series:
+                refs = []
+                if ser.tx is not None and ser.tx.strRef is not None:
+                    refs.append(["name", chart_ref(ser.tx.strRef.f)])
+                cat = ser.cat and (ser.cat.numRef or ser.cat.strRef)
+                if cat is not None:
+                    refs.append(["categories", chart_ref(cat.f)])
+                if ser.val is not None and ser.val.numRef is not None:
+                    refs.append(["values", chart_ref(ser.val.numRef.f)])
+                series.append(refs)
+            charts.setdefault(s.title, []).append(series)
+    return charts
+
+def picture_rows(path, name, fixed):
     archive = zipfile.ZipFile(path)
     parser = WorkbookParser(archive, "xl/workbook.xml")
     parser.parse()
@@ -281,7 +307,10 @@ def picture_rows(path, name):
         for dep in get_dependents(archive, rels).Relationship:
             if dep.Type.endswith("/drawing"):
                 drawing = SpreadsheetDrawing.from_tree(fromstring(archive.read(dep.target)))
-                rows += [a._from.row + 1 for a in drawing.twoCellAnchor + drawing.oneCellAnchor if a.pic is not None]
+                for a in drawing.twoCellAnchor + drawing.oneCellAnchor:
+                    if a.pic is None or (getattr(a, "editAs", None) == "absolute") != fixed:
+                        continue
+                    rows.append([a._from.row + 1, a.to.row + 1] if fixed else a._from.row + 1)
     return sorted(rows)
 
 path, name = sys.argv[1], sys.argv[2]
@@ -305,7 +334,9 @@ print(json.dumps({
     "names": {d.name: bare(d.attr_text) for d in wb.defined_names.definedName},
     "formulas": formulas,
     "arrays": sorted(arrays),
-    "pictures": picture_rows(path, name),
+    "pictures": picture_rows(path, name, False),
+    "fixed_pictures": picture_rows(path, name, True),
+    "charts": chart_series(wb),
     "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
 }, ensure_ascii=False))
 )py";
