@@ -245,7 +245,9 @@ inline void make_row_features_book(const std::filesystem::path& file, bool sheet
 }
 
 // What openpyxl reads of a sheet and its workbook after rows changed: the table (ref, autofilter ref),
-// validations, conditional formats (ranges, formulas), merges, hyperlink and note cells, the print
+// validations, conditional formats (ranges, formulas; with those of the extension lists, which
+// openpyxl does not read, read from the sheet's XML: LibreOffice writes some of them back into
+// the main lists), merges, hyperlink and note cells, the print
 // area, the defined names, every formula of every sheet, the array formulas (cell, ref), the
 // pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
 // anchors are read from the drawing part as openpyxl parses it): the first row of each that moves
@@ -295,14 +297,32 @@ def chart_series(wb):
             charts.setdefault(s.title, []).append(series)
     return charts
 
-def picture_rows(path, name, fixed):
+def sheet_parts(path, name):
     archive = zipfile.ZipFile(path)
     parser = WorkbookParser(archive, "xl/workbook.xml")
     parser.parse()
+    return archive, [rel.target for sheet, rel in parser.find_sheets() if sheet.name == name]
+
+X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
+
+def extension_rules(path, name):
+    archive, parts = sheet_parts(path, name)
+    validations, formats = [], []
+    for part in parts:
+        root = fromstring(archive.read(part))
+        for dv in root.iter(X14 + "dataValidation"):
+            validations.append([dv.findtext(XM + "sqref"), dv.findtext(X14 + "formula1/" + XM + "f")])
+        for cf in root.iter(X14 + "conditionalFormatting"):
+            formats.append([cf.findtext(XM + "sqref"), [[f.text for f in r.iter(XM + "f")] for r in cf.iter(X14 + "cfRule")]])
+    return validations, formats
+
+def picture_rows(path, name, fixed):
+    archive, parts = sheet_parts(path, name)
     rows = []
-    for sheet, rel in parser.find_sheets():
-        rels = get_rels_path(rel.target)
-        if sheet.name != name or rels not in archive.namelist():
+    for part in parts:
+        rels = get_rels_path(part)
+        if rels not in archive.namelist():
             continue
         for dep in get_dependents(archive, rels).Relationship:
             if dep.Type.endswith("/drawing"):
@@ -323,10 +343,12 @@ for s in wb.worksheets:
             if isinstance(c.value, str) and c.value.startswith("="):
                 formulas[s.title + "!" + c.coordinate] = bare(c.value)
     arrays += [[s.title + "!" + k, one_cell(v.get("ref"))] for k, v in s.formula_attributes.items() if v.get("t") == "array"]
+x14_validations, x14_formats = extension_rules(path, name)
 print(json.dumps({
     "table": {t.displayName: [t.ref, t.autoFilter.ref if t.autoFilter else None] for t in ws.tables.values()},
-    "validations": sorted([str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation),
-    "conditional": sorted([str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+    "validations": sorted([[str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation] + x14_validations),
+    "conditional": sorted([[str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting] +
+                          x14_formats),
     "merges": sorted(str(m) for m in ws.merged_cells.ranges),
     "hyperlinks": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
     "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),

@@ -11,7 +11,8 @@ H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
   a two-cell array {=H10:H11*2} over K10:K11, a picture over rows 9-11 and a small one inside
   row 3 (both moving with their first cell), a picture over rows 5-6 that stays where it is
   (editAs="absolute"), a chart over H1:H5 with its categories in A1:A5 and its title in B1; the
-  defined name Passages over A1:A12. Beside it a chart on Other (series name in H2, values
+  defined name Passages over A1:A12; in the extension lists a validation on A6 and a conditional
+  format on C4:C5 ($H4>30). Beside it a chart on Other (series name in H2, values
   H3:H8) and a chart sheet "Chart" (H6:H12 by A6:A12), both over 빈칸추론_Normal.
 Formulas hold no stored result; LibreOffice computes them when it opens the file.
 With sheet-only, nothing outside 빈칸추론_Normal names its rows: no sheet Other, no defined name
@@ -143,6 +144,22 @@ drawing = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
            '</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>'
            '</xdr:wsDr>')
 
+# What openpyxl cannot write: a validation and a conditional format of the extension lists (as a
+# spreadsheet program writes those naming other sheets or with newer rules), on A6 and C4:C5.
+EXTENSIONS = (
+    '<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+    'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+    '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+    '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>$H$1:$H$3</xm:f></x14:formula1>'
+    '<xm:sqref>A6</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+    '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" '
+    'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+    '<x14:conditionalFormattings><x14:conditionalFormatting '
+    'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+    '<x14:cfRule type="expression" priority="9" id="{00000000-0000-0000-0000-000000000001}"><xm:f>$H4&gt;30</xm:f>'
+    '<x14:dxf><font><b/></font></x14:dxf></x14:cfRule><xm:sqref>C4:C5</xm:sqref></x14:conditionalFormatting>'
+    '</x14:conditionalFormattings></ext></extLst>')
+
 src = zipfile.ZipFile(buf)
 # The sheet's drawing is the one whose sheet is 빈칸추론_Normal (sheet2): its chart as openpyxl named it.
 sheet_rels = src.read("xl/worksheets/_rels/sheet2.xml.rels").decode()
@@ -167,6 +184,8 @@ for item in src.infolist():
         text = data.decode()
         text = text.replace("<Default ", '<Default Extension="png" ContentType="image/png"/><Default ', 1)
         data = text.encode()
+    elif item.filename == "xl/worksheets/sheet2.xml":
+        data = data.decode().replace("</worksheet>", EXTENSIONS + "</worksheet>").encode()
     out.writestr(item, data)
 out.writestr("xl/media/image1.png", png(8, 4))
 out.close()
