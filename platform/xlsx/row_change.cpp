@@ -772,7 +772,24 @@ const OutsideNames& outside_names(OutsidePart kind) {
   static const OutsideNames chart{{"f"}, nullptr};
   static const OutsideNames sheet{{"formula", "formula1", "formula2", "f"}, "sheetData"};
   static const OutsideNames table{{"calculatedColumnFormula", "totalsRowFormula"}, nullptr};
-  return kind == OutsidePart::Chart ? chart : kind == OutsidePart::OtherSheet ? sheet : table;
+  static const OutsideNames links{{"FmlaLink", "FmlaRange", "FmlaTxbx", "FmlaGroup"}, nullptr};
+  switch (kind) {
+    case OutsidePart::Chart:
+      return chart;
+    case OutsidePart::OtherSheet:
+      return sheet;
+    case OutsidePart::OtherTable:
+      return table;
+    case OutsidePart::Links:
+      break;
+  }
+  return links;
+}
+
+// The attributes that link a shape or a control to cells.
+bool is_link_attribute(std::string_view name) {
+  static constexpr std::string_view kLinks[] = {"textlink", "fmlaLink", "fmlaRange", "fmlaTxbx", "fmlaGroup"};
+  return std::find(std::begin(kLinks), std::end(kLinks), name) != std::end(kLinks);
 }
 
 void collect_formulas(pugi::xml_node n, const OutsideNames& what, bool top, std::vector<pugi::xml_node>& out) {
@@ -853,6 +870,26 @@ bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std
 bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::string_view changed_sheet,
                            const RowChange& change) {
   return follow_outside_formulas(OutsidePart::OtherTable, table, sheet, changed_sheet, change);
+}
+
+bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view changed_sheet, const RowChange& change) {
+  bool changed = follow_outside_formulas(OutsidePart::Links, root, sheet, changed_sheet, change);
+  std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        if (!is_link_attribute(local_name(a.name())) || !*a.value()) continue;
+        const std::string text = a.value();
+        const std::string now = follow_outside_text(text, sheet, changed_sheet, change);
+        if (now == text) continue;
+        a.set_value(now.c_str());
+        changed = true;
+      }
+      walk(c);
+    }
+  };
+  walk(root.parent());
+  return changed;
 }
 
 pugi::xml_node list_at(pugi::xml_node root, std::string_view container) {

@@ -1746,10 +1746,11 @@ struct Workbook::Impl {
     return {};
   }
 
-  // The parts outside sheet `index` whose formulas may name its rows: charts wherever they stand,
-  // pivot caches (kind nullopt), the other worksheets (for their validations, conditional formats
-  // and sparklines) and their tables. `visit(kind, part name, part, the sheet it stands on)`; a part
-  // that does not parse is left out.
+  // The parts outside sheet `index`'s cells and its own features whose formulas may name its rows:
+  // charts wherever they stand, pivot caches (kind nullopt), the other worksheets (for their
+  // validations, conditional formats and sparklines) and their tables, and every worksheet's
+  // drawings and form controls (for their links). `visit(kind, part name, part, the sheet it
+  // stands on)`; a part that does not parse is left out.
   template <typename Visit>
   Status each_outside_part(int index, Visit visit) {
     XmlPart* ct = nullptr;
@@ -1773,9 +1774,10 @@ struct Workbook::Impl {
       visit(chart ? std::optional(OutsidePart::Chart) : std::nullopt, name, part, std::string());
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-      if (int(i) == index || !sheets[i].worksheet) continue;
+      if (!sheets[i].worksheet) continue;
+      const bool other = int(i) != index;
       const std::string name = sheets[i].node.attribute("name").value();
-      if (may_hold_formulas(sheets[i], kRuleFormulas)) {
+      if (other && may_hold_formulas(sheets[i], kRuleFormulas)) {
         pugi::xml_node sheet_data;
         s = sheet_xml(int(i), sheet_data, false);
         if (!s) return s;
@@ -1786,9 +1788,11 @@ struct Workbook::Impl {
       s = sheet_parts(int(i), parts, rels);
       if (!s) return s;
       for (const SheetPart& p : parts) {
-        XmlPart* table = nullptr;
-        if (p.kind == "table" && load_part(p.part, table, false) && table)
-          visit(std::optional(OutsidePart::OtherTable), p.part, table, name);
+        const bool table = p.kind == "table" && other;
+        if (!table && p.kind != "drawing" && p.kind != "vmlDrawing" && p.kind != "ctrlProp") continue;
+        XmlPart* part = nullptr;
+        if (load_part(p.part, part, false) && part)
+          visit(std::optional(table ? OutsidePart::OtherTable : OutsidePart::Links), p.part, part, name);
       }
     }
     return {};
@@ -1804,14 +1808,18 @@ struct Workbook::Impl {
       const bool followed = !kind                             ? follow_in_pivot_cache(root, changed, change)
                             : *kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
                             : *kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
-                                                               : follow_in_other_table(root, sheet, changed, change);
+                            : *kind == OutsidePart::OtherTable ? follow_in_other_table(root, sheet, changed, change)
+                                                               : follow_links(root, sheet, changed, change);
       if (followed) mark(part);
     });
   }
 
   // The containers that RowFeatures::Item gives a formula of an outside part, by its kind.
   static std::string outside_container(OutsidePart kind) {
-    return kind == OutsidePart::Chart ? "//chart" : kind == OutsidePart::OtherSheet ? "//sheet" : "//table";
+    return kind == OutsidePart::Chart        ? "//chart"
+           : kind == OutsidePart::OtherSheet ? "//sheet"
+           : kind == OutsidePart::OtherTable ? "//table"
+                                             : "//links";
   }
 
   // The formulas outside the sheet that the opposite of `change` would not give back (a series
@@ -1820,7 +1828,7 @@ struct Workbook::Impl {
     const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
     return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string& name, XmlPart* part,
                                         const std::string& sheet) {
-      if (!kind) return;
+      if (!kind || *kind == OutsidePart::Links) return;  // links are attributes: they follow by the rule alone
       for (auto& [stored, after] : round_trip_outside(*kind, part->doc.document_element(), sheet, changed, change)) {
         RowFeatures::Item item;
         item.part = name, item.container = outside_container(*kind), item.stored = std::move(stored);

@@ -167,8 +167,9 @@ TEST(XlsxRowChange, PicturesMoveAsTheirAnchorsSay) {
 // A chart's every formula follows the rows of the sheet it names (series name, categories,
 // values, a title, data-label ranges of the extension lists), and nothing on other sheets; a
 // pivot cache's source over the sheet shrinks and grows with it, and one over another sheet, one
-// named, or one whose rows all go stays.
-TEST(XlsxRowChange, ChartFormulasAndPivotSourcesFollowTheRowsTheyName) {
+// named, or one whose rows all go stays; a shape's text link and a form control's links follow
+// the rows they name, on their own sheet or another.
+TEST(XlsxRowChange, ChartFormulasPivotSourcesAndLinksFollowTheRowsTheyName) {
   pugi::xml_document chart;
   ASSERT_TRUE(chart.load_string(
       R"(<c:chartSpace xmlns:c="c" xmlns:c15="c15"><c:chart><c:title><c:tx><c:strRef><c:f>'대기열'!$B$1</c:f></c:strRef></c:tx></c:title>)"
@@ -213,6 +214,28 @@ TEST(XlsxRowChange, ChartFormulasAndPivotSourcesFollowTheRowsTheyName) {
     EXPECT_STREQ(cache.document_element().child("cacheSource").child("worksheetSource").attribute("ref").value(),
                  c.ref_after);
   }
+
+  pugi::xml_document drawing, control, vml;
+  ASSERT_TRUE(drawing.load_string(
+      R"(<xdr:wsDr xmlns:xdr="x"><xdr:twoCellAnchor><xdr:sp textlink="$A$5"/></xdr:twoCellAnchor>)"
+      R"(<xdr:twoCellAnchor><xdr:sp textlink="'대기열'!$B$9"/></xdr:twoCellAnchor></xdr:wsDr>)"));
+  ASSERT_TRUE(control.load_string(R"(<formControlPr objectType="Drop" fmlaLink="$C$6" fmlaRange="$D$1:$D$8"/>)"));
+  ASSERT_TRUE(vml.load_string(
+      R"(<xml xmlns:x="x"><v:shape xmlns:v="v"><x:ClientData ObjectType="Checkbox"><x:FmlaLink>$E$7</x:FmlaLink>)"
+      R"(</x:ClientData></v:shape></xml>)"));
+  // The changed sheet's own drawing and control, then a drawing on another sheet naming it.
+  EXPECT_TRUE(detail::follow_links(drawing.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  EXPECT_TRUE(detail::follow_links(control.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  EXPECT_TRUE(detail::follow_links(vml.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  pugi::xml_node first = drawing.document_element().first_child();
+  EXPECT_STREQ(first.first_child().attribute("textlink").value(), "$A$3");
+  EXPECT_STREQ(first.next_sibling().first_child().attribute("textlink").value(), "'대기열'!$B$7");
+  EXPECT_STREQ(control.document_element().attribute("fmlaLink").value(), "$C$4");
+  EXPECT_STREQ(control.document_element().attribute("fmlaRange").value(), "$D$1:$D$6");
+  EXPECT_STREQ(vml.document_element().first_child().first_child().child_value("x:FmlaLink"), "$E$5");
+  EXPECT_TRUE(detail::follow_links(drawing.document_element(), "Other", "대기열", RowChange::inserted(1, 1)));
+  EXPECT_STREQ(first.first_child().attribute("textlink").value(), "$A$3");  // Other's own A3
+  EXPECT_STREQ(first.next_sibling().first_child().attribute("textlink").value(), "'대기열'!$B$8");
 }
 
 TEST(XlsxRowChange, ChangesThatWouldCutAnArrayOrATablesHeaderAreRefused) {
