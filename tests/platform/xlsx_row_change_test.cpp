@@ -365,10 +365,11 @@ TEST(XlsxRowChange, ATableWhoseRowsAllGoGoesWithItsPart) {
 }
 
 // The opposite change with what the change took put back leaves every feature of the sheet as it
-// was, the print area and the defined names among them, also where the change took a feature's
-// own rows or the edge row of its range. (The cells, the sheet's own formulas and arrays among
-// them, are the caller's: a table writes them back whole. Formulas elsewhere follow by the rule
-// alone, which cannot bring back a reference whose rows went: the table's undo does not try.)
+// was, the print area, the defined names and the charts over it (on it, on Other, on a chart
+// sheet) among them, also where the change took a feature's own rows or the edge row of its
+// range. (The cells, the sheet's own formulas and arrays among them, are the caller's: a table
+// writes them back whole. Cell formulas elsewhere follow by the rule alone, which cannot bring
+// back a reference whose rows went: the table's undo does not try.)
 TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) {
   test::TempDir dir;
   const std::string sheet = testing::kRowFeaturesSheet;

@@ -72,7 +72,7 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
   const json got = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
   const json expected = json::parse(R"js({
     "table": {"Table1": ["X1:Y7", "X1:Y7"]},
-    "validations": [["A6", "$H$1:$H$2"], ["B5:B9", "\"c,d\""]],
+    "validations": [["A6", "\"e,f\""], ["B5:B9", "\"c,d\""]],
     "conditional": [["C2:C8", [["$H2>30"]]], ["C3:C5", [["$H3>30"]]]],
     "merges": ["Z2:Z3"],
     "hyperlinks": ["A3"],

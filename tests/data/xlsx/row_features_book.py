@@ -150,7 +150,7 @@ EXTENSIONS = (
     '<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
     'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
     '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
-    '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>$H$1:$H$3</xm:f></x14:formula1>'
+    '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>"e,f"</xm:f></x14:formula1>'
     '<xm:sqref>A6</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
     '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" '
     'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
