@@ -892,6 +892,56 @@ bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view 
   return changed;
 }
 
+std::string outside_container(OutsidePart kind) {
+  switch (kind) {
+    case OutsidePart::Chart:
+      return "//chart";
+    case OutsidePart::OtherSheet:
+      return "//sheet";
+    case OutsidePart::OtherTable:
+      return "//table";
+    case OutsidePart::Links:
+      break;
+  }
+  return "//links";
+}
+
+std::vector<std::pair<std::string, bool>> packaged_outside_parts(pugi::xml_node content_types) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (pugi::xml_node o = content_types.first_child(); o; o = o.next_sibling()) {
+    if (!is(o, "Override")) continue;
+    const std::string type = ascii_lower(o.attribute("ContentType").value());
+    const bool chart = type == "application/vnd.openxmlformats-officedocument.drawingml.chart+xml" ||
+                       type == "application/vnd.ms-office.chartex+xml";
+    if (!chart && type != "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotcachedefinition+xml")
+      continue;
+    std::string name = o.attribute("PartName").value();
+    if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    out.emplace_back(std::move(name), chart);
+  }
+  return out;
+}
+
+bool put_back_outside(OutsidePart kind, pugi::xml_node root, pugi::xml_node stored, std::string_view after) {
+  for (pugi::xml_node f : outside_formulas(kind, root)) {
+    if (serialise_node(f) != after) continue;
+    f.parent().insert_copy_before(stored, f);
+    f.parent().remove_child(f);
+    return true;
+  }
+  return false;
+}
+
+void add_table_part(pugi::xml_node list, std::string_view prefix, std::string_view id) {
+  list.append_child((prefix_of(list) + "tablePart").c_str())
+      .append_attribute((std::string(prefix) + ":id").c_str())
+      .set_value(std::string(id).c_str());
+  int n = 0;
+  for (pugi::xml_node t = list.first_child(); t; t = t.next_sibling()) n += is(t, "tablePart") ? 1 : 0;
+  if (!list.attribute("count")) list.append_attribute("count");
+  list.attribute("count").set_value(std::to_string(n).c_str());
+}
+
 pugi::xml_node list_at(pugi::xml_node root, std::string_view container) {
   if (container.empty()) return root;
   const std::size_t slash = container.find('/');

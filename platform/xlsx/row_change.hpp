@@ -152,6 +152,19 @@ std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart 
                                                                     std::string_view changed_sheet,
                                                                     const RowChange& change);
 
+// The container (RowFeatures::Item::container) of a formula of an outside part of this kind.
+std::string outside_container(OutsidePart kind);
+
+// The parts a package's content types ([Content_Types].xml's root) name whose formulas may name
+// rows of any sheet: charts (true) and pivot caches (false), by their part names.
+std::vector<std::pair<std::string, bool>> packaged_outside_parts(pugi::xml_node content_types);
+// Puts `stored` back in place of the formula element of an outside part of this kind that reads
+// `after` (serialised); false when none does (it changed meanwhile).
+bool put_back_outside(OutsidePart kind, pugi::xml_node root, pugi::xml_node stored, std::string_view after);
+// Adds a <tablePart> naming relationship `id` to a worksheet's <tableParts> list, with `prefix`
+// bound to the relationships namespace, and counts the list again.
+void add_table_part(pugi::xml_node list, std::string_view prefix, std::string_view id);
+
 // The list that RowFeatures::Item::container names below a part's root (`root` itself for "");
 // of several elements of one name on the way (an extension list's <ext>), the first the rest of
 // the path is found in. Null when there is none.

@@ -1756,18 +1756,7 @@ struct Workbook::Impl {
     XmlPart* ct = nullptr;
     Status s = content_types(ct);
     if (!s) return s;
-    std::vector<std::pair<std::string, bool>> packaged;  // part, whether a chart (else a pivot cache)
-    for (pugi::xml_node o = ct->doc.document_element().first_child(); o; o = o.next_sibling()) {
-      if (!is(o, "Override")) continue;
-      const std::string type = ascii_lower(o.attribute("ContentType").value());
-      const bool chart = type == "application/vnd.openxmlformats-officedocument.drawingml.chart+xml" ||
-                         type == "application/vnd.ms-office.chartex+xml";
-      if (!chart && type != "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotcachedefinition+xml")
-        continue;
-      std::string name = o.attribute("PartName").value();
-      if (!name.empty() && name.front() == '/') name.erase(0, 1);
-      packaged.emplace_back(name, chart);
-    }
+    const auto packaged = packaged_outside_parts(ct->doc.document_element());
     for (const auto& [name, chart] : packaged) {
       XmlPart* part = nullptr;
       if (!load_part(name, part, false) || !part) continue;
@@ -1812,14 +1801,6 @@ struct Workbook::Impl {
                                                                : follow_links(root, sheet, changed, change);
       if (followed) mark(part);
     });
-  }
-
-  // The containers that RowFeatures::Item gives a formula of an outside part, by its kind.
-  static std::string outside_container(OutsidePart kind) {
-    return kind == OutsidePart::Chart        ? "//chart"
-           : kind == OutsidePart::OtherSheet ? "//sheet"
-           : kind == OutsidePart::OtherTable ? "//table"
-                                             : "//links";
   }
 
   // The formulas outside the sheet that the opposite of `change` would not give back (a series
@@ -2066,13 +2047,7 @@ struct Workbook::Impl {
     if (!ends_with(item.relationship_type, "/table")) return;
     pugi::xml_node root = info.xml->doc.document_element();
     pugi::xml_node list = child(root, "tableParts");
-    if (!list) list = insert_ordered(root, "tableParts", kWorksheetOrder);
-    const std::string prefix = relationship_prefix(root);
-    list.append_child((prefix_of(root) + "tablePart").c_str()).append_attribute((prefix + ":id").c_str()).set_value(id.c_str());
-    int n = 0;
-    for (pugi::xml_node t = list.first_child(); t; t = t.next_sibling()) n += is(t, "tablePart") ? 1 : 0;
-    if (!list.attribute("count")) list.append_attribute("count");
-    list.attribute("count").set_value(std::to_string(n).c_str());
+    add_table_part(list ? list : insert_ordered(root, "tableParts", kWorksheetOrder), relationship_prefix(root), id);
     mark(info.xml);
   }
 
@@ -2099,16 +2074,8 @@ struct Workbook::Impl {
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
       if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
-        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable}) {
-          if (item.container != outside_container(kind)) continue;
-          for (pugi::xml_node f : outside_formulas(kind, root)) {
-            if (serialise_node(f) != item.after) continue;
-            f.parent().insert_copy_before(element, f);
-            f.parent().remove_child(f);
-            mark(part);
-            break;
-          }
-        }
+        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable})
+          if (item.container == outside_container(kind) && put_back_outside(kind, root, element, item.after)) mark(part);
         continue;
       }
       if (item.container == ".") {  // the part's root itself (a table)
