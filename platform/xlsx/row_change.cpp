@@ -133,24 +133,6 @@ bool apply_rule(const RefRule& rule, RefEnd& a, RefEnd* b) {
   if (!a.row) return true;  // whole columns
   const RowChange change{rule.kind == RefRule::Kind::Delete ? RowChange::Kind::Delete : RowChange::Kind::Insert,
                          rule.first, rule.count};
-  if (rule.anchor_shift && !(a.row_absolute && (!b || b->row_absolute))) {
-    // Anchored at the top of its range: each relative end keeps its distance from the anchor;
-    // each absolute end names its own row, which follows the change.
-    for (RefEnd* e : {&a, b}) {
-      if (!e) continue;
-      long long r = e->row;
-      if (!e->row_absolute) {
-        r += *rule.anchor_shift;
-      } else {
-        auto rows = rows_after(e->row, e->row, change);
-        if (!rows) return false;
-        r = rows->first;
-      }
-      if (r < 1 || r > kMaxRows) return false;
-      e->row = int(r);
-    }
-    return true;
-  }
   RefEnd* lo = &a;
   RefEnd* hi = b ? b : &a;
   if (b && b->row < a.row) std::swap(lo, hi);
@@ -311,6 +293,18 @@ bool valid_change(const RowChange& change) {
   return change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows;
 }
 
+std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
+                                int new_top) {
+  std::string text(f);
+  if (old_top >= 1 && new_top >= 1 && change.kind == RowChange::Kind::Delete && old_top >= change.first &&
+      old_top < change.first + change.count) {
+    // The top-left cell went: the formula is that of the cell now at the top, from where it stood.
+    const int from = new_top < change.first ? new_top : new_top + change.count;
+    if (from != old_top) text = shift_relative_refs(text, from - old_top, 0);
+  }
+  return rewrite_refs(text, RefScope{false, sheet, sheet}, rule_of(change));
+}
+
 // ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
 
 std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& change) {
@@ -362,21 +356,37 @@ int top_row(std::string_view list) {
   return top;
 }
 
-// Rewrites the formula text of an element; true when it changed. `anchor_shift`: the formula
-// stands for every cell of a range whose top the change moved by that many rows (see RefRule).
-bool follow_text(pugi::xml_node n, std::string_view sheet, const RowChange& change,
-                 std::optional<int> anchor_shift = std::nullopt) {
-  std::string text;
+std::string element_text(pugi::xml_node n) {
+  std::string out;
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
-  if (text.empty()) return false;
-  RefRule rule = rule_of(change);
-  rule.anchor_shift = anchor_shift;
-  const std::string now = rewrite_refs(text, own_scope(sheet), rule);
-  if (now == text) return false;
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+void set_element_text(pugi::xml_node n, const std::string& text) {
   while (n.first_child()) n.remove_child(n.first_child());
-  n.append_child(pugi::node_pcdata).set_value(now.c_str());
+  n.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+// Rewrites the formula text of an element by `rewrite`; true when it changed.
+template <typename Rewrite>
+bool rewrite_text(pugi::xml_node n, Rewrite rewrite) {
+  const std::string text = element_text(n);
+  if (text.empty()) return false;
+  const std::string now = rewrite(text);
+  if (now == text) return false;
+  set_element_text(n, now);
   return true;
+}
+
+// A formula of a sheet's own, as a cell formula follows the change.
+bool follow_text(pugi::xml_node n, std::string_view sheet, const RowChange& change) {
+  return rewrite_text(n, [&](const std::string& f) { return rewrite_refs(f, own_scope(sheet), rule_of(change)); });
+}
+
+// A conditional format's or validation's formula (see follow_rule_formula).
+bool follow_rule_text(pugi::xml_node n, std::string_view sheet, const RowChange& change, int old_top, int new_top) {
+  return rewrite_text(n, [&](const std::string& f) { return follow_rule_formula(f, sheet, change, old_top, new_top); });
 }
 
 // Sets or removes an attribute holding a range list; false when it is left with no range.
@@ -472,7 +482,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
           } else {
             for (pugi::xml_node f = e.first_child(); f; f = f.next_sibling())
               if (is(f, "formula1") || is(f, "formula2"))
-                changed = follow_text(f, sheet, change, top_row(a.value()) - top) || changed;
+                changed = follow_rule_text(f, sheet, change, top, top_row(a.value())) || changed;
           }
         }
       e = next;
@@ -497,10 +507,10 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
       if (a && !follow_list_attribute(a, change, changed)) {
         root.remove_child(e);
       } else {
-        const int shift = top_row(a.value()) - top;
+        const int now_top = top_row(a.value());
         for (pugi::xml_node rule = e.first_child(); rule; rule = rule.next_sibling())
           for (pugi::xml_node f = rule.first_child(); f; f = f.next_sibling())
-            if (is(f, "formula")) changed = follow_text(f, sheet, change, shift) || changed;
+            if (is(f, "formula")) changed = follow_rule_text(f, sheet, change, top, now_top) || changed;
       }
     } else if (is(e, "autoFilter")) {
       if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
@@ -526,29 +536,41 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
         b = after;
       }
     } else if (is(e, "extLst")) {
-      // Validations and conditional formats of the extension lists: <xm:sqref> lists and <xm:f>
-      // formulas. An element left without ranges goes.
+      // Validations and conditional formats of the extension lists: each element with an
+      // <xm:sqref> list, whose <xm:f> formulas are rule formulas over it (follow_rule_formula). An
+      // element left without ranges goes.
       std::vector<pugi::xml_node> gone;
+      std::function<void(pugi::xml_node, int, int)> formulas = [&](pugi::xml_node n, int old_top, int new_top) {
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+          if (c.type() != pugi::node_element) continue;
+          if (is(c, "f"))
+            changed = follow_rule_text(c, sheet, change, old_top, new_top) || changed;
+          else
+            formulas(c, old_top, new_top);
+        }
+      };
       std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
           if (c.type() != pugi::node_element) continue;
-          if (is(c, "sqref")) {
-            std::string text;
-            for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling()) text += t.value();
-            const std::string now = follow_range_list(text, change);
-            if (now == text) continue;
+          pugi::xml_node list = child(c, "sqref");
+          if (!list) {
+            if (is(c, "f"))
+              changed = follow_text(c, sheet, change) || changed;
+            else
+              walk(c);
+            continue;
+          }
+          const std::string text = element_text(list);
+          const std::string now = follow_range_list(text, change);
+          if (now != text) {
             changed = true;
             if (now.empty()) {
-              gone.push_back(n);
+              gone.push_back(c);
               continue;
             }
-            while (c.first_child()) c.remove_child(c.first_child());
-            c.append_child(pugi::node_pcdata).set_value(now.c_str());
-          } else if (is(c, "f")) {
-            changed = follow_text(c, sheet, change) || changed;
-          } else {
-            walk(c);
+            set_element_text(list, now);
           }
+          formulas(c, top_row(text), top_row(now));
         }
       };
       walk(e);
@@ -663,17 +685,6 @@ int anchor_row_after(int row0, const RowChange& change) {
   return std::min(change.first, kMaxRows - change.count) - 1;
 }
 
-std::string element_text(pugi::xml_node n) {
-  std::string out;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-  return out;
-}
-
-void set_element_text(pugi::xml_node n, const std::string& text) {
-  while (n.first_child()) n.remove_child(n.first_child());
-  n.append_child(pugi::node_pcdata).set_value(text.c_str());
-}
 }  // namespace
 
 bool follow_in_vml(pugi::xml_node root, const RowChange& change) {
@@ -729,17 +740,217 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
   bool changed = false;
   for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
     if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
+    // How the anchor says the object goes with its cells: "absolute" not at all, "oneCell" moved
+    // with its first cell without resizing, "twoCell" (a two-cell anchor's default) with each end.
+    const std::string_view edit_as = anchor.attribute("editAs").value();
+    if (is(anchor, "twoCellAnchor") && edit_as == "absolute") continue;
+    const bool resized = is(anchor, "twoCellAnchor") && edit_as != "oneCell";
+    std::optional<int> moved;  // the rows the first end moved, for an end that does not resize
     for (const char* end : {"from", "to"}) {
       pugi::xml_node at = child(child(anchor, end), "row");
       auto row = at ? parse_int(element_text(at)) : std::nullopt;
       if (!row || *row < 0 || *row >= kMaxRows) continue;
-      const int now = anchor_row_after(*row, change);
+      int now = anchor_row_after(*row, change);
+      if (!resized && moved) now = std::clamp(*row + *moved, 0, kMaxRows - 1);
+      if (!moved) moved = now - *row;
       if (now == *row) continue;
       set_element_text(at, std::to_string(now));
       changed = true;
     }
   }
   return changed;
+}
+
+namespace {
+// The local names of the elements that hold formulas in an outside part of each kind, and the
+// child of its root left out (a worksheet's cells, whose formulas are another updater's).
+struct OutsideNames {
+  std::vector<std::string_view> names;
+  const char* skip;
+};
+const OutsideNames& outside_names(OutsidePart kind) {
+  static const OutsideNames chart{{"f"}, nullptr};
+  static const OutsideNames sheet{{"formula", "formula1", "formula2", "f"}, "sheetData"};
+  static const OutsideNames table{{"calculatedColumnFormula", "totalsRowFormula"}, nullptr};
+  static const OutsideNames links{{"FmlaLink", "FmlaRange", "FmlaTxbx", "FmlaGroup"}, nullptr};
+  switch (kind) {
+    case OutsidePart::Chart:
+      return chart;
+    case OutsidePart::OtherSheet:
+      return sheet;
+    case OutsidePart::OtherTable:
+      return table;
+    case OutsidePart::Links:
+      break;
+  }
+  return links;
+}
+
+// The attributes that link a shape or a control to cells.
+bool is_link_attribute(std::string_view name) {
+  static constexpr std::string_view kLinks[] = {"textlink", "fmlaLink", "fmlaRange", "fmlaTxbx", "fmlaGroup"};
+  return std::find(std::begin(kLinks), std::end(kLinks), name) != std::end(kLinks);
+}
+
+void collect_formulas(pugi::xml_node n, const OutsideNames& what, bool top, std::vector<pugi::xml_node>& out) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element || (top && what.skip && is(c, what.skip))) continue;
+    const std::string_view name = local_name(c.name());
+    if (std::find(what.names.begin(), what.names.end(), name) != what.names.end())
+      out.push_back(c);
+    else
+      collect_formulas(c, what, false, out);
+  }
+}
+
+// A formula of an outside part on `sheet` ("": none, as a chart's) after the change of `changed_sheet`.
+std::string follow_outside_text(const std::string& f, std::string_view sheet, std::string_view changed_sheet,
+                                const RowChange& change) {
+  return rewrite_refs(f, RefScope{false, sheet, changed_sheet}, rule_of(change));
+}
+
+bool follow_outside_formulas(OutsidePart kind, pugi::xml_node root, std::string_view sheet,
+                             std::string_view changed_sheet, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node f : outside_formulas(kind, root))
+    changed = rewrite_text(f, [&](const std::string& text) {
+                return follow_outside_text(text, sheet, changed_sheet, change);
+              }) || changed;
+  return changed;
+}
+}  // namespace
+
+std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root) {
+  std::vector<pugi::xml_node> out;
+  collect_formulas(root, outside_names(kind), true, out);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart kind, pugi::xml_node root,
+                                                                    std::string_view sheet,
+                                                                    std::string_view changed_sheet,
+                                                                    const RowChange& change) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const RowChange back = opposite(change);
+  for (pugi::xml_node f : outside_formulas(kind, root)) {
+    const std::string text = element_text(f);
+    if (text.empty()) continue;
+    const std::string after =
+        follow_outside_text(follow_outside_text(text, sheet, changed_sheet, change), sheet, changed_sheet, back);
+    if (after == text) continue;
+    pugi::xml_document scratch;
+    pugi::xml_node copy = scratch.append_copy(f);
+    set_element_text(copy, after);
+    out.emplace_back(serialise_node(f), serialise_node(copy));
+  }
+  return out;
+}
+
+bool follow_in_chart(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change) {
+  return follow_outside_formulas(OutsidePart::Chart, root, "", changed_sheet, change);
+}
+
+bool follow_in_pivot_cache(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change) {
+  pugi::xml_node source = child(child(root, "cacheSource"), "worksheetSource");
+  pugi::xml_attribute ref = source.attribute("ref");
+  if (!ref || !same_name_ci(source.attribute("sheet").value(), changed_sheet)) return false;
+  for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
+    if (local_name(a.name()) == "id") return false;  // a source in another workbook
+  auto now = follow_range(ref.value(), change);
+  if (!now || *now == ref.value()) return false;
+  ref.set_value(now->c_str());
+  return true;
+}
+
+bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std::string_view changed_sheet,
+                           const RowChange& change) {
+  return follow_outside_formulas(OutsidePart::OtherSheet, worksheet, sheet, changed_sheet, change);
+}
+
+bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::string_view changed_sheet,
+                           const RowChange& change) {
+  return follow_outside_formulas(OutsidePart::OtherTable, table, sheet, changed_sheet, change);
+}
+
+bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view changed_sheet, const RowChange& change) {
+  bool changed = follow_outside_formulas(OutsidePart::Links, root, sheet, changed_sheet, change);
+  std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        if (!is_link_attribute(local_name(a.name())) || !*a.value()) continue;
+        const std::string text = a.value();
+        const std::string now = follow_outside_text(text, sheet, changed_sheet, change);
+        if (now == text) continue;
+        a.set_value(now.c_str());
+        changed = true;
+      }
+      walk(c);
+    }
+  };
+  walk(root.parent());
+  return changed;
+}
+
+std::string outside_container(OutsidePart kind) {
+  switch (kind) {
+    case OutsidePart::Chart:
+      return "//chart";
+    case OutsidePart::OtherSheet:
+      return "//sheet";
+    case OutsidePart::OtherTable:
+      return "//table";
+    case OutsidePart::Links:
+      break;
+  }
+  return "//links";
+}
+
+std::vector<std::pair<std::string, bool>> packaged_outside_parts(pugi::xml_node content_types) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (pugi::xml_node o = content_types.first_child(); o; o = o.next_sibling()) {
+    if (!is(o, "Override")) continue;
+    const std::string type = ascii_lower(o.attribute("ContentType").value());
+    const bool chart = type == "application/vnd.openxmlformats-officedocument.drawingml.chart+xml" ||
+                       type == "application/vnd.ms-office.chartex+xml";
+    if (!chart && type != "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotcachedefinition+xml")
+      continue;
+    std::string name = o.attribute("PartName").value();
+    if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    out.emplace_back(std::move(name), chart);
+  }
+  return out;
+}
+
+bool put_back_outside(OutsidePart kind, pugi::xml_node root, pugi::xml_node stored, std::string_view after) {
+  for (pugi::xml_node f : outside_formulas(kind, root)) {
+    if (serialise_node(f) != after) continue;
+    f.parent().insert_copy_before(stored, f);
+    f.parent().remove_child(f);
+    return true;
+  }
+  return false;
+}
+
+void add_table_part(pugi::xml_node list, std::string_view prefix, std::string_view id) {
+  list.append_child((prefix_of(list) + "tablePart").c_str())
+      .append_attribute((std::string(prefix) + ":id").c_str())
+      .set_value(std::string(id).c_str());
+  int n = 0;
+  for (pugi::xml_node t = list.first_child(); t; t = t.next_sibling()) n += is(t, "tablePart") ? 1 : 0;
+  if (!list.attribute("count")) list.append_attribute("count");
+  list.attribute("count").set_value(std::to_string(n).c_str());
+}
+
+pugi::xml_node list_at(pugi::xml_node root, std::string_view container) {
+  if (container.empty()) return root;
+  const std::size_t slash = container.find('/');
+  const std::string_view name = container.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : container.substr(slash + 1);
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && local_name(c.name()) == name)
+      if (pugi::xml_node found = list_at(c, rest)) return found;
+  return {};
 }
 
 std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pugi::xml_node list,
@@ -750,6 +961,7 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
   std::vector<pugi::xml_node> originals;
   pugi::xml_document scratch;
   pugi::xml_node root, copies;
+  std::vector<std::string_view> chain;  // the local names from below the part's root down to `list`
   if (kind == FeaturePart::Table) {
     originals.push_back(list);
     root = copies = scratch.append_copy(list);
@@ -759,8 +971,13 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
                                 : kind == FeaturePart::Comments ? "comments"
                                 : kind == FeaturePart::Vml      ? "xml"
                                                                 : "wsDr");
-    const bool own_list = list.parent().type() != pugi::node_document;
-    copies = own_list ? root.append_child(list.name()) : root;
+    // The list stands where it stands in its part: right under the root, or deeper (a list of an
+    // extension list).
+    for (pugi::xml_node n = list; n && n.parent() && n.parent().type() != pugi::node_document; n = n.parent())
+      chain.insert(chain.begin(), local_name(n.name()));
+    copies = root;
+    for (std::size_t k = 0; k < chain.size(); ++k)
+      copies = copies.append_child(k + 1 == chain.size() ? list.name() : std::string(chain[k]).c_str());
     for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) {
       if (e.type() != pugi::node_element || (!element.empty() && !is(e, element))) continue;
       copies.append_copy(e).append_attribute(kTag).set_value(static_cast<unsigned long long>(originals.size()));
@@ -793,7 +1010,8 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
   std::vector<std::string> left(originals.size());
   if (!table_gone) {
     // An updater may drop an emptied list: what is left stands in the list of that name, if any.
-    pugi::xml_node now = kind == FeaturePart::Table || copies == root ? copies : child(root, local_name(list.name()));
+    pugi::xml_node now = kind == FeaturePart::Table ? copies : root;
+    for (std::string_view name : chain) now = child(now, name);
     std::vector<pugi::xml_node> survivors = kind == FeaturePart::Table ? std::vector<pugi::xml_node>{now}
                                                                        : std::vector<pugi::xml_node>{};
     if (kind != FeaturePart::Table)

@@ -35,10 +35,6 @@ struct RefRule {
   Kind kind = Kind::Copy;
   int rows = 0, columns = 0;
   int first = 0, count = 0;
-  // Delete and Insert of a formula that stands for every cell of a range, anchored at its top (a
-  // validation's, a conditional format's): relative rows keep their distance from the anchor,
-  // which the change moved by this many rows; absolute rows follow the change.
-  std::optional<int> anchor_shift;
 };
 
 // Which references a rewrite reaches.
@@ -63,6 +59,15 @@ bool holds_ref_error(std::string_view f);
 
 RefRule rule_of(const RowChange& change);
 bool valid_change(const RowChange& change);
+
+// The formula of a conditional format or validation on `sheet` after a change of its rows. Such a
+// formula is the formula of its range's top-left cell (`old_top`: the range's top row before the
+// change), and the other cells of the range take it as copied to them. Its references follow the
+// change as that cell's formula's would, relative and absolute alike. When the change took that
+// cell, the cell now at the range's top (`new_top`, after the change) holds the formula: it is the
+// old one copied down to where that cell stood before the change, then followed.
+std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
+                                int new_top);
 
 // ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
 
@@ -113,6 +118,57 @@ Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChan
 bool follow_in_comments(pugi::xml_node comments, const RowChange& change);
 bool follow_in_vml(pugi::xml_node root, const RowChange& change);
 bool follow_in_drawing(pugi::xml_node root, const RowChange& change);
+
+// Formulas outside a sheet's cells and its own parts that name its rows, after a change of the
+// rows of `changed_sheet`, wherever they stand; each part kind has its updater. True when something
+// changed.
+// - a chart's (on any sheet or chart sheet): every <f> (series values, categories and names,
+//   titles, data labels, in the extension lists too);
+bool follow_in_chart(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change);
+// - a pivot cache's source: a <worksheetSource> over a range of the sheet (a named source, or one
+//   in another workbook, stays; so does one whose rows all go, as the cache cannot lose its source);
+bool follow_in_pivot_cache(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change);
+// - another worksheet `sheet`'s validations, conditional formats and sparklines (their formulas,
+//   also in the extension lists); its cells are not touched;
+bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std::string_view changed_sheet,
+                           const RowChange& change);
+// - a table of another worksheet `sheet`: its column formulas.
+bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::string_view changed_sheet,
+                           const RowChange& change);
+// - the links of a drawing, legacy drawing or form control on worksheet `sheet` (the changed one
+//   too): a shape's text linked to a cell, a control's cell link, list range and group
+//   (attributes textlink, fmlaLink, fmlaRange, fmlaTxbx, fmlaGroup; <x:FmlaLink> and the like).
+bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view changed_sheet, const RowChange& change);
+// The outside parts whose elements hold formulas (a pivot cache's source is an attribute, and so
+// are most links).
+enum class OutsidePart { Chart, OtherSheet, OtherTable, Links };
+// Those elements of such a part, in document order.
+std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root);
+// For each of them that the change and then the opposite change do not give back as it was: the
+// element as it stands, and as the two changes leave it. `sheet` as for the updaters above ("" for
+// a chart).
+std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart kind, pugi::xml_node root,
+                                                                    std::string_view sheet,
+                                                                    std::string_view changed_sheet,
+                                                                    const RowChange& change);
+
+// The container (RowFeatures::Item::container) of a formula of an outside part of this kind.
+std::string outside_container(OutsidePart kind);
+
+// The parts a package's content types ([Content_Types].xml's root) name whose formulas may name
+// rows of any sheet: charts (true) and pivot caches (false), by their part names.
+std::vector<std::pair<std::string, bool>> packaged_outside_parts(pugi::xml_node content_types);
+// Puts `stored` back in place of the formula element of an outside part of this kind that reads
+// `after` (serialised); false when none does (it changed meanwhile).
+bool put_back_outside(OutsidePart kind, pugi::xml_node root, pugi::xml_node stored, std::string_view after);
+// Adds a <tablePart> naming relationship `id` to a worksheet's <tableParts> list, with `prefix`
+// bound to the relationships namespace, and counts the list again.
+void add_table_part(pugi::xml_node list, std::string_view prefix, std::string_view id);
+
+// The list that RowFeatures::Item::container names below a part's root (`root` itself for "");
+// of several elements of one name on the way (an extension list's <ext>), the first the rest of
+// the path is found in. Null when there is none.
+pugi::xml_node list_at(pugi::xml_node root, std::string_view container);
 
 // The kinds of part whose elements name rows, each with its updater above.
 enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing };

@@ -402,14 +402,13 @@ struct Workbook::Impl {
     }
   }
 
-  std::string add_relationship(XmlPart* rels, const char* type, const std::string& target) {
+  // `preferred`: the id to give it when no relationship has it yet.
+  std::string add_relationship(XmlPart* rels, const char* type, const std::string& target,
+                               const std::string& preferred = {}) {
     std::set<std::string> ids;
     for (const auto& r : relationships(rels)) ids.insert(r.id);
-    std::string id;
-    for (int n = 1;; ++n) {
-      id = "rId" + std::to_string(n);
-      if (!ids.count(id)) break;
-    }
+    std::string id = preferred;
+    for (int n = 1; id.empty() || ids.count(id); ++n) id = "rId" + std::to_string(n);
     pugi::xml_node root = rels->doc.document_element();
     pugi::xml_node r = root.append_child((prefix_of(root) + "Relationship").c_str());
     r.append_attribute("Id").set_value(id.c_str());
@@ -1021,8 +1020,10 @@ struct Workbook::Impl {
     mark(workbook);
   }
 
-  std::string relationship_prefix() {
-    pugi::xml_node root = workbook->doc.document_element();
+  // The prefix `root` (the workbook's when none) binds to the relationships namespace; bound to
+  // "r" (or the first free name like it) when it binds none.
+  std::string relationship_prefix(pugi::xml_node root = {}) {
+    if (!root) root = workbook->doc.document_element();
     for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
       std::string_view n(a.name());
       if (n.substr(0, 6) == "xmlns:" &&
@@ -1653,10 +1654,13 @@ struct Workbook::Impl {
     return changed_any;
   }
 
-  // Whether a sheet part not parsed yet may hold a cell formula: a cheap look at its XML, so a
-  // change of one sheet parses only the sheets that have formulas. Remembered by the part's
-  // stored bytes, which an unchanged part keeps from save to save.
-  bool may_hold_formulas(const SheetInfo& info) {
+  // Whether a sheet part not parsed yet may hold a cell formula (kCellFormulas: an <f>), or a
+  // formula of a validation, conditional format or sparkline (kRuleFormulas: a <formula...> or a
+  // prefixed <...:f>): a cheap look at its XML, so a change of one sheet parses only the sheets
+  // that have such formulas. Remembered by the part's stored bytes, which an unchanged part keeps
+  // from save to save.
+  static constexpr unsigned kCellFormulas = 1, kRuleFormulas = 2;
+  bool may_hold_formulas(const SheetInfo& info, unsigned kinds = kCellFormulas) {
     if (info.xml) return true;
     auto entry = zip.find(info.part);
     if (!entry) return true;
@@ -1667,27 +1671,29 @@ struct Workbook::Impl {
       auto operator<=>(const Key&) const = default;
     };
     static std::mutex lock;
-    static std::map<Key, bool> known;
+    static std::map<Key, unsigned> known;
     const Key key{e.stored.crc, e.size, e.stored.bytes.size()};
     const bool keyed = e.stored.located;
     if (keyed) {
       std::lock_guard<std::mutex> hold(lock);
-      if (auto it = known.find(key); it != known.end()) return it->second;
+      if (auto it = known.find(key); it != known.end()) return it->second & kinds;
     }
     std::string data;
     if (!zip.read(*entry, data, limits.max_part_uncompressed)) return true;  // the parse will say why
-    bool found = false;
-    for (std::size_t at = data.find('f'); at != std::string::npos && !found; at = data.find('f', at + 1)) {
+    unsigned found = data.find("formula") != std::string::npos ? kRuleFormulas : 0;
+    for (std::size_t at = data.find('f'); at != std::string::npos && found != (kCellFormulas | kRuleFormulas);
+         at = data.find('f', at + 1)) {
       if (at == 0 || at + 1 >= data.size() || (data[at - 1] != '<' && data[at - 1] != ':')) continue;
       const char next = data[at + 1];
-      found = next == '>' || next == ' ' || next == '/' || next == '\t' || next == '\r' || next == '\n';
+      if (next == '>' || next == ' ' || next == '/' || next == '\t' || next == '\r' || next == '\n')
+        found |= data[at - 1] == '<' ? kCellFormulas : kRuleFormulas | kCellFormulas;
     }
     if (keyed) {
       std::lock_guard<std::mutex> hold(lock);
       if (known.size() > 4096) known.clear();
       known[key] = found;
     }
-    return found;
+    return found & kinds;
   }
 
   // The formulas outside sheet `index` follow a change of its rows: the cells of every other
@@ -1738,6 +1744,79 @@ struct Workbook::Impl {
       out.push_back({*target, r.type.substr(r.type.rfind('/') + 1), r.node});
     }
     return {};
+  }
+
+  // The parts outside sheet `index`'s cells and its own features whose formulas may name its rows:
+  // charts wherever they stand, pivot caches (kind nullopt), the other worksheets (for their
+  // validations, conditional formats and sparklines) and their tables, and every worksheet's
+  // drawings and form controls (for their links). `visit(kind, part name, part, the sheet it
+  // stands on)`; a part that does not parse is left out.
+  template <typename Visit>
+  Status each_outside_part(int index, Visit visit) {
+    XmlPart* ct = nullptr;
+    Status s = content_types(ct);
+    if (!s) return s;
+    const auto packaged = packaged_outside_parts(ct->doc.document_element());
+    for (const auto& [name, chart] : packaged) {
+      XmlPart* part = nullptr;
+      if (!load_part(name, part, false) || !part) continue;
+      visit(chart ? std::optional(OutsidePart::Chart) : std::nullopt, name, part, std::string());
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (!sheets[i].worksheet) continue;
+      const bool other = int(i) != index;
+      const std::string name = sheets[i].node.attribute("name").value();
+      if (other && may_hold_formulas(sheets[i], kRuleFormulas)) {
+        pugi::xml_node sheet_data;
+        s = sheet_xml(int(i), sheet_data, false);
+        if (!s) return s;
+        if (sheets[i].xml) visit(std::optional(OutsidePart::OtherSheet), sheets[i].part, sheets[i].xml.get(), name);
+      }
+      std::vector<SheetPart> parts;
+      XmlPart* rels = nullptr;
+      s = sheet_parts(int(i), parts, rels);
+      if (!s) return s;
+      for (const SheetPart& p : parts) {
+        const bool table = p.kind == "table" && other;
+        if (!table && p.kind != "drawing" && p.kind != "vmlDrawing" && p.kind != "ctrlProp") continue;
+        XmlPart* part = nullptr;
+        if (load_part(p.part, part, false) && part)
+          visit(std::optional(table ? OutsidePart::OtherTable : OutsidePart::Links), p.part, part, name);
+      }
+    }
+    return {};
+  }
+
+  // The formulas outside sheet `index`'s cells and its own parts that name its rows follow a
+  // change of them (see row_change.hpp).
+  Status follow_parts_elsewhere(int index, const RowChange& change) {
+    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string&, XmlPart* part,
+                                        const std::string& sheet) {
+      pugi::xml_node root = part->doc.document_element();
+      const bool followed = !kind                             ? follow_in_pivot_cache(root, changed, change)
+                            : *kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
+                            : *kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
+                            : *kind == OutsidePart::OtherTable ? follow_in_other_table(root, sheet, changed, change)
+                                                               : follow_links(root, sheet, changed, change);
+      if (followed) mark(part);
+    });
+  }
+
+  // The formulas outside the sheet that the opposite of `change` would not give back (a series
+  // whose cell goes, a range whose edge row goes), as they stand before it.
+  Status take_outside_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
+    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
+    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string& name, XmlPart* part,
+                                        const std::string& sheet) {
+      if (!kind || *kind == OutsidePart::Links) return;  // links are attributes: they follow by the rule alone
+      for (auto& [stored, after] : round_trip_outside(*kind, part->doc.document_element(), sheet, changed, change)) {
+        RowFeatures::Item item;
+        item.part = name, item.container = outside_container(*kind), item.stored = std::move(stored);
+        item.after = std::move(after);
+        out.push_back(std::move(item));
+      }
+    });
   }
 
   // What must stay whole through a change of the sheet's rows: its array formulas and tables.
@@ -1863,9 +1942,12 @@ struct Workbook::Impl {
         for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
           if (e.type() == pugi::node_element && (element.empty() || is(e, element))) elements.push_back(e);
       }
-      for (const auto& [at, after] : lost)
-        if (at < elements.size())
-          out.push_back({part, std::string(container), serialise_node(elements[at]), after});
+      for (const auto& [at, after] : lost) {
+        if (at >= elements.size()) continue;
+        RowFeatures::Item item;
+        item.part = part, item.container = container, item.stored = serialise_node(elements[at]), item.after = after;
+        out.push_back(std::move(item));
+      }
     };
     pugi::xml_node root = info.xml->doc.document_element();
     for (const auto& [container, element] : worksheet_feature_lists()) {
@@ -1873,6 +1955,16 @@ struct Workbook::Impl {
         take_children(FeaturePart::Worksheet, info.part, root, "", element);
       } else if (pugi::xml_node list = child(root, container)) {
         take_children(FeaturePart::Worksheet, info.part, list, container, element);
+      }
+    }
+    // The validations and conditional formats of the extension lists, list by list.
+    for (pugi::xml_node ext = child(child(root, "extLst"), "ext"); ext; ext = ext.next_sibling()) {
+      if (!is(ext, "ext")) continue;
+      for (pugi::xml_node list = ext.first_child(); list; list = list.next_sibling()) {
+        bool ranged = false;
+        for (pugi::xml_node e = list.first_child(); e && !ranged; e = e.next_sibling()) ranged = bool(child(e, "sqref"));
+        if (ranged)
+          take_children(FeaturePart::Worksheet, info.part, list, "extLst/ext/" + std::string(local_name(list.name())), "");
       }
     }
     std::vector<SheetPart> parts;
@@ -1885,7 +1977,9 @@ struct Workbook::Impl {
       if (!load_part(p.part, part, false) || !part) continue;
       pugi::xml_node top = part->doc.document_element();
       if (p.kind == "table") {
+        const std::size_t before = out.size();
         take_children(FeaturePart::Table, p.part, top, ".", "");
+        if (out.size() > before && out.back().after.empty()) keep_whole_part(p, out.back());
       } else if (p.kind == "comments") {
         take_children(FeaturePart::Comments, p.part, child(top, "commentList"), "commentList", "comment");
       } else if (p.kind == "vmlDrawing") {
@@ -1894,7 +1988,67 @@ struct Workbook::Impl {
         take_children(FeaturePart::Drawing, p.part, top, "", "");
       }
     }
+    return take_outside_features(index, change, out);
+  }
+
+  // The content type an override gives a part; "" when none does.
+  std::string override_type(const std::string& part) {
+    XmlPart* ct = nullptr;
+    if (!content_types(ct)) return {};
+    const std::string name = ascii_lower("/" + part);
+    for (pugi::xml_node o = ct->doc.document_element().first_child(); o; o = o.next_sibling())
+      if (is(o, "Override") && ascii_lower(o.attribute("PartName").value()) == name)
+        return o.attribute("ContentType").value();
     return {};
+  }
+
+  // A part the change removes whole (a table whose rows all go), kept with what makes it again:
+  // its relationships' part and the parts those name, as the change removes them with it.
+  void keep_whole_part(const SheetPart& p, RowFeatures::Item& item) {
+    item.relationship_id = p.relationship.attribute("Id").value();
+    item.relationship_type = p.relationship.attribute("Type").value();
+    item.relationship_target = p.relationship.attribute("Target").value();
+    auto keep = [&](const std::string& name, XmlPart* part) {
+      item.parts.push_back({name, override_type(name), serialise_xml(part->doc)});
+    };
+    XmlPart* part = nullptr;
+    if (!load_part(p.part, part, false) || !part) return;
+    keep(p.part, part);
+    XmlPart* rels = nullptr;
+    const std::string rels_name = rels_part_of(p.part);
+    if (!part_exists(rels_name) || !load_part(rels_name, rels, false) || !rels) return;
+    keep(rels_name, rels);
+    for (const auto& r : relationships(rels)) {
+      XmlPart* named = nullptr;
+      auto target = r.external ? std::nullopt : resolve_target(p.part, r.target);
+      if (target && part_exists(*target) && load_part(*target, named, false) && named) keep(*target, named);
+    }
+  }
+
+  // Makes a part kept by keep_whole_part again, named from the sheet as before (a table: also in
+  // the sheet's <tableParts>); nothing when one of its names is taken meanwhile.
+  void make_part_again(SheetInfo& info, const RowFeatures::Item& item) {
+    for (const auto& p : item.parts)
+      if (part_exists(p.name)) return;
+    const std::string rels_name = rels_part_of(info.part);
+    XmlPart* rels = nullptr;
+    if (!load_part(rels_name, rels, false)) return;
+    if (!rels)
+      rels = new_part(rels_name, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                 "\n"
+                                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)")
+                 .get();
+    for (const auto& p : item.parts) {
+      new_part(p.name, p.xml);
+      if (!p.content_type.empty()) add_override(p.name, p.content_type.c_str());
+    }
+    const std::string id =
+        add_relationship(rels, item.relationship_type.c_str(), item.relationship_target, item.relationship_id);
+    if (!ends_with(item.relationship_type, "/table")) return;
+    pugi::xml_node root = info.xml->doc.document_element();
+    pugi::xml_node list = child(root, "tableParts");
+    add_table_part(list ? list : insert_ordered(root, "tableParts", kWorksheetOrder), relationship_prefix(root), id);
+    mark(info.xml);
   }
 
   // Puts features taken by take_features back, each in place of what the opposite change left
@@ -1910,12 +2064,20 @@ struct Workbook::Impl {
       if (worksheet) {
         part = info.xml.get();
       } else if (!load_part(item.part, part, false) || !part) {
-        continue;  // the part went meanwhile: nothing to put the feature into
+        // The part the change removed whole comes back; any other went meanwhile, and the feature
+        // has nothing to go into.
+        if (item.container == "." && item.after.empty() && !item.parts.empty()) make_part_again(info, item);
+        continue;
       }
       pugi::xml_document stored;
       if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
+      if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
+        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable})
+          if (item.container == outside_container(kind) && put_back_outside(kind, root, element, item.after)) mark(part);
+        continue;
+      }
       if (item.container == ".") {  // the part's root itself (a table)
         if (serialise_node(root) != item.after) continue;
         while (root.first_attribute()) root.remove_attribute(root.first_attribute());
@@ -1926,7 +2088,8 @@ struct Workbook::Impl {
         mark(part);
         continue;
       }
-      pugi::xml_node list = item.container.empty() ? root : child(root, item.container);
+      pugi::xml_node list = list_at(root, item.container);
+      const bool deep = item.container.find('/') != std::string::npos;
       pugi::xml_node now;
       if (!item.after.empty() && list)
         for (pugi::xml_node n = list.first_child(); n && !now; n = n.next_sibling())
@@ -1934,7 +2097,7 @@ struct Workbook::Impl {
       if (now) {
         list.insert_copy_before(element, now);
         list.remove_child(now);
-      } else if (item.after.empty()) {
+      } else if (item.after.empty() && (list || !deep)) {
         if (!list) list = worksheet ? insert_ordered(root, item.container, kWorksheetOrder)
                                     : root.append_child((prefix_of(root) + item.container).c_str());
         if (worksheet && item.container.empty()) {
@@ -1980,6 +2143,8 @@ struct Workbook::Impl {
     const std::string sheet_name = info.node.attribute("name").value();
     rewrite_sheet_formulas(index, sheet_data, sheet_name, rule, [first](int row) { return row >= first; });
     s = follow_rows_elsewhere(index, rule);
+    if (!s) return s;
+    s = follow_parts_elsewhere(index, change);
     if (!s) return s;
 
     // The rows below move up with their cells.
@@ -2932,6 +3097,8 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
         if (!s) return s;
       }
       s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
+      if (!s) return s;
+      s = d.follow_parts_elsewhere(index, change);
       if (!s) return s;
       s = d.follow_sheet_features(index, change);
       if (!s) return s;

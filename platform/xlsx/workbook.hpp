@@ -202,19 +202,29 @@ struct RowChange {
 RowChange opposite(const RowChange& change);
 
 // What the opposite change would not give back of a sheet's features after a change of its rows:
-// a note, hyperlink, validation, merge or conditional format that a delete takes with its rows or
-// whose edge row it takes, a table whose last row it takes, a picture anchored in its rows, a
-// range an insert pushes past the sheet's end. Each is kept as stored before the change, with what
+// a note, hyperlink, validation, merge or conditional format (also of the extension lists) that a
+// delete takes with its rows or whose edge row it takes, a table whose last row it takes or that
+// goes whole with its part, a picture anchored in its rows, a range an insert pushes past the
+// sheet's end. Each is kept as stored before the change, with what
 // the change and then the opposite change leave of it, so that undo (the opposite change, see
 // Workbook::follow_row_changes) puts back exactly what it was. Features the opposite change gives
 // back by the rule itself are not kept.
 struct RowFeatures {
   struct Item {
     std::string part;       // the part that holds it (the worksheet, a table, comments, a drawing)
-    std::string container;  // the local name of its list ("mergeCells", "commentList"); "" for a
-                            // child of the part's root; "." for the root itself (a table)
+    std::string container;  // the local name of its list ("mergeCells", "commentList"), or the
+                            // path of local names to a list deeper in ("extLst/ext/dataValidations");
+                            // "" for a child of the part's root; "." for the root itself (a table)
     std::string stored;     // the element as stored before the change
     std::string after;      // the element after the change and the opposite change; "" when gone
+    // A part that the change removes whole (a table whose rows all go), to be made again: the part
+    // and the parts only it named (its relationships, a query table), each as stored with its
+    // content type ("" for one its extension gives), and the sheet's relationship to the first.
+    struct Part {
+      std::string name, content_type, xml;
+    };
+    std::vector<Part> parts;
+    std::string relationship_id, relationship_type, relationship_target;
   };
   std::vector<std::vector<Item>> changes;  // one list per change, in the order made
   bool empty() const {

@@ -61,37 +61,181 @@ TEST(XlsxRowChange, RangeListsMoveShrinkAndGoWithTheirRows) {
   }
 }
 
-// A conditional format's or validation's formula stands for every cell of its range, counted from
-// the range's top: its relative rows keep their distance from the top wherever the top moves,
-// also when the top row itself goes; its absolute rows follow the change as cell references do.
-TEST(XlsxRowChange, FormulasOfConditionalFormatsAndValidationsKeepTheirDistanceFromTheirRangesTop) {
+// A conditional format's or validation's formula is the formula of its range's top-left cell:
+// its references follow the change as that cell's formula's do, relative and absolute alike (a
+// row below the range moves, one above stays). When the change takes that cell, the formula is
+// the one the cell now at the top held, the old formula copied down to it. The same in the main
+// lists and in the extension lists (x14), whose formulas stand in <xm:f> beside an <xm:sqref>.
+TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
   struct Case {
-    RowChange change;
     const char* sqref;
     const char* formula;
+    RowChange change;
+    const char* sqref_after;
+    const char* formula_after;
   } cases[] = {
-      {RowChange::deleted(3, 1), "C2:C5", "$H2>$H$7"},
-      {RowChange::deleted(2, 1), "C2:C5", "$H2>$H$7"},  // the top row went: the next row is the top
-      {RowChange::deleted(1, 1), "C1:C5", "$H1>$H$7"},
-      {RowChange::inserted(1, 2), "C4:C8", "$H4>$H$10"},
-      {RowChange::inserted(4, 1), "C2:C7", "$H2>$H$9"},
-      {RowChange::deleted(8, 1), "C2:C6", "$H2>#REF!"},
+      {"A1:A2", "B5>45", RowChange::deleted(3, 1), "A1:A2", "B4>45"},
+      {"B6:B9", "$D1", RowChange::deleted(2, 1), "B5:B8", "$D1"},
+      {"C2:C6", "$H2>$H$8", RowChange::deleted(3, 1), "C2:C5", "$H2>$H$7"},
+      {"C2:C6", "$H2>$H$8", RowChange::deleted(8, 1), "C2:C6", "$H2>#REF!"},
+      {"C2:C6", "$H2>$H$8", RowChange::inserted(1, 2), "C4:C8", "$H4>$H$10"},
+      {"C2:C6", "$H2>$H$8", RowChange::inserted(4, 1), "C2:C7", "$H2>$H$9"},
+      {"D4:D6", "H3>0", RowChange::deleted(3, 1), "D3:D5", "#REF!>0"},  // the row it names went
+      // The top-left cell went: the cell now at the top (D3, before: D4) held H2>0; with H2>0 at
+      // the top, it held H3>0, and H3 went.
+      {"D3:D5", "H1>0", RowChange::deleted(3, 1), "D3:D4", "H2>0"},
+      {"D3:D5", "H2>0", RowChange::deleted(3, 1), "D3:D4", "#REF!>0"},
+      {"C2:C8", "$H2>30", RowChange::deleted(2, 6), "C2", "$H2>30"},
+      {"J4:J6", "COUNTIF($H$1:$H4,H4)<3", RowChange::deleted(4, 2), "J4", "COUNTIF($H$1:$H4,H4)<3"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.change.first) + (c.change.kind == RowChange::Kind::Delete ? " deleted" : " inserted"));
+    SCOPED_TRACE(std::string(c.sqref) + " " + c.formula + ": " + std::to_string(c.change.first) + "+" +
+                 std::to_string(c.change.count) + (c.change.kind == RowChange::Kind::Delete ? " deleted" : " inserted"));
+    auto escaped = [](std::string text) {
+      for (std::size_t at = 0; (at = text.find_first_of("<>", at)) != std::string::npos; at += 4)
+        text.replace(at, 1, text[at] == '<' ? "&lt;" : "&gt;");
+      return text;
+    };
+    const std::string f = escaped(c.formula), sqref = c.sqref;
+    const std::string xml =
+        R"(<worksheet xmlns:xm="xm" xmlns:x14="x14"><sheetData/><conditionalFormatting sqref=")" + sqref +
+        R"("><cfRule type="expression"><formula>)" + f + R"(</formula></cfRule></conditionalFormatting>)"
+        R"(<dataValidations count="1"><dataValidation type="custom" sqref=")" + sqref + R"("><formula1>)" + f +
+        R"(</formula1></dataValidation></dataValidations><extLst><ext uri="{DV}"><x14:dataValidations count="1">)"
+        R"(<x14:dataValidation type="custom"><x14:formula1><xm:f>)" + f + R"(</xm:f></x14:formula1><xm:sqref>)" + sqref +
+        R"(</xm:sqref></x14:dataValidation></x14:dataValidations></ext><ext uri="{CF}"><x14:conditionalFormattings>)"
+        R"(<x14:conditionalFormatting><x14:cfRule type="expression"><xm:f>)" + f + R"(</xm:f></x14:cfRule><xm:sqref>)" +
+        sqref + R"(</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst></worksheet>)";
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(
-        R"(<worksheet><sheetData/><conditionalFormatting sqref="C2:C6"><cfRule type="expression"><formula>$H2&gt;$H$8</formula></cfRule></conditionalFormatting>)"
-        R"(<dataValidations count="1"><dataValidation type="custom" sqref="C2:C6"><formula1>$H2&gt;$H$8</formula1></dataValidation></dataValidations></worksheet>)"));
+    ASSERT_TRUE(doc.load_string(xml.c_str()));
     pugi::xml_node root = doc.document_element();
-    EXPECT_TRUE(detail::follow_in_worksheet(root, "S", c.change));
+    detail::follow_in_worksheet(root, "S", c.change);
     pugi::xml_node cf = root.child("conditionalFormatting");
-    EXPECT_STREQ(cf.attribute("sqref").value(), c.sqref);
-    EXPECT_STREQ(cf.child("cfRule").child_value("formula"), c.formula);
+    EXPECT_STREQ(cf.attribute("sqref").value(), c.sqref_after);
+    EXPECT_STREQ(cf.child("cfRule").child_value("formula"), c.formula_after);
     pugi::xml_node dv = root.child("dataValidations").child("dataValidation");
-    EXPECT_STREQ(dv.attribute("sqref").value(), c.sqref);
-    EXPECT_STREQ(dv.child_value("formula1"), c.formula);
+    EXPECT_STREQ(dv.attribute("sqref").value(), c.sqref_after);
+    EXPECT_STREQ(dv.child_value("formula1"), c.formula_after);
+    pugi::xml_node ext = root.child("extLst").first_child();
+    pugi::xml_node xdv = ext.child("x14:dataValidations").child("x14:dataValidation");
+    EXPECT_STREQ(xdv.child_value("xm:sqref"), c.sqref_after);
+    EXPECT_STREQ(xdv.child("x14:formula1").child_value("xm:f"), c.formula_after);
+    pugi::xml_node xcf = ext.next_sibling().child("x14:conditionalFormattings").child("x14:conditionalFormatting");
+    EXPECT_STREQ(xcf.child_value("xm:sqref"), c.sqref_after);
+    EXPECT_STREQ(xcf.child("x14:cfRule").child_value("xm:f"), c.formula_after);
   }
+}
+
+// A picture goes with its cells as its anchor says: "absolute" not at all, "oneCell" (and a
+// one-cell anchor) with its first cell and without resizing, a two-cell anchor with each end.
+TEST(XlsxRowChange, PicturesMoveAsTheirAnchorsSay) {
+  struct Case {
+    const char* anchor;  // element and editAs
+    RowChange change;
+    int from_after, to_after;  // 0-based rows; to_after -1: the anchor has no end row
+  } cases[] = {
+      {R"(twoCellAnchor editAs="absolute")", RowChange::deleted(1, 2), 4, 6},
+      {R"(twoCellAnchor editAs="absolute")", RowChange::inserted(1, 3), 4, 6},
+      {R"(twoCellAnchor editAs="absolute")", RowChange::deleted(5, 2), 4, 6},  // its own rows
+      {R"(twoCellAnchor editAs="oneCell")", RowChange::deleted(1, 2), 2, 4},
+      {R"(twoCellAnchor editAs="oneCell")", RowChange::deleted(6, 1), 4, 6},  // inside: no resize
+      {R"(twoCellAnchor editAs="oneCell")", RowChange::inserted(6, 2), 4, 6},
+      {R"(twoCellAnchor editAs="oneCell")", RowChange::inserted(2, 2), 6, 8},
+      {R"(twoCellAnchor)", RowChange::deleted(6, 1), 4, 5},  // twoCell: the end follows its row
+      {R"(twoCellAnchor editAs="twoCell")", RowChange::inserted(6, 2), 4, 8},
+      {R"(oneCellAnchor)", RowChange::deleted(1, 2), 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.anchor) + ": " + std::to_string(c.change.first) + "+" + std::to_string(c.change.count) +
+                 (c.change.kind == RowChange::Kind::Delete ? " deleted" : " inserted"));
+    const std::string element = std::string(c.anchor).substr(0, std::string(c.anchor).find(' '));
+    const std::string end = c.to_after >= 0 ? "<xdr:to><xdr:col>3</xdr:col><xdr:row>6</xdr:row></xdr:to>" : "";
+    const std::string xml = "<xdr:wsDr xmlns:xdr=\"x\"><xdr:" + std::string(c.anchor) +
+                            "><xdr:from><xdr:col>1</xdr:col><xdr:row>4</xdr:row></xdr:from>" + end +
+                            "<xdr:pic/></xdr:" + element + "></xdr:wsDr>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str()));
+    detail::follow_in_drawing(doc.document_element(), c.change);
+    pugi::xml_node a = doc.document_element().first_child();
+    EXPECT_EQ(a.child("xdr:from").child("xdr:row").text().as_int(), c.from_after);
+    if (c.to_after >= 0) {
+      EXPECT_EQ(a.child("xdr:to").child("xdr:row").text().as_int(), c.to_after);
+    }
+  }
+}
+
+// A chart's every formula follows the rows of the sheet it names (series name, categories,
+// values, a title, data-label ranges of the extension lists), and nothing on other sheets; a
+// pivot cache's source over the sheet shrinks and grows with it, and one over another sheet, one
+// named, or one whose rows all go stays; a shape's text link and a form control's links follow
+// the rows they name, on their own sheet or another.
+TEST(XlsxRowChange, ChartFormulasPivotSourcesAndLinksFollowTheRowsTheyName) {
+  pugi::xml_document chart;
+  ASSERT_TRUE(chart.load_string(
+      R"(<c:chartSpace xmlns:c="c" xmlns:c15="c15"><c:chart><c:title><c:tx><c:strRef><c:f>'대기열'!$B$1</c:f></c:strRef></c:tx></c:title>)"
+      R"(<c:plotArea><c:barChart><c:ser><c:tx><c:strRef><c:f>'대기열'!$F$7</c:f></c:strRef></c:tx>)"
+      R"(<c:cat><c:strRef><c:f>'대기열'!$A$1:$A$5</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>'대기열'!$F$1:$F$5</c:f></c:numRef></c:val>)"
+      R"(<c:extLst><c:ext><c15:datalabelsRange><c15:f>대기열!$G$1:$G$5</c15:f></c15:datalabelsRange></c:ext></c:extLst></c:ser>)"
+      R"(<c:ser><c:val><c:numRef><c:f>Other!$F$1:$F$5</c:f></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>)"));
+  auto formulas = [&] {
+    std::vector<std::string> out;
+    for (pugi::xml_node f : detail::outside_formulas(detail::OutsidePart::Chart, chart.document_element()))
+      out.push_back(f.text().get());
+    return out;
+  };
+  EXPECT_TRUE(detail::follow_in_chart(chart.document_element(), "대기열", RowChange::deleted(2, 1)));
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"'대기열'!$B$1", "'대기열'!$F$6", "'대기열'!$A$1:$A$4",
+                                                  "'대기열'!$F$1:$F$4", "대기열!$G$1:$G$4", "Other!$F$1:$F$5"}));
+  EXPECT_TRUE(detail::follow_in_chart(chart.document_element(), "대기열", RowChange::inserted(2, 3)));
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"'대기열'!$B$1", "'대기열'!$F$9", "'대기열'!$A$1:$A$7",
+                                                  "'대기열'!$F$1:$F$7", "대기열!$G$1:$G$7", "Other!$F$1:$F$5"}));
+  EXPECT_FALSE(detail::follow_in_chart(chart.document_element(), "Third", RowChange::deleted(1, 1)));
+
+  struct Case {
+    const char* source;
+    RowChange change;
+    const char* ref_after;
+  } pivots[] = {
+      {R"(<worksheetSource ref="A1:C9" sheet="대기열"/>)", RowChange::deleted(3, 2), "A1:C7"},
+      {R"(<worksheetSource ref="A1:C9" sheet="대기열"/>)", RowChange::inserted(2, 1), "A1:C10"},
+      {R"(<worksheetSource ref="A3:C9" sheet="대기열"/>)", RowChange::inserted(2, 1), "A4:C10"},
+      {R"(<worksheetSource ref="A1:C9" sheet="Other"/>)", RowChange::deleted(3, 2), "A1:C9"},
+      {R"(<worksheetSource ref="A3:C4" sheet="대기열"/>)", RowChange::deleted(3, 2), "A3:C4"},
+      {R"(<worksheetSource ref="A1:C9" sheet="대기열" r:id="rId1"/>)", RowChange::deleted(3, 2), "A1:C9"},
+  };
+  for (const auto& c : pivots) {
+    SCOPED_TRACE(c.source);
+    pugi::xml_document cache;
+    ASSERT_TRUE(cache.load_string(
+        (std::string(R"(<pivotCacheDefinition xmlns:r="r"><cacheSource type="worksheet">)") + c.source +
+         "</cacheSource></pivotCacheDefinition>")
+            .c_str()));
+    detail::follow_in_pivot_cache(cache.document_element(), "대기열", c.change);
+    EXPECT_STREQ(cache.document_element().child("cacheSource").child("worksheetSource").attribute("ref").value(),
+                 c.ref_after);
+  }
+
+  pugi::xml_document drawing, control, vml;
+  ASSERT_TRUE(drawing.load_string(
+      R"(<xdr:wsDr xmlns:xdr="x"><xdr:twoCellAnchor><xdr:sp textlink="$A$5"/></xdr:twoCellAnchor>)"
+      R"(<xdr:twoCellAnchor><xdr:sp textlink="'대기열'!$B$9"/></xdr:twoCellAnchor></xdr:wsDr>)"));
+  ASSERT_TRUE(control.load_string(R"(<formControlPr objectType="Drop" fmlaLink="$C$6" fmlaRange="$D$1:$D$8"/>)"));
+  ASSERT_TRUE(vml.load_string(
+      R"(<xml xmlns:x="x"><v:shape xmlns:v="v"><x:ClientData ObjectType="Checkbox"><x:FmlaLink>$E$7</x:FmlaLink>)"
+      R"(</x:ClientData></v:shape></xml>)"));
+  // The changed sheet's own drawing and control, then a drawing on another sheet naming it.
+  EXPECT_TRUE(detail::follow_links(drawing.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  EXPECT_TRUE(detail::follow_links(control.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  EXPECT_TRUE(detail::follow_links(vml.document_element(), "대기열", "대기열", RowChange::deleted(2, 2)));
+  pugi::xml_node first = drawing.document_element().first_child();
+  EXPECT_STREQ(first.first_child().attribute("textlink").value(), "$A$3");
+  EXPECT_STREQ(first.next_sibling().first_child().attribute("textlink").value(), "'대기열'!$B$7");
+  EXPECT_STREQ(control.document_element().attribute("fmlaLink").value(), "$C$4");
+  EXPECT_STREQ(control.document_element().attribute("fmlaRange").value(), "$D$1:$D$6");
+  EXPECT_STREQ(vml.document_element().first_child().first_child().child_value("x:FmlaLink"), "$E$5");
+  EXPECT_TRUE(detail::follow_links(drawing.document_element(), "Other", "대기열", RowChange::inserted(1, 1)));
+  EXPECT_STREQ(first.first_child().attribute("textlink").value(), "$A$3");  // Other's own A3
+  EXPECT_STREQ(first.next_sibling().first_child().attribute("textlink").value(), "'대기열'!$B$8");
 }
 
 TEST(XlsxRowChange, ChangesThatWouldCutAnArrayOrATablesHeaderAreRefused) {
@@ -221,10 +365,11 @@ TEST(XlsxRowChange, ATableWhoseRowsAllGoGoesWithItsPart) {
 }
 
 // The opposite change with what the change took put back leaves every feature of the sheet as it
-// was, the print area and the defined names among them, also where the change took a feature's
-// own rows or the edge row of its range. (The cells, the sheet's own formulas and arrays among
-// them, are the caller's: a table writes them back whole. Formulas elsewhere follow by the rule
-// alone, which cannot bring back a reference whose rows went: the table's undo does not try.)
+// was, the print area, the defined names and the charts over it (on it, on Other, on a chart
+// sheet) among them, also where the change took a feature's own rows or the edge row of its
+// range. (The cells, the sheet's own formulas and arrays among them, are the caller's: a table
+// writes them back whole. Cell formulas elsewhere follow by the rule alone, which cannot bring
+// back a reference whose rows went: the table's undo does not try.)
 TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) {
   test::TempDir dir;
   const std::string sheet = testing::kRowFeaturesSheet;

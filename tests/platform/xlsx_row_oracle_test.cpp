@@ -1,6 +1,7 @@
 // LibreOffice as the oracle of row deletes and inserts: each case runs our delete or insert and
 // LibreOffice's own (its row commands, through python3-uno) on copies of one question workbook
-// holding every feature that names rows, and openpyxl reads both results back. Where the two
+// holding every feature that names rows (charts over it among them), and openpyxl reads both
+// results back. Where the two
 // differ, ours follows LibreOffice, except where LibreOffice loses something there; those places
 // are listed in the table, with why.
 #include <gtest/gtest.h>
@@ -47,6 +48,25 @@ struct OrKept {
   const char* theirs;
 };
 
+// The charts' series (see testing::row_features) after deleting rows 2-7 and row 2: ours, and
+// LibreOffice's, which differ in the series name of Other's chart, whose cell went.
+const char* const kOrChartsAfterDeleting2To7 = R"({
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1"], ["values", "빈칸추론_Normal!H1"]]]],
+  "Other": [[[["name", "#REF!"], ["values", "빈칸추론_Normal!H2"]]]],
+  "Chart": [[[["categories", "빈칸추론_Normal!A2:A6"], ["values", "빈칸추론_Normal!H2:H6"]]]]})";
+const char* const kOrChartsAfterDeleting2To7Theirs = R"({
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1"], ["values", "빈칸추론_Normal!H1"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H2"], ["values", "빈칸추론_Normal!H2"]]]],
+  "Chart": [[[["categories", "빈칸추론_Normal!A2:A6"], ["values", "빈칸추론_Normal!H2:H6"]]]]})";
+const char* const kOrChartsAfterDeleting2 = R"({
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A4"], ["values", "빈칸추론_Normal!H1:H4"]]]],
+  "Other": [[[["name", "#REF!"], ["values", "빈칸추론_Normal!H2:H7"]]]],
+  "Chart": [[[["categories", "빈칸추론_Normal!A5:A11"], ["values", "빈칸추론_Normal!H5:H11"]]]]})";
+const char* const kOrChartsAfterDeleting2Theirs = R"({
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A4"], ["values", "빈칸추론_Normal!H1:H4"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H2"], ["values", "빈칸추론_Normal!H2:H7"]]]],
+  "Chart": [[[["categories", "빈칸추론_Normal!A5:A11"], ["values", "빈칸추론_Normal!H5:H11"]]]]})";
+
 TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
@@ -74,17 +94,34 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
       // - The conditional format's top row went with the others: LibreOffice turns its formula
       //   into #REF!>30, which no longer holds for any cell; ours keeps $H2>30 for the row that is
       //   now its top.
+      // - The series name of Other's chart stood in row 2: ours is #REF!, as a cell's reference
+      //   to it; LibreOffice's chart takes the name from the cell that took its place.
       {"delete rows 2-7, every data row of the table",
        Op::Delete,
        2,
        6,
        {{"pictures", "[2, 3]", "[3]"},
         {"table", R"({"Table1": ["X1:Y2", "X1:Y2"]})", R"({"Table1": ["X1:Y1", "X1:Y1"]})"},
-        {"conditional", R"([["C2", [["$H2>30"]]]])", R"([["C2", [["#REF!>30"]]]])"}}},
+        {"conditional", R"([["C2", [["$H2>30"]]]])", R"([["C2", [["#REF!>30"]]]])"},
+        {"charts", kOrChartsAfterDeleting2To7, kOrChartsAfterDeleting2To7Theirs}}},
       // A row right below the table does not join it; one inside the conditional format's range
       // (its last row) grows it.
       {"insert a row at 8, just below the table", Op::Insert, 8, 1, {}},
       {"insert a row at 1", Op::Insert, 1, 1, {}},
+      // The charts' series shrink and grow with their rows, on the sheet, on Other and on the
+      // chart sheet; the fixed picture stays over rows 5-6.
+      // As above, for the conditional format whose top row went and the series name in row 2;
+      // LibreOffice also drops the merge Z2:Z4 whose first row went, which ours keeps as Z2:Z3.
+      {"delete row 2 (P-2)",
+       Op::Delete,
+       2,
+       1,
+       {{"conditional", R"([["C2:C7", [["$H2>30"]]], ["C3:C4", [["$H3>30"]]]])",
+         R"([["C2:C7", [["#REF!>30"]]], ["C3:C4", [["$H3>30"]]]])"},
+        {"merges", R"(["Z2:Z3"])", "[]"},
+        {"charts", kOrChartsAfterDeleting2, kOrChartsAfterDeleting2Theirs}}},
+      {"insert 2 rows at 2", Op::Insert, 2, 2, {}},
+      {"delete rows 5-6, under the fixed picture", Op::Delete, 5, 2, {}},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
@@ -109,6 +146,123 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
     }
     for (const auto& [key, value] : theirs.items()) EXPECT_EQ(mine[key], value) << key;
     EXPECT_EQ(mine.size(), theirs.size());
+  }
+}
+
+// What the rule formulas of tests/data/xlsx/rule_formulas_book.py read as: for each rule, by the
+// column of its conditional format's range, the format's [cells, formula] and its twin
+// validation's, the validation's cells moved back onto the format's columns. The cells are listed
+// one by one, in row order: LibreOffice joins ranges that meet ("G2:G3 G4:G5" -> "G2:G5").
+const char* kOrRulesScript = R"py(
+import json, sys, openpyxl
+from openpyxl.utils import get_column_letter
+from openpyxl.worksheet.cell_range import CellRange
+
+def cells(sqref, col_shift=0):
+    out = []
+    for part in str(sqref).split():
+        cr = CellRange(part)
+        cr.shift(col_shift=col_shift)
+        out += [(r, c) for r in range(cr.min_row, cr.max_row + 1) for c in range(cr.min_col, cr.max_col + 1)]
+    return sorted(out)
+
+def coords(cells):
+    return " ".join(get_column_letter(c) + str(r) for r, c in cells)
+
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+rules = {}
+for cf in ws.conditional_formatting:
+    at = cells(cf.sqref)
+    rules.setdefault(get_column_letter(at[0][1]), {})["format"] = [coords(at), cf.rules[0].formula[0]]
+for dv in ws.data_validations.dataValidation:
+    at = cells(dv.sqref, -14)
+    rules.setdefault(get_column_letter(at[0][1]), {})["validation"] = [coords(at), dv.formula1]
+print(json.dumps(rules, ensure_ascii=False))
+)py";
+
+json or_rules(const fs::path& file) {
+  const auto r = test::run_python(kOrRulesScript, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << file << ": " << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json();
+}
+
+// A conditional format's or validation's formula is the formula of its range's top-left cell, whose
+// references follow their rows as a cell formula's do: each rule after our change equals
+// LibreOffice's conditional format after its own. Its validations are no oracle here: LibreOffice
+// leaves their formulas as written whatever rows go or come, so each validation is held to its
+// twin format instead. Where the change takes the top-left cell itself, the cell now at the top
+// holds the formula (the old one as copied to it), which ours follows; LibreOffice keeps the old
+// text with its references followed, so that the new top names other rows than it did (or loses
+// a reference it still had). Those places are listed, with LibreOffice's format.
+TEST(XlsxRowOracle, RuleFormulasFollowAsTheirTopLeftCellsFormula) {
+  if (auto missing = test::office_rows_missing())
+    GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  using Op = test::OfficeRowJob::Op;
+  struct Kept {
+    const char* rule;  // the column of its range
+    const char* ours;
+    const char* theirs;
+  };
+  struct Case {
+    const char* what;
+    Op op;
+    int row, count;
+    std::vector<Kept> kept;
+  };
+  const Case cases[] = {
+      {"delete row 3",
+       Op::Delete,
+       3,
+       1,
+       {{"F", R"(["F3 F4", "#REF!>0"])", R"(["F3 F4", "H2>0"])"},
+        {"I", R"(["I3 I4 I5 I6 I7 I8", "$H3>30"])", R"(["I3 I4 I5 I6 I7 I8", "#REF!>30"])"}}},
+      {"delete row 2",
+       Op::Delete,
+       2,
+       1,
+       {{"D", R"(["D2 D3 D4 D5 D6 D7", "H3<>#REF!"])", R"(["D2 D3 D4 D5 D6 D7", "H2<>#REF!"])"},
+        {"G", R"(["G2 G5 G6", "H2>0"])", R"(["G2 G5 G6", "#REF!>0"])"}}},
+      {"delete rows 4-5",
+       Op::Delete,
+       4,
+       2,
+       {{"C", R"(["C4", "$H3>20"])", R"(["C4", "$H1>20"])"},
+        {"E", R"(["E4 E5 E6 E7", "SUM(H2:H3)>0"])", R"(["E4 E5 E6 E7", "SUM(H1:H3)>0"])"},
+        {"J", R"(["J4", "COUNTIF($H$1:$H4,H4)<3"])", R"(["J4", "COUNTIF($H$1:$H3,#REF!)<3"])"}}},
+      {"delete row 1", Op::Delete, 1, 1, {{"A", R"(["A1", "B5>45"])", R"(["A1", "B4>45"])"}}},
+      {"insert 2 rows at 2", Op::Insert, 2, 2, {}},
+      {"insert a row at 5", Op::Insert, 5, 1, {}},
+  };
+  test::TempDir dir;
+  const fs::path book = dir / "rules.xlsx";
+  {
+    const auto r = test::run_command({test::kSystemPython, testing::fixture("rule_formulas_book.py").string(), book.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  std::vector<test::OfficeRowJob> office, ours;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    office.push_back({book, dir / ("office-rules" + std::to_string(i) + ".xlsx"), "S", c.op, c.row, c.count});
+    ours.push_back({book, dir / ("ours-rules" + std::to_string(i) + ".xlsx"), "S", c.op, c.row, c.count});
+  }
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    or_ours(ours[i]);
+    const json theirs = or_rules(office[i].out), mine = or_rules(ours[i].out);
+    ASSERT_FALSE(theirs.is_null() || mine.is_null());
+    for (const auto& [rule, value] : theirs.items()) {
+      json expected = value["format"];
+      for (const Kept& k : cases[i].kept)
+        if (rule == k.rule) {
+          EXPECT_EQ(expected, json::parse(k.theirs)) << rule << " (LibreOffice)";
+          expected = json::parse(k.ours);
+        }
+      EXPECT_EQ(mine[rule]["format"], expected) << rule << " (format)";
+      EXPECT_EQ(mine[rule]["validation"], expected) << rule << " (validation)";
+    }
+    EXPECT_EQ(mine.size(), theirs.size()) << mine.dump();
   }
 }
 

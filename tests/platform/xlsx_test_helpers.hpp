@@ -245,16 +245,23 @@ inline void make_row_features_book(const std::filesystem::path& file, bool sheet
 }
 
 // What openpyxl reads of a sheet and its workbook after rows changed: the table (ref, autofilter ref),
-// validations, conditional formats (ranges, formulas), merges, hyperlink and note cells, the print
-// area, the defined names, every formula of every sheet, the array formulas (cell, ref) and the
+// validations, conditional formats (ranges, formulas; with those of the extension lists, which
+// openpyxl does not read, read from the sheet's XML: LibreOffice writes some of them back into
+// the main lists), merges, hyperlink and note cells, the print
+// area, the defined names, every formula of every sheet, the array formulas (cell, ref), the
 // pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
-// anchors are read from the drawing part as openpyxl parses it).
+// anchors are read from the drawing part as openpyxl parses it): the first row of each that moves
+// with its cells, both rows of each that stays where it is (editAs="absolute"); and the charts'
+// series (name, categories, values) by the sheet or chart sheet that holds each chart.
 //
 // Normalised, where both writers spell the same thing in two ways:
 // - sheet names in references: LibreOffice writes them bare ('빈칸추론_Normal'!H3 and
 //   빈칸추론_Normal!H3 are one reference), so quotes are dropped;
 // - an array's range of one cell: LibreOffice writes "J11:J11" for "J11".
-// A picture's last row is not compared: LibreOffice computes it again from the picture's size.
+// - a chart's reference: LibreOffice writes "$H$4:$H$4" for the series name "H4", so '$' is
+//   dropped and a one-cell range is its cell.
+// A moving picture's last row is not compared: LibreOffice computes it again from the picture's
+// size.
 inline constexpr const char* kRowFeaturesScript = R"py(
 import json, re, sys, zipfile, openpyxl
 from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
@@ -269,19 +276,61 @@ def one_cell(ref):
     a, _, b = ref.partition(":")
     return a if a == b else ref
 
-def picture_rows(path, name):
+def chart_ref(f):
+    return re.sub(r"([A-Z]+[0-9]+):\1\b", r"\1", bare(f).replace("$", ""))
+
+def chart_series(wb):
+    charts = {}
+    for s in wb.worksheets + wb.chartsheets:
+        for chart in s._charts:
+            series = []
+            for ser in chart.series:
+                refs = []
+                if ser.tx is not None and ser.tx.strRef is not None:
+                    refs.append(["name", chart_ref(ser.tx.strRef.f)])
+                cat = ser.cat and (ser.cat.numRef or ser.cat.strRef)
+                if cat is not None:
+                    refs.append(["categories", chart_ref(cat.f)])
+                if ser.val is not None and ser.val.numRef is not None:
+                    refs.append(["values", chart_ref(ser.val.numRef.f)])
+                series.append(refs)
+            charts.setdefault(s.title, []).append(series)
+    return charts
+
+def sheet_parts(path, name):
     archive = zipfile.ZipFile(path)
     parser = WorkbookParser(archive, "xl/workbook.xml")
     parser.parse()
+    return archive, [rel.target for sheet, rel in parser.find_sheets() if sheet.name == name]
+
+X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
+
+def extension_rules(path, name):
+    archive, parts = sheet_parts(path, name)
+    validations, formats = [], []
+    for part in parts:
+        root = fromstring(archive.read(part))
+        for dv in root.iter(X14 + "dataValidation"):
+            validations.append([dv.findtext(XM + "sqref"), dv.findtext(X14 + "formula1/" + XM + "f")])
+        for cf in root.iter(X14 + "conditionalFormatting"):
+            formats.append([cf.findtext(XM + "sqref"), [[f.text for f in r.iter(XM + "f")] for r in cf.iter(X14 + "cfRule")]])
+    return validations, formats
+
+def picture_rows(path, name, fixed):
+    archive, parts = sheet_parts(path, name)
     rows = []
-    for sheet, rel in parser.find_sheets():
-        rels = get_rels_path(rel.target)
-        if sheet.name != name or rels not in archive.namelist():
+    for part in parts:
+        rels = get_rels_path(part)
+        if rels not in archive.namelist():
             continue
         for dep in get_dependents(archive, rels).Relationship:
             if dep.Type.endswith("/drawing"):
                 drawing = SpreadsheetDrawing.from_tree(fromstring(archive.read(dep.target)))
-                rows += [a._from.row + 1 for a in drawing.twoCellAnchor + drawing.oneCellAnchor if a.pic is not None]
+                for a in drawing.twoCellAnchor + drawing.oneCellAnchor:
+                    if a.pic is None or (getattr(a, "editAs", None) == "absolute") != fixed:
+                        continue
+                    rows.append([a._from.row + 1, a.to.row + 1] if fixed else a._from.row + 1)
     return sorted(rows)
 
 path, name = sys.argv[1], sys.argv[2]
@@ -294,10 +343,12 @@ for s in wb.worksheets:
             if isinstance(c.value, str) and c.value.startswith("="):
                 formulas[s.title + "!" + c.coordinate] = bare(c.value)
     arrays += [[s.title + "!" + k, one_cell(v.get("ref"))] for k, v in s.formula_attributes.items() if v.get("t") == "array"]
+x14_validations, x14_formats = extension_rules(path, name)
 print(json.dumps({
     "table": {t.displayName: [t.ref, t.autoFilter.ref if t.autoFilter else None] for t in ws.tables.values()},
-    "validations": sorted([str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation),
-    "conditional": sorted([str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+    "validations": sorted([[str(v.sqref), v.formula1] for v in ws.data_validations.dataValidation] + x14_validations),
+    "conditional": sorted([[str(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting] +
+                          x14_formats),
     "merges": sorted(str(m) for m in ws.merged_cells.ranges),
     "hyperlinks": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
     "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
@@ -305,7 +356,9 @@ print(json.dumps({
     "names": {d.name: bare(d.attr_text) for d in wb.defined_names.definedName},
     "formulas": formulas,
     "arrays": sorted(arrays),
-    "pictures": picture_rows(path, name),
+    "pictures": picture_rows(path, name, False),
+    "fixed_pictures": picture_rows(path, name, True),
+    "charts": chart_series(wb),
     "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
 }, ensure_ascii=False))
 )py";

@@ -72,8 +72,8 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
   const json got = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
   const json expected = json::parse(R"js({
     "table": {"Table1": ["X1:Y7", "X1:Y7"]},
-    "validations": [["B5:B9", "\"c,d\""]],
-    "conditional": [["C2:C8", [["$H2>30"]]]],
+    "validations": [["A6", "\"e,f\""], ["B5:B9", "\"c,d\""]],
+    "conditional": [["C2:C8", [["$H2>30"]]], ["C3:C5", [["$H3>30"]]]],
     "merges": ["Z2:Z3"],
     "hyperlinks": ["A3"],
     "notes": ["A5"],
@@ -92,24 +92,43 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(got[key], value) << key;
 }
 
+// The parts of a package and the content types it gives them, as Python's zipfile reads them.
+json package_parts(const fs::path& file) {
+  const auto r = run_python(R"py(
+import json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+types = re.findall(r'<Override PartName="([^"]*)" ContentType="([^"]*)"', z.read("[Content_Types].xml").decode())
+print(json.dumps({"parts": sorted(z.namelist()), "types": sorted(types)}))
+)py",
+                            {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json();
+}
+
 // Control-Z after a row delete, cut or insert from the row menu leaves every feature of the sheet
 // where it stood before (the rows' own note, hyperlink, validation, picture and the ranges whose
-// edge row went come back with the rows), and Control-Shift-Z leaves them where the change put
-// them: the file reread by openpyxl equals the file before the change, then the file after it.
+// edge row went come back with the rows, a table that went whole with its part, a validation or
+// format of the extension lists, a chart series whose cell went), and Control-Shift-Z leaves them
+// where the change put them: the file reread by openpyxl (and its extension lists from the XML)
+// equals the file before the change, then the file after it, and the package holds the parts it
+// held, each with its content type.
 TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) {
   struct Case {
     const char* entry;
-    int row;  // table row (from 0) right-clicked
+    int row;   // table row (from 0) right-clicked
+    int last;  // with the rows from `row` to this one selected first (-1: `row` alone)
     const char* what;
   };
   const Case cases[] = {
-      {"행 삭제", 3, "P-4: its hyperlink goes, P-5's note and the validation below move up, the merge shrinks"},
-      {"행 삭제", 2, "P-3: its own validation and the small picture inside it"},
-      {"행 삭제", 6, "P-7: the table's last row"},
-      {"행 잘라내기", 4, "P-5: its note"},
-      {"행 잘라내기", 1, "P-2: the first row of the merge, of the conditional format and of the table's data"},
-      {"행 삽입 (위)", 2, "above P-3"},
-      {"행 삽입 (아래)", 6, "below P-7, the table's last row"},
+      {"행 삭제", 3, -1, "P-4: its hyperlink goes, P-5's note and the validation below move up, the merge shrinks"},
+      {"행 삭제", 2, -1, "P-3: its own validation and the small picture inside it"},
+      {"행 삭제", 6, -1, "P-7: the table's last row"},
+      {"행 삭제", 5, -1, "P-6: the validation of the extension list on A6"},
+      {"행 삭제", 0, 6, "P-1..P-7: the whole table with its part, the chart's series, the extension lists' rules"},
+      {"행 잘라내기", 4, -1, "P-5: its note"},
+      {"행 잘라내기", 1, -1, "P-2: the first row of the merge, of the conditional format and of the table's data"},
+      {"행 삽입 (위)", 2, -1, "above P-3"},
+      {"행 삽입 (아래)", 6, -1, "below P-7, the table's last row"},
   };
   root->resize(1200, 700);
   root->show_frame(MainApp::Frame::Main);
@@ -125,11 +144,16 @@ TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) 
     xlsx::testing::make_row_features_book(file, true);
     open(file);
     show(sheet);
-    const json before = xlsx::testing::row_features(file, sheet);
+    const json before = xlsx::testing::row_features(file, sheet), parts_before = package_parts(file);
     const std::vector<std::string> ids = table_ids();
 
+    if (c.last >= 0) {
+      std::vector<int> rows;
+      for (int r = c.row; r <= c.last; ++r) rows.push_back(r);
+      frame->select_rows(rows, c.row);
+    }
     click_row_menu(c.row, QString::fromUtf8(c.entry), "undo-" + std::to_string(n));
-    const json after = xlsx::testing::row_features(file, sheet);
+    const json after = xlsx::testing::row_features(file, sheet), parts_after = package_parts(file);
     ASSERT_NE(after["column_a"], before["column_a"]);
     // The keys go to the table with the main window active again, as after the teacher's click.
     auto key = [&](const char* keys) {
@@ -143,12 +167,15 @@ TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) 
     ASSERT_EQ(table_ids(), ids);
     json got = xlsx::testing::row_features(file, sheet);
     for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo: " << name;
+    EXPECT_EQ(package_parts(file), parts_before) << "undo";
     key("Ctrl+Shift+Z");
     got = xlsx::testing::row_features(file, sheet);
     for (const auto& [name, value] : after.items()) EXPECT_EQ(got[name], value) << "redo: " << name;
+    EXPECT_EQ(package_parts(file), parts_after) << "redo";
     key("Ctrl+Z");
     got = xlsx::testing::row_features(file, sheet);
     for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo after redo: " << name;
+    EXPECT_EQ(package_parts(file), parts_before) << "undo after redo";
     EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
     boxes.clear();
   }

@@ -9,10 +9,14 @@ H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
   on A5, the print area A1:E12, formulas in F1:G3 and F12:G12 (cells, ranges, absolute rows,
   whole rows, a range to row 1048576, a whole column), a single-cell array {=SUM(H1:H6*2)} in J12,
   a two-cell array {=H10:H11*2} over K10:K11, a picture over rows 9-11 and a small one inside
-  row 3; the defined name Passages over A1:A12.
+  row 3 (both moving with their first cell), a picture over rows 5-6 that stays where it is
+  (editAs="absolute"), a chart over H1:H5 with its categories in A1:A5 and its title in B1; the
+  defined name Passages over A1:A12; in the extension lists a validation on A6 and a conditional
+  format on C4:C5 ($H4>30). Beside it a chart on Other (series name in H2, values
+  H3:H8) and a chart sheet "Chart" (H6:H12 by A6:A12), both over 빈칸추론_Normal.
 Formulas hold no stored result; LibreOffice computes them when it opens the file.
 With sheet-only, nothing outside 빈칸추론_Normal names its rows: no sheet Other, no defined name
-Passages and no print area (a row change that such a formula follows empties the sheet's undo
+Passages, no print area and no chart outside it (a row change that such a formula follows empties the sheet's undo
 states, so undo of its row changes is checked on this form).
 """
 import io
@@ -23,7 +27,10 @@ import zipfile
 import zlib
 
 import openpyxl
-from openpyxl.chart import BarChart, Reference
+from openpyxl.chart import BarChart, LineChart, Reference, Series
+from openpyxl.chart.data_source import StrRef
+from openpyxl.chart.text import Text
+from openpyxl.chart.title import Title
 from openpyxl.comments import Comment
 from openpyxl.formatting.rule import FormulaRule
 from openpyxl.styles import PatternFill
@@ -79,11 +86,21 @@ if not SHEET_ONLY:
     other["A5"] = "=SUM('%s'!H2:H1048576)" % SHEET
     wb.defined_names.append(DefinedName("Passages", attr_text="'%s'!$A$1:$A$12" % SHEET))
 
-# openpyxl writes pictures only through Pillow; a chart gives the sheet its drawing part, whose
-# chart is then replaced by two pictures.
+# openpyxl writes pictures only through Pillow: the sheet's drawing part, made for its chart, is
+# written again below with the pictures beside the chart.
 chart = BarChart()
-chart.add_data(Reference(ws, min_col=8, min_row=1, max_row=3))
-ws.add_chart(chart, "N9")
+chart.series.append(Series(Reference(ws, min_col=8, min_row=1, max_row=5)))
+chart.set_categories(Reference(ws, min_col=1, min_row=1, max_row=5))
+chart.title = Title(tx=Text(strRef=StrRef("'%s'!$B$1" % SHEET)))
+ws.add_chart(chart, "AB2")
+if not SHEET_ONLY:
+    line = LineChart()
+    line.add_data(Reference(ws, min_col=8, min_row=2, max_row=8), titles_from_data=True)
+    other.add_chart(line, "C2")
+    bars = BarChart()
+    bars.add_data(Reference(ws, min_col=8, min_row=6, max_row=12))
+    bars.set_categories(Reference(ws, min_col=1, min_row=6, max_row=12))
+    wb.create_chartsheet("Chart").add_chart(bars)
 buf = io.BytesIO()
 wb.save(buf)
 
@@ -98,12 +115,12 @@ def png(width, height):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def picture(number, name, from_row, from_off, to_row, to_off, from_col, to_col):
+def picture(number, name, from_row, from_off, to_row, to_off, from_col, to_col, edit_as="oneCell"):
     def at(tag, col, row, off):
         return ("<xdr:%s><xdr:col>%d</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row>"
                 "<xdr:rowOff>%d</xdr:rowOff></xdr:%s>" % (tag, col, row, off, tag))
 
-    return ('<xdr:twoCellAnchor editAs="oneCell">' + at("from", from_col, from_row, from_off) +
+    return ('<xdr:twoCellAnchor editAs="%s">' % edit_as + at("from", from_col, from_row, from_off) +
             at("to", to_col, to_row, to_off) +
             '<xdr:pic><xdr:nvPicPr><xdr:cNvPr id="%d" name="%s"/><xdr:cNvPicPr><a:picLocks noChangeAspect="1"/>'
             '</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed="rIdImg"/><a:stretch><a:fillRect/>'
@@ -117,26 +134,58 @@ drawing = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">' +
            picture(2, "Picture below", 8, 0, 10, 0, 13, 15) +  # rows 9-11 (0-based 8-10)
            picture(3, "Picture in row 3", 2, 20000, 2, 120000, 16, 17) +  # inside row 3
+           picture(5, "Picture fixed", 4, 0, 5, 100000, 19, 20, "absolute") +  # rows 5-6
+           '<xdr:oneCellAnchor><xdr:from><xdr:col>27</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>'
+           '<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx="3600000" cy="1800000"/><xdr:graphicFrame macro="">'
+           '<xdr:nvGraphicFramePr><xdr:cNvPr id="4" name="Chart 1"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>'
+           '<xdr:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic>'
+           '<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart">'
+           '<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rIdChart"/>'
+           '</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:oneCellAnchor>'
            '</xdr:wsDr>')
+
+# What openpyxl cannot write: a validation and a conditional format of the extension lists (as a
+# spreadsheet program writes those naming other sheets or with newer rules), on A6 and C4:C5.
+EXTENSIONS = (
+    '<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+    'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+    '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+    '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>"e,f"</xm:f></x14:formula1>'
+    '<xm:sqref>A6</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+    '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" '
+    'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+    '<x14:conditionalFormattings><x14:conditionalFormatting '
+    'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+    '<x14:cfRule type="expression" priority="9" id="{00000000-0000-0000-0000-000000000001}"><xm:f>$H4&gt;30</xm:f>'
+    '<x14:dxf><font><b/></font></x14:dxf></x14:cfRule><xm:sqref>C4:C5</xm:sqref></x14:conditionalFormatting>'
+    '</x14:conditionalFormattings></ext></extLst>')
+
+src = zipfile.ZipFile(buf)
+# The sheet's drawing is the one whose sheet is 빈칸추론_Normal (sheet2): its chart as openpyxl named it.
+sheet_rels = src.read("xl/worksheets/_rels/sheet2.xml.rels").decode()
+own_drawing = re.search(r'Target="/?(xl/drawings/drawing\d+\.xml)"', sheet_rels).group(1)
+own_drawing_rels = own_drawing.replace("drawings/", "drawings/_rels/") + ".rels"
+own_chart = re.search(r'Target="([^"]*charts/chart\d+\.xml)"', src.read(own_drawing_rels).decode()).group(1)
 drawing_rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                 '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                 '<Relationship Id="rIdImg" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" '
-                'Target="../media/image1.png"/></Relationships>')
+                'Target="../media/image1.png"/>'
+                '<Relationship Id="rIdChart" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart" '
+                'Target="%s"/></Relationships>' % own_chart)
 
-src = zipfile.ZipFile(buf)
 out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
 for item in src.infolist():
-    if item.filename.startswith("xl/charts/"):
-        continue
     data = src.read(item)
-    if item.filename == "xl/drawings/drawing1.xml":
+    if item.filename == own_drawing:
         data = drawing.encode()
-    elif item.filename == "xl/drawings/_rels/drawing1.xml.rels":
+    elif item.filename == own_drawing_rels:
         data = drawing_rels.encode()
     elif item.filename == "[Content_Types].xml":
-        text = re.sub(r'<Override PartName="/xl/charts/[^"]*"[^>]*/>', "", data.decode())
+        text = data.decode()
         text = text.replace("<Default ", '<Default Extension="png" ContentType="image/png"/><Default ', 1)
         data = text.encode()
+    elif item.filename == "xl/worksheets/sheet2.xml":
+        data = data.decode().replace("</worksheet>", EXTENSIONS + "</worksheet>").encode()
     out.writestr(item, data)
 out.writestr("xl/media/image1.png", png(8, 4))
 out.close()
