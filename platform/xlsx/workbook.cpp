@@ -1958,55 +1958,43 @@ struct Workbook::Impl {
     return {};
   }
 
-  Status delete_rows_of(int index, int first, int count) {
-    pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+  // Changes of sheet `index`'s rows, in order (see Workbook::apply_row_changes); with `cells` its
+  // cells move too (a shared formula over cells that move is first written out into each cell's
+  // own formula, while every cell is still where its first cell counts from), else they are left.
+  Status change_rows_of(int index, const std::vector<RowChange>& changes, bool cells, bool* elsewhere,
+                        RowFeatures* taken, const RowFeatures* put_back) {
+    for (const RowChange& change : changes)
+      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
+    Status s = refuse_cuts(index, changes);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
-    count = last - first + 1;
-    const RowChange change = RowChange::deleted(first, count);
-    s = refuse_cuts(index, {change});
-    if (!s) return s;
-
-    // Every formula follows the deletion as spreadsheet programs have it (see RowChange), on this
-    // sheet and on the others; a shared formula over cells that move or change is written out
-    // into each cell's own formula, while every cell is still where its first cell counts from.
-    info.drop_row_index();
-    RefRule rule;
-    rule.kind = RefRule::Kind::Delete;
-    rule.first = first;
-    rule.count = count;
-    const std::string sheet_name = info.node.attribute("name").value();
-    rewrite_sheet_formulas(index, sheet_data, sheet_name, rule, [first](int row) { return row >= first; });
-    s = follow_rows_elsewhere(index, rule);
-    if (!s) return s;
-
-    // The rows below move up with their cells.
-    auto moved = [&](int row) { return row - count; };
-    for (pugi::xml_node r = sheet_data.first_child(); r;) {
-      pugi::xml_node next = r.next_sibling();
-      if (is(r, "row")) {
-        const int n = row_number(r);
-        if (n >= first && n <= last) {
-          sheet_data.remove_child(r);
-        } else if (n > last) {
-          r.attribute("r").set_value(std::to_string(moved(n)).c_str());
-          for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (!is(c, "c")) continue;
-            c.attribute("r").set_value((column_letters(cell_column(c)) + std::to_string(moved(n))).c_str());
-          }
-        }
+    const std::string name = info.node.attribute("name").value();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const RowChange& change = changes[i];
+      const bool reorder = change.kind == RowChange::Kind::Reorder;
+      if (taken) {
+        taken->changes.emplace_back();
+        if (s = take_features(index, change, taken->changes.back()); !s) return s;
       }
-      r = next;
+      // A reorder leaves every reference from elsewhere into its rows as it is.
+      if (!reorder)
+        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere); !s) return s;
+      if (cells) {
+        pugi::xml_node sheet_data;
+        if (s = ordered_sheet(index, sheet_data); !s) return s;
+        info.drop_row_index();
+        rewrite_sheet_formulas(index, sheet_data, name, rule_of(change), [&](int row) {
+          return reorder ? change.row_after(row) != row : row >= change.first;
+        });
+        if (move_rows(sheet_data, name, change)) recalc_on_load();
+        follow_array_ranges(sheet_data, change);
+        mark(info.xml);
+        drop_calc_chain();
+      }
+      if (s = follow_sheet_features(index, change); !s) return s;
+      if (put_back && i < put_back->changes.size())
+        if (s = put_back_features(index, put_back->changes[i]); !s) return s;
     }
-
-    // The sheet's array formulas and every feature that names rows move with them.
-    follow_array_ranges(sheet_data, change);
-    s = follow_sheet_features(index, change);
-    if (!s) return s;
-    mark(info.xml);
-    drop_calc_chain();
     return {};
   }
 
@@ -2787,7 +2775,8 @@ Status Workbook::delete_rows(std::string_view sheet, int first_row, int count) {
     if (!d.sheets[std::size_t(index)].worksheet)
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
     if (count == 0 || first_row > kMaxRows) return {};
-    return d.delete_rows_of(index, first_row, count);
+    const int rows = int(std::min<long long>(kMaxRows, (long long)first_row + count - 1)) - first_row + 1;
+    return d.change_rows_of(index, {RowChange::deleted(first_row, rows)}, true, nullptr, nullptr, nullptr);
   });
 }
 
@@ -2920,27 +2909,18 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
   if (elsewhere) *elsewhere = false;
   if (taken) taken->changes.clear();
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
-    for (const RowChange& change : changes)
-      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
-    Status s = d.refuse_cuts(index, changes);
-    if (!s) return s;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const RowChange& change = changes[i];
-      if (taken) {
-        taken->changes.emplace_back();
-        s = d.take_features(index, change, taken->changes.back());
-        if (!s) return s;
-      }
-      s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
-      if (!s) return s;
-      s = d.follow_sheet_features(index, change);
-      if (!s) return s;
-      if (put_back && i < put_back->changes.size()) {
-        s = d.put_back_features(index, put_back->changes[i]);
-        if (!s) return s;
-      }
-    }
-    return {};
+    return d.change_rows_of(index, changes, false, elsewhere, taken, put_back);
+  });
+}
+
+Status Workbook::apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes, bool* elsewhere,
+                                   RowFeatures* taken, const RowFeatures* put_back) {
+  if (elsewhere) *elsewhere = false;
+  if (taken) taken->changes.clear();
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    if (!d.sheets[std::size_t(index)].worksheet)
+      return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    return d.change_rows_of(index, changes, true, elsewhere, taken, put_back);
   });
 }
 
