@@ -214,12 +214,12 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail("Sheet " + sheet + " not found in the workbook.");
-  // The sheet's features (tables, validations, merges, hyperlinks, notes...) and the formulas
-  // elsewhere follow the table's deleted and inserted rows; first, while the sheet still holds
-  // the rows as they were, so a change that would cut an array formula or a table's header row
-  // is refused before anything is written.
+  // The table's row map goes to the sheet as stored first: its rows move in the file with their
+  // cells, row attributes and features (tables, validations, merges, hyperlinks, notes...), and the
+  // formulas elsewhere follow; a change that would cut an array formula or a table's header row is
+  // refused before anything is written. Then only the rows whose values differ are written.
   if (!row_changes.empty())
-    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
+    if (auto st = wb.apply_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
       return doc_detail::from(st);
   WholeRows stored;
   if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
