@@ -276,7 +276,12 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (auto st = wb.save(); !st) return doc_detail::from(st);
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
-  if (saved && !wb.read_sheet(sheet, *saved)) saved->clear();
+  // When the row map alone changed the sheet (no cell written), the rows read after it are the
+  // rows saved.
+  if (saved && cells.empty() && !below)
+    *saved = std::move(stored);
+  else if (saved && !wb.read_sheet(sheet, *saved))
+    saved->clear();
   return {};
 }
 
