@@ -347,6 +347,19 @@ std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& c
 
 namespace {
 
+// Calls `f` with each range of a space-separated range list (sqref), as written.
+template <class F>
+void each_list_item(std::string_view list, F&& f) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == ' ') ++i;
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > i) f(list.substr(i, end - i));
+    i = end;
+  }
+}
+
 std::string range_text(const Range& r) {
   std::string out = column_letters(r.c1) + std::to_string(r.r1);
   if (r.r1 != r.r2 || r.c1 != r.c2) out += ":" + column_letters(r.c2) + std::to_string(r.r2);
@@ -411,20 +424,12 @@ bool follow_text(pugi::xml_node n, std::string_view sheet, const RowChange& chan
   return true;
 }
 
-// Sets or removes an attribute holding a range list; false when it is left with no range.
 // A range list of cells that each carry the feature (a validation's, a hyperlink's) after a
 // reorder: each row's part of a range goes where its row goes, and the parts that land next to
 // each other join again, as a spreadsheet program moves a cell's own attributes with the cell.
 std::string reorder_cells_list(std::string_view list, const RowChange& change) {
   std::string out;
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && list[i] == ' ') ++i;
-    std::size_t end = list.find(' ', i);
-    if (end == std::string_view::npos) end = list.size();
-    const std::string_view item = list.substr(i, end - i);
-    i = end;
-    if (item.empty()) continue;
+  each_list_item(list, [&](std::string_view item) {
     auto r = parse_range(item);
     std::vector<std::string> parts;
     if (!r || r->r2 - r->r1 > kMaxRows / 2) {
@@ -443,10 +448,11 @@ std::string reorder_cells_list(std::string_view list, const RowChange& change) {
       }
     }
     for (const std::string& part : parts) out += (out.empty() ? "" : " ") + part;
-  }
+  });
   return out == list ? std::string(list) : out;
 }
 
+// Sets or removes an attribute holding a range list; false when it is left with no range.
 bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed, bool per_cell = false) {
   const std::string now = per_cell && change.kind == RowChange::Kind::Reorder ? reorder_cells_list(a.value(), change)
                                                                               : follow_range_list(a.value(), change);
@@ -472,20 +478,13 @@ std::optional<std::string> follow_range(std::string_view ref, const RowChange& c
 std::string follow_range_list(std::string_view list, const RowChange& change) {
   std::string out;
   bool same = true;
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && list[i] == ' ') ++i;
-    std::size_t end = list.find(' ', i);
-    if (end == std::string_view::npos) end = list.size();
-    const std::string_view item = list.substr(i, end - i);
-    i = end;
-    if (item.empty()) continue;
+  each_list_item(list, [&](std::string_view item) {
     auto now = follow_range(item, change);
     if (!now || *now != item) same = false;
-    if (!now) continue;
+    if (!now) return;
     if (!out.empty()) out.push_back(' ');
     out += *now;
-  }
+  });
   return same ? std::string(list) : out;
 }
 

@@ -23,8 +23,11 @@
 //    exactly five texts (A-E) from row 1 to the last row that holds a cell.
 //  - table save: open(path); write_text_rows(sheet, table, {1, 1, 5, true, CellStyle::Keep}) writes
 //    A-E of every row, removes A-E below the table, keeps every other column; save().
-//  - whole-sheet rewrite: read_sheet(sheet, rows, {0, true}); sort/filter rows; replace_sheet(sheet,
-//    rows); set_column_widths(sheet, kRewriteColumnWidths); save().
+//  - sort or move rows: read_sheet(sheet, rows, {0, true}); work out the new order;
+//    apply_row_changes(sheet, {RowChange::reordered(1, from)}); save(). Every row change of a sheet
+//    goes through apply_row_changes (or delete_rows), so the sheet keeps all it holds.
+//  - a sheet built anew (a merge's output): replace_sheet(sheet, rows);
+//    set_column_widths(sheet, kRewriteColumnWidths); save().
 //  - generation: keep one Workbook open for the pass; per item write_text_rows(sheet, {row},
 //    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
 //  - changes scattered over sheets (find and replace, a table's changed rows): one write_cells per
@@ -348,7 +351,8 @@ class Workbook {
                          const WriteArea& area = {});
   // Replaces the whole contents of a sheet with these rows from row 1 (the whole-sheet rewrite):
   // the sheet keeps its name and position; its earlier cells, cell formatting, merged cells,
-  // column widths, conditional formats and its drawings/comments are gone. Every cell keeps its
+  // column widths, conditional formats and its drawings/comments are gone. Only for a sheet that
+  // holds nothing yet; rows that change places go through apply_row_changes. Every cell keeps its
   // kind (a number stays a number, a date a date). With wrap, every written cell gets wrap text.
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
   // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their

@@ -67,6 +67,11 @@ class RowMenuFeatures : public ToolsFixture {
     QObject::disconnect(connection);
     shot("drag");
   }
+  // Every feature openpyxl reads of the sheet in `file` is as in `want` (at `when`).
+  void expect_features(const fs::path& file, const json& want, const char* when) {
+    const json got = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
+    for (const auto& [key, value] : want.items()) EXPECT_EQ(got[key], value) << when << ": " << key;
+  }
   // Keys to the table with the main window active again, as after the teacher's click.
   void undo_keys(const char* keys) {
     root->activateWindow();
@@ -165,14 +170,11 @@ TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) 
     ASSERT_NE(after["column_a"], before["column_a"]);
     undo_keys("Ctrl+Z");
     ASSERT_EQ(table_ids(), ids);
-    json got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo: " << name;
+    expect_features(file, before, "undo");
     undo_keys("Ctrl+Shift+Z");
-    got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : after.items()) EXPECT_EQ(got[name], value) << "redo: " << name;
+    expect_features(file, after, "redo");
     undo_keys("Ctrl+Z");
-    got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo after redo: " << name;
+    expect_features(file, before, "undo after redo");
     EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
     boxes.clear();
   }
@@ -264,11 +266,9 @@ TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGive
     if (c.undo) {
       undo_keys("Ctrl+Z");
       ASSERT_EQ(table_ids(), ids);
-      json got = xlsx::testing::row_features(file, sheet);
-      for (const auto& [key, value] : before.items()) EXPECT_EQ(got[key], value) << "undo: " << key;
+      expect_features(file, before, "undo");
       undo_keys("Ctrl+Shift+Z");
-      got = xlsx::testing::row_features(file, sheet);
-      for (const auto& [key, value] : after.items()) EXPECT_EQ(got[key], value) << "redo: " << key;
+      expect_features(file, after, "redo");
     }
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.title == "알림"; }),
                 boxes.end());  // the tool's "done"
