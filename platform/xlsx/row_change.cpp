@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 
 #include <QString>
 
@@ -131,8 +133,8 @@ bool apply_rule(const RefRule& rule, RefEnd& a, RefEnd* b) {
   }
   // Deletes and inserts move rows whatever their $: absolute means "not moved by a copy".
   if (!a.row) return true;  // whole columns
-  const RowChange change{rule.kind == RefRule::Kind::Delete ? RowChange::Kind::Delete : RowChange::Kind::Insert,
-                         rule.first, rule.count};
+  const RowChange change = rule.kind == RefRule::Kind::Delete ? RowChange::deleted(rule.first, rule.count)
+                                                              : RowChange::inserted(rule.first, rule.count);
   RefEnd* lo = &a;
   RefEnd* hi = b ? b : &a;
   if (b && b->row < a.row) std::swap(lo, hi);
@@ -283,6 +285,7 @@ bool holds_ref_error(std::string_view f) {
 
 RefRule rule_of(const RowChange& change) {
   RefRule rule;
+  if (change.kind == RowChange::Kind::Reorder) return rule;  // a copy by no rows: nothing changes
   rule.kind = change.kind == RowChange::Kind::Delete ? RefRule::Kind::Delete : RefRule::Kind::Insert;
   rule.first = change.first;
   rule.count = change.count;
@@ -290,12 +293,27 @@ RefRule rule_of(const RowChange& change) {
 }
 
 bool valid_change(const RowChange& change) {
-  return change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows;
+  if (!(change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows)) return false;
+  if (change.kind != RowChange::Kind::Reorder) return true;
+  if ((long long)change.first + change.count - 1 > kMaxRows) return false;
+  if (change.from.size() != std::size_t(change.count) || change.to.size() != std::size_t(change.count)) return false;
+  for (int i = 0; i < change.count; ++i) {
+    const int k = change.from[std::size_t(i)];
+    if (k < 0 || k >= change.count || change.to[std::size_t(k)] != i) return false;
+  }
+  return true;
 }
 
 std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
                                 int new_top) {
   std::string text(f);
+  if (change.kind == RowChange::Kind::Reorder) {
+    // The top-left cell moved with its row as a copied cell does, or stayed.
+    if (old_top < 1 || new_top < 1 || new_top == old_top) return text;
+    RefRule copy;
+    copy.rows = new_top - old_top;
+    return rewrite_refs(text, RefScope{false, sheet, sheet}, copy);
+  }
   if (old_top >= 1 && new_top >= 1 && change.kind == RowChange::Kind::Delete && old_top >= change.first &&
       old_top < change.first + change.count) {
     // The top-left cell went: the formula is that of the cell now at the top, from where it stood.
@@ -311,7 +329,10 @@ std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& c
   const long long first = change.first, last = (long long)change.first + change.count - 1;
   const bool sticky = r2 == kMaxRows && r1 < r2;  // reaches the sheet's end and stays there
   long long a = r1, b = r2;
-  if (change.kind == RowChange::Kind::Delete) {
+  if (change.kind == RowChange::Kind::Reorder) {
+    // A row's own range travels with it; a span of several rows stays.
+    if (r1 == r2) a = b = change.row_after(r1);
+  } else if (change.kind == RowChange::Kind::Delete) {
     a = a < first ? a : a > last ? a - change.count : first;
     b = b < first ? b : b > last ? b - change.count : first - 1;
     if (sticky && !(first <= r1 && last >= r2)) b = kMaxRows;
@@ -327,6 +348,19 @@ std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& c
 
 namespace {
 
+// Calls `f` with each range of a space-separated range list (sqref), as written.
+template <class F>
+void each_list_item(std::string_view list, F&& f) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == ' ') ++i;
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > i) f(list.substr(i, end - i));
+    i = end;
+  }
+}
+
 std::string range_text(const Range& r) {
   std::string out = column_letters(r.c1) + std::to_string(r.r1);
   if (r.r1 != r.r2 || r.c1 != r.c2) out += ":" + column_letters(r.c2) + std::to_string(r.r2);
@@ -339,6 +373,18 @@ std::string written_like(std::string_view original, const Range& r) {
   std::string out = "$" + column_letters(r.c1) + "$" + std::to_string(r.r1);
   if (r.r1 != r.r2 || r.c1 != r.c2) out += ":$" + column_letters(r.c2) + "$" + std::to_string(r.r2);
   return out;
+}
+
+std::string element_text(pugi::xml_node n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+void set_element_text(pugi::xml_node n, const std::string& text) {
+  while (n.first_child()) n.remove_child(n.first_child());
+  n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
 RefScope own_scope(std::string_view sheet) { return RefScope{false, sheet, sheet}; }
@@ -354,18 +400,6 @@ int top_row(std::string_view list) {
     i = end + 1;
   }
   return top;
-}
-
-std::string element_text(pugi::xml_node n) {
-  std::string out;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-  return out;
-}
-
-void set_element_text(pugi::xml_node n, const std::string& text) {
-  while (n.first_child()) n.remove_child(n.first_child());
-  n.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
 // Rewrites the formula text of an element by `rewrite`; true when it changed.
@@ -389,9 +423,38 @@ bool follow_rule_text(pugi::xml_node n, std::string_view sheet, const RowChange&
   return rewrite_text(n, [&](const std::string& f) { return follow_rule_formula(f, sheet, change, old_top, new_top); });
 }
 
+// A range list of cells that each carry the feature (a validation's, a hyperlink's) after a
+// reorder: each row's part of a range goes where its row goes, and the parts that land next to
+// each other join again, as a spreadsheet program moves a cell's own attributes with the cell.
+std::string reorder_cells_list(std::string_view list, const RowChange& change) {
+  std::string out;
+  each_list_item(list, [&](std::string_view item) {
+    auto r = parse_range(item);
+    std::vector<std::string> parts;
+    if (!r || r->r2 - r->r1 > kMaxRows / 2) {
+      parts.emplace_back(item);  // no range, or one too tall to take apart: as it is
+    } else {
+      std::vector<int> rows;
+      for (int row = r->r1; row <= r->r2; ++row) rows.push_back(change.row_after(row));
+      std::sort(rows.begin(), rows.end());
+      for (std::size_t k = 0; k < rows.size();) {
+        std::size_t j = k;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        Range piece = *r;
+        piece.r1 = rows[k], piece.r2 = rows[j];
+        parts.push_back(piece.r1 == r->r1 && piece.r2 == r->r2 ? std::string(item) : written_like(item, piece));
+        k = j + 1;
+      }
+    }
+    for (const std::string& part : parts) out += (out.empty() ? "" : " ") + part;
+  });
+  return out == list ? std::string(list) : out;
+}
+
 // Sets or removes an attribute holding a range list; false when it is left with no range.
-bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed) {
-  const std::string now = follow_range_list(a.value(), change);
+bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed, bool per_cell = false) {
+  const std::string now = per_cell && change.kind == RowChange::Kind::Reorder ? reorder_cells_list(a.value(), change)
+                                                                              : follow_range_list(a.value(), change);
   if (now == a.value()) return true;
   changed = true;
   if (now.empty()) return false;
@@ -414,20 +477,13 @@ std::optional<std::string> follow_range(std::string_view ref, const RowChange& c
 std::string follow_range_list(std::string_view list, const RowChange& change) {
   std::string out;
   bool same = true;
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && list[i] == ' ') ++i;
-    std::size_t end = list.find(' ', i);
-    if (end == std::string_view::npos) end = list.size();
-    const std::string_view item = list.substr(i, end - i);
-    i = end;
-    if (item.empty()) continue;
+  each_list_item(list, [&](std::string_view item) {
     auto now = follow_range(item, change);
     if (!now || *now != item) same = false;
-    if (!now) continue;
+    if (!now) return;
     if (!out.empty()) out.push_back(' ');
     out += *now;
-  }
+  });
   return same ? std::string(list) : out;
 }
 
@@ -435,6 +491,14 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
   for (const RowChange& change : changes) {
     const int first = change.first, last = change.first + change.count - 1;
     const bool deleting = change.kind == RowChange::Kind::Delete;
+    if (change.kind == RowChange::Kind::Reorder) {
+      // An array over several rows stays whole: none of its rows may move.
+      for (const Range& a : whole.arrays)
+        for (int r = std::max(a.r1, first); a.r1 != a.r2 && r <= std::min(a.r2, last); ++r)
+          if (change.row_after(r) != r)
+            return "배열 수식의 일부만 바꿀 수 없습니다: " + range_text(a) + "의 행 순서가 바뀌게 됩니다.";
+      continue;  // a reorder moves no array or table of several rows
+    }
     for (const Range& a : whole.arrays) {
       const bool cut = deleting ? (first <= a.r2 && last >= a.r1 && !(first <= a.r1 && last >= a.r2))
                                 : (first > a.r1 && first <= a.r2);
@@ -467,12 +531,13 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
   auto follow_list = [&](const char* container, const char* element, const char* attribute, bool drop_single) {
     pugi::xml_node list = child(root, container);
     if (!list) return;
+    const bool per_cell = std::string_view(element) == "dataValidation" || std::string_view(element) == "hyperlink";
     for (pugi::xml_node e = list.first_child(); e;) {
       pugi::xml_node next = e.next_sibling();
       if (is(e, element))
         if (pugi::xml_attribute a = e.attribute(attribute)) {
           const int top = top_row(a.value());
-          bool kept = follow_list_attribute(a, change, changed);
+          bool kept = follow_list_attribute(a, change, changed, per_cell);
           if (kept && drop_single) {
             auto one = parse_range(a.value());
             kept = !(one && one->r1 == one->r2 && one->c1 == one->c2);
@@ -579,6 +644,87 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     e = next;
   }
   return changed;
+}
+
+bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change) {
+  bool formulas = false;
+  const int first = change.first, last = int(std::min<long long>(kMaxRows, (long long)first + change.count - 1));
+  auto renumber = [&](pugi::xml_node r, int now, int delta) {
+    r.attribute("r").set_value(std::to_string(now).c_str());
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!is(c, "c")) continue;
+      const std::string_view ref = c.attribute("r").value();
+      std::size_t letters = 0;
+      while (letters < ref.size() && !(ref[letters] >= '0' && ref[letters] <= '9')) ++letters;
+      c.attribute("r").set_value((std::string(ref.substr(0, letters)) + std::to_string(now)).c_str());
+      if (change.kind != RowChange::Kind::Reorder) continue;
+      if (pugi::xml_node f = child(c, "f"); f && !f.attribute("si")) {
+        const std::string text = element_text(f);
+        if (text.empty()) continue;
+        const std::string now = shift_formula_rows(text, delta, sheet);
+        if (now == text) continue;
+        set_element_text(f, now);
+        formulas = true;
+      }
+    }
+  };
+  std::vector<std::pair<int, pugi::xml_node>> block;  // a reorder's rows, by their new numbers
+  pugi::xml_node after_block;
+  // A reorder leaves the rows' heights and outline levels at their places, as a spreadsheet
+  // program's sort does: the element that comes to stand in a row takes that row's.
+  static constexpr const char* kPlaceAttributes[] = {"ht", "customHeight", "outlineLevel", "collapsed", "thickTop",
+                                                     "thickBot"};
+  std::map<int, std::vector<std::pair<std::string, std::string>>> places;
+  for (pugi::xml_node r = sheet_data.first_child(); r;) {
+    pugi::xml_node next = r.next_sibling();
+    if (!is(r, "row")) {
+      r = next;
+      continue;
+    }
+    const int n = int(r.attribute("r").as_int());
+    if (change.kind == RowChange::Kind::Delete) {
+      if (n >= first && n <= last)
+        sheet_data.remove_child(r);
+      else if (n > last)
+        renumber(r, n - change.count, -change.count);
+    } else if (change.kind == RowChange::Kind::Insert) {
+      if (n >= first && (long long)n + change.count > kMaxRows)
+        sheet_data.remove_child(r);
+      else if (n >= first)
+        renumber(r, n + change.count, change.count);
+    } else if (n >= first && n <= last) {
+      for (const char* name : kPlaceAttributes)
+        if (pugi::xml_attribute a = r.attribute(name)) {
+          places[n].emplace_back(name, a.value());
+          r.remove_attribute(a);
+        }
+      const int now = change.row_after(n);
+      if (now != n) renumber(r, now, now - n);
+      block.emplace_back(now, r);
+    } else if (n > last && !after_block) {
+      after_block = r;
+    }
+    r = next;
+  }
+  std::set<int> standing;
+  for (const auto& [now, r] : block) standing.insert(now);
+  for (const auto& [at, attributes] : places)
+    if (!standing.count(at)) {  // the row that came here had no element: one for the place alone
+      pugi::xml_node r = sheet_data.append_child((prefix_of(sheet_data) + "row").c_str());
+      r.append_attribute("r").set_value(std::to_string(at).c_str());
+      block.emplace_back(at, r);
+    }
+  for (auto& [now, r] : block)
+    if (auto it = places.find(now); it != places.end())
+      for (const auto& [name, value] : it->second) r.append_attribute(name.c_str()).set_value(value.c_str());
+  std::stable_sort(block.begin(), block.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [now, r] : block) {
+    if (after_block)
+      sheet_data.insert_move_before(r, after_block);
+    else
+      sheet_data.append_move(r);
+  }
+  return formulas;
 }
 
 bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change) {
@@ -736,7 +882,30 @@ bool follow_in_vml(pugi::xml_node root, const RowChange& change) {
   return changed;
 }
 
+namespace {
+// A reorder moves a picture or chart anchored to move with its cells with its top row, as far as
+// that row goes, keeping its height in rows; one anchored "absolute" stays.
+bool reorder_in_drawing(pugi::xml_node root, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
+    if (!is(anchor, "oneCellAnchor") && !is(anchor, "twoCellAnchor")) continue;
+    if (std::string_view(anchor.attribute("editAs").value()) == "absolute") continue;
+    pugi::xml_node from = child(child(anchor, "from"), "row"), to = child(child(anchor, "to"), "row");
+    auto top = from ? parse_int(element_text(from)) : std::nullopt;
+    if (!top || *top < 0 || *top >= kMaxRows) continue;
+    const int delta = change.row_after(*top + 1) - 1 - *top;
+    if (delta == 0) continue;
+    set_element_text(from, std::to_string(*top + delta));
+    if (auto bottom = to ? parse_int(element_text(to)) : std::nullopt)
+      set_element_text(to, std::to_string(std::clamp(*bottom + delta, 0, kMaxRows - 1)));
+    changed = true;
+  }
+  return changed;
+}
+}  // namespace
+
 bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
+  if (change.kind == RowChange::Kind::Reorder) return reorder_in_drawing(root, change);
   bool changed = false;
   for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
     if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
@@ -1033,7 +1202,36 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
 
 using namespace detail;
 
+RowChange RowChange::reordered(int first, std::vector<int> from) {
+  RowChange c = make(Kind::Reorder, first, int(from.size()));
+  c.to.assign(from.size(), -1);
+  for (std::size_t i = 0; i < from.size(); ++i)
+    if (from[i] >= 0 && std::size_t(from[i]) < from.size()) c.to[std::size_t(from[i])] = int(i);
+  c.from = std::move(from);
+  return c;
+}
+
+int RowChange::row_after(int row) const {
+  if (kind != Kind::Reorder || row < first || row - first >= count || to.size() != std::size_t(count)) return row;
+  const int k = to[std::size_t(row - first)];
+  return k < 0 ? row : first + k;
+}
+
+std::optional<RowChange> reorder_of(const std::vector<int>& from, int first) {
+  int lo = -1, hi = -1;
+  for (int i = 0; i < int(from.size()); ++i)
+    if (from[std::size_t(i)] != i) {
+      if (lo < 0) lo = i;
+      hi = i;
+    }
+  if (lo < 0) return std::nullopt;
+  std::vector<int> part;
+  for (int i = lo; i <= hi; ++i) part.push_back(from[std::size_t(i)] - lo);
+  return RowChange::reordered(first + lo, std::move(part));
+}
+
 RowChange opposite(const RowChange& change) {
+  if (change.kind == RowChange::Kind::Reorder) return RowChange::reordered(change.first, change.to);
   return change.kind == RowChange::Kind::Delete ? RowChange::inserted(change.first, change.count)
                                                 : RowChange::deleted(change.first, change.count);
 }
@@ -1059,7 +1257,8 @@ bool shift_row_formulas(Row& row, int rows, std::string_view sheet) {
 
 std::string follow_row_change(std::string_view formula, std::string_view formula_sheet, std::string_view changed_sheet,
                               const RowChange& change) {
-  if (formula.empty() || !valid_change(change)) return std::string(formula);
+  if (formula.empty() || !valid_change(change) || change.kind == RowChange::Kind::Reorder)
+    return std::string(formula);  // a reorder leaves references into its rows as they are
   return rewrite_refs(formula, RefScope{false, formula_sheet, changed_sheet}, rule_of(change));
 }
 

@@ -1988,8 +1988,34 @@ struct Workbook::Impl {
         take_children(FeaturePart::Drawing, p.part, top, "", "");
       }
     }
+    if (change.kind == RowChange::Kind::Delete) take_row_looks(sheet_data, change, info.part, out);
     return take_outside_features(index, change, out);
   }
+
+  // The row elements' own attributes (height, hidden flag, outline level, row format) of the rows
+  // a delete takes: the opposite insert brings back blank rows only, so each is kept, as stored
+  // without its cells, to be set again on its row (see put_back_features).
+  static void take_row_looks(pugi::xml_node sheet_data, const RowChange& change, const std::string& part,
+                             std::vector<RowFeatures::Item>& out) {
+    const long long last = (long long)change.first + change.count - 1;
+    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+      if (!is(r, "row")) continue;
+      const int n = row_number(r);
+      if (n < change.first || n > last) continue;
+      bool look = false;
+      for (pugi::xml_attribute a = r.first_attribute(); a && !look; a = a.next_attribute())
+        look = std::string_view(a.name()) != "r" && std::string_view(a.name()) != "spans";
+      if (!look) continue;
+      pugi::xml_document copy;
+      pugi::xml_node row = copy.append_child(r.name());
+      for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute())
+        row.append_attribute(a.name()).set_value(a.value());
+      RowFeatures::Item item;
+      item.part = part, item.container = kRowLooks, item.stored = serialise_node(row);
+      out.push_back(std::move(item));
+    }
+  }
+  static constexpr const char* kRowLooks = "sheetData/row";
 
   // The content type an override gives a part; "" when none does.
   std::string override_type(const std::string& part) {
@@ -2073,6 +2099,19 @@ struct Workbook::Impl {
       if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
+      if (worksheet && item.container == kRowLooks) {  // a deleted row's own attributes, on its row again
+        pugi::xml_node rows;
+        if (s = ordered_sheet(index, rows); !s) return s;
+        pugi::xml_node row = row_at(info, rows, int(element.attribute("r").as_int()), true);
+        if (!row) continue;
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+          if (std::string_view(a.name()) == "r") continue;
+          pugi::xml_attribute now = row.attribute(a.name());
+          (now ? now : row.append_attribute(a.name())).set_value(a.value());
+        }
+        mark(part);
+        continue;
+      }
       if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
         for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable})
           if (item.container == outside_container(kind) && put_back_outside(kind, root, element, item.after)) mark(part);
@@ -2121,57 +2160,45 @@ struct Workbook::Impl {
     return {};
   }
 
-  Status delete_rows_of(int index, int first, int count) {
-    pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+  // Changes of sheet `index`'s rows, in order (see Workbook::apply_row_changes); with `cells` its
+  // cells move too (a shared formula over cells that move is first written out into each cell's
+  // own formula, while every cell is still where its first cell counts from), else they are left.
+  Status change_rows_of(int index, const std::vector<RowChange>& changes, bool cells, bool* elsewhere,
+                        RowFeatures* taken, const RowFeatures* put_back) {
+    for (const RowChange& change : changes)
+      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
+    Status s = refuse_cuts(index, changes);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
-    const int last = int(std::min<long long>(kMaxRows, (long long)first + count - 1));
-    count = last - first + 1;
-    const RowChange change = RowChange::deleted(first, count);
-    s = refuse_cuts(index, {change});
-    if (!s) return s;
-
-    // Every formula follows the deletion as spreadsheet programs have it (see RowChange), on this
-    // sheet and on the others; a shared formula over cells that move or change is written out
-    // into each cell's own formula, while every cell is still where its first cell counts from.
-    info.drop_row_index();
-    RefRule rule;
-    rule.kind = RefRule::Kind::Delete;
-    rule.first = first;
-    rule.count = count;
-    const std::string sheet_name = info.node.attribute("name").value();
-    rewrite_sheet_formulas(index, sheet_data, sheet_name, rule, [first](int row) { return row >= first; });
-    s = follow_rows_elsewhere(index, rule);
-    if (!s) return s;
-    s = follow_parts_elsewhere(index, change);
-    if (!s) return s;
-
-    // The rows below move up with their cells.
-    auto moved = [&](int row) { return row - count; };
-    for (pugi::xml_node r = sheet_data.first_child(); r;) {
-      pugi::xml_node next = r.next_sibling();
-      if (is(r, "row")) {
-        const int n = row_number(r);
-        if (n >= first && n <= last) {
-          sheet_data.remove_child(r);
-        } else if (n > last) {
-          r.attribute("r").set_value(std::to_string(moved(n)).c_str());
-          for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (!is(c, "c")) continue;
-            c.attribute("r").set_value((column_letters(cell_column(c)) + std::to_string(moved(n))).c_str());
-          }
-        }
+    const std::string name = info.node.attribute("name").value();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const RowChange& change = changes[i];
+      const bool reorder = change.kind == RowChange::Kind::Reorder;
+      if (taken) {
+        taken->changes.emplace_back();
+        if (s = take_features(index, change, taken->changes.back()); !s) return s;
       }
-      r = next;
+      // A reorder leaves every reference from elsewhere into its rows as it is.
+      if (!reorder) {
+        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere); !s) return s;
+        if (s = follow_parts_elsewhere(index, change); !s) return s;
+      }
+      if (cells) {
+        pugi::xml_node sheet_data;
+        if (s = ordered_sheet(index, sheet_data); !s) return s;
+        info.drop_row_index();
+        rewrite_sheet_formulas(index, sheet_data, name, rule_of(change), [&](int row) {
+          return reorder ? change.row_after(row) != row : row >= change.first;
+        });
+        if (move_rows(sheet_data, name, change)) recalc_on_load();
+        follow_array_ranges(sheet_data, change);
+        mark(info.xml);
+        drop_calc_chain();
+      }
+      if (s = follow_sheet_features(index, change); !s) return s;
+      if (put_back && i < put_back->changes.size())
+        if (s = put_back_features(index, put_back->changes[i]); !s) return s;
     }
-
-    // The sheet's array formulas and every feature that names rows move with them.
-    follow_array_ranges(sheet_data, change);
-    s = follow_sheet_features(index, change);
-    if (!s) return s;
-    mark(info.xml);
-    drop_calc_chain();
     return {};
   }
 
@@ -2952,7 +2979,8 @@ Status Workbook::delete_rows(std::string_view sheet, int first_row, int count) {
     if (!d.sheets[std::size_t(index)].worksheet)
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
     if (count == 0 || first_row > kMaxRows) return {};
-    return d.delete_rows_of(index, first_row, count);
+    const int rows = int(std::min<long long>(kMaxRows, (long long)first_row + count - 1)) - first_row + 1;
+    return d.change_rows_of(index, {RowChange::deleted(first_row, rows)}, true, nullptr, nullptr, nullptr);
   });
 }
 
@@ -3085,29 +3113,18 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
   if (elsewhere) *elsewhere = false;
   if (taken) taken->changes.clear();
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
-    for (const RowChange& change : changes)
-      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
-    Status s = d.refuse_cuts(index, changes);
-    if (!s) return s;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const RowChange& change = changes[i];
-      if (taken) {
-        taken->changes.emplace_back();
-        s = d.take_features(index, change, taken->changes.back());
-        if (!s) return s;
-      }
-      s = d.follow_rows_elsewhere(index, rule_of(change), elsewhere);
-      if (!s) return s;
-      s = d.follow_parts_elsewhere(index, change);
-      if (!s) return s;
-      s = d.follow_sheet_features(index, change);
-      if (!s) return s;
-      if (put_back && i < put_back->changes.size()) {
-        s = d.put_back_features(index, put_back->changes[i]);
-        if (!s) return s;
-      }
-    }
-    return {};
+    return d.change_rows_of(index, changes, false, elsewhere, taken, put_back);
+  });
+}
+
+Status Workbook::apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes, bool* elsewhere,
+                                   RowFeatures* taken, const RowFeatures* put_back) {
+  if (elsewhere) *elsewhere = false;
+  if (taken) taken->changes.clear();
+  return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
+    if (!d.sheets[std::size_t(index)].worksheet)
+      return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    return d.change_rows_of(index, changes, true, elsewhere, taken, put_back);
   });
 }
 

@@ -23,8 +23,11 @@
 //    exactly five texts (A-E) from row 1 to the last row that holds a cell.
 //  - table save: open(path); write_text_rows(sheet, table, {1, 1, 5, true, CellStyle::Keep}) writes
 //    A-E of every row, removes A-E below the table, keeps every other column; save().
-//  - whole-sheet rewrite: read_sheet(sheet, rows, {0, true}); sort/filter rows; replace_sheet(sheet,
-//    rows); set_column_widths(sheet, kRewriteColumnWidths); save().
+//  - sort or move rows: read_sheet(sheet, rows, {0, true}); work out the new order;
+//    apply_row_changes(sheet, {RowChange::reordered(1, from)}); save(). Every row change of a sheet
+//    goes through apply_row_changes (or delete_rows), so the sheet keeps all it holds.
+//  - a sheet built anew (a merge's output): replace_sheet(sheet, rows);
+//    set_column_widths(sheet, kRewriteColumnWidths); save().
 //  - generation: keep one Workbook open for the pass; per item write_text_rows(sheet, {row},
 //    {n, 1, 0, false, CellStyle::Wrap}); set_column_widths(sheet, kGenerationColumnWidths); save().
 //  - changes scattered over sheets (find and replace, a table's changed rows): one write_cells per
@@ -187,19 +190,49 @@ struct WriteArea {
 // ("3:3") are references as cells are; whole columns are untouched. A range that reaches the
 // sheet's last row keeps reaching it; one an insert pushes past it is cut there. A reference that
 // becomes #REF! is written "#REF!" alone, without its sheet prefix.
+//
+// A reorder (a sort, a move, a drag) puts rows first .. first + count - 1 into another order and
+// leaves every other row where it is. What belongs to one row travels with it: its cells (their
+// formulas shift as a copied row's do, see shift_formula_rows), the row's height, hidden flag,
+// outline level and style, and the features of that row alone (a note, a hyperlink, a merge, a
+// validation or conditional format whose range lies in the row, a picture anchored in it). What
+// spans several rows (a table, a range over several rows, a chart's series, a defined name) stays
+// as it is, and so does every reference from elsewhere into the rows, as a spreadsheet program's
+// sort leaves them.
 struct RowChange {
   enum class Kind {
-    Delete,  // rows first .. first + count - 1 go; the rows below move up
-    Insert,  // count blank rows come before row `first`; it and the rows below move down
+    Delete,   // rows first .. first + count - 1 go; the rows below move up
+    Insert,   // count blank rows come before row `first`; it and the rows below move down
+    Reorder,  // the row now at first + i is the one that stood at first + from[i]
   };
   Kind kind = Kind::Delete;
   int first = 1;
   int count = 1;
-  static RowChange deleted(int first, int count) { return {Kind::Delete, first, count}; }
-  static RowChange inserted(int before, int count) { return {Kind::Insert, before, count}; }
+  // Reorder only: a permutation of 0 .. count - 1, and its inverse (row first + k goes to first + to[k]).
+  std::vector<int> from, to;
+  static RowChange deleted(int first, int count) { return make(Kind::Delete, first, count); }
+  static RowChange inserted(int before, int count) { return make(Kind::Insert, before, count); }
+  // The rows from `first` on in the order `from` gives (see Kind::Reorder); a list that is no
+  // permutation of 0 .. from.size() - 1 makes a change that every operation refuses.
+  static RowChange reordered(int first, std::vector<int> from);
+  // For a reorder, where row `row` (from 1) stands after it; any other row, and any row outside
+  // the reordered ones, stays.
+  int row_after(int row) const;
+
+ private:
+  static RowChange make(Kind kind, int first, int count) {
+    RowChange c;
+    c.kind = kind, c.first = first, c.count = count;
+    return c;
+  }
 };
-// The opposite change: an insert of the rows a delete took, at the same place, and the reverse.
+// The opposite change: an insert of the rows a delete took, at the same place, and the reverse;
+// for a reorder, the order that puts the rows back.
 RowChange opposite(const RowChange& change);
+// The reorder of rows first .. first + from.size() - 1 (from 1) that a list of where each row came
+// from (0-based positions of a table from its row `first`) makes, cut to the rows that moved; none
+// when no row moved.
+std::optional<RowChange> reorder_of(const std::vector<int>& from, int first = 1);
 
 // What the opposite change would not give back of a sheet's features after a change of its rows:
 // a note, hyperlink, validation, merge or conditional format (also of the extension lists) that a
@@ -328,7 +361,8 @@ class Workbook {
                          const WriteArea& area = {});
   // Replaces the whole contents of a sheet with these rows from row 1 (the whole-sheet rewrite):
   // the sheet keeps its name and position; its earlier cells, cell formatting, merged cells,
-  // column widths, conditional formats and its drawings/comments are gone. Every cell keeps its
+  // column widths, conditional formats and its drawings/comments are gone. Only for a sheet that
+  // holds nothing yet; rows that change places go through apply_row_changes. Every cell keeps its
   // kind (a number stays a number, a date a date). With wrap, every written cell gets wrap text.
   Status replace_sheet(std::string_view sheet, const std::vector<Row>& rows, bool wrap = true);
   // Removes rows first_row .. first_row + count - 1 (from 1). The rows below move up with all their
@@ -356,6 +390,16 @@ class Workbook {
   Status follow_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
                             bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
                             const RowFeatures* put_back = nullptr);
+  // The row map applied to the sheet as stored: as follow_row_changes, and the sheet's cells too,
+  // each change in order as delete_rows moves them: the row elements themselves move (a deleted
+  // row goes; an inserted row is blank; a reordered row takes its new place), with their
+  // attributes (height, hidden, outline level, style) and every cell as stored, renumbered. A
+  // reorder that would split a multi-row array formula is refused too. The one path of every
+  // operation that changes the rows of a sheet (the table's delete, insert, cut, move, drag and
+  // sort, the tools' sorts): what they keep cannot differ.
+  Status apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
+                           bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
+                           const RowFeatures* put_back = nullptr);
   // Writes whole rows, with their kinds, below the last row that holds a value (from row 1 in an
   // empty sheet). An empty Row leaves an empty row.
   Status append_rows(std::string_view sheet, const std::vector<Row>& rows);

@@ -26,6 +26,17 @@ DocResult rewrite_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet
   return doc_detail::from(workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths));
 }
 
+DocResult reorder_sheet_rows(xlsx::Workbook& workbook, const std::string& sheet, const std::vector<int>& from,
+                             std::vector<xlsx::RowChange>* made, xlsx::RowFeatures* taken) {
+  if (made) made->clear();
+  if (taken) taken->changes.clear();
+  const auto change = xlsx::reorder_of(from);
+  if (!change) return {};
+  if (auto st = workbook.apply_row_changes(sheet, {*change}, nullptr, taken); !st) return doc_detail::from(st);
+  if (made) made->push_back(*change);
+  return {};
+}
+
 void follow_row_moves(SheetRows& rows, const std::vector<int>& from, const std::string& sheet) {
   for (std::size_t i = 0; i < rows.size() && i < from.size(); ++i)
     if (from[i] >= 0) xlsx::shift_row_formulas(rows[i], static_cast<int>(i) - from[i], sheet);

@@ -1,11 +1,13 @@
 #pragma once
-// The whole-sheet rewrite every workbook tool shares, and the one row order by column A.
+// Whole sheets read and written by the workbook tools, and the one row order by column A.
 //
-// A rewrite reads a sheet whole (from row 1, every column, without its empty rows at the end),
-// lets the caller sort, filter or join the rows, and writes them back from row 1 in place of the
-// sheet, at the same position: every cell keeps its value as stored, earlier cell formatting is
-// dropped, columns A-E get the widths 10, 80, 80, 20, 60 and every cell wrap text. A caller that
-// moved rows moves their formulas with them (follow_row_moves) before the rewrite.
+// A tool reads a sheet whole (from row 1, every column, without its empty rows at the end). One
+// that puts the rows of a sheet into another order (a sort) hands the order to reorder_sheet_rows:
+// the rows move in the file as stored, with everything that belongs to them. A sheet built anew
+// from rows (a merge's output sheet) is written by rewrite_whole_sheet, from row 1 in place of the
+// sheet: every cell keeps its value as stored, columns A-E get the widths 10, 80, 80, 20, 60 and
+// every cell wrap text; whatever the sheet held before goes, so it serves only a sheet that holds
+// nothing yet. A caller that moved rows moves their formulas with them (follow_row_moves) before.
 #include <string>
 #include <vector>
 
@@ -18,6 +20,15 @@ using SheetRows = std::vector<xlsx::Row>;
 
 DocResult read_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet, SheetRows& rows);
 DocResult rewrite_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet, const SheetRows& rows);
+
+// Puts the rows of `sheet` into the order `from` gives (the row now at position i, from row 1,
+// stood at from[i]: a permutation of the positions) through the sheet's row map
+// (xlsx::RowChange::Kind::Reorder): each row moves as stored, with its cells, its height, hidden
+// flag and outline level, and the features of that row alone; formulas of the moved rows shift as
+// a copy's do. `made` (when given) gets the change made (none when no row moved), and `taken` what
+// its opposite would not give back, for an undo.
+DocResult reorder_sheet_rows(xlsx::Workbook& workbook, const std::string& sheet, const std::vector<int>& from,
+                             std::vector<xlsx::RowChange>* made = nullptr, xlsx::RowFeatures* taken = nullptr);
 
 // The formulas of rows that changed places within `sheet`: the row now at position i came from
 // position from[i] (a negative value or a missing entry: a row new here, left as it is), and the

@@ -219,12 +219,12 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   // still hold the rows the caller last read or wrote.
   WholeRows stored;
   if (DocResult r = check_sheet_held(wb, sheet, held, &stored); !r) return r;
-  // The sheet's features (tables, validations, merges, hyperlinks, notes...) and the formulas
-  // elsewhere follow the table's deleted and inserted rows; first, while the sheet still holds
-  // the rows as they were, so a change that would cut an array formula or a table's header row
-  // is refused before anything is written.
+  // The table's row map goes to the sheet as stored first: its rows move in the file with their
+  // cells, row attributes and features (tables, validations, merges, hyperlinks, notes...), and the
+  // formulas elsewhere follow; a change that would cut an array formula or a table's header row is
+  // refused before anything is written. Then only the rows whose values differ are written.
   if (!row_changes.empty()) {
-    if (auto st = wb.follow_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
+    if (auto st = wb.apply_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
       return doc_detail::from(st);
     if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
   }
@@ -281,7 +281,12 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (auto st = wb.save(); !st) return doc_detail::from(st);
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
-  if (saved && !wb.read_sheet(sheet, *saved)) saved->clear();
+  // When the row map alone changed the sheet (no cell written), the rows read after it are the
+  // rows saved.
+  if (saved && cells.empty() && !below)
+    *saved = std::move(stored);
+  else if (saved && !wb.read_sheet(sheet, *saved))
+    saved->clear();
   return {};
 }
 

@@ -123,6 +123,7 @@ void MainFrame::move_selected_rows(int step) {
   }
   follow_row_moves(rows, from, get_sheetname().toStdString());
   show_rows(rows);
+  if (auto change = xlsx::reorder_of(from)) note_row_changes({*change});
   select_rows({after.begin(), after.end()}, *after.begin());
   commit_table_change(before);
 }
@@ -188,11 +189,11 @@ void MainFrame::sort_data(bool descending) {
   }
   if (r) r = read_whole_sheet(wb, sheet, rows);
   if (r && rows.empty()) return;  // a sheet without data: nothing to sort
+  RowStep step;
   if (r) {
     undo_manager_.save_state();
     const std::vector<int> from = RowOrder(rows).sort(rows, descending);
-    follow_row_moves(rows, from, sheet);
-    r = rewrite_whole_sheet(wb, sheet, rows);
+    r = reorder_sheet_rows(wb, sheet, from, &step.changes, &step.taken);
   }
   if (r) {
     if (auto st = wb.save(); !st) r = DocResult::fail(st.error);
@@ -205,7 +206,8 @@ void MainFrame::sort_data(bool descending) {
   }
   load_excel_into_treeview(q(*open), q(sheet));
   // The sorted rows as read back are what the snapshot's undo may write over.
-  if (table_loaded() && loaded_sheet() == q(sheet)) undo_manager_.change_written(*open, sheet, whole_rows());
+  // Its undo puts the rows back in their order through the same map, features and all.
+  if (table_loaded() && loaded_sheet() == q(sheet)) undo_manager_.change_written(*open, sheet, whole_rows(), step);
 }
 
 void MainFrame::add_new_row() {

@@ -36,6 +36,9 @@ class QuestionRowModel : public QAbstractTableModel {
   // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
   // so a drag that passes the top of the table loses no reference on the way.
   void set_sheet(std::string sheet);
+  // Where each row now shown stood at that call (or the last reset_rows), once moveRows moved one;
+  // empty before.
+  const std::vector<int>& moved_from() const { return origin_; }
 
  private:
   WholeRows rows_;

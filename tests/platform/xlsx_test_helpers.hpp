@@ -233,13 +233,15 @@ print(json.dumps(out, ensure_ascii=False))
 // The question workbook of tests/data/xlsx/row_features_book.py: its sheet 빈칸추론_Normal holds
 // one of every feature that names rows (a table, validations, a conditional format, a merge, a
 // hyperlink, a note, the print area, a defined name, formulas of every kind here and on "Other",
-// a single-cell and a two-cell array, two pictures); the script says where each stands. With
+// a single-cell and a two-cell array, two pictures, rows of other heights, a hidden row, an outline
+// group); the script says where each stands. With sortable, the two-cell array is left out. With
 // sheet_only, nothing outside the sheet names its rows (no sheet Other, no defined names, no print
 // area), so its row changes keep their undo states.
 inline constexpr const char* kRowFeaturesSheet = "빈칸추론_Normal";
-inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false) {
+inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false, bool sortable = false) {
   std::vector<std::string> argv{test::kSystemPython, fixture("row_features_book.py").string(), file.string()};
   if (sheet_only) argv.push_back("sheet-only");
+  if (sortable) argv.push_back("sortable");
   const auto r = test::run_command(argv);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -251,8 +253,10 @@ inline void make_row_features_book(const std::filesystem::path& file, bool sheet
 // area, the defined names, every formula of every sheet, the array formulas (cell, ref), the
 // pictures' anchor rows (openpyxl's own drawing reader: its image loader needs Pillow, so the
 // anchors are read from the drawing part as openpyxl parses it): the first row of each that moves
-// with its cells, both rows of each that stays where it is (editAs="absolute"); and the charts'
-// series (name, categories, values) by the sheet or chart sheet that holds each chart.
+// with its cells, both rows of each that stays where it is (editAs="absolute"); the charts'
+// series (name, categories, values) by the sheet or chart sheet that holds each chart; the rows'
+// own heights (of 20 points or more: LibreOffice writes every row's height), hidden rows and
+// outline levels.
 //
 // Normalised, where both writers spell the same thing in two ways:
 // - sheet names in references: LibreOffice writes them bare ('빈칸추론_Normal'!H3 and
@@ -359,6 +363,9 @@ print(json.dumps({
     "pictures": picture_rows(path, name, False),
     "fixed_pictures": picture_rows(path, name, True),
     "charts": chart_series(wb),
+    "row_heights": {str(r): round(d.ht) for r, d in ws.row_dimensions.items() if d.ht and d.ht >= 20},
+    "hidden_rows": sorted(r for r, d in ws.row_dimensions.items() if d.hidden),
+    "outline_rows": {str(r): d.outlineLevel for r, d in ws.row_dimensions.items() if d.outlineLevel},
     "column_a": [ws.cell(r, 1).value for r in range(1, ws.max_row + 1)],
 }, ensure_ascii=False))
 )py";

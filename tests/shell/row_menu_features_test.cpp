@@ -1,7 +1,8 @@
-// The main table's row menu, clicked as the teacher clicks it: 행 삭제 and then 행 삽입 (위) on a
-// question sheet that holds every feature naming rows. The file, reread by openpyxl, holds each
-// feature where LibreOffice's own delete and insert put it (the layer's rule is checked against
-// LibreOffice in tests/platform/xlsx_row_oracle_test.cpp), and keeps the picture of the deleted
+// The main table's row menu, clicked as the teacher clicks it, on a question sheet that holds
+// every feature naming rows: 행 삭제 and 행 삽입, the moves, a drag, the sorts, a paste and the
+// 지문번호 정렬 툴. The file, reread by openpyxl, holds each feature and row attribute where
+// LibreOffice's own delete, insert and sort put it (the layer's rule is checked against
+// LibreOffice in tests/platform/xlsx_row_oracle_test.cpp), and keeps the picture of a deleted
 // row. With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the screen is saved
 // there with each menu open and after each change (rowchange-*.png), beside the saved workbook.
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "shell/ui/drag_table.hpp"
 #include "shell/ui/main_frame.hpp"
+#include "shell/ui/tools/sorting_windows.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 #include "tools_fixture.hpp"
 
@@ -49,6 +53,33 @@ class RowMenuFeatures : public ToolsFixture {
     ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() == nullptr; }));
     shot(shot_name);
   }
+  // Holds table row `row` (from 0) until the drag starts, moves onto row `onto` and lets go.
+  void drag_row(int row, int onto) {
+    MultiDragDropTreeview* table = frame->treeview();
+    bool started = false;
+    auto connection = QObject::connect(table, &MultiDragDropTreeview::drag_started, [&] { started = true; });
+    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
+    const QPoint to = table->visualRect(table->model()->index(onto, 0)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(wait_until([&] { return started; }));
+    QTest::mouseMove(table->viewport(), to);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    QObject::disconnect(connection);
+    shot("drag");
+  }
+  // Every feature openpyxl reads of the sheet in `file` is as in `want` (at `when`).
+  void expect_features(const fs::path& file, const json& want, const char* when) {
+    const json got = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
+    for (const auto& [key, value] : want.items()) EXPECT_EQ(got[key], value) << when << ": " << key;
+  }
+  // Keys to the table with the main window active again, as after the teacher's click.
+  void undo_keys(const char* keys) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    frame->treeview()->setFocus();
+    QTest::keySequence(frame->treeview(), QKeySequence(QString::fromLatin1(keys)));
+    QCoreApplication::processEvents();
+  }
 };
 
 TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRows) {
@@ -63,6 +94,11 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
 
   click_row_menu(2, QStringLiteral("행 삭제"), "delete");  // P-3
   ASSERT_EQ(table_ids()[2], "P-4");
+  // The rows' heights, hidden flag and outline levels went up with their rows.
+  const json deleted = xlsx::testing::row_features(file, xlsx::testing::kRowFeaturesSheet);
+  EXPECT_EQ(deleted["row_heights"], json::parse(R"({"1": 30, "5": 45})"));
+  EXPECT_EQ(deleted["hidden_rows"], json::parse("[7]")) << "P-8 stays the hidden passage";
+  EXPECT_EQ(deleted["outline_rows"], json::parse(R"({"9": 1, "10": 1})"));
   click_row_menu(3, QStringLiteral("행 삽입 (위)"), "insert");  // above P-5, now in row 4
   ASSERT_EQ(table_ids()[3], "");
   EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
@@ -88,6 +124,7 @@ TEST_F(RowMenuFeatures, DeleteThenInsertFromTheRowMenuMoveEveryFeatureWithItsRow
       "Other!A4": "=SUM(빈칸추론_Normal!5:6)", "Other!A5": "=SUM(빈칸추론_Normal!H2:H1048576)"},
     "arrays": [["빈칸추론_Normal!J12", "J12"], ["빈칸추론_Normal!K10", "K10:K11"]],
     "pictures": [3, 9],
+    "row_heights": {"1": 30, "6": 45}, "hidden_rows": [8], "outline_rows": {"10": 1, "11": 1},
     "column_a": ["P-1", "P-2", "P-4", null, "P-5", "P-6", "P-7", "P-8", "P-9", "P-10", "P-11", "P-12"]})js");
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(got[key], value) << key;
 }
@@ -155,27 +192,118 @@ TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) 
     click_row_menu(c.row, QString::fromUtf8(c.entry), "undo-" + std::to_string(n));
     const json after = xlsx::testing::row_features(file, sheet), parts_after = package_parts(file);
     ASSERT_NE(after["column_a"], before["column_a"]);
-    // The keys go to the table with the main window active again, as after the teacher's click.
-    auto key = [&](const char* keys) {
-      root->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
-      frame->treeview()->setFocus();
-      QTest::keySequence(frame->treeview(), QKeySequence(QString::fromLatin1(keys)));
-      QCoreApplication::processEvents();
-    };
-    key("Ctrl+Z");
+    undo_keys("Ctrl+Z");
     ASSERT_EQ(table_ids(), ids);
-    json got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo: " << name;
+    expect_features(file, before, "undo");
     EXPECT_EQ(package_parts(file), parts_before) << "undo";
-    key("Ctrl+Shift+Z");
-    got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : after.items()) EXPECT_EQ(got[name], value) << "redo: " << name;
+    undo_keys("Ctrl+Shift+Z");
+    expect_features(file, after, "redo");
     EXPECT_EQ(package_parts(file), parts_after) << "redo";
-    key("Ctrl+Z");
-    got = xlsx::testing::row_features(file, sheet);
-    for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << "undo after redo: " << name;
+    undo_keys("Ctrl+Z");
+    expect_features(file, before, "undo after redo");
     EXPECT_EQ(package_parts(file), parts_before) << "undo after redo";
+    EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+    boxes.clear();
+  }
+}
+
+// Every whole-row move of the window (both sorts, 위로 이동, 아래로 이동, a drag, a paste over a
+// row) on the sheet with every feature: each row's own note, hyperlink, validation, picture and
+// hidden flag are where its row went (where LibreOffice's sort puts them), the ranges over several
+// rows, the table and the rows' heights stay, nothing is lost. Control-Z gives back the file as it
+// was, Control-Shift-Z the change again. The 지문번호 정렬 툴 moves the same way; a tool keeps no
+// undo state.
+TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGivesTheSheetBack) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* expected;  // what openpyxl reads after the change, key by key
+    bool undo = true;
+  };
+  const std::string sheet = xlsx::testing::kRowFeaturesSheet;
+  // LibreOffice's sort, ascending: P-1, P-10, P-11, P-12, P-2 ... P-9 (old row k goes to k + 3 for
+  // k from 2 to 9, rows 10-12 go to 2-4).
+  const char* ascending = R"js({
+      "validations": [["A9", "\"e,f\""], ["B6", "\"a,b\""], ["B8:B12", "\"c,d\""]], "hyperlinks": ["A7"],
+      "notes": ["A8"],
+      "pictures": [6, 12], "hidden_rows": [11], "row_heights": {"1": 30, "6": 45},
+      "outline_rows": {"10": 1, "11": 1}, "table": {"Table1": ["X1:Y7", "X1:Y7"]},
+      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": ["Z2:Z4"],
+      "column_a": ["P-1", "P-10", "P-11", "P-12", "P-2", "P-3", "P-4", "P-5", "P-6", "P-7", "P-8", "P-9"]})js";
+  const Case cases[] = {
+      {"오름차순 정렬", [this] { click_row_menu(0, QStringLiteral("오름차순 정렬"), "sort-up"); },
+       ascending},
+      {"내림차순 정렬", [this] { click_row_menu(0, QStringLiteral("내림차순 정렬"), "sort-down"); },
+       R"js({
+      "validations": [["A4", "\"e,f\""], ["B1:B5", "\"c,d\""], ["B7", "\"a,b\""]], "hyperlinks": ["A6"],
+      "notes": ["A5"],
+      "pictures": [1, 7], "hidden_rows": [2], "row_heights": {"1": 30, "6": 45},
+      "table": {"Table1": ["X1:Y7", "X1:Y7"]},
+      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": ["Z2:Z4"],
+      "column_a": ["P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-12", "P-11", "P-10", "P-1"]})js"},
+      {"위로 이동 on P-5: P-4's link and P-5's note change rows",
+       [this] { click_row_menu(4, QStringLiteral("위로 이동"), "move-up"); },
+       R"js({
+      "validations": [["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B4 B6:B9", "\"c,d\""]], "hyperlinks": ["A5"],
+      "notes": ["A4"],
+      "pictures": [3, 9], "hidden_rows": [8]})js"},
+      {"아래로 이동 on P-7, the table's last row: the hidden P-8 comes up",
+       [this] { click_row_menu(6, QStringLiteral("아래로 이동"), "move-down"); },
+       R"js({
+      "validations": [["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]], "hidden_rows": [7],
+      "table": {"Table1": ["X1:Y7", "X1:Y7"]}})js"},
+      {"a drag of P-3 onto P-6", [this] { drag_row(2, 5); },
+       R"js({
+      "validations": [["A5", "\"e,f\""], ["B4:B5 B7:B9", "\"c,d\""], ["B6", "\"a,b\""]], "hyperlinks": ["A3"],
+      "notes": ["A4"],
+      "pictures": [6, 9], "row_heights": {"1": 30, "6": 45},
+      "column_a": ["P-1", "P-2", "P-4", "P-5", "P-6", "P-3", "P-7", "P-8", "P-9", "P-10", "P-11", "P-12"]})js"},
+      {"행 붙여넣기 of P-2 over P-9: P-9's place keeps its features",
+       [this] {
+         click_row_menu(1, QStringLiteral("행 복사하기"), "copy");
+         click_row_menu(8, QStringLiteral("행 붙여넣기"), "paste");
+       },
+       R"js({
+      "validations": [["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]], "hyperlinks": ["A4"], "notes": ["A5"],
+      "pictures": [3, 9], "hidden_rows": [8],
+      "column_a": ["P-1", "P-2", "P-3", "P-4", "P-5", "P-6", "P-7", "P-8", "P-2", "P-10", "P-11", "P-12"]})js"},
+      {"지문번호 정렬 툴, 현재 유형만 실행",
+       [this] {
+         CombinedSortingApp* tool = open_combined_sorting_app(*frame);
+         ASSERT_TRUE(tool);
+         tool->current_button()->click();
+         shot("sort-tool");
+       },
+       ascending, false},
+  };
+  root->resize(1200, 700);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = dir / ("moves-" + std::to_string(++n) + ".xlsx");
+    xlsx::testing::make_row_features_book(file, true, true);
+    open(file);
+    show(sheet);
+    const json before = xlsx::testing::row_features(file, sheet);
+    const std::vector<std::string> ids = table_ids();
+    c.act();
+    const json after = xlsx::testing::row_features(file, sheet);
+    const json expected = json::parse(c.expected);
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ(after[key], value) << key;
+    for (const char* key : {"table", "conditional", "merges", "formulas", "arrays"})
+      EXPECT_GE(after[key].size(), before[key].size()) << key << ": nothing is lost";  // a paste may add
+    if (c.undo) {
+      undo_keys("Ctrl+Z");
+      ASSERT_EQ(table_ids(), ids);
+      expect_features(file, before, "undo");
+      undo_keys("Ctrl+Shift+Z");
+      expect_features(file, after, "redo");
+    }
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.title == "알림"; }),
+                boxes.end());  // the tool's "done"
     EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
     boxes.clear();
   }

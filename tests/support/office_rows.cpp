@@ -13,6 +13,7 @@ import json, os, shutil, signal, subprocess, sys, tempfile, threading, time
 import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
+from com.sun.star.table import TableSortField
 
 def prop(name, value):
     p = PropertyValue()
@@ -87,8 +88,26 @@ try:
                 rows = doc.getSheets().getByName(job["sheet"]).getRows()
                 if job["op"] == "delete":
                     rows.removeByIndex(job["row"] - 1, job["count"])
-                else:
+                elif job["op"] == "insert":
                     rows.insertByIndex(job["row"] - 1, job["count"])
+                else:
+                    sheet = doc.getSheets().getByName(job["sheet"])
+                    cursor = sheet.createCursor()
+                    cursor.gotoEndOfUsedArea(False)
+                    block = sheet.getCellRangeByPosition(0, job["row"] - 1, cursor.getRangeAddress().EndColumn,
+                                                         job["row"] + job["count"] - 2)
+                    key = TableSortField()
+                    key.Field, key.IsAscending, key.IsCaseSensitive = 0, not job["descending"], False
+                    settings = []
+                    for p in block.createSortDescriptor():
+                        if p.Name == "SortFields":
+                            p.Value = uno.Any("[]com.sun.star.table.TableSortField", (key,))
+                        elif p.Name == "BindFormatsToContent":
+                            p.Value = True
+                        elif p.Name == "ContainsHeader":
+                            p.Value = False
+                        settings.append(p)
+                    uno.invoke(block, "sort", (tuple(settings),))
                 doc.storeToURL(uno.systemPathToFileUrl(job["out"]),
                                (prop("FilterName", "Calc MS Excel 2007 XML"),))
             finally:
@@ -121,7 +140,10 @@ OfficeRowRun libreoffice_change_rows(const std::vector<OfficeRowJob>& jobs, int 
     list.push_back({{"in", j.in.string()},
                     {"out", j.out.string()},
                     {"sheet", j.sheet},
-                    {"op", j.op == OfficeRowJob::Op::Delete ? "delete" : "insert"},
+                    {"op", j.op == OfficeRowJob::Op::Delete   ? "delete"
+                           : j.op == OfficeRowJob::Op::Insert ? "insert"
+                                                              : "sort"},
+                    {"descending", j.descending},
                     {"row", j.row},
                     {"count", j.count}});
   OfficeRowRun out;

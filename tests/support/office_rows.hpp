@@ -1,7 +1,9 @@
 #pragma once
-// LibreOffice Calc as the oracle of its own row delete and insert: one office, started once for a
-// list of jobs, loads each workbook, deletes or inserts rows of one sheet as its own row commands
-// do (XTableRows.removeByIndex / insertByIndex, through python3-uno) and saves the result as .xlsx.
+// LibreOffice Calc as the oracle of its own row delete, insert and sort: one office, started once
+// for a list of jobs, loads each workbook, deletes or inserts rows of one sheet as its own row
+// commands do (XTableRows.removeByIndex / insertByIndex, through python3-uno) or sorts them by
+// column A with formats bound to their content (XSortable.sort of the rows' whole used width), and
+// saves the result as .xlsx.
 // The office runs headless with a profile of its own in a temporary folder, in a process group of
 // its own, and is ended (terminate, then the whole group killed and waited for) whatever happens.
 #include <filesystem>
@@ -14,12 +16,13 @@
 namespace kestrin::test {
 
 struct OfficeRowJob {
-  enum class Op { Delete, Insert };
+  enum class Op { Delete, Insert, Sort };
   std::filesystem::path in, out;  // the workbook read, and where LibreOffice saves its result
   std::string sheet;
   Op op = Op::Delete;
-  int row = 1;    // from 1: the first row deleted, or the row the new rows come before
+  int row = 1;    // from 1: the first row deleted or sorted, or the row the new rows come before
   int count = 1;  // at least 1
+  bool descending = false;  // Sort: the order of column A
 };
 
 struct OfficeRowRun {

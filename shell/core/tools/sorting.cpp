@@ -17,8 +17,7 @@ ToolStatus sort_rows_of(xlsx::Workbook& workbook, const std::string& sheet, bool
   had_data = !rows.empty();
   if (!had_data) return ToolStatus::success();
   const std::vector<int> from = RowOrder(rows).sort(rows, descending);
-  follow_row_moves(rows, from, sheet);
-  if (DocResult r = rewrite_whole_sheet(workbook, sheet, rows); !r) return ToolStatus::fail(r.error);
+  if (DocResult r = reorder_sheet_rows(workbook, sheet, from); !r) return ToolStatus::fail(r.error);
   return ToolStatus::success();
 }
 
@@ -83,11 +82,7 @@ ToolStatus sort_all_sheets_by_queue(const std::filesystem::path& path) {
     std::vector<int> from = listed_from;
     for (int i : RowOrder(rest).sort(rest, /*descending=*/false))
       from.push_back(rest_from[static_cast<std::size_t>(i)]);
-    SheetRows ordered;
-    ordered.reserve(rows.size());
-    for (int i : from) ordered.push_back(std::move(rows[static_cast<std::size_t>(i)]));
-    follow_row_moves(ordered, from, sheet);
-    if (DocResult r = rewrite_whole_sheet(workbook, sheet, ordered); !r) return ToolStatus::fail(r.error);
+    if (DocResult r = reorder_sheet_rows(workbook, sheet, from); !r) return ToolStatus::fail(r.error);
     any = true;
   }
   return any ? save(workbook) : ToolStatus::success();

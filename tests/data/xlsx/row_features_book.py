@@ -1,6 +1,6 @@
 """Builds a question workbook whose sheet 빈칸추론_Normal holds one of every feature that names rows.
 
-Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx [sheet-only]
+Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx [sheet-only] [sortable]
 
 Sheets: 대기열 (one passage), 빈칸추론_Normal (rows 1-12: P-1..P-12 in A, a passage in B, r*10 in
 H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
@@ -14,7 +14,11 @@ H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
   defined name Passages over A1:A12; in the extension lists a validation on A6 and a conditional
   format on C4:C5 ($H4>30). Beside it a chart on Other (series name in H2, values
   H3:H8) and a chart sheet "Chart" (H6:H12 by A6:A12), both over 빈칸추론_Normal.
+Rows of their own look: row 1 is 30 points high and row 6 45, row 8 is hidden and rows 10-11 are
+an outline group of level 1.
 Formulas hold no stored result; LibreOffice computes them when it opens the file.
+With sortable, K10:K11 hold values and no array (an array over two rows refuses every reorder
+of them), so the whole sheet can be sorted.
 With sheet-only, nothing outside 빈칸추론_Normal names its rows: no sheet Other, no defined name
 Passages, no print area and no chart outside it (a row change that such a formula follows empties the sheet's undo
 states, so undo of its row changes is checked on this form).
@@ -39,7 +43,8 @@ from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.worksheet.table import Table
 
 SHEET = "빈칸추론_Normal"
-SHEET_ONLY = len(sys.argv) > 2 and sys.argv[2] == "sheet-only"
+SHEET_ONLY = "sheet-only" in sys.argv[2:]
+SORTABLE = "sortable" in sys.argv[2:]
 
 wb = openpyxl.Workbook()
 queue = wb.active
@@ -75,8 +80,16 @@ ws["F12"] = "=SUM(H1:H11)"
 ws["G12"] = "=H4-H8"
 ws["J12"] = "=SUM(H1:H6*2)"
 ws.formula_attributes["J12"] = {"t": "array", "ref": "J12"}
-ws["K10"], ws["K11"] = "=H10:H11*2", 220
-ws.formula_attributes["K10"] = {"t": "array", "ref": "K10:K11"}
+if SORTABLE:
+    ws["K10"], ws["K11"] = 200, 220
+else:
+    ws["K10"], ws["K11"] = "=H10:H11*2", 220
+    ws.formula_attributes["K10"] = {"t": "array", "ref": "K10:K11"}
+ws.row_dimensions[1].height = 30
+ws.row_dimensions[6].height = 45
+ws.row_dimensions[8].hidden = True
+for r in (10, 11):
+    ws.row_dimensions[r].outlineLevel = 1
 if not SHEET_ONLY:
     other = wb.create_sheet("Other")
     other["A1"] = "=SUM('%s'!H3:H8)" % SHEET
