@@ -1548,6 +1548,11 @@ struct Workbook::Impl {
         pugi::xml_node c = cell_at(row, number, w.column, cursor, true);
         s = write_cell(c, w.cell, style, masters, info.part);
         if (!s) return s;
+        // An empty cell left with nothing of its own (no style) is no cell: the row holds none there.
+        if (!c.first_child() && !c.first_attribute().next_attribute()) {
+          if (cursor == c) cursor = c.next_sibling();
+          row.remove_child(c);
+        }
       }
     }
     expand_shared(sheet_data, masters);

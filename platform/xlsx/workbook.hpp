@@ -310,8 +310,9 @@ class Workbook {
   Status write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area = {});
   // Writes each cell into its own place (row, column from 1), as write_rows writes a cell, in one
   // pass over the sheet whatever their number and order; a place given twice takes the last value.
-  // Every other cell keeps value and style. For changes scattered over a sheet (a replacement, the
-  // rows of a table that changed): one call writes them all.
+  // An Empty cell written where no style stays leaves no cell element there. Every other cell keeps
+  // value and style. For changes scattered over a sheet (a replacement, the rows of a table that
+  // changed): one call writes them all.
   Status write_cells(std::string_view sheet, const std::vector<CellWrite>& cells, CellStyle style = CellStyle::Keep);
   // The same with texts (each written as a text cell; "" leaves an empty cell).
   Status write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
