@@ -18,6 +18,7 @@
 #include "platform/logger.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/row_change.hpp"
+#include "platform/xlsx/sheet_shape.hpp"
 #include "platform/xlsx/stored_cell.hpp"
 
 namespace kestrin::xlsx {
@@ -2688,17 +2689,33 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
   });
 }
 
+bool Workbook::holds_cells(std::string_view sheet) const {
+  if (!impl_) return false;
+  auto index = impl_->find_sheet(sheet);
+  return index && impl_->sheets[std::size_t(*index)].worksheet;
+}
+
 Status Workbook::sheet_has_features(std::string_view sheet, bool& any) {
   any = false;
   if (!impl_) return not_open();
   return guarded([&]() -> Status {
+    Impl& d = *impl_;
     int index;
     pugi::xml_node sheet_data;
-    if (Status s = impl_->sheet_for(sheet, index); !s) return s;
-    if (Status s = impl_->sheet_xml(index, sheet_data, false); !s) return s;
-    for (pugi::xml_node n = sheet_data.parent().first_child(); n && !any; n = n.next_sibling())
-      any = is(n, "drawing") || is(n, "legacyDrawing") || is(n, "picture") || is(n, "oleObjects") ||
-            is(n, "controls") || ((is(n, "hyperlinks") || is(n, "tableParts")) && n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }));
+    if (Status s = d.sheet_for(sheet, index); !s) return s;
+    if (Status s = d.sheet_xml(index, sheet_data, false); !s) return s;
+    const SheetInfo& info = d.sheets[std::size_t(index)];
+    pugi::xml_node root = info.xml->doc.document_element();
+    // A chart sheet (or any sheet that is no worksheet) is all content.
+    any = !is(root, "worksheet") || worksheet_holds_more_than_cells(root);
+    if (pugi::xml_node names = child(d.workbook->doc.document_element(), "definedNames"))
+      for (pugi::xml_node n = names.first_child(); n && !any; n = n.next_sibling())
+        any = is(n, "definedName") && n.attribute("localSheetId") && int_attr(n, "localSheetId", -1) == index;
+    if (const std::string rels_name = rels_part_of(info.part); !any && d.part_exists(rels_name)) {
+      XmlPart* rels = nullptr;
+      if (Status s = d.load_part(rels_name, rels, false); !s) return s;
+      for (const auto& r : relationships(rels)) any = any || (!r.external && relationship_holds_content(r.type));
+    }
     return {};
   });
 }

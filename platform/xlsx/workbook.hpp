@@ -289,8 +289,14 @@ class Workbook {
                          bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
-  // Whether the sheet holds something on its cells besides values: a hyperlink, a note, a picture
-  // or chart (a drawing), a background picture, a control or embedded object, a table.
+  // Whether the sheet is a worksheet, with cells, rows and columns (a chart sheet has none); false
+  // for a sheet that does not exist.
+  bool holds_cells(std::string_view sheet) const;
+  // Whether the sheet holds something besides its cells' values and the settings of how it is shown
+  // and printed: a hyperlink, a note, a picture or chart (a drawing, also one in a page header or
+  // footer), a background picture, a control or embedded object, a table, a validation, a
+  // conditional format, a merge, an extension, a pivot table, a defined name of its own; a chart
+  // sheet always does.
   Status sheet_has_features(std::string_view sheet, bool& any);
 
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
