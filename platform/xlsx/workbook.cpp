@@ -324,6 +324,17 @@ struct Workbook::Impl {
     return {};
   }
 
+  // A part of the package parsed into `doc` and not kept, within the limits a load keeps to.
+  Status parse_unkept(const std::string& part, pugi::xml_document& doc) {
+    auto entry = zip.find(part);
+    if (!entry || deleted.count(ascii_lower(part))) return damaged("없는 파트: " + valid_utf8(part));
+    std::string data;
+    Status s = zip.read(*entry, data, limits.max_part_uncompressed);
+    if (!s) return s;
+    std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
+    return parse_xml(data, doc, part, &left);
+  }
+
   std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
     std::string key = ascii_lower(part);
     auto p = std::make_shared<XmlPart>();
@@ -842,7 +853,28 @@ struct Workbook::Impl {
   Status ordered_sheet(int index, pugi::xml_node& sheet_data) {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
+    s = check_one_reading(index, sheet_data);
+    if (!s) return s;
     return normalise(sheets[std::size_t(index)], sheet_data);
+  }
+
+  // A sheet that can be read more than one way takes no write of its cells or rows, which could not
+  // keep what the file holds: one whose part another sheet names too (a write of one would write
+  // the other), one whose data names a row twice (readers take the two as one). A sheet already
+  // put in order was checked.
+  Status check_one_reading(int index, pugi::xml_node sheet_data) const {
+    const SheetInfo& info = sheets[std::size_t(index)];
+    for (std::size_t other = 0; other < sheets.size(); ++other)
+      if (int(other) != index && ascii_lower(sheets[other].part) == ascii_lower(info.part)) {
+        const SheetInfo& first = sheets[std::min(other, std::size_t(index))];
+        const SheetInfo& second = sheets[std::max(other, std::size_t(index))];
+        return sheets_share_part(first.node.attribute("name").value(), second.node.attribute("name").value(),
+                                 info.part);
+      }
+    if (info.normalised || !sheet_data) return {};
+    if (auto twice = row_named_twice(sheet_data))
+      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    return {};
   }
 
   Status check_writable() const {
@@ -2752,6 +2784,11 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     SheetInfo& info = d.sheets[std::size_t(index)];
     if (!info.worksheet)
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    pugi::xml_node old_data;
+    s = d.sheet_xml(index, old_data, false);
+    if (!s) return s;
+    s = d.check_one_reading(index, old_data);
+    if (!s) return s;
     // The old contents go with everything hanging off the sheet (drawings, comments, tables).
     std::string rels_name = rels_part_of(info.part);
     if (d.part_exists(rels_name)) {
@@ -2919,9 +2956,28 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
 
 bool Workbook::modified() const { return impl_ && impl_->modified; }
 
-Status Workbook::can_save() const {
+Status Workbook::can_save() {
   if (!impl_) return not_open();
-  return guarded([&]() -> Status { return impl_->zip.check_copies(); });
+  return guarded([&]() -> Status {
+    Impl& d = *impl_;
+    if (Status s = d.zip.check_copies(); !s) return directory_reads_two_ways(s);
+    for (int i = 0; i < int(d.sheets.size()); ++i) {
+      const SheetInfo& info = d.sheets[std::size_t(i)];
+      if (!info.worksheet) {
+        if (Status s = d.check_one_reading(i, {}); !s) return s;
+        continue;
+      }
+      // A sheet not read yet is read for the check alone and let go, so the check holds one sheet
+      // at a time whatever the workbook's size.
+      pugi::xml_document unkept;
+      const auto kept = d.xml.find(ascii_lower(info.part));
+      if (kept == d.xml.end())
+        if (Status s = d.parse_unkept(info.part, unkept); !s) return s;
+      const pugi::xml_document& doc = kept != d.xml.end() ? kept->second->doc : unkept;
+      if (Status s = d.check_one_reading(i, child(doc.document_element(), "sheetData")); !s) return s;
+    }
+    return {};
+  });
 }
 
 Status Workbook::save() {
@@ -2944,7 +3000,12 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     for (const RowChange& change : changes)
       if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
-    Status s = d.refuse_cuts(index, changes);
+    pugi::xml_node sheet_data;
+    Status s = d.sheet_xml(index, sheet_data, false);
+    if (!s) return s;
+    s = d.check_one_reading(index, sheet_data);
+    if (!s) return s;
+    s = d.refuse_cuts(index, changes);
     if (!s) return s;
     for (std::size_t i = 0; i < changes.size(); ++i) {
       const RowChange& change = changes[i];
