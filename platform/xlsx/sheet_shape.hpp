@@ -1,7 +1,7 @@
 #pragma once
 // What a sheet holds besides its cells' values, and whether its rows and cells can be read only
-// one way. Internal to platform/xlsx; the public face is Workbook::sheet_has_features and
-// Workbook::can_save (workbook.hpp).
+// one way. Internal to platform/xlsx; the public face is Workbook::sheet_has_features,
+// Workbook::reads_one_way and Workbook::can_save (workbook.hpp).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +29,10 @@ bool relationship_holds_content(std::string_view type);
 // Rows without a number count on from the row before, as every reader counts them.
 std::optional<int> row_named_twice(pugi::xml_node sheet_data);
 
-// The refusals of a sheet that can be read more than one way, each the same at open (can_save) and
-// at a write of its cells or rows: NotXlsx, with what the teacher is told (why, then where). A
-// sheet that names a row twice (`row` from row_named_twice), and two sheets that name one part.
+// The refusals of a sheet that can be read more than one way, each the same at open
+// (reads_one_way) and at a write of its cells or rows: NotXlsx, with what the teacher is told (why,
+// then where). A sheet that names a row twice (`row` from row_named_twice), and two sheets that
+// name one part.
 Status sheet_names_row_twice(std::string_view sheet, int row);
 Status sheets_share_part(std::string_view first, std::string_view second, std::string_view part);
 // can_save's refusal of a package whose zip directory reads two ways (`why` names the entry).

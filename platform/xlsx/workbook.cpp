@@ -325,7 +325,7 @@ struct Workbook::Impl {
   }
 
   // A part of the package parsed into `doc` and not kept, within the limits a load keeps to.
-  Status parse_unkept(const std::string& part, pugi::xml_document& doc) {
+  Status parse_unkept(const std::string& part, pugi::xml_document& doc) const {
     auto entry = zip.find(part);
     if (!entry || deleted.count(ascii_lower(part))) return damaged("없는 파트: " + valid_utf8(part));
     std::string data;
@@ -2956,11 +2956,18 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
 
 bool Workbook::modified() const { return impl_ && impl_->modified; }
 
-Status Workbook::can_save() {
+Status Workbook::can_save() const {
   if (!impl_) return not_open();
   return guarded([&]() -> Status {
-    Impl& d = *impl_;
-    if (Status s = d.zip.check_copies(); !s) return directory_reads_two_ways(s);
+    if (Status s = impl_->zip.check_copies(); !s) return directory_reads_two_ways(s);
+    return {};
+  });
+}
+
+Status Workbook::reads_one_way() const {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    const Impl& d = *impl_;
     for (int i = 0; i < int(d.sheets.size()); ++i) {
       const SheetInfo& info = d.sheets[std::size_t(i)];
       if (!info.worksheet) {

@@ -365,16 +365,17 @@ class Workbook {
 
   // True when something changed since the last open or save.
   bool modified() const;
-  // Whether the edits of this package can be saved, told at open (NotXlsx, the reason for the
-  // teacher: why, a line break, then where):
-  // - its zip directory reads more than one way and one of its entries does not decompress to its
-  //   CRC and size in the directory this layer reads (every save and save_as would be refused);
-  // - two sheets name one part (every write of either's cells or rows is refused while both stand:
-  //   a write of one would write the other);
-  // - a sheet names a row twice, in two <row> elements of one number (every write of its cells or
-  //   rows is refused: a reader takes the two as one).
-  // Reads every sheet.
-  Status can_save();
+  // Whether a save can copy the parts it does not change: NotXlsx for a package whose zip directory
+  // reads more than one way and one of whose entries does not decompress to its CRC and size in
+  // the directory this layer reads (every save and save_as would be refused); the reason for the
+  // teacher, why and then where (naming the part).
+  Status can_save() const;
+  // Whether every sheet reads one way: NotXlsx, the reason for the teacher (why, then where), for
+  // the first that does not. Two sheets naming one part (a write of one would write the other) and
+  // a sheet naming a row twice in two <row> elements (readers take the two as one) take no write of
+  // their cells or rows, which is refused with the same reason; everything else of the workbook
+  // can be edited and saved. Reads every sheet, one at a time.
+  Status reads_one_way() const;
   // Saves to path() (Io error for a new workbook that has no path yet).
   Status save();
   // Saves to another path, which becomes path().

@@ -183,9 +183,11 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
   if (auto st = wb.read_sheet(names.front(), rows); !st) return doc_detail::from(st);
   DocResult opened;
-  if (auto st = wb.can_save(); !st) opened.save_warning = st.error;
+  const xlsx::Status saveable = wb.can_save();
+  const xlsx::Status one_way = saveable ? wb.reads_one_way() : saveable;
+  if (!one_way) opened.save_warning = one_way.error;
   if (names.front() == kQueueSheetName) return opened;
-  if (!opened.save_warning.empty())
+  if (!saveable)
     return DocResult::fail("첫 시트의 이름을 '대기열'로 바꿔 저장해야 하는데, 이 파일은 저장할 수 없습니다: " +
                            opened.save_warning);
   wb = xlsx::Workbook();  // read through: now the rename may write the file

@@ -1,5 +1,5 @@
 // Workbooks the layer can read more than one way (a row stored twice, two sheets naming one part):
-// they open and read, can_save says why and where at open, and every write of the cells or rows
+// they open and read, reads_one_way says why and where at open, and every write of the cells or rows
 // that would write them wrong is refused; rows merely out of order read and write one way.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(XlsxTwoWays, APackageReadTwoWaysOpensSaysWhereAndRefusesTheEditsThatWouldWr
   };
   struct Case {
     const char* kind;
-    std::string where;                 // what can_save and each refusal name
+    std::string where;                 // what reads_one_way and each refusal name
     std::vector<const char*> refused;  // the sheets whose writes are refused
   } cases[] = {
       {"row twice", "'유형_Normal' 시트에 2행이 두 번 들어 있어", {kTypeSheet}},
@@ -53,7 +53,8 @@ TEST(XlsxTwoWays, APackageReadTwoWaysOpensSaysWhereAndRefusesTheEditsThatWouldWr
       expect_ok(wb.open(file), c.kind);
       std::vector<Row> rows;
       expect_ok(wb.read_sheet(kTypeSheet, rows), c.kind);
-      const Status at_open = wb.can_save();
+      expect_ok(wb.can_save(), c.kind);
+      const Status at_open = wb.reads_one_way();
       EXPECT_EQ(at_open.code, ErrorCode::NotXlsx) << c.kind;
       EXPECT_NE(at_open.error.find(c.where), std::string::npos) << c.kind << ": " << at_open.error;
     }
@@ -88,6 +89,7 @@ TEST(XlsxTwoWays, RowsOutOfOrderReadAndDeleteOneWay) {
   Workbook wb;
   expect_ok(wb.open(file));
   expect_ok(wb.can_save());
+  expect_ok(wb.reads_one_way());
   std::vector<std::vector<std::string>> texts;
   expect_ok(wb.read_sheet_text(kTypeSheet, texts, 1));
   EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"P-1"}, {"P-2"}, {"P-3"}}));
