@@ -31,11 +31,42 @@ bool has_content(pugi::xml_node n) {
   return false;
 }
 
-int row_number_or(pugi::xml_node row, int fallback) {
-  pugi::xml_attribute a = row.attribute("r");
-  if (!a) return fallback;
-  auto v = parse_int(a.value());
-  return v ? *v : fallback;
+// The row numbers in the order the rows stand, as readers count them; the first repeated one.
+struct RowNumbers {
+  std::vector<int> numbers;
+  bool rising = true;
+  int last = 0;
+  void add(std::optional<int> number) {
+    const int n = number ? *number : last + 1;
+    rising = rising && n > last;
+    last = n;
+    numbers.push_back(n);
+  }
+  std::optional<int> repeated() {
+    if (rising) return std::nullopt;
+    std::sort(numbers.begin(), numbers.end());
+    auto twice = std::adjacent_find(numbers.begin(), numbers.end());
+    return twice == numbers.end() ? std::nullopt : std::optional<int>(*twice);
+  }
+};
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of attribute `r` in the attribute text of a start tag (nullopt when it has none).
+std::optional<std::string_view> r_attribute(std::string_view attributes) {
+  for (std::size_t at = 0; (at = attributes.find("r", at)) != std::string_view::npos; ++at) {
+    if (at == 0 || !xml_space(attributes[at - 1])) continue;
+    std::size_t eq = at + 1;
+    while (eq < attributes.size() && xml_space(attributes[eq])) ++eq;
+    if (eq >= attributes.size() || attributes[eq] != '=') continue;
+    std::size_t open = eq + 1;
+    while (open < attributes.size() && xml_space(attributes[open])) ++open;
+    if (open >= attributes.size() || (attributes[open] != '"' && attributes[open] != '\'')) continue;
+    const std::size_t close = attributes.find(attributes[open], open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return attributes.substr(open + 1, close - open - 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -52,20 +83,38 @@ bool relationship_holds_content(std::string_view type) {
 }
 
 std::optional<int> row_named_twice(pugi::xml_node sheet_data) {
-  std::vector<int> numbers;
-  bool rising = true;
-  int last = 0;
-  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-    if (!is(r, "row")) continue;
-    const int number = row_number_or(r, last + 1);
-    rising = rising && number > last;
-    last = number;
-    numbers.push_back(number);
+  RowNumbers rows;
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling())
+    if (is(r, "row")) rows.add(r.attribute("r") ? parse_int(r.attribute("r").value()) : std::nullopt);
+  return rows.repeated();
+}
+
+std::optional<int> row_named_twice(std::string_view xml) {
+  RowNumbers rows;
+  constexpr auto npos = std::string_view::npos;
+  for (std::size_t at = xml.find('<'); at != npos; at = xml.find('<', at)) {
+    ++at;
+    if (xml.substr(at, 3) == "!--") {  // comments and character data hold no rows
+      at = xml.find("-->", at);
+      continue;
+    }
+    if (xml.substr(at, 8) == "![CDATA[") {
+      at = xml.find("]]>", at);
+      continue;
+    }
+    std::size_t end = at;
+    while (end < xml.size() && !xml_space(xml[end]) && xml[end] != '>' && xml[end] != '/') ++end;
+    std::string_view name = xml.substr(at, end - at);
+    if (const auto colon = name.find(':'); colon != npos) name = name.substr(colon + 1);
+    at = end;
+    if (name != "row") continue;
+    const std::size_t close = xml.find('>', end);
+    if (close == npos) break;
+    const auto r = r_attribute(xml.substr(end, close - end));
+    rows.add(r ? parse_int(*r) : std::nullopt);
+    at = close;
   }
-  if (rising) return std::nullopt;
-  std::sort(numbers.begin(), numbers.end());
-  auto twice = std::adjacent_find(numbers.begin(), numbers.end());
-  return twice == numbers.end() ? std::nullopt : std::optional<int>(*twice);
+  return rows.repeated();
 }
 
 Status sheet_names_row_twice(std::string_view sheet, int row) {

@@ -28,6 +28,9 @@ bool relationship_holds_content(std::string_view type);
 // one row, so no write of the row can keep what the file holds. nullopt when each row stands once.
 // Rows without a number count on from the row before, as every reader counts them.
 std::optional<int> row_named_twice(pugi::xml_node sheet_data);
+// The same over a worksheet part's text, read without building its tree (a check of every sheet
+// at open costs about what the inflating of the parts does).
+std::optional<int> row_named_twice(std::string_view worksheet_xml);
 
 // The refusals of a sheet that can be read more than one way, each the same at open
 // (reads_one_way) and at a write of its cells or rows: NotXlsx, with what the teacher is told (why,

@@ -324,15 +324,11 @@ struct Workbook::Impl {
     return {};
   }
 
-  // A part of the package parsed into `doc` and not kept, within the limits a load keeps to.
-  Status parse_unkept(const std::string& part, pugi::xml_document& doc) const {
+  // The text of a part of the package, read and not kept, within the limit a load keeps to.
+  Status read_unkept(const std::string& part, std::string& text) const {
     auto entry = zip.find(part);
     if (!entry || deleted.count(ascii_lower(part))) return damaged("없는 파트: " + valid_utf8(part));
-    std::string data;
-    Status s = zip.read(*entry, data, limits.max_part_uncompressed);
-    if (!s) return s;
-    std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
-    return parse_xml(data, doc, part, &left);
+    return zip.read(*entry, text, limits.max_part_uncompressed);
   }
 
   std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
@@ -2970,18 +2966,17 @@ Status Workbook::reads_one_way() const {
     const Impl& d = *impl_;
     for (int i = 0; i < int(d.sheets.size()); ++i) {
       const SheetInfo& info = d.sheets[std::size_t(i)];
-      if (!info.worksheet) {
-        if (Status s = d.check_one_reading(i, {}); !s) return s;
-        continue;
-      }
-      // A sheet not read yet is read for the check alone and let go, so the check holds one sheet
-      // at a time whatever the workbook's size.
-      pugi::xml_document unkept;
       const auto kept = d.xml.find(ascii_lower(info.part));
-      if (kept == d.xml.end())
-        if (Status s = d.parse_unkept(info.part, unkept); !s) return s;
-      const pugi::xml_document& doc = kept != d.xml.end() ? kept->second->doc : unkept;
-      if (Status s = d.check_one_reading(i, child(doc.document_element(), "sheetData")); !s) return s;
+      const pugi::xml_node data =
+          kept != d.xml.end() ? child(kept->second->doc.document_element(), "sheetData") : pugi::xml_node();
+      if (Status s = d.check_one_reading(i, data); !s) return s;
+      if (!info.worksheet || kept != d.xml.end()) continue;
+      // A sheet not read yet is checked in its text, one at a time, without building its tree; one
+      // that cannot be read so (past a limit) is checked where a write reads it.
+      std::string text;
+      if (!d.read_unkept(info.part, text)) continue;
+      if (auto twice = row_named_twice(std::string_view(text)))
+        return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
     }
     return {};
   });

@@ -13,6 +13,8 @@ namespace kestrin::xlsx::testing {
 
 // How "유형_Normal" (sheet2.xml) or the sheet list is changed:
 // - "row twice": a second <row r="2"> at the end of the sheet data, holding F2 "둘째 2행";
+// - "row twice, prefixed": every element of the sheet with a prefix ("x:row"), and a row without a
+//   number after row 1, which readers count as row 2, before row 2 itself;
 // - "rows out of order": row 3 stands before row 2 (every row number once);
 // - "one relationship": both sheets name the relationship of sheet1.xml;
 // - "one part": the second sheet's relationship targets sheet1.xml too.
@@ -37,6 +39,10 @@ with zipfile.ZipFile(plain) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLA
             assert len(rows) == 3
             if kind == "row twice":
                 data = data.replace("</sheetData>", '<row r="2"><c r="F2" t="inlineStr"><is><t>둘째 2행</t></is></c></row></sheetData>')
+            elif kind == "row twice, prefixed":
+                data = re.sub(r"<(/?)(?=[A-Za-z])", r"<\1x:", data).replace(
+                    '<x:worksheet xmlns=', '<x:worksheet xmlns:x=', 1)
+                data = data.replace('</x:row><x:row r="2">', '</x:row><x:row><x:c r="F2" t="inlineStr"><x:is><x:t>둘째 2행</x:t></x:is></x:c></x:row><x:row r="2">', 1)
             elif kind == "rows out of order":
                 data = data.replace(rows[1] + rows[2], rows[2] + rows[1])
         if item.filename == "xl/workbook.xml" and kind == "one relationship":

@@ -37,6 +37,7 @@ TEST(XlsxTwoWays, APackageReadTwoWaysOpensSaysWhereAndRefusesTheEditsThatWouldWr
     std::vector<const char*> refused;  // the sheets whose writes are refused
   } cases[] = {
       {"row twice", "'유형_Normal' 시트에 2행이 두 번 들어 있어", {kTypeSheet}},
+      {"row twice, prefixed", "'유형_Normal' 시트에 2행이 두 번 들어 있어", {kTypeSheet}},
       {"one relationship",
        "'대기열' 시트와 '유형_Normal' 시트가 파일 안의 같은 내용(xl/worksheets/sheet1.xml)",
        {"대기열", kTypeSheet}},
@@ -49,14 +50,19 @@ TEST(XlsxTwoWays, APackageReadTwoWaysOpensSaysWhereAndRefusesTheEditsThatWouldWr
     const auto file = dir / (std::string(c.kind) + ".xlsx");
     testing::make_two_ways_book(file, c.kind);
     {
+      // Told before the sheet is read (from the part's text) and after (from its tree).
       Workbook wb;
       expect_ok(wb.open(file), c.kind);
-      std::vector<Row> rows;
-      expect_ok(wb.read_sheet(kTypeSheet, rows), c.kind);
       expect_ok(wb.can_save(), c.kind);
-      const Status at_open = wb.reads_one_way();
-      EXPECT_EQ(at_open.code, ErrorCode::NotXlsx) << c.kind;
-      EXPECT_NE(at_open.error.find(c.where), std::string::npos) << c.kind << ": " << at_open.error;
+      for (const char* when : {"unread", "read"}) {
+        if (std::string_view(when) == "read") {
+          std::vector<Row> rows;
+          expect_ok(wb.read_sheet(kTypeSheet, rows), c.kind);
+        }
+        const Status at_open = wb.reads_one_way();
+        EXPECT_EQ(at_open.code, ErrorCode::NotXlsx) << c.kind << ", " << when;
+        EXPECT_NE(at_open.error.find(c.where), std::string::npos) << c.kind << ", " << when << ": " << at_open.error;
+      }
     }
     const std::string bytes = read_whole_file(file).value_or("?");
     for (const char* sheet : c.refused)
