@@ -18,6 +18,7 @@
 #include "platform/logger.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/row_change.hpp"
+#include "platform/xlsx/sheet_shape.hpp"
 #include "platform/xlsx/stored_cell.hpp"
 
 namespace kestrin::xlsx {
@@ -321,6 +322,13 @@ struct Workbook::Impl {
     out = tree.get();
     xml[key] = std::move(tree);
     return {};
+  }
+
+  // The text of a part of the package, read and not kept, within the limit a load keeps to.
+  Status read_unkept(const std::string& part, std::string& text) const {
+    auto entry = zip.find(part);
+    if (!entry || deleted.count(ascii_lower(part))) return damaged("없는 파트: " + valid_utf8(part));
+    return zip.read(*entry, text, limits.max_part_uncompressed);
   }
 
   std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
@@ -840,7 +848,28 @@ struct Workbook::Impl {
   Status ordered_sheet(int index, pugi::xml_node& sheet_data) {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
+    s = check_one_reading(index, sheet_data);
+    if (!s) return s;
     return normalise(sheets[std::size_t(index)], sheet_data);
+  }
+
+  // A sheet that can be read more than one way takes no write of its cells or rows, which could not
+  // keep what the file holds: one whose part another sheet names too (a write of one would write
+  // the other), one whose data names a row twice (readers take the two as one). A sheet already
+  // put in order was checked.
+  Status check_one_reading(int index, pugi::xml_node sheet_data) const {
+    const SheetInfo& info = sheets[std::size_t(index)];
+    for (std::size_t other = 0; other < sheets.size(); ++other)
+      if (int(other) != index && ascii_lower(sheets[other].part) == ascii_lower(info.part)) {
+        const SheetInfo& first = sheets[std::min(other, std::size_t(index))];
+        const SheetInfo& second = sheets[std::max(other, std::size_t(index))];
+        return sheets_share_part(first.node.attribute("name").value(), second.node.attribute("name").value(),
+                                 info.part);
+      }
+    if (info.normalised || !sheet_data) return {};
+    if (auto twice = row_named_twice(sheet_data))
+      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    return {};
   }
 
   Status check_writable() const {
@@ -1549,6 +1578,11 @@ struct Workbook::Impl {
         pugi::xml_node c = cell_at(row, number, w.column, cursor, true);
         s = write_cell(c, w.cell, style, masters, info.part);
         if (!s) return s;
+        // An empty cell left with nothing of its own (no style) is no cell: the row holds none there.
+        if (!c.first_child() && !c.first_attribute().next_attribute()) {
+          if (cursor == c) cursor = c.next_sibling();
+          row.remove_child(c);
+        }
       }
     }
     expand_shared(sheet_data, masters);
@@ -2167,8 +2201,11 @@ struct Workbook::Impl {
                         RowFeatures* taken, const RowFeatures* put_back) {
     for (const RowChange& change : changes)
       if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
-    Status s = refuse_cuts(index, changes);
+    pugi::xml_node read_data;
+    Status s = sheet_xml(index, read_data, false);
     if (!s) return s;
+    if (s = check_one_reading(index, read_data); !s) return s;
+    if (s = refuse_cuts(index, changes); !s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
     const std::string name = info.node.attribute("name").value();
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -2875,17 +2912,33 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
   });
 }
 
+bool Workbook::holds_cells(std::string_view sheet) const {
+  if (!impl_) return false;
+  auto index = impl_->find_sheet(sheet);
+  return index && impl_->sheets[std::size_t(*index)].worksheet;
+}
+
 Status Workbook::sheet_has_features(std::string_view sheet, bool& any) {
   any = false;
   if (!impl_) return not_open();
   return guarded([&]() -> Status {
+    Impl& d = *impl_;
     int index;
     pugi::xml_node sheet_data;
-    if (Status s = impl_->sheet_for(sheet, index); !s) return s;
-    if (Status s = impl_->sheet_xml(index, sheet_data, false); !s) return s;
-    for (pugi::xml_node n = sheet_data.parent().first_child(); n && !any; n = n.next_sibling())
-      any = is(n, "drawing") || is(n, "legacyDrawing") || is(n, "picture") || is(n, "oleObjects") ||
-            is(n, "controls") || ((is(n, "hyperlinks") || is(n, "tableParts")) && n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }));
+    if (Status s = d.sheet_for(sheet, index); !s) return s;
+    if (Status s = d.sheet_xml(index, sheet_data, false); !s) return s;
+    const SheetInfo& info = d.sheets[std::size_t(index)];
+    pugi::xml_node root = info.xml->doc.document_element();
+    // A chart sheet (or any sheet that is no worksheet) is all content.
+    any = !is(root, "worksheet") || worksheet_holds_more_than_cells(root);
+    if (pugi::xml_node names = child(d.workbook->doc.document_element(), "definedNames"))
+      for (pugi::xml_node n = names.first_child(); n && !any; n = n.next_sibling())
+        any = is(n, "definedName") && n.attribute("localSheetId") && int_attr(n, "localSheetId", -1) == index;
+    if (const std::string rels_name = rels_part_of(info.part); !any && d.part_exists(rels_name)) {
+      XmlPart* rels = nullptr;
+      if (Status s = d.load_part(rels_name, rels, false); !s) return s;
+      for (const auto& r : relationships(rels)) any = any || (!r.external && relationship_holds_content(r.type));
+    }
     return {};
   });
 }
@@ -2922,6 +2975,11 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     SheetInfo& info = d.sheets[std::size_t(index)];
     if (!info.worksheet)
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
+    pugi::xml_node old_data;
+    s = d.sheet_xml(index, old_data, false);
+    if (!s) return s;
+    s = d.check_one_reading(index, old_data);
+    if (!s) return s;
     // The old contents go with everything hanging off the sheet (drawings, comments, tables).
     std::string rels_name = rels_part_of(info.part);
     if (d.part_exists(rels_name)) {
@@ -3092,7 +3150,32 @@ bool Workbook::modified() const { return impl_ && impl_->modified; }
 
 Status Workbook::can_save() const {
   if (!impl_) return not_open();
-  return guarded([&]() -> Status { return impl_->zip.check_copies(); });
+  return guarded([&]() -> Status {
+    if (Status s = impl_->zip.check_copies(); !s) return directory_reads_two_ways(s);
+    return {};
+  });
+}
+
+Status Workbook::reads_one_way() const {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status {
+    const Impl& d = *impl_;
+    for (int i = 0; i < int(d.sheets.size()); ++i) {
+      const SheetInfo& info = d.sheets[std::size_t(i)];
+      const auto kept = d.xml.find(ascii_lower(info.part));
+      const pugi::xml_node data =
+          kept != d.xml.end() ? child(kept->second->doc.document_element(), "sheetData") : pugi::xml_node();
+      if (Status s = d.check_one_reading(i, data); !s) return s;
+      if (!info.worksheet || kept != d.xml.end()) continue;
+      // A sheet not read yet is checked in its text, one at a time, without building its tree; one
+      // that cannot be read so (past a limit) is checked where a write reads it.
+      std::string text;
+      if (!d.read_unkept(info.part, text)) continue;
+      if (auto twice = row_named_twice(std::string_view(text)))
+        return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    }
+    return {};
+  });
 }
 
 Status Workbook::save() {

@@ -332,8 +332,14 @@ class Workbook {
                          bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
-  // Whether the sheet holds something on its cells besides values: a hyperlink, a note, a picture
-  // or chart (a drawing), a background picture, a control or embedded object, a table.
+  // Whether the sheet is a worksheet, with cells, rows and columns (a chart sheet has none); false
+  // for a sheet that does not exist.
+  bool holds_cells(std::string_view sheet) const;
+  // Whether the sheet holds something besides its cells' values and the settings of how it is shown
+  // and printed: a hyperlink, a note, a picture or chart (a drawing, also one in a page header or
+  // footer), a background picture, a control or embedded object, a table, a validation, a
+  // conditional format, a merge, an extension, a pivot table, a defined name of its own; a chart
+  // sheet always does.
   Status sheet_has_features(std::string_view sheet, bool& any);
 
   // Writes cells into an area of the sheet. rows[i][j] goes to row first_row + i, column
@@ -353,8 +359,9 @@ class Workbook {
   Status write_rows(std::string_view sheet, const std::vector<Row>& rows, const WriteArea& area = {});
   // Writes each cell into its own place (row, column from 1), as write_rows writes a cell, in one
   // pass over the sheet whatever their number and order; a place given twice takes the last value.
-  // Every other cell keeps value and style. For changes scattered over a sheet (a replacement, the
-  // rows of a table that changed): one call writes them all.
+  // An Empty cell written where no style stays leaves no cell element there. Every other cell keeps
+  // value and style. For changes scattered over a sheet (a replacement, the rows of a table that
+  // changed): one call writes them all.
   Status write_cells(std::string_view sheet, const std::vector<CellWrite>& cells, CellStyle style = CellStyle::Keep);
   // The same with texts (each written as a text cell; "" leaves an empty cell).
   Status write_text_rows(std::string_view sheet, const std::vector<std::vector<std::string>>& rows,
@@ -412,10 +419,17 @@ class Workbook {
 
   // True when something changed since the last open or save.
   bool modified() const;
-  // Whether a save can copy the parts it does not change: NotXlsx, naming the part, for a package
-  // whose zip directory reads more than one way and one of whose entries does not decompress to its
-  // CRC and size in the directory this layer reads (every save and save_as would be refused).
+  // Whether a save can copy the parts it does not change: NotXlsx for a package whose zip directory
+  // reads more than one way and one of whose entries does not decompress to its CRC and size in
+  // the directory this layer reads (every save and save_as would be refused); the reason for the
+  // teacher, why and then where (naming the part).
   Status can_save() const;
+  // Whether every sheet reads one way: NotXlsx, the reason for the teacher (why, then where), for
+  // the first that does not. Two sheets naming one part (a write of one would write the other) and
+  // a sheet naming a row twice in two <row> elements (readers take the two as one) take no write of
+  // their cells or rows, which is refused with the same reason; everything else of the workbook
+  // can be edited and saved. Reads every sheet, one at a time.
+  Status reads_one_way() const;
   // Saves to path() (Io error for a new workbook that has no path yet).
   Status save();
   // Saves to another path, which becomes path().

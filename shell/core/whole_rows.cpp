@@ -184,9 +184,11 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
   if (auto st = wb.read_sheet(names.front(), rows); !st) return doc_detail::from(st);
   DocResult opened;
-  if (auto st = wb.can_save(); !st) opened.save_warning = st.error;
+  const xlsx::Status saveable = wb.can_save();
+  const xlsx::Status one_way = saveable ? wb.reads_one_way() : saveable;
+  if (!one_way) opened.save_warning = one_way.error;
   if (names.front() == kQueueSheetName) return opened;
-  if (!opened.save_warning.empty())
+  if (!saveable)
     return DocResult::fail("첫 시트의 이름을 '대기열'로 바꿔 저장해야 하는데, 이 파일은 저장할 수 없습니다: " +
                            opened.save_warning);
   wb = xlsx::Workbook();  // read through: now the rename may write the file
@@ -233,13 +235,18 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   for (const auto& r : rows) width = std::max(width, r.size());
   static const WholeRow kNone;
   static const xlsx::Cell kEmpty;
-  // Every cell of the width of a differing row is written, so a row's old cells beyond its own
-  // end go; all of them in one write.
+  // A differing row is written over its own cells and the file's, so a row's old cells beyond its
+  // own end go; all of them in one write. A place that holds nothing in the row nor in the file
+  // gets no cell.
   std::vector<xlsx::CellWrite> cells;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (same_row(rows[i], i < stored.size() ? stored[i] : kNone)) continue;
-    for (size_t c = 0; c < width; ++c)
-      cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, c < rows[i].size() ? rows[i][c] : kEmpty});
+    const WholeRow& old = i < stored.size() ? stored[i] : kNone;
+    if (same_row(rows[i], old)) continue;
+    for (size_t c = 0; c < std::max(rows[i].size(), old.size()); ++c) {
+      const xlsx::Cell& now = c < rows[i].size() ? rows[i][c] : kEmpty;
+      if (!now.stored && blank_cell(now) && (c >= old.size() || blank_cell(old[c]))) continue;
+      cells.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1, now});
+    }
   }
   bool below = false;
   for (size_t i = rows.size(); i < stored.size(); ++i) below = below || !blank_row(stored[i]);

@@ -64,7 +64,8 @@ void pad_queue_rows(WholeRows& rows);
 // then, when the first sheet is not "대기열" yet, renames it so (a later sheet of that name steps
 // aside) and saves. A file that cannot be read through is never written. A file that can be read
 // but not saved (xlsx::Workbook::can_save) opens with DocResult::save_warning set, or fails when
-// its first sheet would have to be renamed.
+// its first sheet would have to be renamed; so does one with a sheet that reads two ways
+// (xlsx::Workbook::reads_one_way), which is renamed where it has to be.
 DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows);
 
 // The sheet's rows from row 1 to its last row, every column.

@@ -104,9 +104,7 @@ std::string missing_sheet_text(const std::string& sheet) {
 }
 
 std::string unsaveable_text(const std::string& reason) {
-  return "이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다 (저장과 다른 이름으로 저장 모두). 파일 안의 목록을 "
-         "두 가지로 읽을 수 있고, 그중 하나가 가리키는 내용이 손상되었습니다.\n" +
-         reason +
+  return "이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다 (저장과 다른 이름으로 저장 모두). " + reason +
          "\n스프레드시트 프로그램에서 이 파일을 열어 다른 이름으로 저장한 뒤, 그 파일을 여세요.";
 }
 

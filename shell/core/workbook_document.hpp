@@ -51,7 +51,8 @@ DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook);
 DocResult create_queue_workbook(const std::filesystem::path& workbook);
 
 // What an open tells the teacher: a file past a size limit (`reason` is the reader's, naming the
-// limit), and a file that opened but whose edits no save can keep (`reason` names the part).
+// limit), and a file that opened but whose edits no save can keep (`reason`, xlsx::Workbook::can_save's:
+// why, then where).
 std::string too_large_text(const std::string& reason);
 // A sheet the workbook does not hold (renamed or removed, often by another program).
 std::string missing_sheet_text(const std::string& sheet);

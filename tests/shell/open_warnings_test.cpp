@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ui/main_frame.hpp"
+#include "tests/platform/xlsx_two_ways_fixture.hpp"
 #include "tests/platform/zip_forge.hpp"
 #include "tools_fixture.hpp"
 
@@ -72,6 +73,44 @@ TEST_F(OpenWarnings, AWorkbookWhoseEditsCannotBeSavedSaysSoWhenItOpens) {
   ASSERT_TRUE(write_file_atomic(sound, forge_two_directories(false, 6, {kCore, good_crc}, {kCore, good_crc}, true)));
   open(sound);
   EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+}
+
+// A workbook that reads two ways (a row stored twice in a type sheet; two sheets showing one part)
+// says so when it opens, naming where; the row delete that would write it wrong is refused with
+// the reason, and the file stays as it was.
+TEST_F(OpenWarnings, AWorkbookThatReadsTwoWaysSaysWhereWhenItOpensAndRefusesTheRowDelete) {
+  struct Case {
+    const char* kind;
+    const char* sheet;  // the sheet whose row 1 is deleted
+    QString where;
+  } cases[] = {
+      {"row twice", "유형_Normal",
+       QStringLiteral("'유형_Normal' 시트에 2행이 두 번 들어 있어, 이 시트를 고친 내용은 저장하지 않습니다.")},
+      {"one part", "대기열",
+       QStringLiteral("'대기열' 시트와 '유형_Normal' 시트가 파일 안의 같은 내용(xl/worksheets/sheet1.xml)을 가리켜, 한 "
+                      "시트를 고치면 다른 시트도 바뀝니다.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path path = dir / (std::string(c.kind) + ".xlsx");
+    xlsx::testing::make_two_ways_book(path, c.kind);
+    const std::string bytes = file_bytes(path);
+    boxes.clear();
+    open(path);
+    ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+    EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(c.where)) << boxes[0].text.toStdString();
+    show(c.sheet);
+    boxes.clear();
+    frame->select_rows({0}, 0);
+    frame->delete_row();
+    ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("저장하지 못했습니다: "))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(c.where)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(file_bytes(path) == bytes) << "the refused delete wrote the file";
+  }
 }
 
 }  // namespace

@@ -150,6 +150,42 @@ TEST(ToolsPassageDeletion, ExcludingTheQueueKeepsItsRowsButFormatsIt) {
   EXPECT_EQ(dump["대기열"]["wrap"], nlohmann::json({"A1", "A2", "B1", "B2"}));
 }
 
+// A sheet holding anything besides cells holds a value: it stays whether its rows matched (the
+// header picture's P-1) or not, and only the sheet holding nothing at all goes; openpyxl reads
+// every kept sheet back with what it held.
+TEST(ToolsPassageDeletion, ASheetHoldingMoreThanCellsIsNeverTakenForEmpty) {
+  TempDir dir;
+  const auto path = dir / "holdings.xlsx";
+  make_holdings_book(path);
+  PassageDeletion result;
+  const ToolStatus deleted = delete_passages(path, {"P-1"}, false, result);
+  ASSERT_TRUE(deleted) << deleted.message;
+  EXPECT_EQ(result.changed_sheets, (Names{"대기열", "머리글그림"}));
+  EXPECT_EQ(result.removed_sheets, Names{"빈 시트"});
+  static const char* script = R"py(
+import json, sys, zipfile, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({"sheets": wb.sheetnames,
+                  "names": [[n.name, n.localSheetId, n.attr_text] for n in wb.defined_names.definedName],
+                  "validations": [str(v.sqref) for v in wb["유효성"].data_validations.dataValidation],
+                  "charts": len(wb["차트"]._charts),
+                  "parts": sorted(n for n in z.namelist() if "vmlDrawingHF" in n or "ctrlProp" in n or n.endswith(".png"))},
+                 ensure_ascii=False))
+)py";
+  const CommandResult read = run_python(script, {path.string()});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  const nlohmann::json j = nlohmann::json::parse(read.out);
+  EXPECT_EQ(j["sheets"], nlohmann::json({"대기열", "머리글그림", "컨트롤", "차트", "이름", "유효성"}));
+  EXPECT_EQ(j["names"], nlohmann::json::parse(R"([["범위", 4, "'이름'!$A$1:$A$3"]])"));
+  EXPECT_EQ(j["validations"], nlohmann::json({"A1:A10"}));
+  EXPECT_EQ(j["charts"], 1);
+  EXPECT_EQ(j["parts"], nlohmann::json({"xl/ctrlProps/ctrlProp1.xml", "xl/drawings/_rels/vmlDrawingHF1.vml.rels",
+                                        "xl/drawings/vmlDrawingHF1.vml", "xl/media/logo.png"}));
+  EXPECT_EQ(column_a(path, "대기열"), Names{"P-2"});
+  EXPECT_EQ(sheet_texts(path, "머리글그림"), Texts{});
+}
+
 TEST(ToolsRowSort, OrderByColumnATable) {
   struct Case {
     const char* what;

@@ -85,6 +85,77 @@ inline nlohmann::json dump_workbooks(const std::vector<fs::path>& paths) {
 
 inline fs::path fixture(const std::string& name) { return test_data_dir() / "tools" / name; }
 
+// A question workbook whose type sheets hold no cell with a value, each something else: the queue
+// "대기열" (P-1, P-2), then
+// - "머리글그림": a picture in the page header (legacyDrawingHF, its drawing and picture parts)
+//   and one passage row P-1;
+// - "컨트롤": a check box form control (in an alternate-content block, as newer writers put it);
+// - "차트": a chart sheet over the queue;
+// - "이름": a defined name of its own;
+// - "유효성": a validation on A1:A10;
+// - "빈 시트": nothing at all.
+inline void make_holdings_book(const fs::path& path) {
+  static const char* script = R"py(
+import sys, zipfile, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.datavalidation import DataValidation
+path = sys.argv[1]
+wb = openpyxl.Workbook()
+q = wb.active
+q.title = "대기열"
+q.append(["P-1", "지문 1"])
+q.append(["P-2", "지문 2"])
+hf = wb.create_sheet("머리글그림")
+hf.append(["P-1", "지문 1", "문제 1"])
+wb.create_sheet("컨트롤")
+chart = BarChart()
+chart.add_data(Reference(q, min_col=1, min_row=1, max_row=2))
+wb.create_chartsheet("차트").add_chart(chart)
+wb.create_sheet("이름")
+wb.defined_names.append(DefinedName("범위", localSheetId=4, attr_text="'이름'!$A$1:$A$3"))
+dv = DataValidation(type="list", formula1='"A,B"')
+dv.add("A1:A10")
+wb.create_sheet("유효성").add_data_validation(dv)
+wb.create_sheet("빈 시트")
+plain = path + ".plain.xlsx"
+wb.save(plain)
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+def rels(*items):
+    return ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+            "".join('<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % i for i in items) + "</Relationships>")
+png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000" "1f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4b20000000049454e44ae426082")
+vml = ('<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">'
+       '<v:shape id="CH" o:spid="_x0000_s1025" type="#_x0000_t75" style="position:absolute;width:20pt;height:20pt">'
+       '<v:imagedata o:relid="rId1" o:title="logo"/></v:shape></xml>')
+with zipfile.ZipFile(plain) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+    names = src.namelist()
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename == "[Content_Types].xml":
+            data = data.replace(b"</Types>", b'<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>'
+                                b'<Default Extension="png" ContentType="image/png"/>'
+                                b'<Override PartName="/xl/ctrlProps/ctrlProp1.xml" ContentType="application/vnd.ms-excel.controlproperties+xml"/></Types>')
+        if item.filename == "xl/worksheets/sheet2.xml":
+            data = data.replace(b"</worksheet>", ('<headerFooter><oddHeader>&amp;L&amp;G</oddHeader></headerFooter>'
+                                '<legacyDrawingHF xmlns:r="%s" r:id="rIdHF"/></worksheet>' % R).encode())
+        if item.filename == "xl/worksheets/sheet3.xml":
+            data = data.replace(b"</worksheet>", ('<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">'
+                                '<mc:Choice xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" Requires="x14">'
+                                '<controls><control xmlns:r="%s" shapeId="1025" r:id="rIdC" name="확인란 1"/></controls>'
+                                '</mc:Choice></mc:AlternateContent></worksheet>' % R).encode())
+        out.writestr(item, data)
+    out.writestr("xl/worksheets/_rels/sheet2.xml.rels", rels(("rIdHF", R, "vmlDrawing", "../drawings/vmlDrawingHF1.vml")))
+    out.writestr("xl/drawings/vmlDrawingHF1.vml", vml)
+    out.writestr("xl/drawings/_rels/vmlDrawingHF1.vml.rels", rels(("rId1", R, "image", "../media/logo.png")))
+    out.writestr("xl/media/logo.png", png)
+    out.writestr("xl/worksheets/_rels/sheet3.xml.rels", rels(("rIdC", R, "ctrlProp", "../ctrlProps/ctrlProp1.xml")))
+    out.writestr("xl/ctrlProps/ctrlProp1.xml", '<formControlPr xmlns="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" objectType="CheckBox" checked="Checked"/>')
+)py";
+  CommandResult made = run_python(script, {path.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+
 inline fs::path copy_fixture(const std::string& name, const fs::path& to) {
   fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
   return to;

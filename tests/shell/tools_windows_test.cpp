@@ -2,6 +2,8 @@
 // shares (a run in progress, another workbook open), and what the table shows afterwards.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -266,6 +268,46 @@ TEST_F(ToolsWindows, PassageDeletionThatRemovesTheShownSheetShowsALoadedOne) {
   ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), frame->get_sheetname()));
   EXPECT_EQ(column_a(path, "대기열"), (Names{"P1", "P2", "P3"}));
   EXPECT_EQ(column_a(path, kWindowsSheet), (Names{"P1", "P3"}));
+}
+
+// Through the window, on the sheet with a picture in its page header: the sheet loses its one
+// passage but stays, beside the form control, chart, defined-name and validation sheets; only the
+// sheet holding nothing goes, from the file and from the drop-down. Pictures of the tool and of
+// the main window afterwards are left where KESTRIN_SCREENSHOT_DIR says, when set.
+TEST_F(ToolsWindows, PassageDeletionKeepsEverySheetThatHoldsMoreThanCells) {
+  const fs::path path = dir / "holdings.xlsx";
+  make_holdings_book(path);
+  open(path);
+  show("머리글그림");
+  ExcelDeleteAppCurrent* w = open_excel_deleteapp_current(*frame);
+  ASSERT_TRUE(w);
+  w->confirm = [](const QString&) { return true; };
+  w->delete_list()->setPlainText("P-1");
+  const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+  if (shots) w->grab().save(QString::fromStdString((fs::path(shots) / "passage_delete_tool.png").string()));
+  w->delete_button()->click();
+  EXPECT_EQ(box_texts(), QStringList{"Success | 성공적으로 삭제되었습니다."});
+  const Names kept{"대기열", "머리글그림", "컨트롤", "차트", "이름", "유효성"};
+  EXPECT_EQ(sheet_names_of(path), kept);
+  QCoreApplication::processEvents();  // the drop-down is refreshed through the event queue
+  Names listed;
+  for (int i = 0; i < frame->sheet_selector()->count(); ++i)
+    listed.push_back(frame->sheet_selector()->itemText(i).toStdString());
+  EXPECT_EQ(listed, kept);
+  EXPECT_EQ(frame->get_sheetname(), "머리글그림");
+  const Names ids = table_ids();
+  EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return id.empty(); }))
+      << "the header-picture sheet lost its one passage";
+  if (shots) {
+    frame->resize(1100, 650);
+    QCoreApplication::processEvents();
+    frame->grab().save(QString::fromStdString((fs::path(shots) / "passage_delete_after.png").string()));
+    frame->sheet_selector()->showPopup();
+    QCoreApplication::processEvents();
+    frame->sheet_selector()->view()->window()->grab().save(
+        QString::fromStdString((fs::path(shots) / "passage_delete_sheets.png").string()));
+    frame->sheet_selector()->hidePopup();
+  }
 }
 
 TEST_F(ToolsWindows, TheDeletionConfirmationScrollsInsteadOfOutgrowingTheScreen) {

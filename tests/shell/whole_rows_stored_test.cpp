@@ -187,5 +187,65 @@ TEST_F(StoredRowsWindow, AnEditInTheMainTableKeepsTheRowsArrayPictureAndRichStri
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "1-01,굵은 지문 1,창에서 바꾼 문제,②,해설 1,2,3,32,#VALUE!,4,6,,,,,,,,,,,,,Key,Val");
 }
 
+// Rows of different widths, with gaps: an edit in the main table, a row delete and the undo of
+// each write every row with the cells it holds and no others (no empty cell up to the widest
+// row, none in a gap), in the sheet XML as openpyxl reads it.
+TEST_F(StoredRowsWindow, ASavedRowHoldsOnlyTheCellsItHeld) {
+  const auto file = home / "widths.xlsx";
+  static const char* make = R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active.append(["P-1", "지문"])
+ws = wb.create_sheet("빈칸추론_Normal")
+ws.append(["P-1", "지문 1", "문제 1", "③", "해설 1", "F1", "G1", "H1"])
+ws["A2"], ws["B2"], ws["E2"] = "P-2", "지문 2", "해설 2"
+ws["A3"], ws["C3"] = "P-3", "문제 3"
+wb.save(sys.argv[1])
+)py";
+  ASSERT_EQ(test::run_python(make, {file.string()}).exit_code, 0);
+  // Each row's cell references as the sheet XML holds them, and the values openpyxl reads.
+  auto cells = [&] {
+    static const char* read = R"py(
+import json, re, sys, zipfile, openpyxl
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet2.xml").decode()
+refs = [re.findall(r'<c r="([A-Z]+)\d+"', row) for row in re.findall(r"<row [^>]*>(.*?)</row>", xml)]
+ws = openpyxl.load_workbook(sys.argv[1])["빈칸추론_Normal"]
+print(json.dumps({"refs": refs, "values": [[c.value for c in row] for row in ws.iter_rows()]}, ensure_ascii=False))
+)py";
+    const test::CommandResult r = test::run_python(read, {file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+  };
+  const nlohmann::json start = cells();
+  ASSERT_EQ(start["refs"], nlohmann::json::parse(R"([["A","B","C","D","E","F","G","H"],["A","B","E"],["A","C"]])"));
+  frame->load_file(QString::fromStdString(file.string()));
+  frame->sheet_selector()->setCurrentIndex(1);
+  frame->on_sheet_select("빈칸추론_Normal");
+  ASSERT_EQ(frame->loaded_sheet(), "빈칸추론_Normal");
+
+  const WholeRows before = frame->whole_rows();
+  QuestionRows rows = frame->table_rows();
+  rows[1][1] = "고친 지문 2";
+  rows[2][1] = "새 지문 3";
+  frame->undo_manager().save_state();
+  frame->set_table_rows(rows);
+  ASSERT_TRUE(frame->commit_table_change(before));
+  nlohmann::json now = cells();
+  EXPECT_EQ(now["refs"], nlohmann::json::parse(R"([["A","B","C","D","E","F","G","H"],["A","B","E"],["A","B","C"]])"))
+      << "edited";
+  EXPECT_EQ(now["values"][1][1], "고친 지문 2");
+  frame->undo_manager().undo();
+  EXPECT_EQ(cells(), start) << "edit undone";
+
+  frame->select_rows({0}, 0);
+  frame->delete_row();
+  now = cells();
+  EXPECT_EQ(now["refs"], nlohmann::json::parse(R"([["A","B","E"],["A","C"]])")) << "row 1 deleted";
+  EXPECT_EQ(now["values"][0][0], "P-2");
+  frame->undo_manager().undo();
+  EXPECT_EQ(cells(), start) << "delete undone";
+}
+
 }  // namespace
 }  // namespace kestrin

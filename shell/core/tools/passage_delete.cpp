@@ -62,6 +62,7 @@ ToolStatus delete_passages(const std::filesystem::path& path, const std::vector<
         return ToolStatus::fail("'" + sheet + "' 시트: " + st.error);
   }
   for (const auto& sheet : names) {
+    if (!workbook.holds_cells(sheet)) continue;  // a chart sheet has no columns to format
     if (auto st = workbook.set_column_widths(sheet, xlsx::kRewriteColumnWidths); !st) return ToolStatus::fail(st.error);
     if (auto st = workbook.wrap_cells(sheet, 1, 5, /*only_with_value=*/false); !st) return ToolStatus::fail(st.error);
   }

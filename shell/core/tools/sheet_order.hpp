@@ -28,9 +28,9 @@ std::vector<std::string> sorted_sheet_names(const std::vector<std::string>& name
 bool is_queue_sheet(int index, const std::string& name);
 
 // Whether the sheet holds anything: a cell with a value or a formula (a formula counts whether or
-// not the file stored its result; scripts often store none), or a cell feature (a note, a
-// hyperlink, a picture; see xlsx::Workbook::sheet_has_features). A sheet that cannot be read
-// counts as holding something.
+// not the file stored its result; scripts often store none), or anything besides cells (a note,
+// a hyperlink, a picture or chart, a header picture, a control, a defined name of its own; see
+// xlsx::Workbook::sheet_has_features). A sheet that cannot be read counts as holding something.
 bool sheet_has_values(xlsx::Workbook& workbook, const std::string& sheet);
 
 // Removes every sheet other than the queue sheet that holds nothing (sheet_has_values); returns

@@ -1,0 +1,109 @@
+// Workbooks the layer can read more than one way (a row stored twice, two sheets naming one part):
+// they open and read, reads_one_way says why and where at open, and every write of the cells or rows
+// that would write them wrong is refused; rows merely out of order read and write one way.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/atomic_file.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
+#include "tests/platform/xlsx_two_ways_fixture.hpp"
+
+namespace kestrin::xlsx {
+namespace {
+using testing::expect_ok;
+
+constexpr const char* kTypeSheet = "유형_Normal";
+
+TEST(XlsxTwoWays, APackageReadTwoWaysOpensSaysWhereAndRefusesTheEditsThatWouldWriteItWrong) {
+  struct Edit {
+    const char* what;
+    std::function<Status(Workbook&, const char* sheet)> run;
+  };
+  const Edit edits[] = {
+      {"row delete", [](Workbook& wb, const char* sheet) { return wb.delete_rows(sheet, 2, 1); }},
+      {"row changes followed",
+       [](Workbook& wb, const char* sheet) { return wb.follow_row_changes(sheet, {RowChange::deleted(2, 1)}); }},
+      {"cell write",
+       [](Workbook& wb, const char* sheet) {
+         return wb.write_cells(sheet, {{2, 3, Cell::make_text("새 문제")}});
+       }},
+      {"whole-sheet rewrite",
+       [](Workbook& wb, const char* sheet) { return wb.replace_sheet(sheet, {{Cell::make_text("P-9")}}); }},
+  };
+  struct Case {
+    const char* kind;
+    std::string where;                 // what reads_one_way and each refusal name
+    std::vector<const char*> refused;  // the sheets whose writes are refused
+  } cases[] = {
+      {"row twice", "'유형_Normal' 시트에 2행이 두 번 들어 있어", {kTypeSheet}},
+      {"row twice, prefixed", "'유형_Normal' 시트에 2행이 두 번 들어 있어", {kTypeSheet}},
+      {"one relationship",
+       "'대기열' 시트와 '유형_Normal' 시트가 파일 안의 같은 내용(xl/worksheets/sheet1.xml)",
+       {"대기열", kTypeSheet}},
+      {"one part",
+       "'대기열' 시트와 '유형_Normal' 시트가 파일 안의 같은 내용(xl/worksheets/sheet1.xml)",
+       {"대기열", kTypeSheet}},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    const auto file = dir / (std::string(c.kind) + ".xlsx");
+    testing::make_two_ways_book(file, c.kind);
+    {
+      // Told before the sheet is read (from the part's text) and after (from its tree).
+      Workbook wb;
+      expect_ok(wb.open(file), c.kind);
+      expect_ok(wb.can_save(), c.kind);
+      for (const char* when : {"unread", "read"}) {
+        if (std::string_view(when) == "read") {
+          std::vector<Row> rows;
+          expect_ok(wb.read_sheet(kTypeSheet, rows), c.kind);
+        }
+        const Status at_open = wb.reads_one_way();
+        EXPECT_EQ(at_open.code, ErrorCode::NotXlsx) << c.kind << ", " << when;
+        EXPECT_NE(at_open.error.find(c.where), std::string::npos) << c.kind << ", " << when << ": " << at_open.error;
+      }
+    }
+    const std::string bytes = read_whole_file(file).value_or("?");
+    for (const char* sheet : c.refused)
+      for (const auto& edit : edits) {
+        Workbook wb;
+        expect_ok(wb.open(file), c.kind);
+        const Status s = edit.run(wb, sheet);
+        EXPECT_FALSE(s.ok()) << c.kind << ", " << edit.what << " on " << sheet;
+        EXPECT_NE(s.error.find(c.where), std::string::npos) << c.kind << ", " << edit.what << ": " << s.error;
+        EXPECT_FALSE(wb.modified()) << c.kind << ", " << edit.what << ": the refused edit changed the workbook";
+      }
+    EXPECT_TRUE(read_whole_file(file).value_or("!") == bytes) << c.kind << ": the file was written";
+  }
+  // A sheet that reads one way in such a workbook still takes its edits.
+  const auto file = dir / "row twice.xlsx";
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.delete_rows("대기열", 2, 1));
+  expect_ok(wb.save());
+  const auto cells = testing::openpyxl_dump(file)["cells"];
+  EXPECT_EQ(cells["대기열"], nlohmann::json::parse(R"([["P-1", "지문 1"], ["P-3", "지문 3"]])"));
+}
+
+// Rows stored out of order, each number once, are one reading: the layer puts them in order, a
+// row delete takes the row it names, and the package opens without a word.
+TEST(XlsxTwoWays, RowsOutOfOrderReadAndDeleteOneWay) {
+  test::TempDir dir;
+  const auto file = dir / "out of order.xlsx";
+  testing::make_two_ways_book(file, "rows out of order");
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.can_save());
+  expect_ok(wb.reads_one_way());
+  std::vector<std::vector<std::string>> texts;
+  expect_ok(wb.read_sheet_text(kTypeSheet, texts, 1));
+  EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"P-1"}, {"P-2"}, {"P-3"}}));
+  expect_ok(wb.delete_rows(kTypeSheet, 2, 1));
+  expect_ok(wb.save());
+  const auto cells = testing::openpyxl_dump(file)["cells"];
+  EXPECT_EQ(cells[kTypeSheet], nlohmann::json::parse(R"([["P-1", "지문 1", "문제 1"], ["P-3", "지문 3", "문제 3"]])"));
+}
+
+}  // namespace
+}  // namespace kestrin::xlsx
