@@ -118,13 +118,15 @@ std::string reference_fault(std::string_view s, std::size_t& i) {
   if (digits.empty()) return "잘못된 문자 참조(&" + std::string(name) + ";)가 있습니다";
   std::uint64_t v = 0;
   for (char c : digits) {
-    int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'          ? c - '0'
+            : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
     if (d < 0) return "잘못된 문자 참조(&" + std::string(name) + ";)가 있습니다";
     v = v * (hex ? 16 : 10) + std::uint64_t(d);
     if (v > 0x10FFFF) v = 0x110000;  // out of range, kept from overflowing
   }
-  if (!is_xml_character(char32_t(v)))
-    return "XML에 쓸 수 없는 문자(" + code_point_text(char32_t(v)) + ")가 있습니다";
+  if (!is_xml_character(char32_t(v))) return "XML에 쓸 수 없는 문자(" + code_point_text(char32_t(v)) + ")가 있습니다";
   return {};
 }
 
@@ -260,13 +262,11 @@ Result<std::string> xml_text_as_utf8(std::string_view bytes) {
     // 8-bit text: the declaration names its encoding.
     const auto [at, length] = declared_encoding_at(bytes);
     const std::string declared = at == std::string_view::npos ? std::string() : ascii_lower(bytes.substr(at, length));
-    static constexpr std::string_view latin1[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
-                                                  "latin-1",    "l1",        "iso-ir-100", "cp819",
-                                                  "ibm819",     "csisolatin1"};
+    static constexpr std::string_view latin1[] = {"iso-8859-1", "iso8859-1",  "iso_8859-1", "latin1", "latin-1",
+                                                  "l1",         "iso-ir-100", "cp819",      "ibm819", "csisolatin1"};
     if (std::find(std::begin(latin1), std::end(latin1), declared) != std::end(latin1)) {
       encoding = XmlEncoding::Latin1;
-    } else if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 ||
-               declared.rfind("ucs-", 0) == 0) {
+    } else if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 || declared.rfind("ucs-", 0) == 0) {
       return encoding_refused("인코딩이 " + std::string(bytes.substr(at, length)) +
                               "(이)라고 되어 있지만 내용은 8비트 텍스트입니다");
     } else if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "us-ascii" &&
