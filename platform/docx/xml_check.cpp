@@ -211,6 +211,10 @@ std::string element_fault(const pugi::xml_node& element, NamespaceScope& scope,
   };
   if (const std::string_view prefix = prefix_of_name(name); !prefix.empty() && !scope.find(prefix))
     return "접두사 " + std::string(prefix) + "이(가) 선언되지 않았습니다 (요소 " + std::string(name) + ")";
+  // A set's clear() empties every bucket: after an element of many attributes, a fresh set
+  // costs less than clearing the grown one for each element that follows.
+  if (names.bucket_count() > 64) names = {};
+  if (expanded.bucket_count() > 64) expanded = {};
   names.clear();
   expanded.clear();
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
