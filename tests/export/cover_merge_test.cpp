@@ -377,12 +377,14 @@ struct CoveredExport {
     });
   }
 };
-CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path& cover, const std::string& name) {
+CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path& cover, const std::string& name,
+                                const ExportStyleOptions& style = {}) {
   const auto sheets = test::every_regular_type_sheets();
   if (!std::filesystem::exists(dir / "q.xlsx")) test::make_workbook(dir / "q.xlsx", sheets);
   CoveredExport result{dir / (name + ".docx"), {}};
   ExportRequest request = test::request_for(dir / "q.xlsx", result.out, sheets);
   request.apply_option = !cover.empty();
+  request.style = style;
   request.style.book_cover_path = cover.string();
   test::RecordedRun run;
   ConverterHooks hooks = run.hooks();
@@ -690,23 +692,11 @@ TEST(CoverMerge, EveryCharacterXmlForbidsInTheCoverTextsAndFontsIsLeftOutAndLine
       {"lone surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // each byte as U+FFFD, as in cells
   };
   TempDir dir;
-  const auto sheets = test::every_regular_type_sheets();
-  test::make_workbook(dir / "q.xlsx", sheets);
   std::vector<std::filesystem::path> files;
   auto export_with = [&](const ExportStyleOptions& style, const std::string& name) {
-    ExportRequest request = test::request_for(dir / "q.xlsx", dir / (name + ".docx"), sheets);
-    request.apply_option = true;
-    request.style = style;
-    request.style.book_cover_path = (covers_dir() / "bookcover01.docx").string();
-    test::RecordedRun run;
-    ConverterHooks hooks = run.hooks();
-    hooks.merge_cover = [](const docx::Document& body, const ExportStyleOptions& s) {
-      return merge_cover_for_export(body, s, test::source_dir(), app_logger());
-    };
-    test::LogCapture log;
-    EXPECT_TRUE(convert_to_word(request, hooks));
-    EXPECT_FALSE(log.has(LogLevel::Error, "Failed to merge documents")) << name;
-    files.push_back(request.output_path);
+    const auto out = export_with_cover(dir, covers_dir() / "bookcover01.docx", name, style);
+    EXPECT_FALSE(out.merge_failed()) << name;
+    files.push_back(out.out);
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string& c = cases[i].character;

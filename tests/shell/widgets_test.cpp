@@ -54,15 +54,22 @@ TEST(TextHandler, ErrorLinesAreRedAndWorkerLinesArrive) {
   EXPECT_EQ(colour_of_block(box, 1), QColor(Qt::black));
 }
 
-TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
+// A shown log box of the main window's width under a handler of its own logger.
+class TextHandlerFlood : public ::testing::Test {
+ protected:
+  TextHandlerFlood() {
+    box.resize(153, 300);
+    box.show();
+    logger.set_console(false);
+  }
+  QPlainTextEdit box;
+  Logger& logger = Logger::get(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TextHandler handler{&box, logger};
+};
+
+TEST_F(TextHandlerFlood, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
   // An export logs a line for each passage id that a ticked type lacks: 100,000 lines at once.
   // The box took them in one append each, the window frozen for half a minute, holding them all.
-  QPlainTextEdit box;
-  box.resize(153, 300);
-  box.show();
-  Logger& logger = Logger::get("flood-test");
-  logger.set_console(false);
-  TextHandler handler(&box, logger);
   constexpr int kLines = 100'000;
   auto line = [](int i) {
     return i % 10 == 9 ? std::to_string(i) + ": 출제된 문제가 없습니다."
@@ -93,15 +100,9 @@ TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
   }
 }
 
-TEST(TextHandler, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFollowTheNewest) {
+TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFollowTheNewest) {
   // A second flood in one session pushed the first one's 20,000 lines out one by one, at twice
   // the cost of the first flood.
-  QPlainTextEdit box;
-  box.resize(153, 300);
-  box.show();
-  Logger& logger = Logger::get("second-flood-test");
-  logger.set_console(false);
-  TextHandler handler(&box, logger);
   auto flood = [&](const std::string& tag, int lines) {
     for (int i = 0; i < lines; ++i) (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
     const QString newest = QString::fromStdString(tag + std::to_string(lines - 1));
