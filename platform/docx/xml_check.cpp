@@ -213,8 +213,8 @@ std::string element_fault(const pugi::xml_node& element, NamespaceScope& scope,
     return "접두사 " + std::string(prefix) + "이(가) 선언되지 않았습니다 (요소 " + std::string(name) + ")";
   // A set's clear() empties every bucket: after an element of many attributes, a fresh set
   // costs less than clearing the grown one for each element that follows.
-  if (names.bucket_count() > 64) names = {};
-  if (expanded.bucket_count() > 64) expanded = {};
+  if (names.bucket_count() > 64) names = std::unordered_set<std::string_view>();
+  if (expanded.bucket_count() > 64) expanded = std::unordered_set<std::string>();
   names.clear();
   expanded.clear();
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
