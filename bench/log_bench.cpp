@@ -4,8 +4,9 @@
 // the same export with a silent log (the "app" logger at a level that drops every line):
 //  - the export with its lines going to the main window's log box (a TextHandler over a shown
 //    box) and to the console (standard error, to /dev/null here), until the box shows the last
-//    line: its time against the anchor's (aim: within 2x at n = 100,000); and the same with the
-//    console off, the box's share alone;
+//    line: its time against the anchor's (aim: within 2x at n = 25,000, 100,000 and 160,000); the
+//    same with the console off, the box's share alone; and the same export run again in the same
+//    window, its box full of the first one's lines (aim: within 2x too);
 //  - the longest the window waited for its event loop from the export's return until the box
 //    had every line, read from a 10 ms timer (aim: well within a second);
 //  - the peak memory of both, above what the process held before the export;
@@ -47,8 +48,9 @@ struct Run {
 };
 
 // One export in a process of its own: {seconds, longest wait, peak, lines in the box, the export
-// alone}.
-std::vector<double> export_once(const word_export::ExportRequest& request, bool to_box, bool console) {
+// alone}. `again`: the export runs once before, unmeasured, and fills the box.
+std::vector<double> export_once(const word_export::ExportRequest& request, bool to_box, bool console,
+                                bool again = false) {
   int argc = 1;
   char name[] = "log_bench";
   char* argv[] = {name, nullptr};
@@ -76,6 +78,14 @@ std::vector<double> export_once(const word_export::ExportRequest& request, bool 
   QCoreApplication::processEvents();
   word_export::ConverterHooks hooks;
   hooks.random = [] { return 0.25; };
+  auto box_done = [&] { return box->document()->lastBlock().previous().text().startsWith("편집본 경로: "); };
+  if (again) {
+    Status first = word_export::convert_to_word(request, hooks);
+    if (!first) std::fprintf(stdout, "export failed: %s\n", first.message().c_str());
+    (void)test::longest_wait_until(box_done, 300'000);
+    // The next export's completion line is told from this one's by the box's last line changing.
+    box->appendPlainText("");
+  }
   bench::reset_peak_rss();
   const double before = bench::peak_rss_mib();
   const double t0 = bench::wall_now();
@@ -85,18 +95,18 @@ std::vector<double> export_once(const word_export::ExportRequest& request, bool 
   double longest_ms = 0;
   if (box) {
     // The completion line is the run's last.
-    longest_ms = double(test::longest_wait_until(
-        [&] { return box->document()->lastBlock().previous().text().startsWith("편집본 경로: "); }, 300'000));
+    longest_ms = double(test::longest_wait_until(box_done, 300'000));
   }
   const double seconds = bench::wall_now() - t0;
   return {seconds, longest_ms, bench::peak_rss_mib() - before,
           box ? double(box->document()->blockCount() - 1) : 0, exported};
 }
 
-Run best(const word_export::ExportRequest& request, bool to_box, bool console, int rounds) {
+Run best(const word_export::ExportRequest& request, bool to_box, bool console, int rounds, bool again = false) {
   Run r;
   for (int i = 0; i < rounds; ++i) {
-    const std::vector<double> got = bench::in_child(5, [&] { return export_once(request, to_box, console); });
+    const std::vector<double> got =
+        bench::in_child(5, [&] { return export_once(request, to_box, console, again); });
     if (got.empty()) {
       std::printf("the export's process failed\n");
       continue;
@@ -114,7 +124,7 @@ Run best(const word_export::ExportRequest& request, bool to_box, bool console, i
 
 struct Point {
   int lines = 0;
-  Run silent, logged, box_only;
+  Run silent, logged, box_only, second;
 };
 
 Point measure(const std::filesystem::path& dir, int lines, int rounds) {
@@ -126,6 +136,7 @@ Point measure(const std::filesystem::path& dir, int lines, int rounds) {
   p.silent = best(request, false, false, rounds);
   p.logged = best(request, true, true, rounds);
   p.box_only = best(request, true, false, rounds);
+  p.second = best(request, true, true, rounds, true);
   std::printf(
       "export of %d items logging %d lines: %.0f ms to the log box (the export returning after %.0f ms) against "
       "%.0f ms with a silent log (%.2fx; aim within 2x); the window waited %.0f ms at most for its event loop "
@@ -134,6 +145,9 @@ Point measure(const std::filesystem::path& dir, int lines, int rounds) {
       p.logged.seconds / p.silent.seconds, p.logged.longest_wait, p.logged.box_lines, p.logged.peak, p.silent.peak);
   std::printf("  the same without the console: %.0f ms (%.2fx), the window waiting %.0f ms at most\n",
               p.box_only.seconds * 1e3, p.box_only.seconds / p.silent.seconds, p.box_only.longest_wait);
+  std::printf("  the same again in the window, its box full of the first export's lines: %.0f ms (%.2fx; aim within "
+              "2x), the window waiting %.0f ms at most\n",
+              p.second.seconds * 1e3, p.second.seconds / p.silent.seconds, p.second.longest_wait);
   return p;
 }
 
@@ -147,10 +161,11 @@ int main(int argc, char** argv) {
   const int n = quick ? 10'000 : 100'000;
   const Point small = measure(dir.path(), n / 4, rounds);
   const Point large = measure(dir.path(), n, rounds);
+  const Point largest = measure(dir.path(), n * 8 / 5, rounds);
   const double small_share = small.logged.seconds - small.silent.seconds;
   const double large_share = large.logged.seconds - large.silent.seconds;
   std::printf("the log's share grew from %.0f ms at %d lines to %.0f ms at %d lines (exponent %.2f)\n",
               small_share * 1e3, small.lines, large_share * 1e3, large.lines,
               std::log(std::max(large_share, 1e-4) / std::max(small_share, 1e-4)) / std::log(4.0));
-  return large.logged.box_lines > 0 ? 0 : 1;
+  return large.logged.box_lines > 0 && largest.logged.box_lines > 0 ? 0 : 1;
 }

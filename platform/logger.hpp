@@ -2,6 +2,12 @@
 // Named loggers in the manner of a classic logging facility: each line goes to the console
 // (standard error, "LEVEL:name:message") and to every attached sink. Thread-safe; sinks are
 // called on the thread that logs, so a UI sink must post to its own thread.
+//
+// The console copy is buffered, one buffer for every logger, so a flood of lines costs one write
+// a buffer instead of one a line: lines leave whole and in the order logged, when the buffer
+// fills, when its oldest line has waited a tenth of a second (checked as lines come), with a line
+// at error level that follows a tenth of a second without a write (so an error shows at once and a
+// flood of them goes in batches) or at critical level, on flush_console() and at exit.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +40,9 @@ class Logger {
 
   const std::string& name() const { return name_; }
 
+  // Writes the console lines still buffered (any thread).
+  static void flush_console();
+
  private:
   explicit Logger(std::string name) : name_(std::move(name)) {}
   std::string name_;
@@ -41,7 +50,9 @@ class Logger {
   LogLevel level_ = LogLevel::Info;
   bool console_ = true;
   int next_id_ = 1;
-  std::vector<std::pair<int, Sink>> sinks_;
+  // Replaced whole on every change, so a line takes the sinks without copying them.
+  std::shared_ptr<const std::vector<std::pair<int, Sink>>> sinks_ =
+      std::make_shared<const std::vector<std::pair<int, Sink>>>();
 };
 
 // The user-facing logger "app", whose lines the main window's log box shows.

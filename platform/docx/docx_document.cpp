@@ -410,6 +410,27 @@ std::string xml_safe_text(std::string_view text) {
   return out;
 }
 
+std::string xml_safe_lines(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      lines += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\v') {
+      lines += '\n';
+    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {  // U+2028, U+2029
+      lines += '\n';
+      i += 2;
+    } else {
+      lines += c;
+    }
+  }
+  return xml_safe_text(lines);
+}
+
 Run& Run::add_text(std::string_view text) {
   std::string safe = xml_safe_text(text);
   text_.reserve(text_.size() + safe.size());

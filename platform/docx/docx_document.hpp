@@ -41,6 +41,9 @@ constexpr int dxa_from_points(double pt) { return static_cast<int>(pt * 20.0); }
 bool is_hex_colour(std::string_view text);
 // Text with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD.
 std::string xml_safe_text(std::string_view text);
+// xml_safe_text with every character that breaks a line as '\n': CR LF, CR, the vertical tab
+// (Word's line break in copied text) and the line and paragraph separators U+2028 and U+2029.
+std::string xml_safe_lines(std::string_view text);
 
 enum class Align { Inherit, Left, Center, Right, Justify };
 enum class VAlign { Inherit, Top, Center, Bottom };

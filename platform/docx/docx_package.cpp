@@ -15,6 +15,7 @@
 #include "platform/xlsx/detail.hpp"
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
+#include "platform/docx/xml_check.hpp"
 
 namespace kestrin::docx {
 namespace {
@@ -111,39 +112,12 @@ Status parse(const std::string& data, pugi::xml_document& doc, const std::string
   return invalid(part + ": XML이 비어 있습니다");
 }
 
-// What XML forbids in a name or text, or "" when nothing: a byte that starts no UTF-8 sequence, or
-// a character outside XML's characters (the C0 controls but tab, line feed and carriage return,
-// U+FFFE and U+FFFF). The parser takes both, as text or as a character reference, and writes them
-// back as they came; every other reader refuses the part.
-std::string forbidden_character(std::string_view s) {
-  char code[16];
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b >= 0x20 && b < 0x80) || b == '\t' || b == '\n' || b == '\r') {
-      ++i;
-      continue;
-    }
-    char32_t cp = b;
-    const std::size_t n = b < 0x80 ? 1 : decode_utf8(s, i, cp);
-    if (n == 0) {
-      std::snprintf(code, sizeof code, "0x%02X", unsigned(b));
-      return std::string("UTF-8이 아닌 바이트(") + code + ")가 있습니다";
-    }
-    if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) {
-      std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
-      return std::string("XML에 쓸 수 없는 문자(") + code + ")가 있습니다";
-    }
-    i += n;
-  }
-  return {};
-}
-
 // The first thing XML forbids in the parsed tree's names, texts and attributes, or "".
 std::string forbidden_in_tree(pugi::xml_document& doc) {
   struct Walker : pugi::xml_tree_walker {
     std::string found;
     bool fine(const char* text) {
-      found = forbidden_character(text);
+      found = xml_character_fault(text);
       return found.empty();
     }
     bool for_each(pugi::xml_node& n) override {
@@ -247,6 +221,46 @@ XmlShape shape_of(std::string_view xml) {
   return shape;
 }
 
+// The name of the first entry that the zip's central directory lists a second time under the
+// same name, if any (libzip refuses such an archive in English words that name no entry). A
+// directory it cannot walk (a ZIP64 one, a damaged one) is left to libzip.
+std::optional<std::string> twice_listed_entry(std::string_view zip) {
+  auto u16 = [&](std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(zip[at])) | std::uint32_t(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (zip.size() < 22) return std::nullopt;
+  const std::size_t lowest = zip.size() > 22 + 65535 ? zip.size() - 22 - 65535 : 0;
+  std::size_t end = std::string_view::npos;
+  for (std::size_t at = zip.size() - 22 + 1; at-- > lowest;)
+    if (u32(at) == 0x06054b50) {
+      end = at;
+      break;
+    }
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::uint32_t count = u16(end + 10), size = u32(end + 12), offset = u32(end + 16);
+  if (offset == 0xFFFFFFFF || std::uint64_t(offset) + size > end) return std::nullopt;
+  std::unordered_map<std::string_view, int> seen;
+  std::size_t at = offset;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (at + 46 > end || u32(at) != 0x02014b50) return std::nullopt;
+    const std::size_t name_length = u16(at + 28), extra = u16(at + 30), comment = u16(at + 32);
+    if (at + 46 + name_length > end) return std::nullopt;
+    const std::string_view name = zip.substr(at + 46, name_length);
+    if (!seen.emplace(name, 0).second) return valid_utf8(name);
+    at += 46 + name_length + extra + comment;
+  }
+  return std::nullopt;
+}
+
+// A part whose name says it holds XML ("[Content_Types].xml" and relationships included).
+bool is_xml_part_name(std::string_view part) {
+  auto ends = [&](std::string_view tail) {
+    return part.size() >= tail.size() && xd::ascii_lower(std::string(part.substr(part.size() - tail.size()))) == tail;
+  };
+  return ends(".xml") || ends(".rels");
+}
+
 // What the xlsx layer's zip reader says, in the terms of a Word document.
 Status in_word_terms(const xlsx::Status& st) {
   if (st.code == xlsx::ErrorCode::TooLarge) return too_large(st.error);
@@ -290,6 +304,23 @@ const char* w_namespace_at(pugi::xml_node node) {
   for (; node; node = node.parent())
     if (pugi::xml_attribute a = node.attribute("xmlns:w")) return a.value();
   return nullptr;
+}
+
+// The prefix (with its colon) of the WordprocessingML attributes we write on `n`: w where it
+// names WordprocessingML there (open() declares it where a part leaves it free), else the
+// element's own. An element's prefix will not do for attributes: in a part that writes
+// WordprocessingML as its default namespace it is empty, and an attribute without a prefix is in
+// no namespace.
+std::string word_attribute_prefix(const pugi::xml_node& n) {
+  const char* ns = w_namespace_at(n);
+  if (ns && std::string_view(ns) == kWordMain) return "w:";
+  return prefix_of(n);
+}
+
+// Declares w for WordprocessingML on the part's document element when nothing binds it there.
+void declare_word_prefix(pugi::xml_document& doc) {
+  pugi::xml_node root = doc.document_element();
+  if (root && !w_namespace_at(root)) root.append_attribute("xmlns:w") = kWordMain;
 }
 
 // The blocks and styles this program writes name WordprocessingML with the prefix w, which a
@@ -499,14 +530,30 @@ pugi::xml_node ensure(pugi::xml_node parent, std::string_view l, const std::vect
   return parent.append_child(name.c_str());
 }
 
-void set_w(pugi::xml_node n, const char* l, const std::string& value) {
-  const std::string name = prefix_of(n) + l;
-  pugi::xml_attribute a = n.attribute(name.c_str());
-  if (!a) a = n.append_attribute(name.c_str());
-  a.set_value(value.c_str());
+// The WordprocessingML attribute `l` of `n`: the prefixed attribute of that local name, by
+// whichever prefix the document wrote it.
+pugi::xml_attribute word_attribute(const pugi::xml_node& n, std::string_view l) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = a.name();
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos || name.substr(colon + 1) != l) continue;
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix != "xml" && prefix != "xmlns") return a;
+  }
+  return {};
 }
 
-void remove_w(pugi::xml_node n, const char* l) { n.remove_attribute((prefix_of(n) + l).c_str()); }
+// Sets the attribute, in our prefix for WordprocessingML when it is new, to the value as XML
+// can hold it.
+void set_w(pugi::xml_node n, const char* l, const std::string& value) {
+  pugi::xml_attribute a = word_attribute(n, l);
+  if (!a) a = n.append_attribute((word_attribute_prefix(n) + l).c_str());
+  a.set_value(xml_safe_text(value).c_str());
+}
+
+void remove_w(pugi::xml_node n, const char* l) {
+  while (pugi::xml_attribute a = word_attribute(n, l)) n.remove_attribute(a);
+}
 
 }  // namespace
 
@@ -728,6 +775,10 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   zip_limits.max_total_uncompressed = limits.max_total_inflated;
   zip_limits.max_part_uncompressed = limits.max_xml_part_bytes;
   if (bytes.size() > limits.max_file_bytes) return too_large("파일이 너무 큽니다");
+  if (!trusted)
+    if (auto twice = twice_listed_entry(bytes))
+      return Status::error(StatusCode::Invalid,
+                           "손상되었거나 올바른 Word 문서가 아닙니다 (같은 이름의 항목이 두 번 있습니다: " + *twice + ")");
   if (auto st = m.zip.open(std::move(bytes), zip_limits, trusted); !st) return in_word_terms(st);
   std::uint64_t inflated = 0, nodes = 0;
   auto read_part = [&](const std::string& part, std::string& out) -> Status {
@@ -738,7 +789,14 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     inflated += out.size();
     return Status::ok();
   };
-  auto parse_part = [&](const std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
+  auto parse_part = [&](std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
+    // A part is read as every reader reads it: in the encoding it was written in (the text is
+    // UTF-8 from here on, and so is whatever is written of it).
+    if (!trusted) {
+      auto utf8 = xml_text_as_utf8(data);
+      if (!utf8) return invalid(part + ": " + utf8.message());
+      data = std::move(*utf8);
+    }
     // Nodes and attributes of every part together, and the nesting of each, within the bounds.
     const XmlShape shape = shape_of(data);
     nodes += shape.nodes + shape.attributes;
@@ -750,8 +808,11 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     if (auto st = parse(data, doc, part, limits.max_parsed_nodes); !st) return st;
     // What this program wrote itself is known to be well-formed; anything else is checked, as a
     // Word document of forbidden characters opens nowhere, nor would what is made from it.
-    if (!trusted)
+    if (!trusted) {
       if (std::string why = forbidden_in_tree(doc); !why.empty()) return invalid(part + ": " + why);
+      if (std::string why = xml_markup_fault(data); !why.empty()) return invalid(part + ": " + why);
+      if (std::string why = xml_namespace_fault(doc); !why.empty()) return invalid(part + ": " + why);
+    }
     return Status::ok();
   };
   // The main part and its styles part, found through the relationships.
@@ -768,7 +829,12 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   if (auto st = parse_part(text, m.document, m.document_part); !st) return st;
   if (!m.body()) return invalid("w:body 없음");
   pugi::xml_document doc_rels;
-  if (read_part(xd::rels_part_of(m.document_part), text) && parse_part(text, doc_rels, "document rels"))
+  const std::string doc_rels_part = xd::rels_part_of(m.document_part);
+  if (m.zip.find(doc_rels_part)) {
+    if (auto st = read_part(doc_rels_part, text); !st) return st;
+    if (auto st = parse_part(text, doc_rels, doc_rels_part); !st) return st;
+  }
+  if (doc_rels.document_element())
     for (pugi::xml_node r = doc_rels.document_element().first_child(); r; r = r.next_sibling())
       if (std::string_view(r.attribute("Type").value()) == kStylesRel)
         if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
@@ -776,6 +842,22 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   if (auto st = read_part(m.styles_part, text); !st) return st;
   m.styles_bytes = text.size();
   if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
+  // Every other XML part is copied as it is: a template is checked whole, once, as a Word reader
+  // reads it (nothing made from it opens anywhere when one of its parts does not).
+  if (!trusted) {
+    const std::string checked[] = {"_rels/.rels", m.document_part, xd::rels_part_of(m.document_part), m.styles_part};
+    for (const auto& e : m.zip.entries()) {
+      if (e.part.empty() || !is_xml_part_name(e.part)) continue;
+      const std::string key = xd::ascii_lower(e.part);
+      if (std::any_of(std::begin(checked), std::end(checked), [&](const std::string& c) { return xd::ascii_lower(c) == key; }))
+        continue;
+      pugi::xml_document scratch;
+      if (auto st = read_part(e.part, text); !st) return st;
+      if (auto st = parse_part(text, scratch, e.part); !st) return st;
+    }
+  }
+  declare_word_prefix(m.document);
+  declare_word_prefix(m.styles);
   return pkg;
 }
 
@@ -892,8 +974,13 @@ std::string DocxPackage::style_name_of(std::string_view style_id) const {
   return {};
 }
 
-Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMode mode) {
+Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& given, StyleMode mode) {
   Impl& m = *impl_;
+  // The names and values as XML can hold them (fonts come from the user's settings).
+  ParagraphStyleSpec spec = given;
+  spec.name = xml_safe_text(spec.name);
+  for (std::optional<std::string>* v : {&spec.based_on, &spec.font, &spec.color, &spec.alignment})
+    if (*v) **v = xml_safe_text(**v);
   pugi::xml_node style = m.style_by_name(spec.name);
   if (style && mode == StyleMode::AddOnly)
     return Status::error(StatusCode::Invalid, "'" + spec.name + "' 스타일이 이미 있습니다");
@@ -906,11 +993,10 @@ Status DocxPackage::set_paragraph_style(const ParagraphStyleSpec& spec, StyleMod
   const std::string w = prefix_of(m.styles_root());
   if (!style) {
     style = m.styles_root().append_child((w + "style").c_str());
-    style.append_attribute((w + "type").c_str()) = "paragraph";
-    style.append_attribute((w + "customStyle").c_str()) = "1";
-    style.append_attribute((w + "styleId").c_str()) = m.unused_id(spec.name).c_str();
-    pugi::xml_node name = style.append_child((w + "name").c_str());
-    name.append_attribute((w + "val").c_str()) = spec.name.c_str();
+    set_w(style, "type", "paragraph");
+    set_w(style, "customStyle", "1");
+    set_w(style, "styleId", m.unused_id(spec.name));
+    set_w(style.append_child((w + "name").c_str()), "val", spec.name);
     pugi::xml_node q = style.append_child((w + "qFormat").c_str());
     (void)q;
     m.index_style(style);
@@ -1005,6 +1091,8 @@ Status DocxPackage::replace_paragraph_text(std::size_t index, std::string_view t
   }
   const std::string w = prefix_of(p);
   pugi::xml_node r = p.append_child((w + "r").c_str());
+  const std::string lines = xml_safe_lines(text);
+  text = lines;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find('\n', start);

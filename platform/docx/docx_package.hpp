@@ -3,8 +3,8 @@
 // template, fills its placeholders, gives it the export's paragraph styles, appends the exported
 // body and saves the result.
 //
-// The package is held in memory. Only word/document.xml and word/styles.xml are ever parsed and
-// rewritten; every other part (media, headers, theme, numbering, settings, custom XML) is copied
+// The package is held in memory. Only word/document.xml and word/styles.xml are rewritten (as
+// UTF-8, whatever encoding they were read in); every other part (media, headers, theme, numbering, settings, custom XML) is copied
 // into the saved file byte for byte, compressed bytes included, as the workbook layer copies an
 // untouched entry: the bytes libzip reads for it, and, from a package whose zip directory can be
 // read two ways, only an entry that decompresses to its CRC (else the package is refused as
@@ -107,9 +107,14 @@ class DocxPackage {
   DocxPackage& operator=(DocxPackage&&) noexcept;
 
   // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package or
-  // passes a limit, or when a part it parses holds what XML forbids and other readers refuse
-  // (a byte that is not UTF-8, a control character, a reference to one); the message names the
-  // file.
+  // passes a limit, or when one of its XML parts (every one, those copied as they are too) is
+  // not what a Word reader takes: not well-formed, as our parser lets pass (a byte that is not
+  // UTF-8, a control character or a reference to one, also in a comment), not namespace-well-
+  // formed (an attribute twice, an undeclared prefix, xml rebound), in an encoding XML readers
+  // do not all know, or the zip lists an entry twice; the message names the file and the part.
+  // A part in UTF-16, UTF-32 or ISO-8859-1 is read as such. Where a part leaves the prefix w
+  // free, it is declared for WordprocessingML, the prefix of the attributes every edit writes
+  // (also in parts that write WordprocessingML as their default namespace).
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});
   // Opens a package held in memory. trusted: bytes this program just wrote (skips the slow
   // whole-archive consistency check).

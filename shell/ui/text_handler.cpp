@@ -72,8 +72,12 @@ void TextHandler::post_update(const QPointer<QPlainTextEdit>& box, const std::sh
 void TextHandler::update_text_widget(const QPointer<QPlainTextEdit>& box, const std::shared_ptr<Queue>& queue) {
   std::deque<Queue::Message> batch;
   bool more = false;
+  bool replaces_all = false;
   {
     std::lock_guard lock(queue->mutex);
+    // The queue holds as many lines as the box keeps: every line the box shows now would leave
+    // its top as they come in, each removal costing its own layout. The box starts afresh instead.
+    replaces_all = queue->lines >= std::size_t(kMaxLines);
     std::size_t lines = 0;
     while (!queue->messages.empty() && (batch.empty() || lines + queue->messages.front().lines <= kBatchLines)) {
       lines += queue->messages.front().lines;
@@ -85,6 +89,7 @@ void TextHandler::update_text_widget(const QPointer<QPlainTextEdit>& box, const 
     queue->posted = more;
   }
   if (!box) return;
+  if (replaces_all) box->clear();
   QTextCharFormat black, red;
   black.setForeground(QColor(Qt::black));
   red.setForeground(QColor(Qt::red));
@@ -109,7 +114,12 @@ void TextHandler::update_text_widget(const QPointer<QPlainTextEdit>& box, const 
   cursor.endEditBlock();
   box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
   // The rest in a later turn of the event loop, after what the window has to do in between.
-  if (more) QTimer::singleShot(0, box, [box, queue] { update_text_widget(box, queue); });
+  if (more) {
+    QTimer::singleShot(0, box, [box, queue] { update_text_widget(box, queue); });
+  } else {
+    // What the box shows is on the console too by now.
+    Logger::flush_console();
+  }
 }
 
 }  // namespace kestrin

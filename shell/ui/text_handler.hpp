@@ -6,7 +6,9 @@
 // each batch in a turn of the event loop of its own, so the window answers between batches
 // however many lines an export logs at once. The box keeps the newest kMaxLines lines, older
 // ones leaving from its top, and the queue keeps no more than the box would show: a flood of
-// lines costs the time and memory of kMaxLines lines, not of the flood.
+// lines costs the time and memory of kMaxLines lines, not of the flood, and a flood that fills the
+// box by itself replaces what it showed at once instead of pushing it out line by line. Once the
+// box holds every queued line, the logger's console lines are written out too.
 #include <QPlainTextEdit>
 #include <QPointer>
 

@@ -215,6 +215,19 @@ inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, 
 //  - null           a text holding the character reference &#x0;;
 //  - ff-fe          a text holding the bytes FF FE (not UTF-8);
 //  - no-heading2    no style Heading 2, as Word writes a document that never used it.
+// Kinds in another form XML and Word allow (each reader opens them):
+//  - encoding:e     document.xml and styles.xml written in the encoding e ("utf-16", "utf-16-be",
+//                   "utf-32", "iso-8859-1"), the declaration naming it; what e cannot hold as
+//                   characters is written as character references;
+//  - default-ns     WordprocessingML as the default namespace of both parts' elements, their
+//                   attributes with the prefix x bound to it (w bound to nothing).
+// Kinds that are not namespace-well-formed (python-docx refuses them), or not a sound zip:
+//  - twice-attr     w:rsidR twice on one paragraph;
+//  - undeclared     an element <zz:mark/> whose prefix nothing declares;
+//  - xml-rebound    xmlns:xml bound to another namespace on document.xml's root;
+//  - two-colons     an element named w:mark:x;
+//  - comment-control a comment holding U+0001 in word/settings.xml (a part copied as it is);
+//  - twice-entry    a second zip entry docProps/app.xml.
 inline std::filesystem::path cover_variant(const TempDir& dir, const std::string& kind) {
   std::string file = kind;
   std::replace(file.begin(), file.end(), ':', '-');
@@ -223,8 +236,8 @@ inline std::filesystem::path cover_variant(const TempDir& dir, const std::string
       test::run_python(R"(
 import sys, zipfile, re
 src, kind, out = sys.argv[1], sys.argv[2], sys.argv[3]
-kind, _, n = kind.partition(':')
-n = int(n or 0)
+kind, _, arg = kind.partition(':')
+n = int(arg) if arg.isdigit() else 0
 zin = zipfile.ZipFile(src)
 xml = zin.read('word/document.xml').decode('utf-8')
 styles = zin.read('word/styles.xml').decode('utf-8')
@@ -282,17 +295,81 @@ elif kind == 'ff-fe':
     xml = head + paragraph('<w:r><w:t>@FF-FE@</w:t></w:r>') + last + tail
 elif kind == 'no-heading2':
     styles = re.sub(r'<w:style [^>]*w:styleId="Heading2">.*?</w:style>', '', styles, flags=re.S)
+elif kind == 'default-ns':
+    def default_ns(text):
+        text = text.replace('xmlns:w="', 'xmlns="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:x="', 1)
+        text = re.sub(r'(<|</)w:', r'\1', text)
+        return re.sub(r'(\s)w:', r'\1x:', text)
+    xml, styles = default_ns(xml), default_ns(styles)
+elif kind == 'twice-attr':
+    xml = head + '<w:p w:rsidR="00A1" w:rsidR="00B2"><w:r><w:t>x</w:t></w:r></w:p>' + last + tail
+elif kind == 'undeclared':
+    xml = head + paragraph('<zz:mark/><w:r><w:t>x</w:t></w:r>') + last + tail
+elif kind == 'xml-rebound':
+    xml = xml.replace('xmlns:w="', 'xmlns:xml="http://example.com/other" xmlns:w="', 1)
+elif kind == 'two-colons':
+    xml = head + paragraph('<w:mark:x/><w:r><w:t>x</w:t></w:r>') + last + tail
+def encode(text):
+    if kind != 'encoding': return text.encode('utf-8')
+    codec = {'utf-16': 'utf-16', 'utf-16-be': 'utf-16-be', 'utf-32': 'utf-32', 'iso-8859-1': 'latin-1'}[arg]
+    text = re.sub(r'encoding=([\'"])[^\'"]*\1', 'encoding="%s"' % arg.upper(), text, count=1)
+    return text.encode(codec, 'xmlcharrefreplace')
 raw = {'ff-fe': lambda b: b.replace(b'@FF-FE@', b'\xff\xfe')}.get(kind, lambda b: b)
+def settings(data):
+    if kind != 'comment-control': return data
+    return data.replace(b'?>', b'?><!-- a\x01b -->', 1)
 zout = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
 for item in zin.infolist():
-    data = (raw(xml.encode('utf-8')) if item.filename == 'word/document.xml' else
-            styles.encode('utf-8') if item.filename == 'word/styles.xml' else zin.read(item.filename))
+    data = (raw(encode(xml)) if item.filename == 'word/document.xml' else
+            encode(styles) if item.filename == 'word/styles.xml' else
+            settings(zin.read(item.filename)) if item.filename == 'word/settings.xml' else zin.read(item.filename))
     zout.writestr(item, data, compress_type=zipfile.ZIP_DEFLATED)
+if kind == 'twice-entry':
+    import warnings
+    warnings.simplefilter('ignore')
+    zout.writestr('docProps/app.xml', zin.read('docProps/app.xml'))
 zout.close()
 )",
                        {(source_dir() / "assets" / "bookcovers" / "bookcover01.docx").string(), kind, out.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return out;
+}
+
+// python-docx's reading of several documents in one run: per file, whether it opened (else the
+// reader's words in "error") and "style|text" per top-level paragraph, line breaks as '\n'.
+inline nlohmann::json python_docx_reads(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> args;
+  for (const auto& f : files) args.push_back(f.string());
+  auto r = run_python(R"(
+import json, sys, docx
+out = []
+for f in sys.argv[1:]:
+    try:
+        d = docx.Document(f)
+        out.append({"opens": True, "paragraphs": [p.style.name + '|' + p.text for p in d.paragraphs]})
+    except Exception as e:
+        out.append({"opens": False, "error": str(e)})
+print(json.dumps(out, ensure_ascii=False))
+)",
+                      args);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::array();
+}
+
+// LibreOffice's plain text of several documents, converted by one office run ("<missing>" for a
+// file it could not load).
+inline std::vector<std::string> libreoffice_texts(const std::vector<std::filesystem::path>& files,
+                                                  const std::filesystem::path& out_dir) {
+  TempDir profile;
+  std::vector<std::string> argv{"timeout", "-k", "5", "240", "soffice", "--headless", "--norestore",
+                                "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
+                                "txt:Text (encoded):UTF8", "--outdir", out_dir.string()};
+  for (const auto& f : files) argv.push_back(f.string());
+  const auto run = run_command(argv);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> texts;
+  for (const auto& f : files) texts.push_back(read_or_missing(out_dir / (f.stem().string() + ".txt")));
+  return texts;
 }
 
 // A converter run with its boxes recorded and a fixed random source.

@@ -377,12 +377,14 @@ struct CoveredExport {
     });
   }
 };
-CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path& cover, const std::string& name) {
+CoveredExport export_with_cover(const TempDir& dir, const std::filesystem::path& cover, const std::string& name,
+                                const ExportStyleOptions& style = {}) {
   const auto sheets = test::every_regular_type_sheets();
   if (!std::filesystem::exists(dir / "q.xlsx")) test::make_workbook(dir / "q.xlsx", sheets);
   CoveredExport result{dir / (name + ".docx"), {}};
   ExportRequest request = test::request_for(dir / "q.xlsx", result.out, sheets);
   request.apply_option = !cover.empty();
+  request.style = style;
   request.style.book_cover_path = cover.string();
   test::RecordedRun run;
   ConverterHooks hooks = run.hooks();
@@ -462,7 +464,7 @@ TEST(CoverMerge, NoTemplateTextTakesTheBodyAndAnotherPrefixForWordStillMerges) {
   }
 }
 
-TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanAndTheExportGoesOn) {
+TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanNamingThePartAndTheExportGoesOn) {
   struct Case {
     const char* kind;
     bool python_docx_opens;  // the template itself
@@ -472,6 +474,14 @@ TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanAndThe
       {"null", false, "XML에 쓸 수 없는 문자(U+0000)가 있습니다"},  // the merge cut the text there
       {"ff-fe", false, "UTF-8이 아닌 바이트(0xFF)가 있습니다"},
       {"no-heading2", true, "표지에 'Heading 2' 스타일이 없습니다"},
+      // Merged as they were into exports no reader opened.
+      {"twice-attr", false, "word/document.xml: 속성 w:rsidR이(가) 요소 w:p에 두 번 있습니다"},
+      {"undeclared", false, "word/document.xml: 접두사 zz이(가) 선언되지 않았습니다 (요소 zz:mark)"},
+      {"xml-rebound", false, "word/document.xml: 접두사 xml이 다른 이름공간(http://example.com/other)에 묶여 있습니다"},
+      {"two-colons", false, "word/document.xml: 이름 'w:mark:x'에 콜론이 둘 이상 있습니다"},
+      {"comment-control", false, "word/settings.xml: 주석에 XML에 쓸 수 없는 문자(U+0001)가 있습니다"},
+      // Refused in libzip's English words.
+      {"twice-entry", true, "올바른 Word 문서가 아닙니다 (같은 이름의 항목이 두 번 있습니다: docProps/app.xml)"},
   };
   TempDir dir;
   const auto plain = python_docx_paragraphs(export_with_cover(dir, {}, "plain").out);
@@ -607,6 +617,122 @@ TEST(CoverMerge, SectionTitlesAreReadByTheirPatternAlone) {
       {"빈칸추론_Normal", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_section_title(c.text), c.title) << c.text;
+}
+
+}  // namespace
+}  // namespace kestrin::word_export
+
+namespace kestrin::word_export {
+namespace {
+
+// The body of an export as python-docx reads it: its "style|text" lines without the cover's.
+std::vector<std::string> cover_merge_body_tail(const nlohmann::json& paragraphs, std::size_t body_size) {
+  std::vector<std::string> all = paragraphs.get<std::vector<std::string>>();
+  if (all.size() < body_size) return all;
+  return {all.end() - static_cast<std::ptrdiff_t>(body_size), all.end()};
+}
+
+TEST(CoverMerge, CoversInEveryEncodingAndWithWordAsDefaultNamespaceGiveExportsEveryReaderOpensStyled) {
+  // The encodings: the merge wrote UTF-8 under the template's own declaration (python-docx:
+  // "Document labelled UTF-16 but has UTF-8 content"; LibreOffice loaded nothing), and from
+  // ISO-8859-1 every Korean character read as Latin-1 bytes; a UTF-16 styles part of more than
+  // 256 elements was refused as nested too deep. default-ns: the styles the merge added had their
+  // attributes in no namespace, so no body paragraph found its style and all fell back to Normal.
+  TempDir dir;
+  const auto plain = test::python_docx_reads({export_with_cover(dir, {}, "plain").out});
+  ASSERT_TRUE(plain[0]["opens"]);
+  const std::vector<std::string> body = plain[0]["paragraphs"];
+  const char* kinds[] = {"encoding:utf-16", "encoding:utf-16-be", "encoding:utf-32", "encoding:iso-8859-1",
+                         "default-ns"};
+  std::vector<std::filesystem::path> covers, merged;
+  for (const char* kind : kinds) {
+    covers.push_back(test::cover_variant(dir, kind));
+    std::string name = std::string("with-") + kind;
+    std::replace(name.begin(), name.end(), ':', '-');
+    const auto out = export_with_cover(dir, covers.back(), name);
+    EXPECT_FALSE(out.merge_failed()) << kind;
+    merged.push_back(out.out);
+  }
+  const auto templates = test::python_docx_reads(covers);
+  const auto reads = test::python_docx_reads(merged);
+  const auto texts = test::libreoffice_texts(merged, dir / "txt");
+  std::vector<std::string> body_texts;
+  for (const auto& p : body)
+    if (p.size() > p.find('|') + 1) body_texts.push_back(p.substr(p.find('|') + 1));
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    SCOPED_TRACE(kinds[i]);
+    ASSERT_TRUE(templates[i]["opens"]) << "a template every reader opens: " << templates[i].value("error", "");
+    ASSERT_TRUE(reads[i]["opens"]) << reads[i].value("error", "");
+    const std::vector<std::string> ps = reads[i]["paragraphs"];
+    EXPECT_NE(std::find(ps.begin(), ps.end(), "School|2024 한국학교 1학년 1학기"), ps.end());
+    EXPECT_NE(std::find(ps.begin(), ps.end(), "Week|1주차 숙제"), ps.end());
+    EXPECT_EQ(cover_merge_body_tail(reads[i]["paragraphs"], body.size()), body)
+        << "every question in order, each in the export's style";
+    EXPECT_TRUE(test::in_order(texts[i], {"2024 한국학교 1학년 1학기", "중간고사 내신대비"})) << texts[i].substr(0, 300);
+    EXPECT_TRUE(test::in_order(texts[i], body_texts)) << "LibreOffice reads every question";
+  }
+}
+
+TEST(CoverMerge, EveryCharacterXmlForbidsInTheCoverTextsAndFontsIsLeftOutAndLineBreaksBreakTheLine) {
+  // Each gave "편집본 추출 완료" and a file holding the character (&#11; and the like), which
+  // python-docx, LibreOffice and every other reader refused whole.
+  struct Case {
+    const char* name;
+    std::string character;
+    std::string as_read;  // what the reader finds in its place
+  } cases[] = {
+      {"U+0001", "\x01", ""},
+      {"U+0008", "\x08", ""},
+      {"U+000B", "\x0B", "\n"},  // Word's line break in copied text
+      {"U+000C", "\x0C", ""},
+      {"U+001F", "\x1F", ""},
+      {"U+2028", "\xE2\x80\xA8", "\n"},
+      {"U+FFFE", "\xEF\xBF\xBE", ""},
+      {"U+FFFF", "\xEF\xBF\xBF", ""},
+      {"lone surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // each byte as U+FFFD, as in cells
+  };
+  TempDir dir;
+  std::vector<std::filesystem::path> files;
+  auto export_with = [&](const ExportStyleOptions& style, const std::string& name) {
+    const auto out = export_with_cover(dir, covers_dir() / "bookcover01.docx", name, style);
+    EXPECT_FALSE(out.merge_failed()) << name;
+    files.push_back(out.out);
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string& c = cases[i].character;
+    ExportStyleOptions style;
+    style.text_school_grade = "2025 한국학교" + c + "2학년 1학기";
+    style.text_exam_type = "기말" + c + "고사";
+    style.text_week = "3주차" + c + "숙제";
+    style.selected_font_for_title = style.selected_font_for_num = style.selected_font_for_text =
+        style.selected_font_for_exp = "나눔" + c + "고딕";
+    export_with(style, "case" + std::to_string(i));
+  }
+  // The same texts as the export window stores them, read back from the state file.
+  const auto state = dir / "presets_last_state.json";
+  ASSERT_TRUE(write_file_atomic(state, R"({"school_grade": "2025 한국학교\u000b2학년 1학기", "exam_type": "기말\u0001고사",
+                                           "week": "3주차\u000b숙제", "selected_font_for_text": "나눔\u001f고딕"})"));
+  ExportStyleOptions stored;
+  load_preset_last_state_for_save_document_as(state, stored, test::source_dir(), app_logger());
+  ASSERT_EQ(stored.text_school_grade, "2025 한국학교\x0B" "2학년 1학기");
+  export_with(stored, "stored");
+
+  const auto reads = test::python_docx_reads(files);
+  const auto texts = test::libreoffice_texts(files, dir / "txt");
+  ASSERT_EQ(reads.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool from_state = i == std::size(cases);
+    SCOPED_TRACE(from_state ? "state file" : cases[i].name);
+    const std::string as_read = from_state ? "\n" : cases[i].as_read;
+    ASSERT_TRUE(reads[i]["opens"]) << reads[i].value("error", "");
+    const std::vector<std::string> ps = reads[i]["paragraphs"];
+    const std::string school = "School|2025 한국학교" + as_read + "2학년 1학기";
+    EXPECT_NE(std::find(ps.begin(), ps.end(), school), ps.end()) << school;
+    EXPECT_NE(std::find(ps.begin(), ps.end(), "Week|3주차" + as_read + "숙제"), ps.end());
+    EXPECT_NE(std::find(ps.begin(), ps.end(), "Heading 1|1. 어휘1단계_Normal"), ps.end()) << "the questions follow";
+    EXPECT_TRUE(test::in_order(texts[i], {"2025 한국학교", "2학년 1학기", "3주차", "어휘1단계_Normal"}))
+        << "LibreOffice: " << texts[i].substr(0, 200);
+  }
 }
 
 }  // namespace

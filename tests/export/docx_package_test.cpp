@@ -2,6 +2,8 @@
 // appending a body with style remapping, and byte-identical untouched parts.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/atomic_file.hpp"
 #include "platform/docx/docx_package.hpp"
 #include "test_support.hpp"
@@ -203,6 +205,87 @@ TEST(DocxPackage, DamagedFilesAreReportedNotCrashed) {
   auto pkg = DocxPackage::open(fixture(dir, "ends-text"));
   ASSERT_TRUE(pkg);
   EXPECT_EQ(pkg->save(dir / "no" / "such" / "x.docx").code(), StatusCode::Io);
+}
+
+}  // namespace
+}  // namespace kestrin::docx
+
+namespace kestrin::docx {
+namespace {
+
+// A shipped cover whose word/settings.xml (a part copied as it is) holds `xml`, for each case,
+// with python-docx's verdict on the template: what it says when it refuses it, "" when it opens.
+std::vector<std::string> settings_variants(const TempDir& dir, const std::vector<std::string>& parts) {
+  nlohmann::json list = parts;
+  auto r = test::run_python(R"(
+import json, sys, zipfile, docx
+src, dir = sys.argv[1], sys.argv[2]
+out = []
+for i, part in enumerate(json.loads(sys.stdin.read())):
+    name = '%s/settings-%d.docx' % (dir, i)
+    zin = zipfile.ZipFile(src)
+    with zipfile.ZipFile(name, 'w', zipfile.ZIP_DEFLATED) as zout:
+        for item in zin.infolist():
+            zout.writestr(item, part.encode('utf-8') if item.filename == 'word/settings.xml' else zin.read(item.filename))
+    try:
+        docx.Document(name)
+        out.append('')
+    except Exception as e:
+        out.append(str(e) or type(e).__name__)
+print(json.dumps(out))
+)",
+                            {(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx").string(),
+                             dir.path().string()},
+                            list.dump());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out).get<std::vector<std::string>>() : std::vector<std::string>();
+}
+
+TEST(DocxPackage, ATemplatePartIsRefusedExactlyWhenPythonDocxRefusesIt) {
+  // Each of these was taken and copied into the export as it was, which no reader then opened.
+  const std::string w = "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::vector<std::string> parts = {
+      // refused
+      w + "><w:zoom w:percent=\"100\" w:percent=\"90\"/></w:settings>",
+      w + " xmlns:v=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:zoom w:val=\"1\" v:val=\"2\"/></w:settings>",
+      w + "><zz:mark/></w:settings>",
+      w + "><w:zoom zz:percent=\"1\"/></w:settings>",
+      w + " xmlns:xml=\"http://example.com/other\"/>",
+      w + " xmlns:x=\"http://www.w3.org/XML/1998/namespace\"/>",
+      w + " xmlns:xmlns=\"http://example.com/other\"/>",
+      w + " xmlns:p=\"\"/>",
+      w + "><w:mark:x/></w:settings>",
+      w + "><w:zoom a:b:c=\"1\"/></w:settings>",
+      w + "><!-- a\x01 b --></w:settings>",
+      w + "><!-- a -- b --></w:settings>",
+      w + "><?pi a\x02 b?></w:settings>",
+      w + "><w:t>a & b</w:t></w:settings>",
+      w + "><w:t>&nbsp;</w:t></w:settings>",
+      w + "><w:t>&#x110000;</w:t></w:settings>",
+      w + "><w:t>&#xD800;</w:t></w:settings>",
+      w + "><w:t>&#1;</w:t></w:settings>",
+      w + "><w:zoom w:val=\"a<b\"/></w:settings>",
+      w + "><w:t>a ]]> b</w:t></w:settings>",
+      w + "/><w:other/>",
+      w + "/>text",
+      " <?xml version=\"1.0\"?>" + w + "/>",
+      // taken
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n" + w + " xml:lang=\"ko\"><!-- 설정 -->"
+          "<?pi 처리?><w:t xmlns=\"\">&amp;&lt;&gt;&quot;&apos;&#x1F600;&#65;</w:t><w:t><![CDATA[a ]] <b> & c]]></w:t>"
+          "<x:a xmlns:x=\"urn:x\" x:v=\"1\" v=\"2\"/></w:settings>",
+      "\xEF\xBB\xBF" + w + "/>",
+  };
+  TempDir dir;
+  const auto verdicts = settings_variants(dir, parts);
+  ASSERT_EQ(verdicts.size(), parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(parts[i]);
+    auto pkg = DocxPackage::open(dir / ("settings-" + std::to_string(i) + ".docx"), DocxLimits::cover_template());
+    EXPECT_EQ(!pkg, !verdicts[i].empty()) << "python-docx: " << verdicts[i] << "; ours: " << pkg.message();
+    if (!pkg) {
+      EXPECT_NE(pkg.message().find(": word/settings.xml: "), std::string::npos) << pkg.message();
+    }
+  }
 }
 
 }  // namespace

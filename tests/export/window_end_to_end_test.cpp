@@ -147,6 +147,80 @@ TEST_F(WindowEndToEnd, TheChosenCoverLeadsTheDocumentInTheChosenStyle) {
   EXPECT_EQ(first_line.rfind("1. ", 0), 0u) << page2.out.substr(0, 200);
 }
 
+TEST_F(WindowEndToEnd, ALineBreakInTheSchoolTextAndCoversOfEveryFormOpenInEveryReaderAndABrokenOneIsLeftOut) {
+  // Each of the first three said "편집본 추출 완료" over a file no reader opened (a vertical tab
+  // written as &#11;; UTF-8 under the template's UTF-16 declaration) or whose body had lost the
+  // export's styles (WordprocessingML as the default namespace); the last was merged into a file
+  // no reader opened (w:rsidR twice on one paragraph).
+  auto export_once = [&](const std::string& name, const std::filesystem::path& cover) {
+    if (!session->export_popup()) frame->open_extract_checkbox();
+    window = session->export_popup();
+    EXPECT_NE(window, nullptr);
+    for (const char* type : {"빈칸추론_Normal", "주제_Normal"})
+      if (!window->tick_box(type)->isChecked()) window->tick_box(type)->click();
+    if (!cover.empty()) session->style_record().book_cover_path = cover.string();
+    session->applyoption_var = cover.empty() ? "0" : "1";
+    const auto out = home / (name + ".docx");
+    FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+    window->submit();
+    EXPECT_TRUE(std::filesystem::exists(out)) << name;
+    return out;
+  };
+  const auto plain = export_once("plain", {});
+  // The vertical tab typed into 학교학년 of the cover window (pasted text from Word holds one).
+  frame->open_extract_checkbox();
+  window = session->export_popup();
+  ASSERT_NE(window, nullptr);
+  window->button("편집 옵션")->click();
+  ThumbnailPopupWindow* cover = session->edit_popup();
+  ASSERT_NE(cover, nullptr);
+  ASSERT_TRUE(wait_until([&] { return cover->thumbnails_ready(); }, 120000));
+  cover->cover_text(0)->setText(QString::fromUtf8("2025 한국학교\v2학년 1학기"));
+  shot(cover, "cover-window-line-break.png");
+  cover->submit_edit();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window->apply_box()->isChecked());
+  const auto bookcover = test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx";
+  test::LogCapture log;
+  const std::vector<std::filesystem::path> files = {
+      export_once("line-break", bookcover), export_once("utf-16", test::cover_variant(home, "encoding:utf-16")),
+      export_once("default-ns", test::cover_variant(home, "default-ns")),
+      export_once("twice-attr", test::cover_variant(home, "twice-attr"))};
+  EXPECT_TRUE(log.has(LogLevel::Error, "Failed to merge documents: 표지를 열 수 없습니다: " +
+                                           (home / "twice-attr.docx").string() +
+                                           ": Word 문서가 아닙니다: word/document.xml: 속성 w:rsidR이(가) 요소 w:p에 두 번 "
+                                           "있습니다"));
+  if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromStdString((std::filesystem::path(d) / "log-box-refused-cover.png").string()));
+  }
+
+  std::vector<std::filesystem::path> all = files;
+  all.insert(all.begin(), plain);
+  const auto reads = test::python_docx_reads(all);
+  const auto texts = test::libreoffice_texts(all, home / "txt");
+  ASSERT_TRUE(reads[0]["opens"]);
+  const std::vector<std::string> body = reads[0]["paragraphs"];
+  std::vector<std::string> body_texts;
+  for (const auto& p : body)
+    if (p.size() > p.find('|') + 1) body_texts.push_back(p.substr(p.find('|') + 1));
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].filename().string());
+    ASSERT_TRUE(reads[i]["opens"]) << reads[i].value("error", "");
+    const std::vector<std::string> ps = reads[i]["paragraphs"];
+    ASSERT_GE(ps.size(), body.size());
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), ps.end() - static_cast<std::ptrdiff_t>(body.size())))
+        << "every question in order, in the export's styles";
+    const bool covered = i < all.size() - 1;
+    EXPECT_EQ(std::find(ps.begin(), ps.end(), "School|2025 한국학교\n2학년 1학기") != ps.end(), covered)
+        << "the school text on two lines, under its cover";
+    EXPECT_EQ(ps.size() > body.size(), covered) << "the refused template left out";
+    EXPECT_TRUE(test::in_order(texts[i], body_texts)) << "LibreOffice: " << texts[i].substr(0, 200);
+  }
+  if (!png_dir.empty()) (void)test::render_pdf(files[0], png_dir);
+}
+
 // With KESTRIN_EXPORT_OUT_DIR set the document is written there, so a run killed from outside
 // (under Xvfb, in the middle of the export) leaves its file to be looked at.
 TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCoverIsLeftOutPromptly) {

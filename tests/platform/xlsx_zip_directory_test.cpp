@@ -209,11 +209,10 @@ TEST(XlsxZipDirectory, AWordPackageWhoseDirectoryReadsTwoWaysIsNeverWrittenWithA
   ASSERT_EQ(opened.exit_code, 0) << opened.err;
   ASSERT_EQ(opened.out, "표지\n");
 
+  // Every XML part of a template is read when it is opened: the damaged entry is found there.
   auto cover = docx::DocxPackage::open(file, docx::DocxLimits::cover_template());
-  ASSERT_TRUE(cover) << cover.message();
-  const auto written = cover->package_bytes();
-  ASSERT_FALSE(written) << "a package with the damaged entry was written";
-  EXPECT_NE(written.message().find("word/settings.xml"), std::string::npos) << written.message();
+  ASSERT_FALSE(cover) << "a package with the damaged entry was taken";
+  EXPECT_NE(cover.message().find("word/settings.xml"), std::string::npos) << cover.message();
 }
 
 // A Unicode Path extra field (0x7075) whose CRC matches the stored name makes libzip report the

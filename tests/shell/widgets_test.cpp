@@ -54,15 +54,22 @@ TEST(TextHandler, ErrorLinesAreRedAndWorkerLinesArrive) {
   EXPECT_EQ(colour_of_block(box, 1), QColor(Qt::black));
 }
 
-TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
+// A shown log box of the main window's width under a handler of its own logger.
+class TextHandlerFlood : public ::testing::Test {
+ protected:
+  TextHandlerFlood() {
+    box.resize(153, 300);
+    box.show();
+    logger.set_console(false);
+  }
+  QPlainTextEdit box;
+  Logger& logger = Logger::get(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TextHandler handler{&box, logger};
+};
+
+TEST_F(TextHandlerFlood, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
   // An export logs a line for each passage id that a ticked type lacks: 100,000 lines at once.
   // The box took them in one append each, the window frozen for half a minute, holding them all.
-  QPlainTextEdit box;
-  box.resize(153, 300);
-  box.show();
-  Logger& logger = Logger::get("flood-test");
-  logger.set_console(false);
-  TextHandler handler(&box, logger);
   constexpr int kLines = 100'000;
   auto line = [](int i) {
     return i % 10 == 9 ? std::to_string(i) + ": 출제된 문제가 없습니다."
@@ -91,6 +98,36 @@ TEST(TextHandler, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNewest) {
     EXPECT_EQ(doc->findBlockByNumber(b).text().toStdString(), line(first + b));
     EXPECT_EQ(colour_of_block(box, b), (first + b) % 10 == 9 ? QColor(Qt::black) : QColor(Qt::red));
   }
+}
+
+TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFollowTheNewest) {
+  // A second flood in one session pushed the first one's 20,000 lines out one by one, at twice
+  // the cost of the first flood.
+  auto flood = [&](const std::string& tag, int lines) {
+    for (int i = 0; i < lines; ++i) (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
+    const QString newest = QString::fromStdString(tag + std::to_string(lines - 1));
+    return test::longest_wait_until([&] { return box.document()->lastBlock().previous().text() == newest; });
+  };
+  QTextDocument* doc = box.document();
+  struct Step {
+    std::string tag;
+    int lines;
+    std::string first_block;  // what the box then shows at its top
+  } steps[] = {
+      {"a", 30'000, "a10000"},
+      {"b", 25'000, "b5000"},  // fills the box by itself
+      {"c", 3, "b5003"},       // follows it: the oldest three leave
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.tag);
+    EXPECT_LT(flood(step.tag, step.lines), 1000) << "ms the window did not answer";
+    ASSERT_EQ(doc->blockCount(), TextHandler::kMaxLines + 1);
+    EXPECT_EQ(doc->firstBlock().text().toStdString(), step.first_block);
+    EXPECT_EQ(doc->lastBlock().text(), "");
+    EXPECT_EQ(colour_of_block(box, 0), std::stoi(step.first_block.substr(1)) % 2 ? QColor(Qt::black) : QColor(Qt::red));
+  }
+  EXPECT_EQ(doc->findBlockByNumber(TextHandler::kMaxLines - 4).text(), "b24999");
+  EXPECT_EQ(doc->findBlockByNumber(TextHandler::kMaxLines - 3).text(), "c0");
 }
 
 TEST(Tooltips, ShowAtTheirOffsetsAndNeverForAnEmptyText) {
