@@ -282,8 +282,8 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
 
 DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
                           const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
-                          std::optional<CellConflict>& conflict, WholeRows* before, WholeRows* after) {
-  conflict.reset();
+                          RowCellsWrite& out) {
+  out = {};
   if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
@@ -291,26 +291,59 @@ DocResult write_row_cells(const std::filesystem::path& workbook, const std::stri
   WholeRows stored;
   if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
   static const WholeRow kNone;
-  const QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
+  int target = row;
+  QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
+  auto refuse = [&](CellConflict conflict) {
+    out.conflict = conflict;
+    out.before = std::move(stored);
+    return DocResult{};
+  };
+  if (now[0] != read[0]) {
+    // The rows moved under the window: the row read is where its passage stands with what was read.
+    std::vector<int> found;
+    for (size_t i = 0; i < stored.size() && found.size() < 2; ++i)
+      if (question_texts(stored[i]) == read) found.push_back(static_cast<int>(i) + 1);
+    if (found.size() != 1)
+      return refuse({found.empty() ? CellConflict::Why::RowGone : CellConflict::Why::RowTwice, row, 1});
+    target = found.front();
+    now = read;
+  }
   std::vector<xlsx::CellWrite> cells;
+  bool formula_replaced = false;
   for (size_t c = 0; c < changes.size(); ++c) {
     if (!changes[c]) continue;
-    if (now[c] != read[c]) {
-      conflict = CellConflict{row, static_cast<int>(c) + 1};
-      return {};
-    }
+    if (now[c] != read[c]) return refuse({CellConflict::Why::CellChanged, target, static_cast<int>(c) + 1});
     const std::string t = doc_detail::trimmed(*changes[c]);
-    cells.push_back({row, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+    cells.push_back({target, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+    const size_t i = size_t(target) - 1;
+    if (i < stored.size() && c < stored[i].size() && !stored[i][c].formula.empty()) formula_replaced = true;
   }
-  if (before) *before = stored;
+  out.row = target;
   if (cells.empty()) {
-    if (after) *after = std::move(stored);
+    out.before = stored;
+    out.after = std::move(stored);
     return {};
   }
   if (auto st = wb.write_cells(sheet, cells); !st) return doc_detail::from(st);
-  if (after)
-    if (auto st = wb.read_sheet(sheet, *after); !st) return doc_detail::from(st);
-  return doc_detail::from(wb.save());
+  if (auto st = wb.save(); !st) return doc_detail::from(st);
+  out.before = stored;
+  if (formula_replaced) {
+    // A formula written over may have led a shared group whose other cells the write gave formulas
+    // of their own: those rows are read back as they now stand.
+    if (auto st = wb.read_sheet(sheet, out.after); !st) return doc_detail::from(st);
+    return {};
+  }
+  // The written cells as the file now holds them (cut to what a cell holds, with their stored form).
+  const size_t at = size_t(target) - 1;
+  if (stored.size() <= at) stored.resize(at + 1);
+  WholeRow& written = stored[at];
+  for (const xlsx::CellWrite& w : cells) {
+    const size_t c = static_cast<size_t>(w.column) - 1;
+    if (written.size() <= c) written.resize(c + 1);
+    if (auto st = wb.read_cell(sheet, w.row, w.column, written[c]); !st) return doc_detail::from(st);
+  }
+  out.after = std::move(stored);
+  return {};
 }
 
 }  // namespace kestrin

@@ -517,6 +517,15 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
 }
 
+void MainFrame::show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows) {
+  previous_sheet_selection_ = sheet_name;
+  pending_row_changes_.clear();
+  pending_put_back_ = {};
+  if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
+  show_rows(rows);
+  source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
+}
+
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
   const std::vector<xlsx::RowChange> row_changes = std::move(pending_row_changes_);
   pending_row_changes_.clear();

@@ -44,6 +44,10 @@ class MainFrame : public QWidget {
 
   // --- the document: the operations other windows use ---------------------------------
   void load_excel_into_treeview(const QString& excel_file, const QString& sheet_name);
+  // Shows `rows` as `sheet_name` of `excel_file` now holds them, as a writer that just wrote the
+  // sheet knows them, without reading the file again: the table then stands as after
+  // load_excel_into_treeview.
+  void show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows);
   // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
   // unless `quiet`) when nothing could be written.
   bool save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet = false);
