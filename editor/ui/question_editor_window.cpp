@@ -758,7 +758,8 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
   QuestionRow read;
   for (size_t c = 0; c < 5; ++c) read[c] = loaded_[c];
   RowCellsWrite written;
-  const DocResult r = write_row_cells(*open, sheet.toStdString(), row_ + 1, read, changes.cells, written);
+  const DocResult r =
+      write_row_cells(*open, sheet.toStdString(), row_ + 1, read, changes.cells, written, &frame_.whole_rows());
   if (!r || written.conflict) {
     frame_.undo_manager().drop_last_state();
     if (!r) {
@@ -779,13 +780,20 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
     take_focus_back();
     return false;
   }
-  // The undo state is the sheet as the file held it just before, so an undo puts back what was
-  // there, another program's cells included; the table shows the file as it is now, from the rows
-  // the write read and wrote (the file is not read again).
-  frame_.undo_manager().drop_last_state();
-  if (sheet == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(written.before);
-  frame_.undo_manager().save_state(written.before);
-  frame_.show_stored_rows(QString::fromStdString(*open), sheet, std::move(written.after));
+  // The table shows the file as it is now, from the rows the write read and wrote (the file is not
+  // read again). The undo state is the sheet as the file held it just before, so an undo puts back
+  // what was there, another program's cells included: the table's snapshot where the file held
+  // the table's rows, else the rows the write found.
+  const QString path = QString::fromStdString(*open);
+  if (written.known_held) {
+    if (!frame_.show_stored_row(path, sheet, written.row - 1, std::move(written.written)))
+      frame_.load_excel_into_treeview(path, sheet);
+  } else {
+    frame_.undo_manager().drop_last_state();
+    if (sheet == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(written.before);
+    frame_.undo_manager().save_state(written.before);
+    frame_.show_stored_rows(path, sheet, std::move(written.after));
+  }
   frame_.undo_manager().change_written(*open, sheet.toStdString(), frame_.whole_rows());
   save_last_saved_file(app_env().app_data_dir / "last_saved_file.json", *open);
   make_backup(*open, app_env().backup_data_dir);

@@ -28,6 +28,8 @@ void set_question_texts(WholeRow& row, const QuestionRow& texts);
 // The same value in every cell (kind, text, number, formula); missing cells count as empty.
 bool same_row(const WholeRow& a, const WholeRow& b);
 bool same_rows(const WholeRows& a, const WholeRows& b);
+// The same, but for blank rows at the end of either (a sheet as read, a table padded with blank rows).
+bool same_sheet_rows(const WholeRows& a, const WholeRows& b);
 // A row without any value.
 bool blank_row(const WholeRow& row);
 
@@ -105,8 +107,12 @@ struct CellConflict {
 struct RowCellsWrite {
   int row = 0;                           // the row written (from 1); 0 when nothing was written
   std::optional<CellConflict> conflict;  // set: nothing was written, and why
-  WholeRows before;                      // the sheet's rows as the file held them before the write
-  WholeRows after;                       // and as it holds them after (empty after a conflict)
+  // The sheet held the values of the caller's `known` rows: the file now holds those rows with row
+  // `row` as `written`, and `before` and `after` stay empty.
+  bool known_held = false;
+  WholeRow written;
+  // Otherwise: the sheet's rows as the file held them before the write and holds them after it.
+  WholeRows before, after;
 };
 // Writes the changed cells of one row and nothing else: `changes[c]`, when set, is the new text of
 // column c (A-E) of the row, written trimmed as a text cell (empty: an empty cell). Every other
@@ -117,10 +123,12 @@ struct RowCellsWrite {
 //   text there now than read, nothing is written (CellChanged);
 // - else (another writer deleted or inserted rows) the one row whose A-E are all as read, and
 //   nothing when no row (RowGone) or several (RowTwice) are.
-// A conflict leaves the file untouched and the DocResult ok. The sheet is read once and the file
-// written once: `after` is `before` with the written cells in it, not read back.
+// A conflict leaves the file untouched and the DocResult ok. `known` (when given): the rows the
+// caller holds for the sheet with their stored forms (the main table's, blank rows at the end
+// or not); when the file holds the same values, they stand for the sheet and only the written row
+// is handed back. The sheet is read once and the file written once.
 DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
                           const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
-                          RowCellsWrite& out);
+                          RowCellsWrite& out, const WholeRows* known = nullptr);
 
 }  // namespace kestrin

@@ -48,6 +48,10 @@ class MainFrame : public QWidget {
   // sheet knows them, without reading the file again: the table then stands as after
   // load_excel_into_treeview.
   void show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows);
+  // The same when the sheet holds the table's rows but for row `row` (0-based, a row of the table),
+  // which it now holds as `stored`. False, changing nothing, when the table does not hold that
+  // sheet of that file.
+  bool show_stored_row(const QString& excel_file, const QString& sheet_name, int row, WholeRow stored);
   // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
   // unless `quiet`) when nothing could be written.
   bool save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet = false);
