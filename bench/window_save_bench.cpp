@@ -33,14 +33,12 @@
 
 #include "bench/bench_clock.hpp"
 #include "bench/deflate_floor.hpp"
+#include "bench/main_window.hpp"
 #include "bench/question_book.hpp"
-#include "editor/ui/install.hpp"
 #include "editor/ui/question_editor_window.hpp"
-#include "platform/logger.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/tools/find_replace_window.hpp"
-#include "shell_fixture.hpp"
 
 namespace {
 
@@ -77,14 +75,8 @@ struct Session {
   std::filesystem::path book;
 
   bool open(int rows) {
-    app_logger().set_console(false);
-    if (!test::use_fresh_app_data(home, "")) return false;
-    set_message_box_handler([](QWidget*, const MessageBoxRequest&) { return true; });
-    MainApp::frame_installers() = {install_editor};
-    root = std::make_unique<MainApp>();
-    VersionCheck current;
-    current.outcome = VersionOutcome::Current;
-    root->handle_version_check(current);
+    root = bench::open_main_window(home);
+    if (!root) return false;
     frame = root->main_frame();
     book = make_queue_book(home.path() / "queue.xlsx", rows);
     frame->load_file(QString::fromStdString(book.string()));

@@ -211,10 +211,7 @@ TEST_F(EditorMovedRows, ASaveGoesIntoItsOwnPassagesRowOrNowhere) {
       ASSERT_EQ(frame->table_rows().size(), b.size());
       for (size_t r = 0; r < b.size(); ++r) EXPECT_EQ(table_row(static_cast<int>(r))[3], b[r][3]) << "row " << r + 1;
     }
-    if (auto* open = editor()) {
-      open->setAttribute(Qt::WA_DeleteOnClose, false);
-      delete open;
-    }
+    discard_editor();
   }
 }
 
