@@ -12,7 +12,7 @@ namespace kestrin {
 // not a well-formed sequence: a stray continuation byte, a lead byte F8-FF, a sequence cut short
 // or broken by a byte that is no continuation byte, an overlong form, a surrogate or a value past
 // U+10FFFF. Inline: it runs once a character over every text a workbook reads or writes.
-inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+[[gnu::always_inline]] inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) {
