@@ -14,8 +14,8 @@ namespace kestrin::bench {
 
 // Passage-like text of about `length` bytes; with `word`, the word stands in it once.
 inline std::string passage(int n, std::size_t length, const char* word) {
-  static const char* words[] = {"the", "reading", "passage", "of", "students", "지문의", "내용과", "일치하는",
-                                "question", "answer", "teacher", "exam", "다음", "글의", "요지로", "가장"};
+  static const char* words[] = {"the",      "reading", "passage", "of",   "students", "지문의", "내용과", "일치하는",
+                                "question", "answer",  "teacher", "exam", "다음",     "글의",   "요지로", "가장"};
   std::uint32_t x = std::uint32_t(n) * 2654435761u + 7;
   std::string out;
   while (out.size() < length) {

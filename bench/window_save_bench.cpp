@@ -183,12 +183,14 @@ int main(int argc, char** argv) {
     saves.push_back(save);
     replaces.push_back(replace);
   }
-  ok = report("Edit Cell, one cell of 대기열 changed, 저장 후 닫기, against the deflate of 대기열 + a copy of the rest:",
-              saves, kAim, quick) &&
-       ok;
-  ok = report("찾아 바꾸기 over every sheet, a word in every row of 대기열, 대기열 shown, against the deflate of both "
-              "changed sheets + a copy of the rest:",
-              replaces, kAim, quick) &&
+  ok =
+      report("Edit Cell, one cell of 대기열 changed, 저장 후 닫기, against the deflate of 대기열 + a copy of the rest:",
+             saves, kAim, quick) &&
+      ok;
+  ok = report(
+           "찾아 바꾸기 over every sheet, a word in every row of 대기열, 대기열 shown, against the deflate of both "
+           "changed sheets + a copy of the rest:",
+           replaces, kAim, quick) &&
        ok;
   return ok ? 0 : 1;
 }

@@ -160,8 +160,10 @@ std::string changed_elsewhere_message(const std::string& sheet, int row, int col
   static const char* const kFields[] = {"지문번호", "지문", "문제", "정답", "해설"};
   const std::string field = column >= 1 && column <= 5 ? kFields[column - 1] : "";
   return "'" + sheet + "' 시트 " + std::to_string(row) + "행 " + std::string(1, char('A' + column - 1)) + "열(" +
-         field + ")을 이 창이 읽은 뒤에 다른 프로그램이 바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 "
-         "않았습니다. 편집한 내용은 창에 그대로 남아 있습니다." + kRefusedSaveNextStep;
+         field +
+         ")을 이 창이 읽은 뒤에 다른 프로그램이 바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 "
+         "않았습니다. 편집한 내용은 창에 그대로 남아 있습니다." +
+         kRefusedSaveNextStep;
 }
 
 std::string moved_elsewhere_message(const std::string& sheet, const std::string& passage_id, int row, bool twice) {

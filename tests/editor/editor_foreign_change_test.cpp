@@ -87,11 +87,12 @@ TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgr
       EXPECT_EQ(file_bytes(workbook), changed) << "nothing is written";
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
-      EXPECT_EQ(boxes[0].text, QStringLiteral("'빈칸추론_Normal' 시트 1행 E열(해설)을 이 창이 읽은 뒤에 다른 프로그램이 "
-                                              "바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 "
-                                              "내용은 창에 그대로 남아 있습니다.\n표를 파일의 지금 내용으로 다시 "
-                                              "불러왔습니다. 편집한 내용을 복사해 두고 이 창을 닫은 뒤, 표에서 그 행을 "
-                                              "다시 열어 붙여 넣고 저장하세요."));
+      EXPECT_EQ(boxes[0].text,
+                QStringLiteral("'빈칸추론_Normal' 시트 1행 E열(해설)을 이 창이 읽은 뒤에 다른 프로그램이 "
+                               "바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 "
+                               "내용은 창에 그대로 남아 있습니다.\n표를 파일의 지금 내용으로 다시 "
+                               "불러왔습니다. 편집한 내용을 복사해 두고 이 창을 닫은 뒤, 표에서 그 행을 "
+                               "다시 열어 붙여 넣고 저장하세요."));
       // The table shows the file as it is now, so a fresh Edit Cell on the row starts from there.
       EXPECT_EQ(table_row(0)[4], "E1 from elsewhere");
       EXPECT_EQ(frame->table_rows().size(), 3u);
