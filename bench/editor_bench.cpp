@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_window.hpp"
 #include "editor/ui/install.hpp"
 #include "editor/ui/question_editor_window.hpp"
 #include "platform/logger.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
-#include "shell_fixture.hpp"
 
 namespace {
 using namespace kestrin;
@@ -80,14 +80,8 @@ struct EditorSession {
   editor::QuestionEditorWindow* window = nullptr;
 
   bool open(int rows, std::size_t cell_size) {
-    app_logger().set_console(false);
-    if (!test::use_fresh_app_data(home, "")) return false;
-    set_message_box_handler([](QWidget*, const MessageBoxRequest&) { return true; });
-    MainApp::frame_installers() = {install_editor};
-    root = std::make_unique<MainApp>();
-    VersionCheck current;
-    current.outcome = VersionOutcome::Current;
-    root->handle_version_check(current);
+    root = bench::open_main_window(home);
+    if (!root) return false;
     frame = root->main_frame();
     const auto book = make_book(home.path(), rows, cell_size);
     frame->load_file(QString::fromStdString(book.string()));

@@ -18,14 +18,8 @@
 //
 // --short: 2,000 rows only and quick rounds (a few seconds), for the test command.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_clock.hpp"
+#include "bench/deflate_floor.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -46,6 +41,7 @@ namespace {
 using kestrin::bench::cpu_now;
 using kestrin::bench::median;
 using kestrin::bench::wall_now;
+using Floor = kestrin::bench::DeflateFloor;
 
 using namespace kestrin;
 
@@ -148,110 +144,6 @@ BENCHMARK(BM_SaveOpenWorkbook)->Args({2000, 35})->Args({4000, 70})->Unit(benchma
 
 // ---- against the floor and openpyxl -----------------------------------------------------------
 
-struct Times {
-  double wall = 1e9, cpu = 1e9;
-  void keep_best(double w, double c) {
-    wall = std::min(wall, w);
-    cpu = std::min(cpu, c);
-  }
-};
-
-template <class F>
-void timed(Times& t, F&& f) {
-  const double w = wall_now(), c = cpu_now();
-  f();
-  t.keep_best(wall_now() - w, cpu_now() - c);
-}
-
-// The floor of a save of `file` after its sheet `sheet_part` changed, in two figures (the
-// entries are read once, beforehand; buffers are kept from round to round):
-// - deflate + copy: deflate of that sheet's XML at the layer's level, and a copy of every other
-//   entry's compressed bytes after it into one output buffer, in memory only;
-// - durable write: the least work of a save that lasts: the same deflate, then the file written
-//   straight from where the bytes lie (one gathered write of the deflated sheet and the other
-//   entries' compressed bytes, no copy), flushed (fsync), renamed over the target, and the
-//   folder flushed so the rename lasts. No zip headers, no locking, no sweep of stale temp files.
-class Floor {
- public:
-  Floor(const std::filesystem::path& file, const std::string& sheet_part) : target_(file.parent_path() / "floor.xlsx") {
-    int error = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &error);
-    if (!z) return;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-      zip_stat_t st;
-      zip_stat_index(z, zip_uint64_t(i), 0, &st);
-      const bool changed = sheet_part == st.name;
-      zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), changed ? 0 : ZIP_FL_COMPRESSED);
-      std::string data(std::size_t(changed ? st.size : st.comp_size), '\0');
-      if (f && !data.empty()) zip_fread(f, data.data(), data.size());
-      if (f) zip_fclose(f);
-      if (changed)
-        xml_ = std::move(data);
-      else
-        others_.push_back(std::move(data));
-    }
-    zip_discard(z);
-  }
-  struct Round {
-    Times copy, write;  // deflate + copy; deflate + durable write
-  };
-  Round round() {
-    Round r;
-    timed(r.copy, [&] {
-      deflate_sheet();
-      for (const auto& o : others_) out_.append(o);
-      benchmark::DoNotOptimize(out_.data());
-    });
-    timed(r.write, [&] {
-      deflate_sheet();
-      const std::filesystem::path temp = target_.parent_path() / ".floor.xlsx.tmp";
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd < 0) return;
-      std::vector<iovec> pieces{{out_.data(), out_.size()}};
-      for (auto& o : others_) pieces.push_back({o.data(), o.size()});
-      for (std::size_t at = 0; at < pieces.size();) {
-        const int count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
-        ssize_t n = ::writev(fd, pieces.data() + at, count);
-        if (n <= 0) break;
-        while (at < pieces.size() && std::size_t(n) >= pieces[at].iov_len) n -= ssize_t(pieces[at++].iov_len);
-        if (at < pieces.size()) {
-          pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + n;
-          pieces[at].iov_len -= std::size_t(n);
-        }
-      }
-      ::fsync(fd);
-      ::close(fd);
-      ::rename(temp.c_str(), target_.c_str());
-      const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-      }
-    });
-    return r;
-  }
-
- private:
-  // The changed sheet deflated into out_ (level 6, raw deflate as in a zip entry).
-  void deflate_sheet() {
-    z_stream s{};
-    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    out_.resize(deflateBound(&s, uLong(xml_.size())));
-    s.next_in = reinterpret_cast<Bytef*>(xml_.data());
-    s.avail_in = uInt(xml_.size());
-    s.next_out = reinterpret_cast<Bytef*>(out_.data());
-    s.avail_out = uInt(out_.size());
-    deflate(&s, Z_FINISH);
-    out_.resize(s.total_out);
-    deflateEnd(&s);
-  }
-
-  std::filesystem::path target_;
-  std::string xml_;
-  std::vector<std::string> others_;
-  std::string out_;
-};
-
 std::filesystem::path anchor_script() { return test::source_dir() / "bench" / "xlsx_anchor.py"; }
 
 test::CommandResult run_anchor(const std::vector<std::string>& args) {
@@ -294,7 +186,7 @@ bool compare_at(const Layout& layout, int rows, int rounds, int openpyxl_rounds)
   }
   // Alternated: a round of the layer's cycle, then a round of the floor, so both meet the same load.
   std::vector<double> save_wall, save_cpu, cycle_wall, cycle_cpu, floor_cpu, floor_write_cpu;
-  Floor floor_work(file, layout.sheet_part);
+  Floor floor_work(file, {layout.sheet_part});
   for (int r = 0; r < rounds; ++r) {
     xlsx::Workbook wb;
     bool ok = true;

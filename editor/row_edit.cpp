@@ -149,12 +149,31 @@ std::string type_end_message(TypeMove move, std::string_view entry_text) {
   return "지문번호 '" + id + "'가 존재하는 마지막 유형입니다.";
 }
 
+namespace {
+// How the teacher goes on after a refused save: the table shows the file as it is now.
+const char* const kRefusedSaveNextStep =
+    "\n표를 파일의 지금 내용으로 다시 불러왔습니다. 편집한 내용을 복사해 두고 이 창을 닫은 뒤, 표에서 그 행을 "
+    "다시 열어 붙여 넣고 저장하세요.";
+}  // namespace
+
 std::string changed_elsewhere_message(const std::string& sheet, int row, int column) {
   static const char* const kFields[] = {"지문번호", "지문", "문제", "정답", "해설"};
   const std::string field = column >= 1 && column <= 5 ? kFields[column - 1] : "";
   return "'" + sheet + "' 시트 " + std::to_string(row) + "행 " + std::string(1, char('A' + column - 1)) + "열(" +
-         field + ")을 이 창이 읽은 뒤에 다른 프로그램이 바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 "
-         "않았습니다. 편집한 내용은 창에 그대로 남아 있습니다.";
+         field +
+         ")을 이 창이 읽은 뒤에 다른 프로그램이 바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 "
+         "않았습니다. 편집한 내용은 창에 그대로 남아 있습니다." +
+         kRefusedSaveNextStep;
+}
+
+std::string moved_elsewhere_message(const std::string& sheet, const std::string& passage_id, int row, bool twice) {
+  const std::string who =
+      passage_id.empty() ? std::to_string(row) + "행(지문번호 없음)" : "지문번호 '" + passage_id + "'의 행";
+  const std::string what = twice ? "옮겨졌고, 이 창이 읽은 내용 그대로인 행이 여러 개라 어느 행인지 알 수 없습니다."
+                                 : "옮겨지거나 바뀌어, 이 창이 읽은 내용 그대로인 행을 찾지 못했습니다.";
+  return "'" + sheet + "' 시트의 " + who + "이 이 창이 읽은 뒤에 다른 프로그램에서 " + what +
+         "\n다른 지문의 행에 쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 내용은 창에 그대로 남아 있습니다." +
+         kRefusedSaveNextStep;
 }
 
 }  // namespace kestrin::editor

@@ -36,6 +36,10 @@ CellChanges changed_cells(const RowTexts& loaded, const RowTexts& now);
 // The box of a save that found a cell it would write changed in the file by another program since
 // the editor read the row: names the sheet, the row (from 1) and the column (from 1, A-E).
 std::string changed_elsewhere_message(const std::string& sheet, int row, int column);
+// The box of a save whose row another program moved (rows deleted or inserted above it) since the
+// editor read it, where no row (`twice` false) or several rows (`twice` true) now hold what the
+// editor read: names the sheet and the passage id (the row read, from 1, when the id is empty).
+std::string moved_elsewhere_message(const std::string& sheet, const std::string& passage_id, int row, bool twice);
 
 // Row moves. The target row (0-based) or the Info text when there is none.
 enum class RowMove { First, Previous, Next, Last };

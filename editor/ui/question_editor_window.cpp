@@ -751,45 +751,56 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
     take_focus_back();
     return false;
   }
-  // Only the cells the teacher changed are written, and only over what this window read: a cell
-  // another program changed since is never written over.
+  // Only the cells the teacher changed are written, only over what this window read, and only into
+  // the row that holds the passage this window read: a cell another program changed since is never
+  // written over, and rows another program deleted or inserted never send the cells to another
+  // passage's row.
   QuestionRow read;
   for (size_t c = 0; c < 5; ++c) read[c] = loaded_[c];
-  std::optional<CellConflict> conflict;
-  WholeRows before, after;
+  RowCellsWrite written;
   const DocResult r =
-      write_row_cells(*open, sheet.toStdString(), row_ + 1, read, changes.cells, conflict, &before, &after);
-  if (!r || conflict) {
+      write_row_cells(*open, sheet.toStdString(), row_ + 1, read, changes.cells, written, &frame_.whole_rows());
+  if (!r || written.conflict) {
     frame_.undo_manager().drop_last_state();
     if (!r) {
       app_logger().error("저장하지 못했습니다: " + r.error);
       show_error(this, QStringLiteral("Error"), QStringLiteral("저장하지 못했습니다: ") + QString::fromStdString(r.error));
     } else {
-      show_warning(this, QStringLiteral("경고"),
-                   QString::fromStdString(changed_elsewhere_message(sheet.toStdString(), conflict->row,
-                                                                   conflict->column)));
-      // The table shows the file as it is now, as after a save, so a fresh look works on it.
+      // The table shows the sheet as the file holds it now, so the next edit starts from there.
       frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
+      table_stamp_ = file_stamp();
+      if (row_ < table_row_count()) select_table_row(row_);
+      const CellConflict& c = *written.conflict;
+      const std::string text =
+          c.why == CellConflict::Why::CellChanged
+              ? changed_elsewhere_message(sheet.toStdString(), c.row, c.column)
+              : moved_elsewhere_message(sheet.toStdString(), read[0], c.row, c.why == CellConflict::Why::RowTwice);
+      show_warning(this, QStringLiteral("경고"), QString::fromStdString(text));
     }
     take_focus_back();
     return false;
   }
-  // The undo state is the sheet as the file held it just before, so an undo puts back what was
-  // there, another program's cells included; the table shows the file as it is now.
-  frame_.undo_manager().drop_last_state();
-  if (sheet == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(before);
-  frame_.undo_manager().save_state(before);
-  frame_.load_excel_into_treeview(QString::fromStdString(*open), sheet);
+  // The table shows the file as it is now, from the rows the write read and wrote (the file is not
+  // read again). The undo state is the sheet as the file held it just before, so an undo puts back
+  // what was there, another program's cells included: the table's snapshot where the file held
+  // the table's rows, else the rows the write found.
+  const QString path = QString::fromStdString(*open);
+  if (written.known_held) {
+    if (!frame_.show_stored_row(path, sheet, written.row - 1, std::move(written.written)))
+      frame_.load_excel_into_treeview(path, sheet);
+  } else {
+    frame_.undo_manager().drop_last_state();
+    if (sheet == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(written.before);
+    frame_.undo_manager().save_state(written.before);
+    frame_.show_stored_rows(path, sheet, std::move(written.after));
+  }
   frame_.undo_manager().change_written(*open, sheet.toStdString(), frame_.whole_rows());
   save_last_saved_file(app_env().app_data_dir / "last_saved_file.json", *open);
   make_backup(*open, app_env().backup_data_dir);
+  // Where the passage stands now: the next row move starts from there.
+  row_ = written.row - 1;
   select_table_row(row_);
-  if (static_cast<size_t>(row_) < after.size()) {
-    const QuestionRow now = question_texts(after[static_cast<size_t>(row_)]);
-    for (size_t c = 0; c < 5; ++c) loaded_[c] = now[c];
-  } else {
-    loaded_ = changes.applied_to(loaded_);
-  }
+  loaded_ = table_row_texts(row_);
   table_stamp_ = file_stamp();
   return true;
 }

@@ -2762,7 +2762,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     };
     std::vector<Member> members;
     // Each cell keeps its stored form; the items of the shared strings it names are kept once a read.
-    const bool keep = d.keep_stored;
+    const bool keep = d.keep_stored && options.keep_stored;
     const std::string& part = d.sheets[std::size_t(index)].part;
     std::map<int, std::shared_ptr<const std::string>> items;
     auto keep_cell = [&](Cell& cell, pugi::xml_node c, int row, int column) {

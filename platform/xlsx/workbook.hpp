@@ -166,6 +166,9 @@ struct ReadOptions {
   int columns = 0;
   // Drop the rows at the end that hold no value (the rows between stay, as empty rows).
   bool drop_trailing_empty_rows = false;
+  // Keep each cell's stored form (Cell::stored). Off for a read that only looks at the values
+  // (a check, a search): such cells, written back, are written from their values.
+  bool keep_stored = true;
 };
 
 // Where write_rows writes. Rows are counted from 1, columns from 1 (A).

@@ -1,5 +1,6 @@
 // XML parsing and serialising of package parts, and the text rules of cell strings.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -186,6 +187,15 @@ void append_escape(std::string& out, unsigned v) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII eight bytes at a time: a whole part passes through here when it is read.
+    std::uint64_t word;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
@@ -228,23 +238,37 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
 std::string encode_cell_string(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
+  // Bytes that go out as they are, as runs: only a byte or a character that needs another form
+  // ends a run.
+  std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t cp;
-    std::size_t n = decode_utf8(text, i, cp);
-    if (n == 0) {
-      append_utf8(out, 0xFFFD);
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x80 && b != '_') {
       ++i;
       continue;
     }
-    if (!xml_allows(cp)) {
-      append_escape(out, static_cast<unsigned>(cp));
-    } else if (cp == '_' && escape_at(text, i) >= 0) {
-      out += "_x005F_";  // a literal "_xHHHH_" keeps its form
-    } else {
-      out.append(text.substr(i, n));
+    char32_t cp = b;
+    const std::size_t n = b < 0x80 ? 1 : decode_utf8(text, i, cp);
+    const bool allowed = n != 0 && xml_allows(cp);
+    const bool literal_escape = allowed && cp == '_' && escape_at(text, i) >= 0;
+    if (allowed && !literal_escape) {
+      i += n;
+      continue;
     }
-    i += n;
+    out.append(text, run, i - run);
+    if (n == 0) {
+      append_utf8(out, 0xFFFD);
+      ++i;
+    } else {
+      if (literal_escape)
+        out += "_x005F_";  // a literal "_xHHHH_" keeps its form
+      else
+        append_escape(out, static_cast<unsigned>(cp));
+      i += n;
+    }
+    run = i;
   }
+  out.append(text, run, text.size() - run);
   return out;
 }
 

@@ -74,6 +74,14 @@ bool same_rows(const WholeRows& a, const WholeRows& b) {
   return true;
 }
 
+bool same_sheet_rows(const WholeRows& a, const WholeRows& b) {
+  static const WholeRow kNone;
+  const size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (!same_row(i < a.size() ? a[i] : kNone, i < b.size() ? b[i] : kNone)) return false;
+  return true;
+}
+
 bool blank_row(const WholeRow& row) { return std::all_of(row.begin(), row.end(), blank_cell); }
 
 WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet) {
@@ -299,35 +307,77 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
 
 DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
                           const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
-                          std::optional<CellConflict>& conflict, WholeRows* before, WholeRows* after) {
-  conflict.reset();
+                          RowCellsWrite& out, const WholeRows* known) {
+  out = {};
   if (row < 1) return DocResult::fail("잘못된 행 번호입니다.");
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
-  WholeRows stored;
-  if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
+  // The values alone for the check; the stored forms only when the caller's rows do not hold them.
+  WholeRows values;
+  xlsx::ReadOptions values_only;
+  values_only.keep_stored = false;
+  if (auto st = wb.read_sheet(sheet, values, values_only); !st) return doc_detail::from(st);
   static const WholeRow kNone;
-  const QuestionRow now = question_texts(static_cast<size_t>(row) <= stored.size() ? stored[size_t(row) - 1] : kNone);
+  auto row_at = [](const WholeRows& rows, size_t i) -> const WholeRow& { return i < rows.size() ? rows[i] : kNone; };
+  int target = row;
+  QuestionRow now = question_texts(row_at(values, size_t(row) - 1));
+  if (now[0] != read[0]) {
+    // The rows moved under the window: the row read is where its passage stands with what was read.
+    std::vector<int> found;
+    for (size_t i = 0; i < values.size() && found.size() < 2; ++i)
+      if (question_texts(values[i]) == read) found.push_back(static_cast<int>(i) + 1);
+    if (found.size() != 1) {
+      out.conflict = {found.empty() ? CellConflict::Why::RowGone : CellConflict::Why::RowTwice, row, 1};
+      return {};
+    }
+    target = found.front();
+    now = read;
+  }
+  const size_t at = size_t(target) - 1;
   std::vector<xlsx::CellWrite> cells;
+  bool formula_replaced = false;
   for (size_t c = 0; c < changes.size(); ++c) {
     if (!changes[c]) continue;
     if (now[c] != read[c]) {
-      conflict = CellConflict{row, static_cast<int>(c) + 1};
+      out.conflict = {CellConflict::Why::CellChanged, target, static_cast<int>(c) + 1};
       return {};
     }
     const std::string t = doc_detail::trimmed(*changes[c]);
-    cells.push_back({row, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+    cells.push_back({target, static_cast<int>(c) + 1, t.empty() ? xlsx::Cell{} : xlsx::Cell::make_text(t)});
+    if (c < row_at(values, at).size() && !row_at(values, at)[c].formula.empty()) formula_replaced = true;
   }
-  if (before) *before = stored;
+  out.row = target;
+  const bool held = known && same_sheet_rows(values, *known);
+  // A formula written over may have led a shared group whose other cells the write gives formulas
+  // of their own: the sheet is then read back after the write, as it now stands.
+  out.known_held = held && !formula_replaced;
+  if (!out.known_held)
+    if (auto st = wb.read_sheet(sheet, out.before); !st) return doc_detail::from(st);
+  out.written = out.known_held ? row_at(*known, at) : row_at(out.before, at);
   if (cells.empty()) {
-    if (after) *after = std::move(stored);
+    if (!out.known_held) out.after = out.before;
     return {};
   }
   if (auto st = wb.write_cells(sheet, cells); !st) return doc_detail::from(st);
-  if (after)
-    if (auto st = wb.read_sheet(sheet, *after); !st) return doc_detail::from(st);
-  return doc_detail::from(wb.save());
+  if (auto st = wb.save(); !st) return doc_detail::from(st);
+  if (formula_replaced) {
+    if (auto st = wb.read_sheet(sheet, out.after); !st) return doc_detail::from(st);
+    out.written = row_at(out.after, at);
+    return {};
+  }
+  // The written cells as the file now holds them (cut to what a cell holds, with their stored form).
+  for (const xlsx::CellWrite& w : cells) {
+    const size_t c = static_cast<size_t>(w.column) - 1;
+    if (out.written.size() <= c) out.written.resize(c + 1);
+    if (auto st = wb.read_cell(sheet, w.row, w.column, out.written[c]); !st) return doc_detail::from(st);
+  }
+  if (!out.known_held) {
+    out.after = out.before;
+    if (out.after.size() <= at) out.after.resize(at + 1);
+    out.after[at] = out.written;
+  }
+  return {};
 }
 
 }  // namespace kestrin

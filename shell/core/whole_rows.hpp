@@ -29,6 +29,8 @@ void set_question_texts(WholeRow& row, const QuestionRow& texts);
 // The same value in every cell (kind, text, number, formula); missing cells count as empty.
 bool same_row(const WholeRow& a, const WholeRow& b);
 bool same_rows(const WholeRows& a, const WholeRows& b);
+// The same, but for blank rows at the end of either (a sheet as read, a table padded with blank rows).
+bool same_sheet_rows(const WholeRows& a, const WholeRows& b);
 // A row without any value.
 bool blank_row(const WholeRow& row);
 
@@ -95,21 +97,43 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
                            std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr,
                            xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr);
 
-// A cell of a row write that another writer changed in the file since the row was read.
+// Why a row write wrote nothing: another writer changed the file since the row was read.
 struct CellConflict {
-  int row = 0;     // from 1
-  int column = 0;  // from 1 (A)
+  enum class Why {
+    CellChanged,  // a cell to be written holds another text now (row, column name it)
+    RowGone,      // the row read no longer holds its passage (column A), and no row holds the row read
+    RowTwice,     // the row read no longer holds its passage, and more than one row holds the row read
+  };
+  Why why = Why::CellChanged;
+  int row = 0;     // from 1: the changed cell's row; for RowGone and RowTwice the row that was read
+  int column = 0;  // from 1 (A); 1 for RowGone and RowTwice
+};
+// What write_row_cells found and did.
+struct RowCellsWrite {
+  int row = 0;                           // the row written (from 1); 0 when nothing was written
+  std::optional<CellConflict> conflict;  // set: nothing was written, and why
+  // The sheet held the values of the caller's `known` rows: the file now holds those rows with row
+  // `row` as `written`, and `before` and `after` stay empty.
+  bool known_held = false;
+  WholeRow written;
+  // Otherwise: the sheet's rows as the file held them before the write and holds them after it.
+  WholeRows before, after;
 };
 // Writes the changed cells of one row and nothing else: `changes[c]`, when set, is the new text of
-// column c (A-E) of row `row` (from 1) of `sheet`, written trimmed as a text cell (empty: an empty
-// cell). Every other cell and row of the sheet stays exactly as the file holds it. `read` holds
-// the row's texts as the caller read them: when a cell to be written holds another text in the
-// file now, nothing is written and `conflict` names the first such cell (the DocResult is ok).
-// `before` and `after` (when given) get the sheet's rows as the file held them before the write
-// and holds them after it.
+// column c (A-E) of the row, written trimmed as a text cell (empty: an empty cell). Every other
+// cell and row of the sheet stays exactly as the file holds it. `read` holds the row's texts A-E as
+// the caller read them from row `row` (from 1) of `sheet`; the cells go only into the row that
+// still holds that passage:
+// - row `row`, while its column A still holds read[0]; when a cell to be written holds another
+//   text there now than read, nothing is written (CellChanged);
+// - else (another writer deleted or inserted rows) the one row whose A-E are all as read, and
+//   nothing when no row (RowGone) or several (RowTwice) are.
+// A conflict leaves the file untouched and the DocResult ok. `known` (when given): the rows the
+// caller holds for the sheet with their stored forms (the main table's, blank rows at the end
+// or not); when the file holds the same values, they stand for the sheet and only the written row
+// is handed back. The sheet is read once and the file written once.
 DocResult write_row_cells(const std::filesystem::path& workbook, const std::string& sheet, int row,
                           const QuestionRow& read, const std::array<std::optional<std::string>, 5>& changes,
-                          std::optional<CellConflict>& conflict, WholeRows* before = nullptr,
-                          WholeRows* after = nullptr);
+                          RowCellsWrite& out, const WholeRows* known = nullptr);
 
 }  // namespace kestrin

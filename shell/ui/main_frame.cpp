@@ -522,6 +522,27 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
   source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
 }
 
+void MainFrame::show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows) {
+  previous_sheet_selection_ = sheet_name;
+  pending_row_changes_.clear();
+  pending_put_back_ = {};
+  if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
+  show_rows(rows);
+  source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
+}
+
+bool MainFrame::show_stored_row(const QString& excel_file, const QString& sheet_name, int row, WholeRow stored) {
+  if (!source_.valid || source_.path != s(excel_file) || source_.sheet != s(sheet_name) || row < 0 ||
+      row >= static_cast<int>(whole_rows().size()))
+    return false;
+  if (source_.stored) {
+    if (source_.stored->size() <= static_cast<size_t>(row)) source_.stored->resize(static_cast<size_t>(row) + 1);
+    (*source_.stored)[static_cast<size_t>(row)] = stored;
+  }
+  row_model_->set_row(row, std::move(stored));
+  return true;
+}
+
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
   const std::vector<xlsx::RowChange> row_changes = std::move(pending_row_changes_);
   pending_row_changes_.clear();

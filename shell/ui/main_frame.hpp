@@ -44,6 +44,14 @@ class MainFrame : public QWidget {
 
   // --- the document: the operations other windows use ---------------------------------
   void load_excel_into_treeview(const QString& excel_file, const QString& sheet_name);
+  // Shows `rows` as `sheet_name` of `excel_file` now holds them, as a writer that just wrote the
+  // sheet knows them, without reading the file again: the table then stands as after
+  // load_excel_into_treeview.
+  void show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows);
+  // The same when the sheet holds the table's rows but for row `row` (0-based, a row of the table),
+  // which it now holds as `stored`. False, changing nothing, when the table does not hold that
+  // sheet of that file.
+  bool show_stored_row(const QString& excel_file, const QString& sheet_name, int row, WholeRow stored);
   // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
   // unless `quiet`) when nothing could be written. The write goes only over the rows the table
   // last read from that sheet or wrote into it: when another program changed the sheet since (or

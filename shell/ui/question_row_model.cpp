@@ -97,6 +97,13 @@ bool QuestionRowModel::adopt_stored(WholeRows rows) {
   return true;
 }
 
+void QuestionRowModel::set_row(int r, WholeRow row) {
+  rows_[static_cast<size_t>(r)] = std::move(row);
+  origin_rows_.clear();
+  origin_.clear();
+  emit dataChanged(index(r, 0), index(r, kColumns - 1));
+}
+
 void QuestionRowModel::set_sheet(std::string sheet) {
   sheet_ = std::move(sheet);
   origin_rows_.clear();

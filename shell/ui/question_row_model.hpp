@@ -32,6 +32,8 @@ class QuestionRowModel : public QAbstractTableModel {
   // the file as it was read, so a save that moved rows makes the rows held before it stale. Only
   // rows of the same values are taken (nothing shown changes, so no reset); false otherwise.
   bool adopt_stored(WholeRows rows);
+  // Row `r` (an existing row) as the file now holds it, after a write of that row alone.
+  void set_row(int r, WholeRow row);
   // The sheet the rows stand in. Rows that moveRows moves take their formulas with them
   // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
   // so a drag that passes the top of the table loses no reference on the way.

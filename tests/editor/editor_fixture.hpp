@@ -42,10 +42,7 @@ class EditorFixture : public MainWindowFixture {
     });
   }
   void TearDown() override {
-    if (auto* w = editor()) {
-      w->setAttribute(Qt::WA_DeleteOnClose, false);
-      delete w;
-    }
+    discard_editor();
     set_choice_handler(previous_choice);
     MainWindowFixture::TearDown();
   }
@@ -74,6 +71,13 @@ class EditorFixture : public MainWindowFixture {
   }
 
   editor::QuestionEditorWindow* editor() const { return editor::QuestionEditorWindow::current(*frame); }
+  // Deletes the open editor window, if any, without its closing steps.
+  void discard_editor() {
+    if (auto* w = editor()) {
+      w->setAttribute(Qt::WA_DeleteOnClose, false);
+      delete w;
+    }
+  }
 
   static void activate(QWidget* w) {
     w->activateWindow();

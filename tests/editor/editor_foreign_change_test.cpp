@@ -104,9 +104,15 @@ TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgr
       EXPECT_EQ(file_bytes(workbook), changed) << "nothing is written";
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
-      EXPECT_EQ(boxes[0].text, QStringLiteral("'빈칸추론_Normal' 시트 1행 E열(해설)을 이 창이 읽은 뒤에 다른 프로그램이 "
-                                              "바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 "
-                                              "내용은 창에 그대로 남아 있습니다."));
+      EXPECT_EQ(boxes[0].text,
+                QStringLiteral("'빈칸추론_Normal' 시트 1행 E열(해설)을 이 창이 읽은 뒤에 다른 프로그램이 "
+                               "바꿨습니다.\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. 편집한 "
+                               "내용은 창에 그대로 남아 있습니다.\n표를 파일의 지금 내용으로 다시 "
+                               "불러왔습니다. 편집한 내용을 복사해 두고 이 창을 닫은 뒤, 표에서 그 행을 "
+                               "다시 열어 붙여 넣고 저장하세요."));
+      // The table shows the file as it is now, so a fresh Edit Cell on the row starts from there.
+      EXPECT_EQ(table_row(0)[4], "E1 from elsewhere");
+      EXPECT_EQ(frame->table_rows().size(), 3u);
       ASSERT_EQ(editor(), w) << "the window stays open";
       EXPECT_EQ(w->row(), 0) << "a refused save does not move";
       EXPECT_EQ(box->toPlainText(), QStringLiteral("teacher's text"));
@@ -116,6 +122,146 @@ TEST_F(EditorForeignChange, ASaveWritesOnlyTheEditedCellAndNeverOverAnotherProgr
       delete open;
     }
   }
+}
+
+// What another program does to 빈칸추론_Normal while the editor holds P003 (row 3): row 1 goes, so
+// P003 stands in row 2 and P004 in row 3, and `more` runs after that (with the sheet as `b`).
+void delete_row_one(const std::filesystem::path& file, const std::string& more = {}) {
+  const std::string script = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+b = wb["빈칸추론_Normal"]
+b.delete_rows(1)
+)" + more + R"(
+wb.save(sys.argv[1])
+)";
+  const CommandResult r = run_python(script, {file.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+// P003 and P004 hold the same answer, so only the passage (column A) tells their rows apart.
+const ordered_json kMovedRowsBook = {
+    {"대기열", {{"P001", "p1"}, {"P002", "p2"}, {"P003", "p3"}, {"P004", "p4"}, {"P005", "p5"}}},
+    {"빈칸추론_Normal",
+     {{"P001", "p1", "Q1", "①", "E1"},
+      {"P002", "p2", "Q2", "②", "E2"},
+      {"P003", "p3", "Q3", "③", "E3"},
+      {"P004", "p4", "Q4", "③", "E4"},
+      {"P005", "p5", "Q5", "⑤", "E5"}}},
+    {"주제_Normal", {{"P003", "p3", "T3", "④", "F3"}}}};
+
+class EditorMovedRows : public EditorFixture {};
+
+// A save by each of the three ways, while another program deleted row 1 above the edited row: the
+// answer goes into P003's row where it now stands, or, where no single row holds what the window
+// read, nothing is written and the box names the sheet and the passage; the other program's work
+// stays, and the table shows the sheet as the file holds it.
+TEST_F(EditorMovedRows, ASaveGoesIntoItsOwnPassagesRowOrNowhere) {
+  enum class Way { SaveAndClose, NextRow, NextType };
+  struct Case {
+    const char* what;
+    Way way;
+    const char* more;     // what else the other program does after deleting row 1
+    const char* refusal;  // nullptr: written into P003's row; else the box's telling words
+  } cases[] = {
+      {"save and close, P003 moved up", Way::SaveAndClose, "", nullptr},
+      {"next row, P003 moved up", Way::NextRow, "", nullptr},
+      {"next type, P003 moved up", Way::NextType, "", nullptr},
+      {"save and close, P003 moved and changed", Way::SaveAndClose, "b['E2'] = 'E3 from elsewhere'",
+       "행을 찾지 못했습니다"},
+      {"next row, P003 moved and changed", Way::NextRow, "b['E2'] = 'E3 from elsewhere'", "행을 찾지 못했습니다"},
+      {"next type, P003 moved and changed", Way::NextType, "b['E2'] = 'E3 from elsewhere'", "행을 찾지 못했습니다"},
+      {"save and close, P003 moved and copied", Way::SaveAndClose, "b.append(['P003', 'p3', 'Q3', '③', 'E3'])",
+       "여러 개라"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    open_workbook(kMovedRowsBook);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->id_entry()->text(), QStringLiteral("P003"));
+    delete_row_one(workbook, c.more);
+    const std::string changed = file_bytes(workbook);
+    const auto theirs = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+    set_text(w->answer_box(), QStringLiteral("②"));
+    const QString button = c.way == Way::SaveAndClose ? QStringLiteral("저장 후 닫기")
+                           : c.way == Way::NextRow    ? QStringLiteral("▼")
+                                                      : QStringLiteral("▶");
+    w->button(button)->click();
+    QCoreApplication::processEvents();
+
+    const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+    ASSERT_EQ(b.size(), theirs.size()) << "the other program's rows are all there";
+    if (!c.refusal) {
+      EXPECT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+      EXPECT_EQ(b[1][0], "P003");
+      EXPECT_EQ(b[1][3], "②") << "the answer is in P003's row";
+      EXPECT_EQ(b[2][3], "③") << "P004 keeps its answer";
+      for (size_t r = 0; r < b.size(); ++r) {
+        if (r == 1) continue;
+        EXPECT_EQ(b[r], theirs[r]) << "row " << r + 1;
+      }
+      if (c.way == Way::NextRow) {
+        ASSERT_EQ(editor(), w);
+        EXPECT_EQ(w->id_entry()->text(), QStringLiteral("P004")) << "the move goes on to the next passage";
+      }
+      if (c.way == Way::NextType) {
+        ASSERT_EQ(editor(), w);
+        EXPECT_EQ(frame->get_sheetname(), QStringLiteral("주제_Normal"));
+        EXPECT_EQ(w->id_entry()->text(), QStringLiteral("P003"));
+      }
+    } else {
+      EXPECT_EQ(file_bytes(workbook), changed) << "nothing is written";
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].title, QStringLiteral("경고"));
+      const std::string text = boxes[0].text.toStdString();
+      EXPECT_NE(text.find("'빈칸추론_Normal' 시트의 지문번호 'P003'의 행"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+      EXPECT_NE(text.find("다시 열어"), std::string::npos) << "the box says how to go on: " << text;
+      ASSERT_EQ(editor(), w) << "the window stays open";
+      EXPECT_EQ(w->id_entry()->text(), QStringLiteral("P003"));
+      EXPECT_EQ(w->answer_box()->toPlainText(), QStringLiteral("②")) << "the teacher's text stays";
+      EXPECT_EQ(frame->get_sheetname(), QStringLiteral("빈칸추론_Normal"));
+    }
+    if (c.way != Way::NextType) {
+      // The table shows the sheet as the file holds it now.
+      ASSERT_EQ(frame->table_rows().size(), b.size());
+      for (size_t r = 0; r < b.size(); ++r) EXPECT_EQ(table_row(static_cast<int>(r))[3], b[r][3]) << "row " << r + 1;
+    }
+    discard_editor();
+  }
+}
+
+// After a refused save the table holds the file as it is, so Edit Cell opened again on the row
+// shows the other program's text, and its save goes through.
+TEST_F(EditorMovedRows, AfterARefusalAFreshEditCellWorksOnTheFileAsItIs) {
+  open_workbook(kMovedRowsBook);
+  auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 2);
+  ASSERT_NE(w, nullptr);
+  delete_row_one(workbook, "b['E2'] = 'E3 from elsewhere'");
+  set_text(w->answer_box(), QStringLiteral("②"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.size(), 1u);
+  w->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(editor(), nullptr);
+
+  w = open_row(QStringLiteral("빈칸추론_Normal"), 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->id_entry()->text(), QStringLiteral("P003"));
+  EXPECT_EQ(w->explanation_box()->toPlainText(), QStringLiteral("E3 from elsewhere"));
+  set_text(w->answer_box(), QStringLiteral("②"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
+  EXPECT_EQ(editor(), nullptr);
+  const auto b = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(b[1][3], "②");
+  EXPECT_EQ(b[1][4], "E3 from elsewhere");
+  EXPECT_EQ(b[2][3], "③");
 }
 
 // The main table's undo of an editor save puts back the sheet as the file held it just before the
@@ -238,6 +384,19 @@ TEST_F(EditorShots, RefusedSavesAndTheMockKey) {
   ASSERT_NE(w, nullptr);
   w->show();
   save_screen(QStringLiteral("editor_mock_key_saved"));
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  delete w;
+
+  // A row another program moved and changed: the box over the window, the table reloaded behind.
+  open_workbook(kMovedRowsBook);
+  w = open_row(QStringLiteral("빈칸추론_Normal"), 2);
+  ASSERT_NE(w, nullptr);
+  w->show();
+  delete_row_one(workbook, "b['E2'] = 'E3 from elsewhere'");
+  set_text(w->answer_box(), QStringLiteral("②"));
+  next_shot = QStringLiteral("editor_moved_elsewhere_box");
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  ASSERT_EQ(boxes.size(), 3u);
   set_message_box_handler(capture);
 }
 

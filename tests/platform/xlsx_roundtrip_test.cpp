@@ -73,7 +73,8 @@ TEST(XlsxRoundTrip, TextsKeepSpacesLineBreaksAndUnusualCharacters) {
       {"bell\x07vt\x0b", "bell\x07vt\x0b", "bell_x0007_vt_x000B_"},  // not allowed in XML: escaped
       {"_x0041_ stays", "_x0041_ stays", "_x005F_x0041_ stays"},     // a literal escape-like text
       {"<&>\"'", "<&>\"'", "<&>\"'"},
-      {"bad \xff utf8", "bad \xEF\xBF\xBD utf8", "bad \xEF\xBF\xBD utf8"},  // invalid UTF-8: U+FFFD
+      {"bad \xff utf8", "bad \xEF\xBF\xBD utf8", "bad \xEF\xBF\xBD utf8"},            // invalid UTF-8: U+FFFD
+      {"끝 \xEA\xB0", "끝 \xEF\xBF\xBD\xEF\xBF\xBD", "끝 \xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short at the end
       {"😀 ①㊵", "😀 ①㊵", "😀 ①㊵"},
   };
   test::TempDir dir;

@@ -157,6 +157,53 @@ TEST_F(ToolsFindReplace, ShownSheetAndAllSheetsTable) {
   }
 }
 
+// After a replace over every sheet the table shows the shown sheet as the file holds it, also where
+// another program changed that sheet just before; a later save of the table then keeps everything
+// of the sheet but the one cell it changes (its formatting, the columns beyond E, the other
+// program's row).
+TEST_F(ToolsFindReplace, AfterAReplaceOverEverySheetTheTableHoldsTheShownSheetAsTheFileDoes) {
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "another program changed the shown sheet" : "the table in step with the file");
+    const fs::path path = copy_fixture("styled.xlsx", dir / (elsewhere ? "elsewhere.xlsx" : "in_step.xlsx"));
+    open(path);
+    show(kBlankNormal);
+    if (elsewhere) {
+      const CommandResult r = run_python(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+b = wb["빈칸추론_Normal"]
+b["D2"] = "③ from elsewhere"
+b.append(["P9", "apple nine", "Q9", "⑤", "E9"])
+wb.save(sys.argv[1])
+)",
+                                         {path.string()});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    FindReplaceWindow* w = open_find_replace_window(*frame);
+    w->on_find_replace_confirm(QStringLiteral("apple"), QStringLiteral("pear"), QStringLiteral("전체"),
+                               QStringLiteral("전체유형"), QStringLiteral("구분 없음"));
+    w->close();
+    const nlohmann::json replaced = read_workbook(path)["cells"][kBlankNormal];
+    const QuestionRows table = frame->table_rows();
+    ASSERT_EQ(table.size(), replaced.size());
+    for (size_t r = 0; r < table.size(); ++r)
+      for (size_t c = 0; c < 5; ++c) {
+        const auto& cell = replaced[r][c];
+        EXPECT_EQ(table[r][c], cell.is_null() ? std::string() : cell.get<std::string>()) << r + 1 << ", " << c + 1;
+      }
+
+    const nlohmann::json before = dump_workbooks({path})[path.string()];
+    QuestionRows edited = table;
+    edited[1][2] = "새 문제";
+    frame->set_table_rows(edited);
+    ASSERT_TRUE(frame->save_treeview_to_excel(QString::fromStdString(path.string()), QString::fromUtf8(kBlankNormal)));
+    nlohmann::json expected = before;
+    expected[kBlankNormal]["cells"]["C2"] = {"text", "새 문제"};
+    const nlohmann::json after = dump_workbooks({path})[path.string()];
+    for (const auto& sheet : {Q, kBlankNormal, M}) EXPECT_EQ(after[sheet], expected[sheet]) << sheet;
+  }
+}
+
 TEST_F(ToolsFindReplace, WindowChoicesEmptyFindAndANewDocument) {
   const fs::path path = copy_fixture("styled.xlsx", dir / "w.xlsx");
   open(path);

@@ -101,20 +101,34 @@ int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector
 }
 
 ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindReplaceSpec& spec, int& count,
-                                 std::vector<std::string>* changed_sheets, std::vector<RefusedCell>* refused) {
+                                 std::vector<std::string>* changed_sheets, std::vector<RefusedCell>* refused,
+                                 ShownSheetRows* shown) {
   count = 0;
   if (changed_sheets) changed_sheets->clear();
   if (refused) refused->clear();
+  if (shown) shown->found = false, shown->rows.clear();
   std::vector<std::string> written;
   const std::string find = unescape(spec.find), with = unescape(spec.replace);
   if (find.empty()) return ToolStatus::success();
   xlsx::Workbook workbook;
   if (auto st = workbook.open(path); !st) return ToolStatus::fail(error_text(st));
   for (const auto& sheet : workbook.sheet_names()) {
+    const bool is_shown = shown && sheet == shown->sheet;
     std::vector<xlsx::Row> rows;
+    // The values alone: every changed cell is written from its new value. The shown sheet is read
+    // whole, so the table's rows can be checked against it.
     xlsx::ReadOptions options;
-    options.columns = 5;
+    options.columns = is_shown ? 0 : 5;
+    options.keep_stored = false;
     if (auto st = workbook.read_sheet(sheet, rows, options); !st) return ToolStatus::fail(error_text(st));
+    if (is_shown) {
+      // The table's rows stand for the sheet where it holds them, else the sheet with its stored forms.
+      shown->found = true;
+      if (shown->known && same_sheet_rows(rows, *shown->known))
+        shown->rows = *shown->known;
+      else if (auto st = workbook.read_sheet(sheet, shown->rows); !st)
+        return ToolStatus::fail(error_text(st));
+    }
     // The changed cells of the sheet go back in one write; every other cell stays untouched.
     std::vector<xlsx::CellWrite> changed;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -133,12 +147,20 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     }
     if (changed.empty()) continue;
     if (auto st = workbook.write_cells(sheet, changed); !st) return ToolStatus::fail(error_text(st));
+    if (is_shown)
+      for (const xlsx::CellWrite& w : changed) {
+        const size_t r = static_cast<size_t>(w.row) - 1, c = static_cast<size_t>(w.column) - 1;
+        if (shown->rows.size() <= r) shown->rows.resize(r + 1);
+        if (shown->rows[r].size() <= c) shown->rows[r].resize(c + 1);
+        shown->rows[r][c] = w.cell;
+      }
     count += static_cast<int>(changed.size());
     written.push_back(sheet);
   }
   if (count == 0) return ToolStatus::success();
   if (auto st = workbook.save(); !st) {
     count = 0;
+    if (shown) shown->found = false, shown->rows.clear();
     return ToolStatus::fail(error_text(st));
   }
   if (changed_sheets) *changed_sheets = std::move(written);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/core/tools/tool_status.hpp"
+#include "shell/core/whole_rows.hpp"
 #include "shell/core/workbook_document.hpp"
 
 namespace kestrin {
@@ -51,9 +52,17 @@ int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector
 // touched). `count` is the number of changed cells; `changed_sheets`, when
 // given, gets the names of the sheets written, in workbook order (none when nothing was saved).
 // A cell whose new text would not fit in a cell keeps its text and goes to `refused`.
+// `shown` (when given): the sheet the main table shows, whose rows the table takes after the
+// replace without reading the file again.
+struct ShownSheetRows {
+  std::string sheet;
+  const WholeRows* known = nullptr;  // the table's rows of it, with their stored forms
+  bool found = false;                // out: the workbook has the sheet, and `rows` is set
+  WholeRows rows;                    // out: its rows, every column, as the file holds them after the replace
+};
 ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count,
                                  std::vector<std::string>* changed_sheets = nullptr,
-                                 std::vector<RefusedCell>* refused = nullptr);
+                                 std::vector<RefusedCell>* refused = nullptr, ShownSheetRows* shown = nullptr);
 
 // Puts `text` before or after every non-empty column-A cell of every sheet, or of `only_sheet`,
 // writing each as text, and saves when anything changed. `count` is the number of changed cells.

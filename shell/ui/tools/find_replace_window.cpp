@@ -165,12 +165,19 @@ void FindReplaceWindow::find_replace_all_types(const FindReplaceSpec& spec) {
   int count = 0;
   std::vector<std::string> changed;
   std::vector<RefusedCell> refused;
-  if (ToolStatus st = replace_in_all_sheets(*file, spec, count, &changed, &refused); !st) {
+  // The table takes the shown sheet's rows from the replace, without reading the file again.
+  ShownSheetRows rows;
+  rows.sheet = shown;
+  if (frame_.table_loaded() && frame_.loaded_sheet() == q(shown)) rows.known = &frame_.whole_rows();
+  if (ToolStatus st = replace_in_all_sheets(*file, spec, count, &changed, &refused, &rows); !st) {
     show_error(this, QStringLiteral("Error"), QStringLiteral("찾아 바꾸기 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
   for (const auto& sheet : changed) frame_.sheet_written_externally(q(*file), q(sheet));
-  show_sheet_after_change(frame_, *file, shown);
+  if (rows.found)
+    frame_.show_stored_rows(q(*file), q(shown), std::move(rows.rows));
+  else
+    show_sheet_after_change(frame_, *file, shown);
   show_info(this, QStringLiteral("완료"), replaced_text(count, refused));
 }
 
