@@ -409,7 +409,7 @@ void MainFrame::set_run_service(RunService* service) {
   });
   connect(service, &RunService::stopAvailableChanged, this, [this](bool on) { abort_button_->setEnabled(on); });
   connect(service, &RunService::runFinished, this, [this](bool) { update_run_button_state(); });
-  connect(service, &RunService::sheetWritten, this, &MainFrame::sheet_written_externally);
+  connect(service, &RunService::sheetWritten, this, &MainFrame::run_wrote_sheet);
 }
 
 // --- login -------------------------------------------------------------------------------
@@ -556,7 +556,7 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
         for (auto it = first; it != last; ++it) out += (out.empty() ? "'" : ", '") + *it + "'";
         return out;
       };
-      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name);
+      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name, /*by=*/"");  // said below
       const std::string where =
           followed.size() > 1 ? quoted(followed.begin() + 1, followed.end()) + " 시트" : std::string("정의된 이름");
       app_logger().warning(where + "의 수식이 '" + s(sheet_name) + "' 시트의 행을 따라 바뀌어, " +
@@ -782,6 +782,10 @@ void MainFrame::forget_undo_states(const char* why) {
 
 void MainFrame::sheet_written_externally(const QString& excel_file, const QString& sheet) {
   undo_manager_.drop_sheet(s(excel_file), s(sheet));
+}
+
+void MainFrame::run_wrote_sheet(const QString& excel_file, const QString& sheet) {
+  undo_manager_.drop_sheet(s(excel_file), s(sheet), UndoManager::kRunWriter);
 }
 
 void MainFrame::workbook_written_externally(const QString& excel_file, const QStringList& untouched) {

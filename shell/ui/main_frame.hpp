@@ -64,6 +64,8 @@ class MainFrame : public QWidget {
   void sheet_written_externally(const QString& excel_file, const QString& sheet);
   // The same for every sheet of the workbook file but those named in `untouched`.
   void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
+  // A run saved an item into `sheet`: its undo states go (as above, told as the run's).
+  void run_wrote_sheet(const QString& excel_file, const QString& sheet);
 
   // --- main-window operations ----------------------------------------------------------
   void newfile_clicked();
