@@ -277,12 +277,10 @@ void RunController::pass_thread(PassSnapshot snap) {
       frame->update_sheet_selector_realtime(workbook, frame->get_sheetname());
     });
   };
-  hooks.on_item_saved = [this, frame, workbook](const std::string& sheet) {
-    post([this, frame, workbook, written = QString::fromStdString(sheet)] {
-      emit sheetWritten(workbook, written);
-      if (frame && app_state().excel_file() == workbook.toStdString())
-        frame->load_excel_into_treeview(workbook, frame->get_sheetname());
-    });
+  // The shell follows the signal: it forgets that sheet's undo states and, when the table shows
+  // it, reads it again off the UI thread.
+  hooks.on_item_saved = [this, workbook](const std::string& sheet) {
+    post([this, workbook, written = QString::fromStdString(sheet)] { emit sheetWritten(workbook, written); });
   };
   hooks.ask_rescue_path = [this](const std::filesystem::path& lost, const std::string& why) {
     return ask_rescue_path(lost, why);

@@ -23,6 +23,7 @@
 #include "shell/core/question_types.hpp"
 #include "shell/core/tools/sheet_order.hpp"
 #include "shell/ui/font_handler.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -294,6 +295,7 @@ void MainFrame::add_basic_elements() {
   });
 
   insert_blank_rows(kQueueMinimumRows);
+  ++table_loads_;
   source_ = {"", kQueueSheetName, true, whole_rows()};
 
   auto* strip = new QWidget(right);
@@ -493,6 +495,7 @@ QString MainFrame::get_sheetname() const {
 }
 
 void MainFrame::load_excel_into_treeview(const QString& excel_file, const QString& sheet_name) {
+  ++table_loads_;
   previous_sheet_selection_ = sheet_name;
   if (excel_file.isEmpty() || sheet_name.isEmpty()) {
     app_logger().error("excel_file이 없습니다.");
@@ -631,6 +634,7 @@ void MainFrame::newfile_clicked() {
   set_path_line(std::nullopt);
   if (!root_->basic_usage_dismissed()) root_->manual_window(root_->안내메시지);
   show_rows(WholeRows(static_cast<size_t>(kQueueMinimumRows)));
+  ++table_loads_;
   source_ = {"", kQueueSheetName, true, whole_rows()};
   select_rows({0}, 0);
   treeview_->setFocus();
@@ -757,6 +761,7 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);
   show_rows(rows);
+  ++table_loads_;
   source_ = {path, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   update_run_button_state();
@@ -786,6 +791,47 @@ void MainFrame::sheet_written_externally(const QString& excel_file, const QStrin
 
 void MainFrame::run_wrote_sheet(const QString& excel_file, const QString& sheet) {
   undo_manager_.drop_sheet(s(excel_file), s(sheet), UndoManager::kRunWriter);
+  if (app_state().excel_file() == s(excel_file) && get_sheetname() == sheet) reload_shown_sheet();
+}
+
+void MainFrame::reload_shown_sheet() {
+  if (reload_pending_) {
+    reload_again_ = true;
+    return;
+  }
+  const auto open = app_state().excel_file();
+  if (!open) return;
+  const std::string file = *open, sheet = s(get_sheetname());
+  const std::uint64_t load = ++table_loads_;
+  reload_pending_ = true;
+  source_.valid = false;  // the rows shown are older than the file: no save writes them back
+  struct Read {
+    DocResult result;
+    WholeRows rows;
+  };
+  run_then_callback(
+      this,
+      [file, sheet] {
+        Read read;
+        read.result = read_whole_rows(file, sheet, read.rows);
+        if (read.result && sheet == kQueueSheetName) pad_queue_rows(read.rows);
+        return read;
+      },
+      [this, file, sheet, load](Read read) {
+        reload_pending_ = false;
+        const bool again = std::exchange(reload_again_, false);
+        // A load since (another sheet picked, another file opened) showed its own rows.
+        if (load != table_loads_ || app_state().excel_file() != file || s(get_sheetname()) != sheet) return;
+        if (!read.result) {
+          app_logger().error("Error loading Excel file into treeview: " + read.result.error);
+          return;
+        }
+        pending_row_changes_.clear();
+        pending_put_back_ = {};
+        show_rows(read.rows);
+        source_ = {file, sheet, true, std::move(read.rows)};
+        if (again) reload_shown_sheet();
+      });
 }
 
 void MainFrame::workbook_written_externally(const QString& excel_file, const QStringList& untouched) {
@@ -820,6 +866,7 @@ void MainFrame::load_recent_file() {
   app_state().set_sheet_name(kQueueSheetName);
   pad_queue_rows(rows);
   show_rows(rows);
+  ++table_loads_;
   source_ = {*last, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   abort_button_->setEnabled(false);

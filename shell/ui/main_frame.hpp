@@ -64,8 +64,12 @@ class MainFrame : public QWidget {
   void sheet_written_externally(const QString& excel_file, const QString& sheet);
   // The same for every sheet of the workbook file but those named in `untouched`.
   void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
-  // A run saved an item into `sheet`: its undo states go (as above, told as the run's).
+  // A run saved an item into `sheet`: its undo states go (as above, told as the run's), and when
+  // the table shows that sheet of that file, the table reads it again, off the UI thread (see
+  // reload_shown_sheet). A run's item in another sheet leaves the table as it is.
   void run_wrote_sheet(const QString& excel_file, const QString& sheet);
+  // Whether a reload of the shown sheet is being read (tests and the run's bench wait for it).
+  bool table_reload_pending() const { return reload_pending_; }
 
   // --- main-window operations ----------------------------------------------------------
   void newfile_clicked();
@@ -211,12 +215,22 @@ class MainFrame : public QWidget {
   // After an open: the warning box (and a red log line) when the file's edits cannot be saved.
   void warn_if_unsaveable(const DocResult& opened, const std::string& path);
   void load_recent_file();
+  // Reads the shown sheet of the open file again on a worker thread and shows it when the read is
+  // done, unless the table was loaded anew meanwhile. Until then the table keeps its rows but holds
+  // nothing a save may write back. One read at a time: a request during a read reads once more
+  // after it.
+  void reload_shown_sheet();
   void run_opener(const char* name);
   std::filesystem::path data_file(const char* name) const;
 
   MainApp* root_;
   QString username_;
   TableSource source_;
+  // Counts the loads that set source_ (a reload in the background shows its rows only when none
+  // came after it started).
+  std::uint64_t table_loads_ = 0;
+  bool reload_pending_ = false;
+  bool reload_again_ = false;
   std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
   xlsx::RowFeatures pending_put_back_;                // see note_row_put_back
   RowStep last_row_step_;
