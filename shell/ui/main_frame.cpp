@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -469,10 +470,11 @@ void MainFrame::note_row_changes(const std::vector<xlsx::RowChange>& changes) {
 
 void MainFrame::note_row_put_back(xlsx::RowFeatures features) { pending_put_back_ = std::move(features); }
 
-void MainFrame::show_rows(WholeRows rows) {
+WholeRows MainFrame::show_rows(WholeRows rows) {
   if (tooltip_) tooltip_->hide_tip();  // a tip must not outlive the rows it spoke of
-  row_model_->reset_rows(std::move(rows));
+  WholeRows before = row_model_->swap_rows(std::move(rows));
   on_treeview_change();
+  return before;
 }
 
 // --- the document ------------------------------------------------------------------------
@@ -495,19 +497,29 @@ QString MainFrame::get_sheetname() const {
 }
 
 void MainFrame::load_excel_into_treeview(const QString& excel_file, const QString& sheet_name) {
+  if (!begin_table_load(excel_file, sheet_name, /*keep_rows=*/false)) return;
+  WholeRows rows;
+  DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
+  show_read_sheet(s(excel_file), s(sheet_name), r, std::move(rows));
+}
+
+bool MainFrame::begin_table_load(const QString& excel_file, const QString& sheet_name, bool keep_rows) {
   ++table_loads_;
   previous_sheet_selection_ = sheet_name;
   if (excel_file.isEmpty() || sheet_name.isEmpty()) {
     app_logger().error("excel_file이 없습니다.");
-    return;
+    return false;
   }
   // Until the rows are in, the table holds nothing a save may write back.
   source_.valid = false;
   pending_row_changes_.clear();
   pending_put_back_ = {};
-  show_rows({});
-  WholeRows rows;
-  DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
+  if (!keep_rows) show_rows({});
+  return true;
+}
+
+void MainFrame::show_read_sheet(const std::string& excel_file, const std::string& sheet_name, const DocResult& r,
+                                WholeRows rows) {
   if (!r) {
     if (r.error.rfind("Sheet ", 0) == 0)
       app_logger().error(r.error);
@@ -515,9 +527,67 @@ void MainFrame::load_excel_into_treeview(const QString& excel_file, const QStrin
       app_logger().error("Error loading Excel file into treeview: " + r.error);
     return;
   }
-  if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
+  if (sheet_name == kQueueSheetName) pad_queue_rows(rows);
   show_rows(rows);
-  source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
+  source_ = {excel_file, sheet_name, true, std::move(rows)};
+}
+
+namespace {
+// Rows the table gives up, freed on a thread of their own: 100,000 rows take a few hundred ms to
+// free, which the window's thread does not wait for.
+void free_rows_elsewhere(WholeRows rows, std::optional<WholeRows> stored = std::nullopt) {
+  std::thread([rows = std::move(rows), stored = std::move(stored)]() mutable {
+    WholeRows().swap(rows);
+    stored.reset();
+  }).detach();
+}
+}  // namespace
+
+void MainFrame::load_sheet_in_background(const QString& excel_file, const QString& sheet_name,
+                                         std::function<void(BackgroundLoad)> then) {
+  // A reload of the sheet shown keeps its rows in sight meanwhile; another sheet's rows go at once.
+  const bool same_sheet = source_.path == s(excel_file) && source_.sheet == s(sheet_name);
+  if (!begin_table_load(excel_file, sheet_name, /*keep_rows=*/true)) {
+    if (then) then(BackgroundLoad::Failed);
+    return;
+  }
+  if (!same_sheet) free_rows_elsewhere(show_rows({}));
+  const std::uint64_t load = table_loads_;
+  const std::string file = s(excel_file), sheet = s(sheet_name);
+  ++loads_in_background_;
+  // The rows and the copy that the table keeps as stored are both made on the worker.
+  struct Read {
+    DocResult result;
+    WholeRows rows, stored;
+  };
+  run_then_callback(
+      this,
+      [file, sheet] {
+        Read read;
+        read.result = read_whole_rows(file, sheet, read.rows);
+        if (read.result && sheet == kQueueSheetName) pad_queue_rows(read.rows);
+        if (read.result) read.stored = read.rows;
+        return read;
+      },
+      [this, file, sheet, load, then = std::move(then)](Read read) {
+        --loads_in_background_;
+        // A load since (another sheet picked, another file opened) showed its own rows.
+        if (load != table_loads_) {
+          free_rows_elsewhere(std::move(read.rows), std::move(read.stored));
+          if (then) then(BackgroundLoad::Overtaken);
+          return;
+        }
+        if (!read.result) {
+          show_read_sheet(file, sheet, read.result, {});
+          if (then) then(BackgroundLoad::Failed);
+          return;
+        }
+        WholeRows shown_before = show_rows(std::move(read.rows));
+        std::optional<WholeRows> stored_before = std::move(source_.stored);
+        source_ = {file, sheet, true, std::move(read.stored)};
+        free_rows_elsewhere(std::move(shown_before), std::move(stored_before));
+        if (then) then(BackgroundLoad::Shown);
+      });
 }
 
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
@@ -801,37 +871,12 @@ void MainFrame::reload_shown_sheet() {
   }
   const auto open = app_state().excel_file();
   if (!open) return;
-  const std::string file = *open, sheet = s(get_sheetname());
-  const std::uint64_t load = ++table_loads_;
   reload_pending_ = true;
-  source_.valid = false;  // the rows shown are older than the file: no save writes them back
-  struct Read {
-    DocResult result;
-    WholeRows rows;
-  };
-  run_then_callback(
-      this,
-      [file, sheet] {
-        Read read;
-        read.result = read_whole_rows(file, sheet, read.rows);
-        if (read.result && sheet == kQueueSheetName) pad_queue_rows(read.rows);
-        return read;
-      },
-      [this, file, sheet, load](Read read) {
-        reload_pending_ = false;
-        const bool again = std::exchange(reload_again_, false);
-        // A load since (another sheet picked, another file opened) showed its own rows.
-        if (load != table_loads_ || app_state().excel_file() != file || s(get_sheetname()) != sheet) return;
-        if (!read.result) {
-          app_logger().error("Error loading Excel file into treeview: " + read.result.error);
-          return;
-        }
-        pending_row_changes_.clear();
-        pending_put_back_ = {};
-        show_rows(read.rows);
-        source_ = {file, sheet, true, std::move(read.rows)};
-        if (again) reload_shown_sheet();
-      });
+  load_sheet_in_background(q(*open), get_sheetname(), [this](BackgroundLoad how) {
+    reload_pending_ = false;
+    // Items saved while it read: once more (a load that overtook it read after them).
+    if (std::exchange(reload_again_, false) && how != BackgroundLoad::Overtaken) reload_shown_sheet();
+  });
 }
 
 void MainFrame::workbook_written_externally(const QString& excel_file, const QStringList& untouched) {

@@ -1,49 +1,28 @@
 // The main window while a run writes item after item: a sheet the table does not show is not read
 // back into it (the teacher's place in the shown sheet stays), the shown sheet is read back off the
 // window's thread, and the window answers all the while (a timer on its thread never waits a second).
+// The same for "Make Questions" over a long queue: the queue is read off the window's thread.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
 
 #include "generation/core/sample_results.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
+#include "shell/ui/openers.hpp"
 #include "generation/ui/run_control.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
+#include "window_waits.hpp"
 
 using namespace kestrin;
 
 namespace {
 const char* kWrittenSheet = "주제_Normal";
 
-// The longest stretch the window's thread went without running a 10 ms timer, from start().
-class WindowWaits {
- public:
-  void start() {
-    clock_.start();
-    last_ = 0;
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    timer_.start();
-  }
-  qint64 longest_ms() {
-    tick();
-    return longest_;
-  }
-
- private:
-  void tick() {
-    const qint64 now = clock_.elapsed();
-    longest_ = std::max(longest_, now - last_);
-    last_ = now;
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0, longest_ = 0;
-};
 }  // namespace
 
 class RunWindowAnswers : public test::MainWindowFixture {
@@ -83,7 +62,7 @@ class RunWindowAnswers : public test::MainWindowFixture {
     RunController* run = RunController::of(*frame);
     run->set_selection(sel);
     ASSERT_TRUE(run->run_processing_threaded());
-    ASSERT_TRUE(wait_until([&] { return !run->running() && !frame->table_reload_pending(); }, 60000));
+    ASSERT_TRUE(wait_until([&] { return !run->running() && !frame->table_load_pending(); }, 60000));
   }
   std::filesystem::path path;
 };
@@ -104,8 +83,7 @@ TEST_F(RunWindowAnswers, ARunIntoAnotherSheetLeavesTheShownQueueWhereTheTeacherW
 TEST_F(RunWindowAnswers, TheShownSheetShowsEachItemAndTheWindowAnswersMeanwhile) {
   make_book(200, 3000);
   show(kWrittenSheet);
-  WindowWaits waits;
-  waits.start();
+  test::WindowWaits waits;
   run_items(4);
   EXPECT_LT(waits.longest_ms(), 1000) << "the window went unanswered";
   const QuestionRows rows = frame->table_rows();
@@ -121,4 +99,25 @@ TEST_F(RunWindowAnswers, TheShownSheetShowsEachItemAndTheWindowAnswersMeanwhile)
   ASSERT_EQ(stored.size(), 3003u);
   EXPECT_EQ(stored.front()[0], "old2");
   EXPECT_EQ(stored.back()[0], "P4");
+}
+
+TEST_F(RunWindowAnswers, MakeQuestionsOverALongQueueOpensWhileTheWindowAnswers) {
+  make_book(20000, 0);
+  app_state().is_logged_in = true;
+  show(kWrittenSheet);  // Make Questions goes to the queue itself
+  MakeQuestions* host = MakeQuestions::of(*frame);
+  ASSERT_TRUE(host);
+  bool answered_before_the_window = false;
+  QTimer::singleShot(0, frame, [&] { answered_before_the_window = host->popup() == nullptr; });
+  test::WindowWaits waits;
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(wait_until([&] { return host->popup() != nullptr; }, 30000));
+  EXPECT_LT(waits.longest_ms(), 1000) << "the window went unanswered";
+  EXPECT_TRUE(answered_before_the_window) << "the window waited for the queue to be read";
+  const QString ids = host->popup()->passage_box(SelectionTab::Questions)->toPlainText();
+  EXPECT_TRUE(ids.startsWith(QStringLiteral("P1\nP2\n"))) << ids.left(40).toStdString();
+  EXPECT_TRUE(ids.endsWith(QStringLiteral("\nP20000\n")));
+  EXPECT_EQ(frame->get_sheetname().toStdString(), kQueueSheetName);
+  EXPECT_EQ(frame->table_rows().at(19999)[0], "P20000");
+  host->close_window();
 }

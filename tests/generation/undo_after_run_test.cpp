@@ -155,7 +155,7 @@ TEST_F(UndoAfterRun, AKeyThatFindsOnlyEditsTheRunOvertookSaysWhy) {
     if (c.redo) test::press_undo_key(*root, *frame, false);  // the edit undone: it waits on the redo stack
     run_over("4");
     ASSERT_EQ(ids_of(kRunSheet).back(), "4") << "the run wrote the edited sheet";
-    ASSERT_TRUE(wait_until([&] { return !frame->table_reload_pending(); }));
+    ASSERT_TRUE(wait_until([&] { return !frame->table_load_pending(); }));
     const std::string written = test::read_or_missing(path);
     boxes.clear();
     test::press_undo_key(*root, *frame, c.redo);
