@@ -8,23 +8,45 @@
 // Medians over rounds; CPU time is shown beside wall time (the fsync dominates wall time on a busy
 // disk); the ratio is taken on CPU time.
 //
-// --short: 8,000 rows only, fewer items and rounds, for the test command.
+// Then the same run over the main window, with the queue shown in the table at QUEUE rows (100,000:
+// a 14 MB workbook) while the items go into another sheet: the run's time an item (both passes, the
+// second finding every item done) beside one pass alone over the same workbook (its anchor, in the
+// same run), and the window's longest wait, the
+// longest stretch a 10 ms timer on the window's thread went unrun (aim: under a second, so STOP
+// always answers). Beside it, the opening of Make Questions over that queue (its three id boxes
+// filled from the queue sheet): its time and the window's longest wait meanwhile.
+//
+// --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
+// over the main window alone, at a queue of ROWS.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "bench/bench_clock.hpp"
+#include "generation/ui/install.hpp"
+#include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/run_control.hpp"
+#include "shell/core/app_data.hpp"
+#include "shell/core/app_state.hpp"
+#include "shell/ui/main_app.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "shell/ui/message_boxes.hpp"
 #include "generation/core/sample_results.hpp"
 #include "generation/run/generation_pass.hpp"
 #include "platform/logger.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/window_waits.hpp"
 
 namespace {
 
@@ -152,15 +174,103 @@ void compare_at(int rows, int rounds) {
   std::fflush(stdout);
 }
 
+template <typename Pred>
+void spin_until(Pred done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void window_at(int queue_rows, int items) {
+  test::TempDir home;
+  AppDataSetup data = prepare_app_data(home.path());
+  if (!data.ok) {
+    std::fprintf(stderr, "no app data folder\n");
+    std::exit(1);
+  }
+  app_env().app_data_dir = data.app_data_dir;
+  app_env().backup_data_dir = data.backup_data_dir;
+  app_env().cipher_suite = data.cipher;
+  set_message_box_handler([](QWidget*, const MessageBoxRequest&) { return true; });
+  MainApp::frame_installers() = {install_generation};
+  auto root = std::make_unique<MainApp>();
+  VersionCheck current;
+  current.outcome = VersionOutcome::Current;
+  root->handle_version_check(current);
+  MainFrame* frame = root->main_frame();
+  app_state().is_logged_in = true;
+
+  const auto book = make_book(home.path(), 1, 0, queue_rows);
+  const int saved_items = g_items;
+  g_items = items;
+  const PerItem alone = run_pass(book, home / "alone.xlsx");  // the anchor
+  g_items = saved_items;
+
+  const auto run_book = home / "window.xlsx";
+  std::filesystem::copy_file(book, run_book);
+  frame->load_file(QString::fromStdString(run_book.string()));  // shows 대기열
+  RunController* run = RunController::of(*frame);
+  run->fetch_override = [](const GenerationRequest& r) -> std::optional<std::string> {
+    return sample_result_text(r.sheet_type, r.title, r.passage);
+  };
+  RunSelection sel;
+  sel.question_keys = {{"주제_Normal", true}};
+  for (int i = 1; i <= items; ++i) sel.question_ids.push_back("P" + std::to_string(i));
+  run->set_selection(sel);
+  double run_wall = 0, run_wait = 0;
+  {
+    test::WindowWaits wait;
+    const double w = wall_now();
+    if (!run->run_processing_threaded()) {
+      std::fprintf(stderr, "the run did not start\n");
+      std::exit(1);
+    }
+    spin_until([&] { return !run->running() && !frame->table_load_pending(); });
+    run_wall = wall_now() - w;
+    run_wait = static_cast<double>(wait.longest_ms());
+  }
+  // Both passes walk the items; the second finds them done and writes nothing.
+  std::printf(
+      "%6d queue rows shown, %d items into another sheet: %7.1f ms an item in the window, %6.1f ms alone "
+      "(= %.2fx) | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+      queue_rows, items, run_wall / items * 1e3, alone.wall * 1e3, run_wall / items / alone.wall, run_wait);
+  std::fflush(stdout);
+
+  double open_wall = 0, open_wait = 0;
+  {
+    test::WindowWaits wait;
+    const double w = wall_now();
+    frame->openers.open(opener::kMakeQuestions);
+    MakeQuestions* host = MakeQuestions::of(*frame);
+    spin_until([&] { return host && host->popup() && host->popup()->isVisible(); });
+    open_wall = wall_now() - w;
+    open_wait = static_cast<double>(wait.longest_ms());
+    host->close_window();
+  }
+  std::printf("%6d queue rows: Make Questions open in %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+              queue_rows, open_wall * 1e3, open_wait);
+  std::fflush(stdout);
+  root.reset();
+  app_state().reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool quick = false;
-  for (int i = 1; i < argc; ++i)
+  int window_only = 0;  // --window ROWS: the window's run alone, at that queue
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--short") == 0) quick = true;
+    if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) window_only = std::atoi(argv[++i]);
+  }
+  QApplication app(argc, argv);
   app_logger().set_console(false);
   g_items = quick ? 20 : 100;
+  if (window_only > 0) {
+    window_at(window_only, 50);
+    return 0;
+  }
   std::printf("A generation pass per item against the save each item makes:\n");
   for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 32000}) compare_at(rows, quick ? 2 : 5);
+  std::printf("The same run over the main window, the queue shown:\n");
+  for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 100000}) window_at(rows, quick ? 10 : 50);
   return 0;
 }

@@ -30,6 +30,7 @@ MockTestOutcome process_excel_실모(HeldWorkbook& held, const MockTestStep& ste
       if (elsewhere) {
         out.error = r.error;
         out.changed_elsewhere = true;
+        out.file_gone = held.file_gone();
       } else {
         fail(because("통합문서를 저장하지 못했습니다", r.error));
       }

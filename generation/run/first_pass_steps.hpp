@@ -43,6 +43,7 @@ struct MockTestOutcome {
   // The failure was the look before a save: another program changed the workbook meanwhile.
   // Nothing was written over it and no box was shown; `error` names the file and says so.
   bool changed_elsewhere = false;
+  bool file_gone = false;  // the file was gone: `error` says where the workbook went instead
   bool failed() const { return !error.empty(); }
 };
 

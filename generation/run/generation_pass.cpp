@@ -28,6 +28,7 @@ const std::string& cell(const std::vector<std::string>& row, size_t c) {
 struct PassError {
   std::string message;
   bool changed_elsewhere = false;
+  bool file_gone = false;
 };
 
 class Pass {
@@ -35,6 +36,7 @@ class Pass {
   Pass(const PassInput& in, const PassHooks& hooks) : in_(in), hooks_(hooks), rng_(in.random_seed) {}
 
   PassOutcome run() {
+    held_.set_rescue_asker(hooks_.ask_rescue_path);
     if (DocResult r = held_.open(in_.workbook); !r) {
       out_.failed = true;
       out_.error = r.error;
@@ -60,11 +62,12 @@ class Pass {
       forget_written_rows();
       if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
         if (MockTestOutcome mock = hooks_.mocktest_step(held_); mock.failed())
-          throw PassError{mock.error, mock.changed_elsewhere};
+          throw PassError{mock.error, mock.changed_elsewhere, held_.file_gone()};
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
       out_.changed_elsewhere = e.changed_elsewhere;
+      out_.file_gone = e.file_gone;
     }
     return out_;
   }
@@ -80,7 +83,7 @@ class Pass {
   void save() {
     bool elsewhere = false;
     if (DocResult r = held_.save(elsewhere); !r) {
-      if (elsewhere) throw PassError{r.error, true};
+      if (elsewhere) throw PassError{r.error, true, held_.file_gone()};
       throw PassError{"통합문서를 저장하지 못했습니다: " + r.error};
     }
   }
@@ -324,7 +327,8 @@ TargetRow should_insert_result(const std::string& passage_id, const std::vector<
 
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks) { return Pass(input, hooks).run(); }
 
-std::string changed_elsewhere_line(const std::string& why) {
+std::string changed_elsewhere_line(const std::string& why, bool file_gone) {
+  if (file_gone) return "출제를 멈췄습니다: " + why;
   return "출제를 멈췄습니다: " + why +
          " 그 내용을 덮어쓰지 않도록 이 파일에는 더 저장하지 않았습니다. 지금까지 저장된 문항은 파일에 그대로 "
          "있습니다.";

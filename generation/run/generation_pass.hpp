@@ -70,6 +70,9 @@ struct PassHooks {
   // only), saving through the pass's own look (HeldWorkbook). Gives the failure that ended it,
   // "" when none: the pass then fails with it.
   std::function<MockTestOutcome(HeldWorkbook&)> mocktest_step;
+  // Where the pass's workbook goes when its file is gone and no new file beside it could be
+  // written (HeldWorkbook::RescueAsker); unset: nowhere.
+  HeldWorkbook::RescueAsker ask_rescue_path;
 };
 
 struct PassInput {
@@ -98,6 +101,9 @@ struct PassOutcome {
   // nothing over it and ended; `error` then names the file and says what happened to it (the
   // run's log line is changed_elsewhere_line(error)).
   bool changed_elsewhere = false;
+  // The file was gone (deleted or moved away): the pass's workbook went to a new file, which
+  // `error` names (or says why none was written).
+  bool file_gone = false;
   int items_written = 0;
   int items_failed = 0;
 };
@@ -105,7 +111,8 @@ struct PassOutcome {
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);
 
 // The log line of a run that stopped before a save because the file had been changed elsewhere;
-// `why` names the file and what happened to it (HeldWorkbook::save).
-std::string changed_elsewhere_line(const std::string& why);
+// `why` names the file and what happened to it (HeldWorkbook::save), and for a file gone where
+// the run's work went.
+std::string changed_elsewhere_line(const std::string& why, bool file_gone = false);
 
 }  // namespace kestrin

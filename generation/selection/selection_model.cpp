@@ -51,6 +51,20 @@ MakeQuestionsModel::MakeQuestionsModel(std::filesystem::path app_data_dir, Check
 // ---- opening ------------------------------------------------------------------------------
 
 void MakeQuestionsModel::open(const std::optional<std::string>& excel_file) {
+  std::optional<QueueIdsRead> queue;
+  for (int i = 0; i < kSelectionTabCount; ++i)
+    if (!files_.load_remember_flag(static_cast<SelectionTab>(i)) && excel_file && !excel_file->empty()) {
+      queue = read_queue_ids(*excel_file);
+      break;
+    }
+  open_with(excel_file, queue ? &*queue : nullptr);
+}
+
+void MakeQuestionsModel::open(const std::optional<std::string>& excel_file, const QueueIdsRead& queue) {
+  open_with(excel_file, &queue);
+}
+
+void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue) {
   groups = SelectionGroups{};
   문제checkbox_vars = make_tick_map(question_tick_keys());
   자료checkbox_vars = make_tick_map(material_tick_keys());
@@ -75,7 +89,7 @@ void MakeQuestionsModel::open(const std::optional<std::string>& excel_file) {
     if (remember[i]) {
       boxes[i].text = files_.load_box_text(tab);
     } else {
-      fetch_from_waiting_sheet(tab, excel_file);
+      fetch_from_waiting_sheet(tab, excel_file, queue);
     }
   }
   preset_shown.clear();
@@ -84,8 +98,14 @@ void MakeQuestionsModel::open(const std::optional<std::string>& excel_file) {
 
 std::optional<Notice> MakeQuestionsModel::fetch_from_waiting_sheet(SelectionTab tab,
                                                                    const std::optional<std::string>& excel_file) {
+  return fetch_from_waiting_sheet(tab, excel_file, nullptr);
+}
+
+std::optional<Notice> MakeQuestionsModel::fetch_from_waiting_sheet(SelectionTab tab,
+                                                                   const std::optional<std::string>& excel_file,
+                                                                   const QueueIdsRead* queue) {
   if (!excel_file || excel_file->empty()) return error_notice("Error", kNoQueueFileMessage);
-  QueueIdsRead r = read_queue_ids(*excel_file);
+  const QueueIdsRead r = queue ? *queue : read_queue_ids(*excel_file);
   switch (r.status) {
     case QueueIdsRead::Status::NoQueueSheet:
       return std::nullopt;

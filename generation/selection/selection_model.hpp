@@ -92,11 +92,17 @@ class MakeQuestionsModel {
   // Builds the state of a new opening: fresh maps with the remembered ticks, counts and total,
   // the groups 문제 on and 자료/실모 off, the remember flags, and each box either remembered
   // (flag on) or filled from the queue sheet of `excel_file` (flag off).
+  // The queue sheet is read once, for every box that fills from it.
   void open(const std::optional<std::string>& excel_file);
+  // The same with the queue sheet already read (read_queue_ids, off the UI thread).
+  void open(const std::optional<std::string>& excel_file, const QueueIdsRead& queue);
   // "대기열 가져오기": fills the tab's box from the saved workbook's queue sheet. Without a path an
   // error notice and the box unchanged; a workbook without a queue sheet leaves it unchanged
   // silently; a read failure leaves it unchanged and is logged.
   std::optional<Notice> fetch_from_waiting_sheet(SelectionTab tab, const std::optional<std::string>& excel_file);
+  // The same with the queue sheet already read (nullptr: read it now).
+  std::optional<Notice> fetch_from_waiting_sheet(SelectionTab tab, const std::optional<std::string>& excel_file,
+                                                 const QueueIdsRead* queue);
   // "지우기" under a box: empty, placeholder showing.
   void clear_box(SelectionTab tab);
   // A remember box clicked: the flag is stored at once.
@@ -159,6 +165,7 @@ class MakeQuestionsModel {
  private:
   bool write_presets();
   bool write_실모presets();
+  void open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue);
 
   std::filesystem::path app_data_dir_;
   SelectionStateFiles files_;

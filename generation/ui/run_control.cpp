@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/async_task.hpp"
+#include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -188,6 +190,28 @@ ExistingFileAnswer RunController::ask_existing_file(const std::string& file_name
   return answer;
 }
 
+// The file a run's workbook goes to when its own file is gone and none beside it could be made:
+// asked on the UI thread, the worker waits for the answer.
+std::optional<std::filesystem::path> RunController::ask_rescue_path(const std::filesystem::path& lost,
+                                                                   const std::string& why) {
+  std::optional<std::filesystem::path> chosen;
+  QMetaObject::invokeMethod(
+      this,
+      [this, &chosen, lost, why] {
+        show_error(&frame_, QStringLiteral("Error"),
+                   QStringLiteral("출제 중에 '%1' 파일이 지워지거나 옮겨졌고, 그 옆에 새 파일을 만들지 못했습니다: %2\n"
+                                  "지금까지 출제한 문항을 저장할 새 파일을 고르세요.")
+                       .arg(q(lost.string()), q(why)));
+        QString path = FileDialog::get_save_file_name(&frame_, QStringLiteral("출제한 문항을 저장할 새 파일"), QString(),
+                                                      QStringLiteral("Excel files (*.xlsx)"));
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+        chosen = std::filesystem::path(path.toStdString());
+      },
+      Qt::BlockingQueuedConnection);
+  return chosen;
+}
+
 std::function<MockTestOutcome(HeldWorkbook&)> RunController::default_mocktest_step(
     const PassSnapshot& snap, std::shared_ptr<BackendClient> client, const PassHooks& hooks) {
   MockTestStep step = mocktest_step_for(snap, std::move(client), hooks);
@@ -253,12 +277,13 @@ void RunController::pass_thread(PassSnapshot snap) {
       frame->update_sheet_selector_realtime(workbook, frame->get_sheetname());
     });
   };
-  hooks.on_item_saved = [this, frame, workbook](const std::string& sheet) {
-    post([this, frame, workbook, written = QString::fromStdString(sheet)] {
-      emit sheetWritten(workbook, written);
-      if (frame && app_state().excel_file() == workbook.toStdString())
-        frame->load_excel_into_treeview(workbook, frame->get_sheetname());
-    });
+  // The shell follows the signal: it forgets that sheet's undo states and, when the table shows
+  // it, reads it again off the UI thread.
+  hooks.on_item_saved = [this, workbook](const std::string& sheet) {
+    post([this, workbook, written = QString::fromStdString(sheet)] { emit sheetWritten(workbook, written); });
+  };
+  hooks.ask_rescue_path = [this](const std::filesystem::path& lost, const std::string& why) {
+    return ask_rescue_path(lost, why);
   };
   hooks.audio_step = audio_step ? audio_step : default_audio_step(snap, hooks);
   if (snap.input.pass_counter == 0) hooks.mocktest_step = default_mocktest_step(snap, client, hooks);
@@ -267,6 +292,7 @@ void RunController::pass_thread(PassSnapshot snap) {
     // A composed mock test: the mock test alone, no keys and no second pass.
     xlsx::Workbook wb;
     HeldWorkbook held(wb);
+    held.set_rescue_asker(hooks.ask_rescue_path);
     MockTestStep step = mocktest_step_for(snap, client, hooks);
     step.manual = snap.manual_mocktest;
     if (DocResult r = held.open(snap.input.workbook); !r) {
@@ -280,6 +306,7 @@ void RunController::pass_thread(PassSnapshot snap) {
         // run ends through its error end, without "작업 완료".
         outcome.failed = true;
         outcome.changed_elsewhere = mock.changed_elsewhere;
+        outcome.file_gone = mock.file_gone;
         outcome.error = mock.error;
       } else {
         app_logger().info("\n★★★작업 완료★★★");
@@ -309,9 +336,10 @@ void RunController::pass_thread(PassSnapshot snap) {
     // A file changed elsewhere is no fault of the program's: its own line, without the request to
     // send the error to the administrator.
     if (outcome.changed_elsewhere) {
-      app_logger().error(changed_elsewhere_line(outcome.error));
-      // The table shows the file as the other program left it, so the next edit works on that.
-      post([this, workbook] { emit changedElsewhere(workbook); });
+      app_logger().error(changed_elsewhere_line(outcome.error, outcome.file_gone));
+      // The table shows the file as the other program left it, so the next edit works on that (a
+      // file that is gone has nothing to show).
+      if (!outcome.file_gone) post([this, workbook] { emit changedElsewhere(workbook); });
     } else {
       app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
     }

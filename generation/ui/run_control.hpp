@@ -75,6 +75,7 @@ class RunController : public RunService {
   MockTestStep mocktest_step_for(const PassSnapshot& snap, std::shared_ptr<BackendClient> client,
                                  const PassHooks& hooks);
   ExistingFileAnswer ask_existing_file(const std::string& file_name);
+  std::optional<std::filesystem::path> ask_rescue_path(const std::filesystem::path& lost, const std::string& why);
   std::function<MockTestOutcome(HeldWorkbook&)> default_mocktest_step(const PassSnapshot& snap,
                                                                       std::shared_ptr<BackendClient> client,
                                                                       const PassHooks& hooks);

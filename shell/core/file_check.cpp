@@ -1,5 +1,6 @@
 #include "shell/core/file_check.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string_view>
@@ -84,14 +85,18 @@ DocResult HeldWorkbook::open(const std::filesystem::path& path) {
 
 DocResult HeldWorkbook::save(bool& changed_elsewhere) {
   changed_elsewhere = false;
-  const std::filesystem::path& path = wb_.path();
+  const std::filesystem::path path = wb_.path();
   LeftCheck still = LeftCheck::Changed;
   if (DocResult r = check_left(path, WriteScope::whole_file(), left_, still); !r) return r;
+  if (still == LeftCheck::Gone) {
+    changed_elsewhere = true;
+    gone_ = true;
+    return DocResult::fail("'" + path.string() + "' 파일이 읽거나 마지막으로 저장한 뒤에 지워지거나 옮겨졌습니다. " +
+                           rescue(path));
+  }
   if (still != LeftCheck::Held) {
     changed_elsewhere = true;
-    return DocResult::fail(still == LeftCheck::Gone
-                               ? "'" + path.string() + "' 파일이 읽거나 마지막으로 저장한 뒤에 지워지거나 옮겨졌습니다."
-                               : "'" + path.string() + "' 파일을 읽거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.");
+    return DocResult::fail("'" + path.string() + "' 파일을 읽거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.");
   }
   if (auto st = wb_.save(); !st) return doc_detail::from(st);
   // What this holder left: the file as its save wrote it.
@@ -102,6 +107,55 @@ DocResult HeldWorkbook::save(bool& changed_elsewhere) {
   }
   left_ = written;
   return {};
+}
+
+std::vector<std::filesystem::path> HeldWorkbook::rescue_candidates(const std::filesystem::path& lost) {
+  std::vector<std::filesystem::path> out;
+  const std::string stem = lost.stem().string();
+  for (int n = 1; n <= 50; ++n)
+    out.push_back(lost.parent_path() /
+                  (stem + (n == 1 ? std::string(" (복구)") : " (복구 " + std::to_string(n) + ")") + ".xlsx"));
+  return out;
+}
+
+std::string HeldWorkbook::rescue(const std::filesystem::path& lost) {
+  rescued_.reset();
+  const std::string kept = "지금까지 출제한 문항은 모두 새 파일 '";
+  std::string why = "같은 폴더에 빈 이름이 없습니다.";
+  for (const auto& candidate : rescue_candidates(lost)) {
+    // The name is taken by making the file, which fails when anything is there already: no other
+    // file is ever replaced. The save then replaces this empty file atomically.
+    std::FILE* reserved = std::fopen(candidate.c_str(), "wx");
+    if (!reserved) {
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) continue;  // taken: the next name
+      why = "'" + candidate.parent_path().string() + "' 폴더에 새 파일을 만들 수 없습니다.";
+      break;
+    }
+    std::fclose(reserved);
+    if (auto st = wb_.save_as(candidate); st) {
+      rescued_ = candidate;
+      return kept + candidate.string() + "'에 저장했습니다.";
+    } else {
+      why = st.error;
+    }
+    std::error_code ec;
+    if (std::filesystem::file_size(candidate, ec) == 0 && !ec) std::filesystem::remove(candidate, ec);
+    break;
+  }
+  if (ask_rescue_) {
+    if (std::optional<std::filesystem::path> chosen = ask_rescue_(lost, why)) {
+      if (auto st = wb_.save_as(*chosen); st) {
+        rescued_ = *chosen;
+        return kept + chosen->string() + "'에 저장했습니다.";
+      } else {
+        why = st.error;
+      }
+    } else {
+      return "새 파일로 저장할 곳을 고르지 않아, 이번 출제의 문항을 새 파일에 저장하지 않았습니다.";
+    }
+  }
+  return "이번 출제의 문항을 새 파일에도 저장하지 못했습니다: " + why;
 }
 
 }  // namespace kestrin

@@ -12,6 +12,7 @@
 //    saves it whole, so any change to any part of the file since its last save would be lost.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,21 +55,44 @@ DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const s
 
 // A workbook held open over many saves (a generation pass): it is opened through here and every
 // save goes through here, each after the whole-file look. Not thread-safe; one holder per thread.
+//
+// When a save finds the file gone (deleted, or moved away), what the holder has is the only copy of
+// its work: it is written to a new file beside the lost one, under the first free name of
+// rescue_candidates() (a name is taken only when nothing is there: never over an existing file),
+// and when that cannot be written (the folder went too, or refuses), to the file the asker names.
 class HeldWorkbook {
  public:
+  // Asked, on the holder's thread, where the workbook goes when no file beside the lost one could
+  // be written (`why`: what that write met); nullopt: the teacher chose nowhere.
+  using RescueAsker =
+      std::function<std::optional<std::filesystem::path>(const std::filesystem::path& lost, const std::string& why)>;
+
   explicit HeldWorkbook(xlsx::Workbook& workbook) : wb_(workbook) {}
+  void set_rescue_asker(RescueAsker ask) { ask_rescue_ = std::move(ask); }
   // Opens `path` for editing. What the file holds just before it is read is what the holder
   // starts from (a change made while it opens is then taken for another program's: conservative).
   DocResult open(const std::filesystem::path& path);
   // Saves the workbook unless the file no longer holds what this holder opened or last saved:
-  // then nothing is written, `changed_elsewhere` is set and the result's error names the file and
-  // says what happened to it.
+  // then nothing is written there, `changed_elsewhere` is set and the result's error names the file
+  // and says what happened to it. A file gone is also rescued (above): `file_gone()` is then set,
+  // `rescued()` names the new file when one was written, and the error says where the work is.
   DocResult save(bool& changed_elsewhere);
+  bool file_gone() const { return gone_; }
+  const std::optional<std::filesystem::path>& rescued() const { return rescued_; }
   xlsx::Workbook& workbook() { return wb_; }
 
+  // The names a rescue of `lost` tries, in order: "NAME (복구).xlsx", "NAME (복구 2).xlsx", ...
+  static std::vector<std::filesystem::path> rescue_candidates(const std::filesystem::path& lost);
+
  private:
+  // Writes the workbook to a new file beside `lost` or where the asker says; the sentence the
+  // error ends with.
+  std::string rescue(const std::filesystem::path& lost);
   xlsx::Workbook& wb_;
   std::optional<std::uint64_t> left_;
+  RescueAsker ask_rescue_;
+  bool gone_ = false;
+  std::optional<std::filesystem::path> rescued_;
 };
 
 }  // namespace kestrin

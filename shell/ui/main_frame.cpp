@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "platform/logger.hpp"
 #include "shell/core/app_state.hpp"
@@ -24,6 +25,7 @@
 #include "shell/core/shared_rows.hpp"
 #include "shell/core/tools/sheet_order.hpp"
 #include "shell/ui/font_handler.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/message_boxes.hpp"
@@ -296,6 +298,7 @@ void MainFrame::add_basic_elements() {
   });
 
   insert_blank_rows(kQueueMinimumRows);
+  ++table_loads_;
   source_ = {"", kQueueSheetName, true, whole_rows()};
 
   auto* strip = new QWidget(right);
@@ -411,7 +414,7 @@ void MainFrame::set_run_service(RunService* service) {
   });
   connect(service, &RunService::stopAvailableChanged, this, [this](bool on) { abort_button_->setEnabled(on); });
   connect(service, &RunService::runFinished, this, [this](bool) { update_run_button_state(); });
-  connect(service, &RunService::sheetWritten, this, &MainFrame::sheet_written_externally);
+  connect(service, &RunService::sheetWritten, this, &MainFrame::run_wrote_sheet);
   connect(service, &RunService::changedElsewhere, this, [this](const QString& workbook) {
     if (app_state().excel_file() == s(workbook)) reload_shown_sheet();
   });
@@ -472,10 +475,11 @@ void MainFrame::note_row_changes(const std::vector<xlsx::RowChange>& changes) {
 
 void MainFrame::note_row_put_back(xlsx::RowFeatures features) { pending_put_back_ = std::move(features); }
 
-void MainFrame::show_rows(WholeRows rows) {
+WholeRows MainFrame::show_rows(WholeRows rows) {
   if (tooltip_) tooltip_->hide_tip();  // a tip must not outlive the rows it spoke of
-  row_model_->reset_rows(std::move(rows));
+  WholeRows before = row_model_->swap_rows(std::move(rows));
   on_treeview_change();
+  return before;
 }
 
 // --- the document ------------------------------------------------------------------------
@@ -498,28 +502,97 @@ QString MainFrame::get_sheetname() const {
 }
 
 void MainFrame::load_excel_into_treeview(const QString& excel_file, const QString& sheet_name) {
+  if (!begin_table_load(excel_file, sheet_name, /*keep_rows=*/false)) return;
+  WholeRows rows;
+  DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
+  show_read_sheet(s(excel_file), s(sheet_name), r, std::move(rows));
+}
+
+bool MainFrame::begin_table_load(const QString& excel_file, const QString& sheet_name, bool keep_rows) {
+  ++table_loads_;
   previous_sheet_selection_ = sheet_name;
   if (excel_file.isEmpty() || sheet_name.isEmpty()) {
     app_logger().error("excel_file이 없습니다.");
-    return;
+    return false;
   }
   // Until the rows are in, the table holds nothing a save may write back.
   source_.valid = false;
   pending_row_changes_.clear();
   pending_put_back_ = {};
-  show_rows({});
-  WholeRows rows;
-  DocResult r = read_whole_rows(s(excel_file), s(sheet_name), rows);
+  if (!keep_rows) show_rows({});
+  return true;
+}
+
+void MainFrame::show_read_sheet(const std::string& excel_file, const std::string& sheet_name, const DocResult& r,
+                                WholeRows rows) {
   if (!r) {
-    if (r.error == missing_sheet_text(s(sheet_name)))
+    if (r.error == missing_sheet_text(sheet_name))
       app_logger().error(r.error);
     else
       app_logger().error("표에 시트를 불러오지 못했습니다: " + r.error);
     return;
   }
-  if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
+  if (sheet_name == kQueueSheetName) pad_queue_rows(rows);
   show_rows(rows);
-  source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
+  source_ = {excel_file, sheet_name, true, std::move(rows)};
+}
+
+namespace {
+// Rows the table gives up, freed on a thread of their own: 100,000 rows take a few hundred ms to
+// free, which the window's thread does not wait for.
+void free_rows_elsewhere(WholeRows rows, std::optional<WholeRows> stored = std::nullopt) {
+  std::thread([rows = std::move(rows), stored = std::move(stored)]() mutable {
+    WholeRows().swap(rows);
+    stored.reset();
+  }).detach();
+}
+}  // namespace
+
+void MainFrame::load_sheet_in_background(const QString& excel_file, const QString& sheet_name,
+                                         std::function<void(BackgroundLoad)> then) {
+  // A reload of the sheet shown keeps its rows in sight meanwhile; another sheet's rows go at once.
+  const bool same_sheet = source_.path == s(excel_file) && source_.sheet == s(sheet_name);
+  if (!begin_table_load(excel_file, sheet_name, /*keep_rows=*/true)) {
+    if (then) then(BackgroundLoad::Failed);
+    return;
+  }
+  if (!same_sheet) free_rows_elsewhere(show_rows({}));
+  const std::uint64_t load = table_loads_;
+  const std::string file = s(excel_file), sheet = s(sheet_name);
+  ++loads_in_background_;
+  // The rows and the copy that the table keeps as stored are both made on the worker.
+  struct Read {
+    DocResult result;
+    WholeRows rows, stored;
+  };
+  run_then_callback(
+      this,
+      [file, sheet] {
+        Read read;
+        read.result = read_whole_rows(file, sheet, read.rows);
+        if (read.result && sheet == kQueueSheetName) pad_queue_rows(read.rows);
+        if (read.result) read.stored = read.rows;
+        return read;
+      },
+      [this, file, sheet, load, then = std::move(then)](Read read) {
+        --loads_in_background_;
+        // A load since (another sheet picked, another file opened) showed its own rows.
+        if (load != table_loads_) {
+          free_rows_elsewhere(std::move(read.rows), std::move(read.stored));
+          if (then) then(BackgroundLoad::Overtaken);
+          return;
+        }
+        if (!read.result) {
+          show_read_sheet(file, sheet, read.result, {});
+          if (then) then(BackgroundLoad::Failed);
+          return;
+        }
+        WholeRows shown_before = show_rows(std::move(read.rows));
+        std::optional<WholeRows> stored_before = std::move(source_.stored);
+        source_ = {file, sheet, true, std::move(read.stored)};
+        free_rows_elsewhere(std::move(shown_before), std::move(stored_before));
+        if (then) then(BackgroundLoad::Shown);
+      });
 }
 
 void MainFrame::show_stored_rows(const QString& excel_file, const QString& sheet_name, WholeRows rows) {
@@ -594,7 +667,7 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
         for (auto it = first; it != last; ++it) out += (out.empty() ? "'" : ", '") + *it + "'";
         return out;
       };
-      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name);
+      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name, /*by=*/"");  // said below
       const std::string where =
           followed.size() > 1 ? quoted(followed.begin() + 1, followed.end()) + " 시트" : std::string("정의된 이름");
       app_logger().warning(where + "의 수식이 '" + s(sheet_name) + "' 시트의 행을 따라 바뀌어, " +
@@ -697,6 +770,7 @@ void MainFrame::newfile_clicked() {
   set_path_line(std::nullopt);
   if (!root_->basic_usage_dismissed()) root_->manual_window(root_->안내메시지);
   show_rows(WholeRows(static_cast<size_t>(kQueueMinimumRows)));
+  ++table_loads_;
   source_ = {"", kQueueSheetName, true, whole_rows()};
   select_rows({0}, 0);
   treeview_->setFocus();
@@ -823,6 +897,7 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);
   show_rows(rows);
+  ++table_loads_;
   source_ = {path, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   update_run_button_state();
@@ -848,6 +923,26 @@ void MainFrame::forget_undo_states(const char* why) {
 
 void MainFrame::sheet_written_externally(const QString& excel_file, const QString& sheet) {
   undo_manager_.drop_sheet(s(excel_file), s(sheet));
+}
+
+void MainFrame::run_wrote_sheet(const QString& excel_file, const QString& sheet) {
+  undo_manager_.drop_sheet(s(excel_file), s(sheet), UndoManager::kRunWriter);
+  if (app_state().excel_file() == s(excel_file) && get_sheetname() == sheet) reread_written_sheet();
+}
+
+void MainFrame::reread_written_sheet() {
+  if (reload_pending_) {
+    reload_again_ = true;
+    return;
+  }
+  const auto open = app_state().excel_file();
+  if (!open) return;
+  reload_pending_ = true;
+  load_sheet_in_background(q(*open), get_sheetname(), [this](BackgroundLoad how) {
+    reload_pending_ = false;
+    // Items saved while it read: once more (a load that overtook it read after them).
+    if (std::exchange(reload_again_, false) && how != BackgroundLoad::Overtaken) reread_written_sheet();
+  });
 }
 
 void MainFrame::workbook_written_externally(const QString& excel_file, const QStringList& untouched) {
@@ -882,6 +977,7 @@ void MainFrame::load_recent_file() {
   app_state().set_sheet_name(kQueueSheetName);
   pad_queue_rows(rows);
   show_rows(rows);
+  ++table_loads_;
   source_ = {*last, kQueueSheetName, true, std::move(rows)};
   previous_sheet_selection_ = QString::fromUtf8(kQueueSheetName);
   abort_button_->setEnabled(false);

@@ -52,6 +52,17 @@ class MainFrame : public QWidget {
   // which it now holds as `stored`. False, changing nothing, when the table does not hold that
   // sheet of that file.
   bool show_stored_row(const QString& excel_file, const QString& sheet_name, int row, WholeRow stored);
+  // How a load whose read ran off the UI thread ended. Overtaken: another load came first, and its
+  // rows stand.
+  enum class BackgroundLoad { Shown, Failed, Overtaken };
+  // The same load with the read on a worker thread: the table keeps its rows when they are of
+  // that sheet (else it empties at once) and holds nothing a save may write back until the read
+  // is done; then the rows show (a failure is logged as the load logs it) and `then` runs, on the
+  // UI thread.
+  void load_sheet_in_background(const QString& excel_file, const QString& sheet_name,
+                                std::function<void(BackgroundLoad)> then = {});
+  // Whether a load's read is running off the UI thread (tests and benchmarks wait for it).
+  bool table_load_pending() const { return loads_in_background_ > 0; }
   // Writes the table into the sheet it was loaded from. False (logged in red, and an error box
   // unless `quiet`) when nothing could be written. The write goes only over the rows the table
   // last read from that sheet or wrote into it: when another program changed the sheet since (or
@@ -82,6 +93,10 @@ class MainFrame : public QWidget {
   void sheet_written_externally(const QString& excel_file, const QString& sheet);
   // The same for every sheet of the workbook file but those named in `untouched`.
   void workbook_written_externally(const QString& excel_file, const QStringList& untouched = {});
+  // A run saved an item into `sheet`: its undo states go (as above, told as the run's), and when
+  // the table shows that sheet of that file, the table reads it again, off the UI thread (see
+  // reread_written_sheet). A run's item in another sheet leaves the table as it is.
+  void run_wrote_sheet(const QString& excel_file, const QString& sheet);
 
   // --- main-window operations ----------------------------------------------------------
   void newfile_clicked();
@@ -219,7 +234,8 @@ class MainFrame : public QWidget {
   void setup_key_bindings();
   void set_path_line(const std::optional<QString>& path);
   void set_sheet_list(const std::vector<std::string>& names, const QString& shown);
-  void show_rows(WholeRows rows);
+  // Puts `rows` in the table; gives back the rows it showed.
+  WholeRows show_rows(WholeRows rows);
   void move_in_sheet_selector(int how);
   void move_selected_rows(int step);
   void insert_blank_row(int offset);  // -1 previous, +1 next, -2 first, +2 last
@@ -230,6 +246,14 @@ class MainFrame : public QWidget {
   // After an open: the warning box (and a red log line) when the file's edits cannot be saved.
   void warn_if_unsaveable(const DocResult& opened, const std::string& path);
   void load_recent_file();
+  // Reads the shown sheet of the open file again in the background (load_sheet_in_background).
+  // One read at a time: a request during a read reads once more after it.
+  void reread_written_sheet();
+  // The two halves of a load: the table given up (the rows emptied unless `keep_rows`), false
+  // when there is nothing to read; then the rows read (or the failure) shown.
+  bool begin_table_load(const QString& excel_file, const QString& sheet_name, bool keep_rows);
+  void show_read_sheet(const std::string& excel_file, const std::string& sheet_name, const DocResult& r,
+                       WholeRows rows);
   void run_opener(const char* name);
   // The digest of the rows the table last read from `sheet` of `excel_file` or wrote into it;
   // nullopt when the table does not hold them.
@@ -242,6 +266,12 @@ class MainFrame : public QWidget {
   MainApp* root_;
   QString username_;
   TableSource source_;
+  // Counts the loads that set source_ (a reload in the background shows its rows only when none
+  // came after it started).
+  std::uint64_t table_loads_ = 0;
+  int loads_in_background_ = 0;
+  bool reload_pending_ = false;
+  bool reload_again_ = false;
   std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
   xlsx::RowFeatures pending_put_back_;                // see note_row_put_back
   RowStep last_row_step_;

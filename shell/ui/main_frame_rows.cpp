@@ -65,6 +65,7 @@ void MainFrame::show_loaded_sheet(const QString& sheet, std::optional<WholeRows>
   // What the sheet holds on disk is known only when these are the rows it was read with.
   std::optional<WholeRows> stored = std::move(held);
   if (!stored && source_.path == path && source_.sheet == sheet.toStdString()) stored = source_.stored;
+  ++table_loads_;
   source_ = {path, sheet.toStdString(), true, std::move(stored)};
 }
 

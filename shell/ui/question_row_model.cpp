@@ -81,12 +81,15 @@ bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row
   return true;
 }
 
-void QuestionRowModel::reset_rows(WholeRows rows) {
+void QuestionRowModel::reset_rows(WholeRows rows) { swap_rows(std::move(rows)); }
+
+WholeRows QuestionRowModel::swap_rows(WholeRows rows) {
   beginResetModel();
-  rows_ = std::move(rows);
+  std::swap(rows_, rows);
   origin_rows_.clear();
   origin_.clear();
   endResetModel();
+  return rows;
 }
 
 bool QuestionRowModel::adopt_stored(WholeRows rows) {

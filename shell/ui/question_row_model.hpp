@@ -28,6 +28,8 @@ class QuestionRowModel : public QAbstractTableModel {
   const WholeRows& rows() const { return rows_; }
   const WholeRow& row(int r) const { return rows_[static_cast<size_t>(r)]; }
   void reset_rows(WholeRows rows);
+  // The same, handing back the rows it held (for a caller that frees them elsewhere).
+  WholeRows swap_rows(WholeRows rows);
   // The same rows as the file now stores them, after a save: each cell's stored form stands for
   // the file as it was read, so a save that moved rows makes the rows held before it stale. Only
   // rows of the same values are taken (nothing shown changes, so no reset); false otherwise.

@@ -6,12 +6,13 @@
 #include "shell/core/app_state.hpp"
 #include "shell/core/file_check.hpp"
 #include "shell/ui/main_frame.hpp"
+#include "shell/ui/message_boxes.hpp"
 
 namespace kestrin {
 
 TableState UndoManager::current_state() {
   TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
-                   SharedRows::share(main_frame_.whole_rows(), &recent_), std::nullopt, {}};
+                   SharedRows::share(main_frame_.whole_rows(), &recent_), std::nullopt, {}, {}};
   recent_ = state.rows;
   return state;
 }
@@ -26,7 +27,7 @@ void UndoManager::save_state() { push_state(current_state()); }
 
 void UndoManager::save_state(const WholeRows& rows) {
   TableState state{app_state().excel_file().value_or(""), main_frame_.get_sheetname().toStdString(),
-                   SharedRows::share(rows, &recent_), std::nullopt, {}};
+                   SharedRows::share(rows, &recent_), std::nullopt, {}, {}};
   recent_ = state.rows;
   push_state(std::move(state));
 }
@@ -49,7 +50,7 @@ xlsx::RowFeatures RowStep::undo_put_back() const {
 
 void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
                                  const RowStep& step) {
-  if (undo_stack_.empty()) return;
+  if (undo_stack_.empty() || undo_stack_.back().is_gone_note()) return;
   TableState& last = undo_stack_.back();
   if (last.workbook != workbook || last.sheet != sheet) return;
   last.step = step;
@@ -64,25 +65,46 @@ void UndoManager::clear() {
   recent_ = {};
 }
 
-namespace {
 template <typename Pred>
-void erase_states(std::vector<TableState>& stack, Pred dropped) {
-  stack.erase(std::remove_if(stack.begin(), stack.end(), dropped), stack.end());
+void UndoManager::drop_states(Pred dropped, const std::string& by) {
+  for (std::vector<TableState>* stack : {&undo_stack_, &redo_stack_}) {
+    std::vector<TableState> kept;
+    std::vector<std::string> sheets;
+    std::optional<size_t> note_at;  // where the newest dropped state stood, among the kept
+    std::string workbook;
+    for (TableState& state : *stack) {
+      if (state.is_gone_note() || !dropped(state)) {
+        kept.push_back(std::move(state));
+        continue;
+      }
+      if (std::find(sheets.begin(), sheets.end(), state.sheet) == sheets.end()) sheets.push_back(state.sheet);
+      note_at = kept.size();
+      workbook = state.workbook;
+    }
+    if (note_at && !by.empty()) {
+      std::string names;
+      for (const auto& name : sheets) names += (names.empty() ? "'" : ", '") + name + "'";
+      TableState note;
+      note.workbook = workbook;
+      note.sheet = sheets.front();
+      note.gone_because = names + " 시트가 마지막 편집 뒤에 " + by + " 바뀌어";
+      kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*note_at), std::move(note));
+    }
+    *stack = std::move(kept);
+  }
 }
-}  // namespace
 
-void UndoManager::drop_sheet(const std::string& workbook, const std::string& sheet) {
-  auto dropped = [&](const TableState& s) { return s.workbook == workbook && s.sheet == sheet; };
-  erase_states(undo_stack_, dropped);
-  erase_states(redo_stack_, dropped);
+void UndoManager::drop_sheet(const std::string& workbook, const std::string& sheet, const std::string& by) {
+  drop_states([&](const TableState& s) { return s.workbook == workbook && s.sheet == sheet; }, by);
 }
 
-void UndoManager::drop_workbook(const std::string& workbook, const std::vector<std::string>& kept) {
-  auto dropped = [&](const TableState& s) {
-    return s.workbook == workbook && std::find(kept.begin(), kept.end(), s.sheet) == kept.end();
-  };
-  erase_states(undo_stack_, dropped);
-  erase_states(redo_stack_, dropped);
+void UndoManager::drop_workbook(const std::string& workbook, const std::vector<std::string>& kept,
+                                const std::string& by) {
+  drop_states(
+      [&](const TableState& s) {
+        return s.workbook == workbook && std::find(kept.begin(), kept.end(), s.sheet) == kept.end();
+      },
+      by);
 }
 
 bool UndoManager::restore(const TableState& state, bool undoing, std::optional<WholeRows> held) {
@@ -107,10 +129,26 @@ bool UndoManager::restore(const TableState& state, bool undoing, std::optional<W
 
 bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing) {
   const std::string what = undoing ? "실행 취소" : "재실행";
+  // The notes of states another writer made stale, passed over on the way: said once the step has
+  // found what it restores, or that there is nothing.
+  std::vector<TableState> passed;
+  auto passed_over = [&] {
+    std::string why;
+    for (const auto& note : passed) why += (why.empty() ? "" : ", ") + note.gone_because;
+    return why;
+  };
+  auto restored = [&] {
+    if (!passed.empty()) app_logger().info(passed_over() + " 그 시트의 편집은 건너뛰고 " + what + "했습니다.");
+    return true;
+  };
   // States that cannot be restored any more are dropped, each with a log line, and write nothing.
   while (!from.empty()) {
     TableState state = std::move(from.back());
     from.pop_back();
+    if (state.is_gone_note()) {
+      passed.push_back(std::move(state));
+      continue;
+    }
     const std::string open = app_state().excel_file().value_or("");
     if (state.workbook != open) {
       app_logger().warning("되돌릴 내용이 다른 파일의 것이라 건너뜁니다: " + state.workbook);
@@ -120,11 +158,12 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       TableState taken = current_state();
       restore(state, undoing, std::nullopt);
       to.push_back(std::move(taken));
-      return true;
+      return restored();
     }
     auto unreadable = [&](const DocResult& r) {
       app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
       from.push_back(std::move(state));
+      for (auto it = passed.rbegin(); it != passed.rend(); ++it) from.push_back(std::move(*it));
       return false;
     };
     // The sheet as the file holds it now, whoever wrote it last.
@@ -140,7 +179,8 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       continue;
     }
     if (still == LeftCheck::Changed) {
-      drop_sheet(state.workbook, state.sheet);
+      // Its own line says why; no note for the next key press to say it again.
+      drop_states([&](const TableState& s) { return s.workbook == state.workbook && s.sheet == state.sheet; }, "");
       app_logger().warning(what + "하지 않았습니다: '" + state.sheet +
                            "' 시트가 마지막 편집 뒤에 다른 곳에서 바뀌어, 이 시트의 실행 취소 기록을 지웠습니다.");
       if (shown) main_frame_.reload_shown_sheet();
@@ -156,7 +196,7 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
     } else {
       WholeRows rows;
       if (DocResult r = read_whole_rows(open, state.sheet, rows); !r) return unreadable(r);
-      taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt, {}};
+      taken = TableState{open, state.sheet, SharedRows::share(rows, &state.rows), std::nullopt, {}, {}};
       held_rows = std::move(rows);
     }
     // What the other stack's new state undoes (this step's write) leaves the sheet holding.
@@ -168,7 +208,14 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
     }
     to.push_back(std::move(taken));
-    return true;
+    return restored();
+  }
+  if (!passed.empty()) {
+    // Nothing left to restore: the teacher pressed the key for an edit another writer overtook.
+    const std::string text = what + "할 편집이 없습니다: " + passed_over() + ", 그 전 편집을 되돌리면 바뀐 내용을 " +
+                             "덮어쓰게 됩니다. 이 시트의 " + what + " 기록은 지웠습니다.";
+    app_logger().warning(text);
+    show_warning(&main_frame_, QStringLiteral("경고"), QString::fromStdString(text));
   }
   return false;
 }

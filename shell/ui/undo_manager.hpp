@@ -51,6 +51,10 @@ struct TableState {
   // On the undo stack: the rows the change this state undoes deleted or inserted. On the redo
   // stack: the same rows, which its redo deletes or inserts again.
   RowStep step;
+  // Not empty: no state but the place of states another writer made stale (drop_sheet): the
+  // sheets they were taken on and what wrote there, said when the step finds nothing to restore.
+  std::string gone_because;
+  bool is_gone_note() const { return !gone_because.empty(); }
 };
 
 class UndoManager {
@@ -69,7 +73,9 @@ class UndoManager {
   // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
   // Before a state is written, the sheet it goes into is read back from the file: when it no longer
   // holds what the table left there, every state of that sheet leaves both stacks, one log line
-  // says so and nothing is written. What a step takes from its sheet goes on the other stack,
+  // says so and nothing is written. States another writer made stale are passed over: when
+  // nothing is left to restore, a box says why nothing was undone (or redone); when an older state
+  // is restored instead, one log line names the sheets passed over. What a step takes from its sheet goes on the other stack,
   // whatever sheet the table shows: a redo brings back what the undo took, and the reverse.
   void undo();
   void redo();
@@ -79,10 +85,15 @@ class UndoManager {
   // changed `sheet` of `workbook`: the states of that sheet leave both stacks, so no undo or redo
   // writes an older state over what that writer wrote. States of other sheets stay. (The check
   // before each write keeps a writer that does not call this harmless too; the call keeps the
-  // stacks short.)
-  void drop_sheet(const std::string& workbook, const std::string& sheet);
+  // stacks short.) `by` says what wrote, as the box says it ("문제 출제로": "... 시트가 마지막 편집
+  // 뒤에 문제 출제로 바뀌어"); where the newest dropped state stood, a note keeps it for undo. An
+  // empty `by` leaves no note (the caller says why itself).
+  void drop_sheet(const std::string& workbook, const std::string& sheet, const std::string& by = kOtherWriter);
   // The same for every sheet of `workbook` except those named in `kept`.
-  void drop_workbook(const std::string& workbook, const std::vector<std::string>& kept = {});
+  void drop_workbook(const std::string& workbook, const std::vector<std::string>& kept = {},
+                     const std::string& by = kOtherWriter);
+  static constexpr const char* kOtherWriter = "다른 작업으로";
+  static constexpr const char* kRunWriter = "문제 출제로";
   const std::vector<TableState>& undo_stack() const { return undo_stack_; }
   const std::vector<TableState>& redo_stack() const { return redo_stack_; }
 
@@ -97,6 +108,10 @@ class UndoManager {
   // `held`: the state's sheet as the file holds it, when the table does not show it.
   bool restore(const TableState& state, bool undoing, std::optional<WholeRows> held);
   bool step(std::vector<TableState>& from, std::vector<TableState>& to, bool undoing);
+  // Drops the states `dropped` picks from both stacks, leaving one note per stack where the
+  // newest of them stood (none when `by` is empty).
+  template <typename Pred>
+  void drop_states(Pred dropped, const std::string& why);
   MainFrame& main_frame_;
   std::vector<TableState> undo_stack_, redo_stack_;
   SharedRows recent_;  // the rows of the last state made or change written, to share with

@@ -55,7 +55,7 @@ TEST(MakeqState, FreshInstallOpensWithTheDefaults) {
     EXPECT_EQ(r.model.boxes[i].value(), "A1\n B2 \n7\n") << i;
     EXPECT_FALSE(r.model.boxes[i].placeholder);
   }
-  EXPECT_EQ(r.queue_reads, 3);
+  EXPECT_EQ(r.queue_reads, 1) << "the queue is read once for the three boxes";
   for (const auto* map : {&r.model.문제checkbox_vars, &r.model.자료checkbox_vars, &r.model.실모checkbox_vars})
     for (const auto& [k, v] : *map) EXPECT_FALSE(v) << k;
   for (const auto& [t, v] : r.model.실모entry_vars) EXPECT_EQ(v, "") << t;
@@ -73,7 +73,7 @@ TEST(MakeqState, TickingOneRememberBoxWritesOnlyItsKey) {
   r.model.open(std::string("/books/unit.xlsx"));
   EXPECT_TRUE(r.model.remember[0]);
   EXPECT_EQ(r.model.boxes[0].value(), "가1\n가2");
-  EXPECT_EQ(r.queue_reads, 2);
+  EXPECT_EQ(r.queue_reads, 1) << "once, for the two boxes that fill from it";
 
   r.model.set_remember(SelectionTab::Materials, true);
   EXPECT_EQ(
@@ -97,7 +97,7 @@ TEST(MakeqState, RememberedBoxTextComesBackExactlyAsStored) {
   r.model.open(std::string("/books/unit.xlsx"));
   EXPECT_EQ(r.model.box(SelectionTab::MockTest).text, "");
   EXPECT_FALSE(r.model.box(SelectionTab::MockTest).placeholder);
-  EXPECT_EQ(r.queue_reads, 2);
+  EXPECT_EQ(r.queue_reads, 1) << "once, for the two other boxes";
 }
 
 TEST(MakeqState, TickWritesMergeAndKeepUnknownKeysAndTheAudioFolder) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -83,7 +84,15 @@ class MakeqWindowTest : public ::testing::Test {
     app_state().set_excel_file(workbook);
     app_state().is_logged_in = true;
     frame->openers.at("pre_open_question_checkbox")();
+    settle();
     return host->popup();
+  }
+  // Until the reads of "Make Questions" are in (they run off the UI thread).
+  void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (host->opening() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(host->opening());
   }
 
   TempDir home;
@@ -296,6 +305,7 @@ TEST_F(MakeqWindowTest, MakeQuestionsEntryChecks) {
   app_state().set_excel_file(workbook);
   app_state().is_logged_in = false;
   frame->openers.at("pre_open_question_checkbox")();
+  settle();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "오류");
   EXPECT_EQ(boxes[0].text, "로그인이 필요합니다. 로그인한 뒤 다시 시도하세요.");

@@ -181,3 +181,83 @@ TEST_F(RunFileGuard, AfterTheStopTheTableShowsTheFileAndTheNextRowDeleteKeepsThe
     root->grab().save(QString::fromLocal8Bit(dir) + "/table_after_run_stopped_by_outside_write.png");
   }
 }
+
+// The workbook's file is deleted while a run goes on: the item whose save finds it gone, and every
+// item before it, are the run's only copy. They go to a new file beside the lost one, under a name
+// nothing holds (a file of the teacher's under the first name stays as it was), and the stop line
+// says so and names it, instead of pointing at the file that is gone.
+TEST_F(RunFileGuard, AFileDeletedDuringARunGoesToANewFileBesideItThatTheLineNames) {
+  struct Case {
+    const char* what;
+    bool first_name_taken;
+    const char* rescued;
+  };
+  for (const Case& c : {Case{"a free name", false, "guarded (복구).xlsx"},
+                        Case{"the first name taken", true, "guarded (복구 2).xlsx"}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"guarded (복구).xlsx", "guarded (복구 2).xlsx"}) std::filesystem::remove(home / name);
+    const std::string teachers = "a workbook of the teacher's own";
+    if (c.first_name_taken) std::ofstream(home / "guarded (복구).xlsx") << teachers;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    frame->monitoring_window()->clear();
+    asked.clear();
+    items_from_standin("P003", [this] { std::filesystem::remove(path); });
+    run_over({"P001", "P002", "P003", "P004", "P005"});
+
+    const std::filesystem::path rescued = home / c.rescued;
+    ASSERT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(std::filesystem::exists(rescued));
+    const auto book = test::read_workbook(rescued);
+    std::vector<std::string> made, queue;
+    for (const auto& row : book["cells"][kRunKey]) made.push_back(row[0]);
+    for (const auto& row : book["cells"]["대기열"]) queue.push_back(row[0]);
+    EXPECT_EQ(made, (std::vector<std::string>{"P001", "P002", "P003"})) << "the run's items, the last one too";
+    EXPECT_EQ(queue, (std::vector<std::string>{"P001", "P002", "P003", "P004", "P005"})) << "the whole workbook";
+    EXPECT_EQ(asked, (std::vector<std::string>{"P001", "P002", "P003"})) << "no item after the stop";
+    if (c.first_name_taken) {
+      EXPECT_EQ(test::read_or_missing(home / "guarded (복구).xlsx"), teachers);
+    }
+
+    const QString log = frame->monitoring_window()->toPlainText();
+    const QString line = QStringLiteral(
+                             "출제를 멈췄습니다: '%1' 파일이 읽거나 마지막으로 저장한 뒤에 지워지거나 옮겨졌습니다. "
+                             "지금까지 출제한 문항은 모두 새 파일 '%2'에 저장했습니다.")
+                             .arg(QString::fromStdString(path.string()), QString::fromStdString(rescued.string()));
+    EXPECT_TRUE(log.contains(line)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("파일에 그대로 있습니다"))) << "the file is gone";
+    EXPECT_FALSE(app_state().processing_flag);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+
+    // The next case starts from the workbook as it was.
+    test::make_workbook(path, {{"대기열", ordered_json::array({{"P001", "Passage P001. It has words. And more words."},
+                                                             {"P002", "Passage P002. It has words. And more words."},
+                                                             {"P003", "Passage P003. It has words. And more words."},
+                                                             {"P004", "Passage P004. It has words. And more words."},
+                                                             {"P005", "Passage P005. It has words. And more words."}})}});
+    frame->load_file(QString::fromStdString(path.string()));
+  }
+}
+
+// The folder went with the file: no new file can be made beside it, so the teacher is told and
+// asked where the work goes, and it goes there.
+TEST_F(RunFileGuard, AFolderDeletedDuringARunAsksWhereTheWorkGoes) {
+  const std::filesystem::path folder = home / "class";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path book = folder / "week1.xlsx";
+  std::filesystem::copy_file(path, book);
+  frame->load_file(QString::fromStdString(book.string()));
+  const std::filesystem::path chosen = home / "saved_here.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(chosen.string()));
+  items_from_standin("P002", [&] { std::filesystem::remove_all(folder); });
+  run_over({"P001", "P002", "P003"});
+
+  ASSERT_EQ(FileDialog::asked_count(), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(book.string()))) << boxes[0].text.toStdString();
+  std::vector<std::string> made;
+  const auto saved = test::read_workbook(chosen);
+  for (const auto& row : saved["cells"][kRunKey]) made.push_back(row[0]);
+  EXPECT_EQ(made, (std::vector<std::string>{"P001", "P002"}));
+  EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(
+      QStringLiteral("지금까지 출제한 문항은 모두 새 파일 '%1'에 저장했습니다.").arg(QString::fromStdString(chosen.string()))));
+}

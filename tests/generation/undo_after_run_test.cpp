@@ -31,6 +31,7 @@ class UndoAfterRun : public test::MainWindowFixture {
       queue.push_back({id, passage});
       blank.push_back({id, passage, std::string("문제 ") + id, "③", std::string("해설 ") + id});
     }
+    queue.push_back({"4", "Passage 4. Not asked for yet. It waits in the queue."});
     test::make_workbook(
         path, {{"대기열", queue}, {kRunSheet, blank}, {kUntouched, ordered_json::array({{"1", "p", "주제 1"}})}});
     frame->load_file(q(path));
@@ -56,7 +57,11 @@ class UndoAfterRun : public test::MainWindowFixture {
     frame->delete_row();
     ASSERT_EQ(test::undo_probe_texts(path, kRunSheet).size(), 2u);
   }
-  void run_over_passage_two() {
+  void run_over_passage_two() { run_over("2"); }
+  void run_over(const char* id) {
+    RunSelection sel = RunController::of(*frame)->selection();
+    sel.question_ids = {id};
+    RunController::of(*frame)->set_selection(sel);
     ASSERT_TRUE(RunController::of(*frame)->run_processing_threaded());
     ASSERT_TRUE(wait_until([&] { return !RunController::of(*frame)->running(); }, 30000));
     QCoreApplication::processEvents();
@@ -128,4 +133,40 @@ TEST_F(UndoAfterRun, RedoAfterARunBringsBackTheEditUndoTook) {
   // And back again: the undo of that redo takes the edit once more.
   test::press_undo_key(*root, *frame, false);
   EXPECT_EQ(explanation(), "");
+}
+
+// The run wrote the very sheet of the teacher's last edit: Control-Z (or Control-Shift-Z, for an
+// undone edit) restores nothing, and a box says why, naming the sheet and the run; the file stays as
+// the run left it, and the box comes once (a second press finds nothing and says nothing).
+TEST_F(UndoAfterRun, AKeyThatFindsOnlyEditsTheRunOvertookSaysWhy) {
+  struct Case {
+    bool redo;
+    const char* says;
+  };
+  for (const Case& c : {Case{false, "실행 취소할 편집이 없습니다: "}, Case{true, "재실행할 편집이 없습니다: "}}) {
+    SCOPED_TRACE(c.redo ? "redo" : "undo");
+    test::make_workbook(path, {{"대기열", ordered_json::array({{"1", "Passage 1. Words."}, {"4", "Passage 4. Words."}})},
+                               {kRunSheet, ordered_json::array({{"1", "p", "문제 1", "③", "해설"}, {"9", "p", "문제 9"}})}});
+    frame->load_file(q(path));
+    frame->undo_manager().clear();
+    show(kRunSheet);
+    frame->select_rows({1}, 1);
+    frame->delete_row();
+    if (c.redo) test::press_undo_key(*root, *frame, false);  // the edit undone: it waits on the redo stack
+    run_over("4");
+    ASSERT_EQ(ids_of(kRunSheet).back(), "4") << "the run wrote the edited sheet";
+    ASSERT_TRUE(wait_until([&] { return !frame->table_load_pending(); }));
+    const std::string written = test::read_or_missing(path);
+    boxes.clear();
+    test::press_undo_key(*root, *frame, c.redo);
+    EXPECT_TRUE(test::read_or_missing(path) == written) << "nothing was written over the run's item";
+    ASSERT_EQ(boxes.size(), 1u) << "the key said nothing";
+    const QString text = boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.says))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("'빈칸추론_Normal' 시트가 마지막 편집 뒤에 문제 출제로 바뀌어")))
+        << text.toStdString();
+    EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(text)) << "the log box keeps it too";
+    test::press_undo_key(*root, *frame, c.redo);
+    EXPECT_EQ(boxes.size(), 1u) << "said once";
+  }
 }

@@ -143,6 +143,8 @@ TEST_F(ModalHosts, TheBlankMarkingWindowTakesInputUnderEachModalHost) {
         app_state().is_logged_in = true;
         box_ids = c.id;
         frame->openers.at("pre_open_question_checkbox")();
+        // Its queue reads run off the UI thread.
+        while (MakeQuestions::of(*frame)->opening()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         MakeQuestionsWindow* w = MakeQuestions::of(*frame)->popup();
         ASSERT_NE(w, nullptr);
         w->passage_box(SelectionTab::Questions)->setPlainText(QString::fromUtf8(c.id));

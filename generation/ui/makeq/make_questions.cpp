@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <map>
+#include <unordered_map>
 
 #include "generation/selection/options_link.hpp"
 #include "generation/selection/selection_text.hpp"
@@ -12,6 +13,7 @@
 #include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/message_boxes.hpp"
 #include "generation/ui/run_control.hpp"
@@ -105,23 +107,54 @@ void MakeQuestions::pre_open_question_checkbox() {
   if (frame_.refuse_while_processing(
           QStringLiteral("진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
     return;
+  if (opening_) return;  // the window is on its way
   if (reset_completion_count) reset_completion_count();
   const std::optional<std::string> path = app_state().excel_file();
   show_queue_sheet_in_selector(frame_.sheet_selector());
-  frame_.load_excel_into_treeview(path ? q(*path) : QString(), QString::fromUtf8(kQueueSheetName));
-  if (!check_treeview_for_empty_cells()) return;
-  if (path) open_question_checkbox();
+  if (!path) {
+    frame_.load_excel_into_treeview(QString(), QString::fromUtf8(kQueueSheetName));
+    check_treeview_for_empty_cells();
+    return;
+  }
+  // The queue sheet is read off the window's thread, then its ids for the boxes: at 100,000 rows
+  // each read takes seconds, and the main window answers meanwhile.
+  opening_ = true;
+  QPointer<MakeQuestions> guard(this);
+  frame_.load_sheet_in_background(q(*path), QString::fromUtf8(kQueueSheetName),
+                                  [guard, file = *path](MainFrame::BackgroundLoad how) {
+                                    if (!guard) return;
+                                    if (how == MainFrame::BackgroundLoad::Overtaken ||
+                                        !guard->check_treeview_for_empty_cells() || !guard->may_open_window()) {
+                                      guard->opening_ = false;
+                                      return;
+                                    }
+                                    guard->open_window_in_background(file);
+                                  });
+}
+
+void MakeQuestions::open_window_in_background(const std::string& file) {
+  run_then_callback(
+      this, [read = model_.read_queue_ids, file] { return read(file); },
+      [this, file](QueueIdsRead queue) {
+        opening_ = false;
+        // Another file opened meanwhile, or the window came some other way: nothing to open here.
+        if (app_state().excel_file() != file || popup_) return;
+        model_.open(file, queue);
+        show_window();
+      });
 }
 
 bool MakeQuestions::check_treeview_for_empty_cells() {
-  std::map<std::string, int> first_row_of;
-  const QuestionRows rows = frame_.table_rows();
+  // Read in place: a copy of every row's texts costs a tenth of a second at 100,000 rows.
+  std::unordered_map<std::string, int> first_row_of;
+  const WholeRows& rows = frame_.whole_rows();
+  static const std::string kNone;
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
-    const std::string id = strip_text(rows[i][0]);
-    const std::string passage = strip_text(rows[i][1]);
-    if (id.empty() && passage.empty()) continue;
-    if (id.empty() || passage.empty()) {
+    const std::string id = strip_text(rows[i].size() > 0 ? rows[i][0].text : kNone);
+    const bool no_passage = is_blank(rows[i].size() > 1 ? rows[i][1].text : kNone);
+    if (id.empty() && no_passage) continue;
+    if (id.empty() || no_passage) {
       show_error(&frame_, QStringLiteral("오류"),
                  QStringLiteral("오류: %1행\n 반드시 '지문번호'와 '지문' 모두가 입력되어 있어야 합니다.").arg(row));
       return false;
@@ -141,22 +174,31 @@ bool MakeQuestions::check_treeview_for_empty_cells() {
 }
 
 void MakeQuestions::open_question_checkbox() {
+  if (!may_open_window()) return;
+  model_.open(app_state().excel_file());
+  show_window();
+}
+
+bool MakeQuestions::may_open_window() {
   const std::optional<std::string> path = app_state().excel_file();
   if (!path) {
     show_info(&frame_, QStringLiteral("오류"),
               QStringLiteral("파일이 저장되지 않았습니다. 현재 파일을 먼저 저장해야 합니다."));
-    return;
+    return false;
   }
   if (!app_state().is_logged_in) {
     show_info(&frame_, QStringLiteral("오류"), QStringLiteral("로그인이 필요합니다. 로그인한 뒤 다시 시도하세요."));
-    return;
+    return false;
   }
   if (popup_) {
     popup_->raise();
     popup_->activateWindow();
-    return;
+    return false;
   }
-  model_.open(path);
+  return true;
+}
+
+void MakeQuestions::show_window() {
   popup_ = new MakeQuestionsWindow(*this, frame_.window());
   popup_->show();
   popup_->raise();

@@ -41,8 +41,10 @@ class MakeQuestions : public QObject {
   // entered_types in it.
   CollectedData& collected_data() { return model_.collected_data; }
 
-  // "Make Questions": the entry checks, then the window.
+  // "Make Questions": the entry checks, then the window. The queue sheet and its ids are read off
+  // the UI thread: the window shows once both are in (opening() meanwhile).
   void pre_open_question_checkbox();
+  bool opening() const { return opening_; }
   // The rows of the main table: every row with an id has a passage and the reverse, ids unique.
   bool check_treeview_for_empty_cells();
   // Builds, fills and shows the window (needs a saved workbook and a login).
@@ -75,6 +77,13 @@ class MakeQuestions : public QObject {
  private:
   explicit MakeQuestions(MainFrame& frame);
   friend class MakeQuestionsWindow;
+  // The checks before a new window (a saved workbook, a login, no window open: it is raised);
+  // false, with its box, when one fails.
+  bool may_open_window();
+  void show_window();
+  // Reads the queue's ids off the UI thread, then fills the model and shows the window.
+  void open_window_in_background(const std::string& file);
+  bool opening_ = false;
 
   MainFrame& frame_;
   MocktestPresetStore mocktest_presets_;

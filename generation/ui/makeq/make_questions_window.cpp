@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -148,6 +149,7 @@ MakeQuestionsWindow::MakeQuestionsWindow(MakeQuestions& host, QWidget* parent)
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
     model_.on_tab_clicked(static_cast<SelectionTab>(i));
     refresh_groups();
+    if (i >= 0 && i < kSelectionTabCount && !box_filled_[i]) fill_box(i);
   });
 
   for (auto seq : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -155,6 +157,10 @@ MakeQuestionsWindow::MakeQuestionsWindow(MakeQuestions& host, QWidget* parent)
     connect(shortcut, &QShortcut::activated, this, [this] { submit_selections(); });
   }
   refresh();
+  // The shown tab's box fills once the window is up (the window shows first, then the ids).
+  QTimer::singleShot(0, this, [this] {
+    if (const int t = tabs_->currentIndex(); t >= 0 && t < kSelectionTabCount && !box_filled_[t]) fill_box(t);
+  });
 }
 
 MakeQuestionsWindow::~MakeQuestionsWindow() = default;
@@ -683,14 +689,25 @@ void MakeQuestionsWindow::refresh_ticks() {
 }
 
 void MakeQuestionsWindow::refresh_boxes() {
+  for (int t = 0; t < kSelectionTabCount; ++t) {
+    boxes_[t]->setPlaceholderText(model_.boxes[t].placeholder ? placeholders_[t] : QString());
+    // A tab not shown yet fills its box when it shows: 100,000 ids take a third of a second a box.
+    if (box_filled_[t]) fill_box(t);
+  }
+}
+
+void MakeQuestionsWindow::fill_box(int t) {
   const bool was = refreshing_;
   refreshing_ = true;
-  for (int t = 0; t < kSelectionTabCount; ++t) {
-    const PassageBox& b = model_.boxes[t];
-    if (boxes_[t]->toPlainText() != q(b.text)) boxes_[t]->setPlainText(q(b.text));
-    boxes_[t]->setPlaceholderText(b.placeholder ? placeholders_[t] : QString());
-  }
+  const QString text = q(model_.boxes[t].text);
+  if (boxes_[t]->toPlainText() != text) boxes_[t]->setPlainText(text);
+  box_filled_[t] = true;
   refreshing_ = was;
+}
+
+QPlainTextEdit* MakeQuestionsWindow::passage_box(SelectionTab tab) {
+  if (!box_filled_[index(tab)]) fill_box(index(tab));
+  return boxes_[index(tab)];
 }
 
 void MakeQuestionsWindow::refresh_groups() {

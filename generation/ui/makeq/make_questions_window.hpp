@@ -51,7 +51,8 @@ class MakeQuestionsWindow : public QDialog {
   QLineEdit* total_entry() const { return total_; }
   QLineEdit* sum_field() const { return sum_; }
   QLineEdit* passage_count_field() const { return passage_count_; }
-  QPlainTextEdit* passage_box(SelectionTab tab) const { return boxes_[index(tab)]; }
+  // The tab's passage-id box, filled with the model's text (a tab not shown yet fills it now).
+  QPlainTextEdit* passage_box(SelectionTab tab);
   QCheckBox* remember_box(SelectionTab tab) const { return remember_[index(tab)]; }
   // The '함께 출제' box of `group` in the bottom bar of `shown_on`.
   QCheckBox* group_box(SelectionTab shown_on, SelectionTab group) const {
@@ -88,6 +89,7 @@ class MakeQuestionsWindow : public QDialog {
 
   void refresh_ticks();
   void refresh_boxes();
+  void fill_box(int tab);
   void refresh_groups();
   void refresh_counts();
   void refresh_presets();
@@ -111,6 +113,7 @@ class MakeQuestionsWindow : public QDialog {
   QLineEdit* sum_ = nullptr;
   QLineEdit* passage_count_ = nullptr;
   std::array<QPlainTextEdit*, kSelectionTabCount> boxes_{};
+  std::array<bool, kSelectionTabCount> box_filled_{};  // the box holds the model's text
   std::array<QString, kSelectionTabCount> placeholders_;
   std::array<QCheckBox*, kSelectionTabCount> remember_{};
   std::array<std::array<QCheckBox*, kSelectionTabCount>, kSelectionTabCount> groups_{};
