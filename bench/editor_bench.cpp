@@ -80,7 +80,7 @@ struct EditorSession {
   editor::QuestionEditorWindow* window = nullptr;
 
   bool open(int rows, std::size_t cell_size) {
-    root = bench::open_main_window(home);
+    root = bench::open_main_window(home, {install_editor});
     if (!root) return false;
     frame = root->main_frame();
     const auto book = make_book(home.path(), rows, cell_size);

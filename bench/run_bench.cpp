@@ -31,6 +31,7 @@
 #include <QApplication>
 
 #include "bench/bench_clock.hpp"
+#include "bench/main_window.hpp"
 #include "generation/ui/install.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
@@ -181,20 +182,11 @@ void spin_until(Pred done) {
 
 void window_at(int queue_rows, int items) {
   test::TempDir home;
-  AppDataSetup data = prepare_app_data(home.path());
-  if (!data.ok) {
+  auto root = bench::open_main_window(home, {install_generation});
+  if (!root) {
     std::fprintf(stderr, "no app data folder\n");
     std::exit(1);
   }
-  app_env().app_data_dir = data.app_data_dir;
-  app_env().backup_data_dir = data.backup_data_dir;
-  app_env().cipher_suite = data.cipher;
-  set_message_box_handler([](QWidget*, const MessageBoxRequest&) { return true; });
-  MainApp::frame_installers() = {install_generation};
-  auto root = std::make_unique<MainApp>();
-  VersionCheck current;
-  current.outcome = VersionOutcome::Current;
-  root->handle_version_check(current);
   MainFrame* frame = root->main_frame();
   app_state().is_logged_in = true;
 

@@ -34,6 +34,7 @@
 #include "bench/bench_clock.hpp"
 #include "bench/deflate_floor.hpp"
 #include "bench/main_window.hpp"
+#include "editor/ui/install.hpp"
 #include "bench/question_book.hpp"
 #include "editor/ui/question_editor_window.hpp"
 #include "shell/core/question_types.hpp"
@@ -75,7 +76,7 @@ struct Session {
   std::filesystem::path book;
 
   bool open(int rows) {
-    root = bench::open_main_window(home);
+    root = bench::open_main_window(home, {install_editor});
     if (!root) return false;
     frame = root->main_frame();
     book = make_queue_book(home.path() / "queue.xlsx", rows);

@@ -77,6 +77,12 @@ class TableGate : public ToolsFixture {
   void SetUp() override {
     ToolsFixture::SetUp();
     path = dir / "gate.xlsx";
+    open_gate_book();
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+  }
+  // The workbook every case starts from, written anew and shown: P1..P4 on the gate's sheet.
+  void open_gate_book() {
     CellRows rows;
     for (const char* id : {"P1", "P2", "P3", "P4"}) {
       const std::string n(id + 1);
@@ -85,8 +91,6 @@ class TableGate : public ToolsFixture {
     write_workbook(path, {{"대기열", {{T("P1"), T("p1")}}}, {kGateSheet, rows}});
     open(path);
     show(kGateSheet);
-    root->resize(1100, 650);
-    root->show_frame(MainApp::Frame::Main);
   }
   QString log_box() const {
     QCoreApplication::processEvents();
@@ -139,14 +143,7 @@ TEST_F(TableGate, EveryTableWriterRefusesASheetAnotherProgramChangedAndShowsTheF
   };
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.what);
-    write_workbook(path, {{"대기열", {{T("P1"), T("p1")}}},
-                          {kGateSheet,
-                           {{T("P1"), T("p1"), T("q1"), T("a1"), T("e1")},
-                            {T("P2"), T("p2"), T("q2"), T("a2"), T("e2")},
-                            {T("P3"), T("p3"), T("q3"), T("a3"), T("e3")},
-                            {T("P4"), T("p4"), T("q4"), T("a4"), T("e4")}}}});
-    open(path);
-    show(kGateSheet);
+    open_gate_book();
     frame->select_rows({2}, 2);
     if (w.before) w.before(*frame);
     gate_change_elsewhere(path);
@@ -263,14 +260,7 @@ TEST_F(TableGate, ShotsOfTheRefusedWrites) {
       {"gate_sort", [](MainFrame& f) { f.sort_descend(); }},
   };
   for (const auto& [name, write] : writers) {
-    write_workbook(path, {{"대기열", {{T("P1"), T("p1")}}},
-                          {kGateSheet,
-                           {{T("P1"), T("p1"), T("q1"), T("a1"), T("e1")},
-                            {T("P2"), T("p2"), T("q2"), T("a2"), T("e2")},
-                            {T("P3"), T("p3"), T("q3"), T("a3"), T("e3")},
-                            {T("P4"), T("p4"), T("q4"), T("a4"), T("e4")}}}});
-    open(path);
-    show(kGateSheet);
+    open_gate_book();
     frame->select_rows({0}, 0);
     frame->copy_row();
     frame->select_rows({2}, 2);
