@@ -23,9 +23,9 @@ DocResult rewrite_whole_sheet(xlsx::Workbook& workbook, const std::string& sheet
 
 // Puts the rows of `sheet` into the order `from` gives (the row now at position i, from row 1,
 // stood at from[i]: a permutation of the positions) through the sheet's row map
-// (xlsx::RowChange::Kind::Reorder): each row moves as stored, with its cells, its height, hidden
-// flag and outline level, and the features of that row alone; formulas of the moved rows shift as
-// a copy's do. `made` (when given) gets the change made (none when no row moved), and `taken` what
+// (xlsx::RowChange::Kind::Reorder): each row moves as stored, with its cells, its hidden flag and
+// the features of that row alone (heights and outline levels stay with their places, as a sort in
+// a spreadsheet program leaves them); formulas of the moved rows shift as a copy's do. `made` (when given) gets the change made (none when no row moved), and `taken` what
 // its opposite would not give back, for an undo.
 DocResult reorder_sheet_rows(xlsx::Workbook& workbook, const std::string& sheet, const std::vector<int>& from,
                              std::vector<xlsx::RowChange>* made = nullptr, xlsx::RowFeatures* taken = nullptr);
