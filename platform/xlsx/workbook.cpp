@@ -18,12 +18,53 @@
 #include "platform/logger.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/row_change.hpp"
+#include "platform/xlsx/row_parts.hpp"
 #include "platform/xlsx/sheet_shape.hpp"
 #include "platform/xlsx/stored_cell.hpp"
 
 namespace kestrin::xlsx {
 
 using namespace detail;
+
+const std::vector<std::string_view> detail::kWorksheetOrder = {"sheetPr",
+                                                               "dimension",
+                                                               "sheetViews",
+                                                               "sheetFormatPr",
+                                                               "cols",
+                                                               "sheetData",
+                                                               "sheetCalcPr",
+                                                               "sheetProtection",
+                                                               "protectedRanges",
+                                                               "scenarios",
+                                                               "autoFilter",
+                                                               "sortState",
+                                                               "dataConsolidate",
+                                                               "customSheetViews",
+                                                               "mergeCells",
+                                                               "phoneticPr",
+                                                               "conditionalFormatting",
+                                                               "dataValidations",
+                                                               "hyperlinks",
+                                                               "printOptions",
+                                                               "pageMargins",
+                                                               "pageSetup",
+                                                               "headerFooter",
+                                                               "rowBreaks",
+                                                               "colBreaks",
+                                                               "customProperties",
+                                                               "cellWatches",
+                                                               "ignoredErrors",
+                                                               "smartTags",
+                                                               "drawing",
+                                                               "legacyDrawing",
+                                                               "legacyDrawingHF",
+                                                               "drawingHF",
+                                                               "picture",
+                                                               "oleObjects",
+                                                               "controls",
+                                                               "webPublishItems",
+                                                               "tableParts",
+                                                               "extLst"};
 
 namespace {
 
@@ -36,45 +77,6 @@ constexpr const char* kRelStyles = "http://schemas.openxmlformats.org/officeDocu
 constexpr const char* kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr const char* kCtStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 
-const std::vector<std::string_view> kWorksheetOrder = {"sheetPr",
-                                                       "dimension",
-                                                       "sheetViews",
-                                                       "sheetFormatPr",
-                                                       "cols",
-                                                       "sheetData",
-                                                       "sheetCalcPr",
-                                                       "sheetProtection",
-                                                       "protectedRanges",
-                                                       "scenarios",
-                                                       "autoFilter",
-                                                       "sortState",
-                                                       "dataConsolidate",
-                                                       "customSheetViews",
-                                                       "mergeCells",
-                                                       "phoneticPr",
-                                                       "conditionalFormatting",
-                                                       "dataValidations",
-                                                       "hyperlinks",
-                                                       "printOptions",
-                                                       "pageMargins",
-                                                       "pageSetup",
-                                                       "headerFooter",
-                                                       "rowBreaks",
-                                                       "colBreaks",
-                                                       "customProperties",
-                                                       "cellWatches",
-                                                       "ignoredErrors",
-                                                       "smartTags",
-                                                       "drawing",
-                                                       "legacyDrawing",
-                                                       "legacyDrawingHF",
-                                                       "drawingHF",
-                                                       "picture",
-                                                       "oleObjects",
-                                                       "controls",
-                                                       "webPublishItems",
-                                                       "tableParts",
-                                                       "extLst"};
 const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSharing",
                                                       "workbookPr",     "workbookProtection",
                                                       "bookViews",      "sheets",
@@ -119,21 +121,6 @@ Status damaged(const std::string& why) {
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-int int_attr(const pugi::xml_node& n, const char* name, int fallback) {
-  pugi::xml_attribute a = n.attribute(name);
-  if (!a) return fallback;
-  auto v = parse_int(a.value());
-  return v ? *v : fallback;
-}
-
-// Text of an element: its character data and CDATA children.
-std::string node_text(const pugi::xml_node& n) {
-  std::string out;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-  return out;
 }
 
 // A shared string item or inline string: <t> directly, or rich runs <r><t>; phonetic runs skipped.
@@ -193,50 +180,9 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
 // Serial of 1904-01-01 in the 1900 date system.
 constexpr double kDays1904Offset = 1462;
 
-struct XmlPart {
-  pugi::xml_document doc;
-  bool dirty = false;
-  bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
-};
-
-struct SheetInfo {
-  pugi::xml_node node;  // <sheet> of workbook.xml
-  std::string part;     // normalised part name
-  bool worksheet = true;
-  std::shared_ptr<XmlPart> xml;  // parsed when first used
-  bool normalised = false;
-  // The row elements of a normalised sheet by row number, built at its first write and kept up to
-  // date by every write that adds or removes a row; whatever renumbers rows drops it.
-  std::map<int, pugi::xml_node> rows_by_number;
-  bool rows_indexed = false;
-  void drop_row_index() {
-    rows_by_number.clear();
-    rows_indexed = false;
-  }
-};
-
-struct Relationship {
-  pugi::xml_node node;
-  std::string id, type, target;
-  bool external = false;
-};
-
-std::vector<Relationship> relationships(XmlPart* rels) {
-  std::vector<Relationship> out;
-  if (!rels) return out;
-  pugi::xml_node root = rels->doc.document_element();
-  for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
-    if (!is(r, "Relationship")) continue;
-    Relationship rel{r, r.attribute("Id").value(), r.attribute("Type").value(), r.attribute("Target").value(),
-                     ascii_lower(r.attribute("TargetMode").value()) == "external"};
-    out.push_back(std::move(rel));
-  }
-  return out;
-}
-
 }  // namespace
 
-struct Workbook::Impl {
+struct Workbook::Impl final : PartAccess {
   std::filesystem::path path;
   OpenMode mode = OpenMode::Edit;
   OpenLimits limits;
@@ -284,14 +230,14 @@ struct Workbook::Impl {
 
   // ---- parts ----------------------------------------------------------------------------
 
-  bool part_exists(const std::string& part) const {
+  bool part_exists(const std::string& part) const override {
     std::string key = ascii_lower(part);
     if (xml.count(key) && (std::find(added.begin(), added.end(), key) != added.end())) return true;
     auto e = zip.find(part);
     return e && !deleted.count(key);
   }
 
-  Status load_part(const std::string& part, XmlPart*& out, bool must_exist) {
+  Status load_part(const std::string& part, XmlPart*& out, bool must_exist) override {
     out = nullptr;
     std::string key = ascii_lower(part);
     auto it = xml.find(key);
@@ -331,7 +277,7 @@ struct Workbook::Impl {
     return zip.read(*entry, text, limits.max_part_uncompressed);
   }
 
-  std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) {
+  std::shared_ptr<XmlPart> new_part(const std::string& part, const std::string& text) override {
     std::string key = ascii_lower(part);
     auto p = std::make_shared<XmlPart>();
     p->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
@@ -357,7 +303,7 @@ struct Workbook::Impl {
     modified = true;
   }
 
-  void mark(XmlPart* p) {
+  void mark(XmlPart* p) override {
     p->dirty = true;
     modified = true;
   }
@@ -374,9 +320,9 @@ struct Workbook::Impl {
 
   // ---- content types and relationships ---------------------------------------------------
 
-  Status content_types(XmlPart*& out) { return load_part("[Content_Types].xml", out, true); }
+  Status content_types(XmlPart*& out) override { return load_part("[Content_Types].xml", out, true); }
 
-  Status add_override(const std::string& part, const char* type) {
+  Status add_override(const std::string& part, const char* type) override {
     XmlPart* ct;
     Status s = content_types(ct);
     if (!s) return s;
@@ -412,7 +358,7 @@ struct Workbook::Impl {
 
   // `preferred`: the id to give it when no relationship has it yet.
   std::string add_relationship(XmlPart* rels, const char* type, const std::string& target,
-                               const std::string& preferred = {}) {
+                               const std::string& preferred = {}) override {
     std::set<std::string> ids;
     for (const auto& r : relationships(rels)) ids.insert(r.id);
     std::string id = preferred;
@@ -464,7 +410,7 @@ struct Workbook::Impl {
   // Removes parts with their relationships, then every part they pointed at that nothing else
   // points at any more, with their content-type entries. Parts still referred to stay. Linear in
   // the package's relationships: the references are counted once.
-  void remove_part_tree(const std::vector<std::string>& roots, bool roots_unconditionally) {
+  void remove_part_tree(const std::vector<std::string>& roots, bool roots_unconditionally) override {
     std::map<std::string, int> counts = reference_counts();
     const std::set<std::string> kept = protected_parts();
     std::vector<std::pair<std::string, bool>> work;
@@ -521,7 +467,7 @@ struct Workbook::Impl {
 
   // A cached calculation chain lists formula cells by position; after edits it is stale and
   // spreadsheet programs rebuild it when it is missing.
-  void drop_calc_chain() {
+  void drop_calc_chain() override {
     if (calc_chain_dropped) return;
     calc_chain_dropped = true;
     for (const auto& r : relationships(workbook_rels)) {
@@ -536,7 +482,7 @@ struct Workbook::Impl {
   // Spreadsheet programs keep a formula's stored result until they recalculate. A formula this
   // layer wrote in a new form (moved, or new in its cell) asks for a full recalculation when the
   // file is next opened; the stored results stay for the readers that take them as they are.
-  void recalc_on_load() {
+  void recalc_on_load() override {
     if (full_calc_marked || !workbook) return;
     full_calc_marked = true;
     pugi::xml_node root = workbook->doc.document_element();
@@ -812,6 +758,10 @@ struct Workbook::Impl {
 
   // ---- sheets ---------------------------------------------------------------------------
 
+  int sheet_count() const override { return int(sheets.size()); }
+  SheetInfo& sheet(int index) override { return sheets[std::size_t(index)]; }
+  XmlPart* workbook_xml() override { return workbook; }
+
   std::optional<int> find_sheet(std::string_view name) const {
     for (std::size_t i = 0; i < sheets.size(); ++i)
       if (name == sheets[i].node.attribute("name").value()) return int(i);
@@ -825,7 +775,7 @@ struct Workbook::Impl {
     return {};
   }
 
-  Status sheet_xml(int index, pugi::xml_node& sheet_data, bool for_write) {
+  Status sheet_xml(int index, pugi::xml_node& sheet_data, bool for_write) override {
     SheetInfo& info = sheets[std::size_t(index)];
     if (!info.xml) {
       XmlPart* loaded = nullptr;
@@ -845,7 +795,7 @@ struct Workbook::Impl {
   }
 
   // A sheet's data for a write, its rows and cells put in order first.
-  Status ordered_sheet(int index, pugi::xml_node& sheet_data) {
+  Status ordered_sheet(int index, pugi::xml_node& sheet_data) override {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
     s = check_one_reading(index, sheet_data);
@@ -857,7 +807,7 @@ struct Workbook::Impl {
   // keep what the file holds: one whose part another sheet names too (a write of one would write
   // the other), one whose data names a row twice (readers take the two as one). A sheet already
   // put in order was checked.
-  Status check_one_reading(int index, pugi::xml_node sheet_data) const {
+  Status check_one_reading(int index, pugi::xml_node sheet_data) const override {
     const SheetInfo& info = sheets[std::size_t(index)];
     for (std::size_t other = 0; other < sheets.size(); ++other)
       if (int(other) != index && ascii_lower(sheets[other].part) == ascii_lower(info.part)) {
@@ -1051,7 +1001,7 @@ struct Workbook::Impl {
 
   // The prefix `root` (the workbook's when none) binds to the relationships namespace; bound to
   // "r" (or the first free name like it) when it binds none.
-  std::string relationship_prefix(pugi::xml_node root = {}) {
+  std::string relationship_prefix(pugi::xml_node root = {}) override {
     if (!root) root = workbook->doc.document_element();
     for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
       std::string_view n(a.name());
@@ -1119,12 +1069,6 @@ struct Workbook::Impl {
     return {};
   }
 
-  static int row_number(const pugi::xml_node& r) { return int_attr(r, "r", 0); }
-  static int cell_column(const pugi::xml_node& c) {
-    auto ref = parse_cell_ref(c.attribute("r").value());
-    return ref ? ref->column : 0;
-  }
-
   static pugi::xml_node next_element(pugi::xml_node n, std::string_view local) {
     while (n && !is(n, local)) n = n.next_sibling();
     return n;
@@ -1132,7 +1076,7 @@ struct Workbook::Impl {
 
   // The row element of row `number` of a normalised sheet, created when missing: looked up in the
   // sheet's row index, so a write of scattered rows costs no walk from the sheet's top per row.
-  pugi::xml_node row_at(SheetInfo& info, pugi::xml_node sheet_data, int number, bool create) {
+  pugi::xml_node row_at(SheetInfo& info, pugi::xml_node sheet_data, int number, bool create) override {
     if (!info.rows_indexed) {
       info.rows_by_number.clear();
       for (pugi::xml_node r = next_element(sheet_data.first_child(), "row"); r; r = next_element(r.next_sibling(), "row"))
@@ -1166,21 +1110,6 @@ struct Workbook::Impl {
     }
     c.append_attribute("r").set_value((column_letters(column) + std::to_string(number)).c_str());
     return c;
-  }
-
-  // The first cell of a shared formula: where it stands and its text, from which every other
-  // cell of the group derives its own (see shift_relative_refs).
-  struct SharedFormula {
-    int row = 0, column = 0;
-    std::string text;
-  };
-  using SharedFormulas = std::map<std::string, SharedFormula>;  // by the group's si
-
-  static bool is_shared(const pugi::xml_node& f) { return f && std::string_view(f.attribute("t").value()) == "shared"; }
-  static bool is_shared_master(const pugi::xml_node& f) { return is_shared(f) && f.attribute("ref"); }
-
-  static std::string derived_formula(const SharedFormula& m, int row, int column) {
-    return shift_relative_refs(m.text, row - m.row, column - m.column);
   }
 
   // The first cell of group `si` in a sheet, found by a walk over the sheet.
@@ -1605,96 +1534,12 @@ struct Workbook::Impl {
     return last;
   }
 
-  static void set_formula_text(pugi::xml_node f, const std::string& text) {
-    while (f.first_child()) f.remove_child(f.first_child());
-    f.append_child(pugi::node_pcdata).set_value(text.c_str());
-  }
-
-  // A formula that came to hold #REF! stores that error as its result, as spreadsheet programs do.
-  static void store_ref_error(pugi::xml_node c) {
-    for (const char* a : {"t", "cm", "vm"}) c.remove_attribute(a);
-    for (pugi::xml_node n = c.first_child(); n;) {
-      pugi::xml_node next = n.next_sibling();
-      if (!is(n, "f")) c.remove_child(n);
-      n = next;
-    }
-    c.append_attribute("t").set_value("e");
-    c.append_child((prefix_of(c) + "v").c_str()).append_child(pugi::node_pcdata).set_value("#REF!");
-  }
-
-  // Rewrites every cell formula of sheet `index` by the rule, for references into the sheet
-  // `changed` (see rewrite_refs). A shared formula that the rule changes, or whose cells
-  // `moving(row)` says are about to move, is first written out into each cell's own formula, so
-  // no cell derives its formula from a first cell that stands elsewhere now. True when a formula
-  // text changed.
-  bool rewrite_sheet_formulas(int index, pugi::xml_node sheet_data, std::string_view changed, const RefRule& rule,
-                              const std::function<bool(int)>& moving) {
-    const std::string own = sheets[std::size_t(index)].node.attribute("name").value();
-    const RefScope scope{false, own, changed};
-    SharedFormulas masters;
-    struct SharedCell {
-      pugi::xml_node c, f;
-      std::string derived, rewritten;
-      std::string si;
-    };
-    std::vector<SharedCell> shared_cells;
-    std::set<std::string> expand;
-    bool changed_any = false;
-    auto rewrite = [&](pugi::xml_node c, pugi::xml_node f, const std::string& text) {
-      const std::string now = rewrite_refs(text, scope, rule);
-      if (now == text) return;
-      set_formula_text(f, now);
-      if (holds_ref_error(now) && !holds_ref_error(text)) store_ref_error(c);
-      changed_any = true;
-    };
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-      if (!is(r, "row")) continue;
-      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        if (!is(c, "c")) continue;
-        pugi::xml_node f = child(c, "f");
-        if (!f) continue;
-        if (!is_shared(f)) {
-          if (const std::string text = node_text(f); !text.empty()) rewrite(c, f, text);
-          continue;
-        }
-        std::string si = f.attribute("si").value();
-        if (is_shared_master(f)) masters[si] = SharedFormula{row_number(r), cell_column(c), valid_utf8(node_text(f))};
-        shared_cells.push_back({c, f, node_text(f), {}, std::move(si)});
-      }
-    }
-    for (SharedCell& s : shared_cells) {
-      const int row = row_number(s.c.parent());
-      if (s.derived.empty()) {
-        auto m = masters.find(s.si);
-        if (m == masters.end()) continue;  // a cell of a group without a first cell: left as it is
-        s.derived = derived_formula(m->second, row, cell_column(s.c));
-      }
-      s.rewritten = rewrite_refs(s.derived, scope, rule);
-      if (s.rewritten != s.derived || moving(row)) expand.insert(s.si);
-    }
-    for (SharedCell& s : shared_cells) {
-      if (!expand.count(s.si) || s.derived.empty()) continue;
-      for (const char* a : {"t", "si", "ref"}) s.f.remove_attribute(a);
-      set_formula_text(s.f, s.rewritten);
-      if (s.rewritten != s.derived) {
-        changed_any = true;
-        if (holds_ref_error(s.rewritten) && !holds_ref_error(s.derived)) store_ref_error(s.c);
-      }
-    }
-    if (changed_any || !expand.empty()) {
-      mark(sheets[std::size_t(index)].xml);
-      recalc_on_load();
-    }
-    return changed_any;
-  }
-
   // Whether a sheet part not parsed yet may hold a cell formula (kCellFormulas: an <f>), or a
   // formula of a validation, conditional format or sparkline (kRuleFormulas: a <formula...> or a
   // prefixed <...:f>): a cheap look at its XML, so a change of one sheet parses only the sheets
   // that have such formulas. Remembered by the part's stored bytes, which an unchanged part keeps
   // from save to save.
-  static constexpr unsigned kCellFormulas = 1, kRuleFormulas = 2;
-  bool may_hold_formulas(const SheetInfo& info, unsigned kinds = kCellFormulas) {
+  bool may_hold_formulas(const SheetInfo& info, unsigned kinds) override {
     if (info.xml) return true;
     auto entry = zip.find(info.part);
     if (!entry) return true;
@@ -1728,515 +1573,6 @@ struct Workbook::Impl {
       known[key] = found;
     }
     return found & kinds;
-  }
-
-  // The formulas outside sheet `index` follow a change of its rows: the cells of every other
-  // sheet and the defined names, for their references into it.
-  // `touched` (when given) becomes true once a formula outside the sheet was rewritten.
-  Status follow_rows_elsewhere(int index, const RefRule& rule, bool* touched = nullptr) {
-    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      if (int(i) == index || !sheets[i].worksheet || !may_hold_formulas(sheets[i])) continue;
-      pugi::xml_node sheet_data;
-      Status s = sheet_xml(int(i), sheet_data, false);
-      if (!s) return s;
-      if (!sheet_data) continue;
-      if (rewrite_sheet_formulas(int(i), sheet_data, changed, rule, [](int) { return false; }) && touched)
-        *touched = true;
-    }
-    if (pugi::xml_node names = child(workbook->doc.document_element(), "definedNames")) {
-      for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
-        if (!is(n, "definedName")) continue;
-        const std::string text = node_text(n);
-        const std::string now = rewrite_refs(text, RefScope{false, {}, changed}, rule);
-        if (now == text) continue;
-        if (touched) *touched = true;
-        set_formula_text(n, now);
-        mark(workbook);
-        recalc_on_load();
-      }
-    }
-    return {};
-  }
-
-  // The parts a sheet's relationships name, by the last word of their type ("table", "comments",
-  // "vmlDrawing", "drawing"), with the relationship that names each.
-  struct SheetPart {
-    std::string part, kind;
-    pugi::xml_node relationship;
-  };
-  Status sheet_parts(int index, std::vector<SheetPart>& out, XmlPart*& rels) {
-    out.clear();
-    const SheetInfo& info = sheets[std::size_t(index)];
-    rels = nullptr;
-    Status s = load_part(rels_part_of(info.part), rels, false);
-    if (!s || !rels) return s;
-    for (const auto& r : relationships(rels)) {
-      if (r.external) continue;
-      auto target = resolve_target(info.part, r.target);
-      if (!target || !part_exists(*target)) continue;
-      out.push_back({*target, r.type.substr(r.type.rfind('/') + 1), r.node});
-    }
-    return {};
-  }
-
-  // The parts outside sheet `index`'s cells and its own features whose formulas may name its rows:
-  // charts wherever they stand, pivot caches (kind nullopt), the other worksheets (for their
-  // validations, conditional formats and sparklines) and their tables, and every worksheet's
-  // drawings and form controls (for their links). `visit(kind, part name, part, the sheet it
-  // stands on)`; a part that does not parse is left out.
-  template <typename Visit>
-  Status each_outside_part(int index, Visit visit) {
-    XmlPart* ct = nullptr;
-    Status s = content_types(ct);
-    if (!s) return s;
-    const auto packaged = packaged_outside_parts(ct->doc.document_element());
-    for (const auto& [name, chart] : packaged) {
-      XmlPart* part = nullptr;
-      if (!load_part(name, part, false) || !part) continue;
-      visit(chart ? std::optional(OutsidePart::Chart) : std::nullopt, name, part, std::string());
-    }
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      if (!sheets[i].worksheet) continue;
-      const bool other = int(i) != index;
-      const std::string name = sheets[i].node.attribute("name").value();
-      if (other && may_hold_formulas(sheets[i], kRuleFormulas)) {
-        pugi::xml_node sheet_data;
-        s = sheet_xml(int(i), sheet_data, false);
-        if (!s) return s;
-        if (sheets[i].xml) visit(std::optional(OutsidePart::OtherSheet), sheets[i].part, sheets[i].xml.get(), name);
-      }
-      std::vector<SheetPart> parts;
-      XmlPart* rels = nullptr;
-      s = sheet_parts(int(i), parts, rels);
-      if (!s) return s;
-      for (const SheetPart& p : parts) {
-        const bool table = p.kind == "table" && other;
-        if (!table && p.kind != "drawing" && p.kind != "vmlDrawing" && p.kind != "ctrlProp") continue;
-        XmlPart* part = nullptr;
-        if (load_part(p.part, part, false) && part)
-          visit(std::optional(table ? OutsidePart::OtherTable : OutsidePart::Links), p.part, part, name);
-      }
-    }
-    return {};
-  }
-
-  // The formulas outside sheet `index`'s cells and its own parts that name its rows follow a
-  // change of them (see row_change.hpp).
-  Status follow_parts_elsewhere(int index, const RowChange& change) {
-    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
-    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string&, XmlPart* part,
-                                        const std::string& sheet) {
-      pugi::xml_node root = part->doc.document_element();
-      const bool followed = !kind                             ? follow_in_pivot_cache(root, changed, change)
-                            : *kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
-                            : *kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
-                            : *kind == OutsidePart::OtherTable ? follow_in_other_table(root, sheet, changed, change)
-                                                               : follow_links(root, sheet, changed, change);
-      if (followed) mark(part);
-    });
-  }
-
-  // The formulas outside the sheet that the opposite of `change` would not give back (a series
-  // whose cell goes, a range whose edge row goes), as they stand before it.
-  Status take_outside_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
-    const std::string changed = sheets[std::size_t(index)].node.attribute("name").value();
-    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string& name, XmlPart* part,
-                                        const std::string& sheet) {
-      if (!kind || *kind == OutsidePart::Links) return;  // links are attributes: they follow by the rule alone
-      for (auto& [stored, after] : round_trip_outside(*kind, part->doc.document_element(), sheet, changed, change)) {
-        RowFeatures::Item item;
-        item.part = name, item.container = outside_container(*kind), item.stored = std::move(stored);
-        item.after = std::move(after);
-        out.push_back(std::move(item));
-      }
-    });
-  }
-
-  // What must stay whole through a change of the sheet's rows: its array formulas and tables.
-  Status whole_ranges(int index, WholeRanges& whole) {
-    pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    collect_arrays(sheet_data, whole);
-    std::vector<SheetPart> parts;
-    XmlPart* rels = nullptr;
-    s = sheet_parts(index, parts, rels);
-    if (!s) return s;
-    for (const SheetPart& p : parts) {
-      if (p.kind != "table") continue;
-      XmlPart* table = nullptr;
-      s = load_part(p.part, table, false);
-      if (!s) return s;
-      if (table) collect_table(table->doc.document_element(), whole);
-    }
-    return {};
-  }
-
-  Status refuse_cuts(int index, const std::vector<RowChange>& changes) {
-    WholeRanges whole;
-    Status s = whole_ranges(index, whole);
-    if (!s) return s;
-    if (auto why = refusal(std::move(whole), changes)) return Status::failure(ErrorCode::InvalidArgument, *why);
-    return {};
-  }
-
-  // The sheet's row-anchored features follow a change of its rows (see row_change.hpp): what the
-  // worksheet part lists, its tables, notes and drawings. Its cells are not touched. A table whose
-  // rows all go is removed with its part.
-  Status follow_sheet_features(int index, const RowChange& change) {
-    SheetInfo& info = sheets[std::size_t(index)];
-    pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    pugi::xml_node root = info.xml->doc.document_element();
-    const std::string name = info.node.attribute("name").value();
-    if (follow_in_worksheet(root, name, change)) mark(info.xml);
-    std::vector<SheetPart> parts;
-    XmlPart* rels = nullptr;
-    s = sheet_parts(index, parts, rels);
-    if (!s) return s;
-    std::set<std::string> gone_ids;
-    std::vector<std::string> gone_parts;
-    for (const SheetPart& p : parts) {
-      const bool known = p.kind == "table" || p.kind == "comments" || p.kind == "vmlDrawing" || p.kind == "drawing";
-      if (!known) continue;
-      XmlPart* part = nullptr;
-      // A part that does not parse (a drawing in a dialect of its own) stays as it is.
-      if (!load_part(p.part, part, false) || !part) continue;
-      pugi::xml_node top = part->doc.document_element();
-      bool changed = false;
-      if (p.kind == "table") {
-        const Fate fate = follow_in_table(top, name, change);
-        if (fate == Fate::Gone) {
-          gone_ids.insert(p.relationship.attribute("Id").value());
-          gone_parts.push_back(p.part);
-          continue;
-        }
-        changed = fate == Fate::Changed;
-      } else if (p.kind == "comments") {
-        changed = follow_in_comments(top, change);
-      } else if (p.kind == "vmlDrawing") {
-        changed = follow_in_vml(top, change);
-      } else {
-        changed = follow_in_drawing(top, change);
-      }
-      if (changed) mark(part);
-    }
-    if (gone_ids.empty()) return {};
-    for (const SheetPart& p : parts)
-      if (gone_ids.count(p.relationship.attribute("Id").value())) p.relationship.parent().remove_child(p.relationship);
-    mark(rels);
-    remove_part_tree(gone_parts, true);
-    if (pugi::xml_node list = child(root, "tableParts")) {
-      for (pugi::xml_node t = list.first_child(); t;) {
-        pugi::xml_node next = t.next_sibling();
-        if (is(t, "tablePart") && gone_ids.count(prefixed_attribute(t, "id").value())) list.remove_child(t);
-        t = next;
-      }
-      int left = 0;
-      for (pugi::xml_node t = list.first_child(); t; t = t.next_sibling()) left += is(t, "tablePart") ? 1 : 0;
-      if (left == 0)
-        root.remove_child(list);
-      else if (pugi::xml_attribute n = list.attribute("count"))
-        n.set_value(std::to_string(left).c_str());
-    }
-    mark(info.xml);
-    return {};
-  }
-
-  // The lists of a worksheet part whose elements name rows, with their elements ("" for the
-  // elements standing right under the root).
-  static const std::vector<std::pair<std::string_view, std::string_view>>& worksheet_feature_lists() {
-    static const std::vector<std::pair<std::string_view, std::string_view>> lists = {
-        {"mergeCells", "mergeCell"},           {"dataValidations", "dataValidation"}, {"hyperlinks", "hyperlink"},
-        {"protectedRanges", "protectedRange"}, {"ignoredErrors", "ignoredError"},     {"rowBreaks", "brk"},
-        {"", "conditionalFormatting"},         {"", "autoFilter"},                    {"", "sortState"}};
-    return lists;
-  }
-
-  // The sheet's features that the opposite of `change` would not give back (see RowFeatures),
-  // as they stand before it.
-  Status take_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
-    SheetInfo& info = sheets[std::size_t(index)];
-    pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    const std::string name = info.node.attribute("name").value();
-    // One pass over each list: the elements the round trip does not give back, as stored.
-    auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list,
-                             std::string_view container, std::string_view element) {
-      if (!list) return;
-      const auto lost = round_trip(kind, list, element, name, change);
-      if (lost.empty()) return;
-      std::vector<pugi::xml_node> elements;
-      if (kind == FeaturePart::Table) {
-        elements.push_back(list);
-      } else {
-        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
-          if (e.type() == pugi::node_element && (element.empty() || is(e, element))) elements.push_back(e);
-      }
-      for (const auto& [at, after] : lost) {
-        if (at >= elements.size()) continue;
-        RowFeatures::Item item;
-        item.part = part, item.container = container, item.stored = serialise_node(elements[at]), item.after = after;
-        out.push_back(std::move(item));
-      }
-    };
-    pugi::xml_node root = info.xml->doc.document_element();
-    for (const auto& [container, element] : worksheet_feature_lists()) {
-      if (container.empty()) {
-        take_children(FeaturePart::Worksheet, info.part, root, "", element);
-      } else if (pugi::xml_node list = child(root, container)) {
-        take_children(FeaturePart::Worksheet, info.part, list, container, element);
-      }
-    }
-    // The validations and conditional formats of the extension lists, list by list.
-    for (pugi::xml_node ext = child(child(root, "extLst"), "ext"); ext; ext = ext.next_sibling()) {
-      if (!is(ext, "ext")) continue;
-      for (pugi::xml_node list = ext.first_child(); list; list = list.next_sibling()) {
-        bool ranged = false;
-        for (pugi::xml_node e = list.first_child(); e && !ranged; e = e.next_sibling()) ranged = bool(child(e, "sqref"));
-        if (ranged)
-          take_children(FeaturePart::Worksheet, info.part, list, "extLst/ext/" + std::string(local_name(list.name())), "");
-      }
-    }
-    std::vector<SheetPart> parts;
-    XmlPart* rels = nullptr;
-    s = sheet_parts(index, parts, rels);
-    if (!s) return s;
-    for (const SheetPart& p : parts) {
-      XmlPart* part = nullptr;
-      if (p.kind != "table" && p.kind != "comments" && p.kind != "vmlDrawing" && p.kind != "drawing") continue;
-      if (!load_part(p.part, part, false) || !part) continue;
-      pugi::xml_node top = part->doc.document_element();
-      if (p.kind == "table") {
-        const std::size_t before = out.size();
-        take_children(FeaturePart::Table, p.part, top, ".", "");
-        if (out.size() > before && out.back().after.empty()) keep_whole_part(p, out.back());
-      } else if (p.kind == "comments") {
-        take_children(FeaturePart::Comments, p.part, child(top, "commentList"), "commentList", "comment");
-      } else if (p.kind == "vmlDrawing") {
-        take_children(FeaturePart::Vml, p.part, top, "", "shape");
-      } else {
-        take_children(FeaturePart::Drawing, p.part, top, "", "");
-      }
-    }
-    if (change.kind == RowChange::Kind::Delete) take_row_looks(sheet_data, change, info.part, out);
-    return take_outside_features(index, change, out);
-  }
-
-  // The row elements' own attributes (height, hidden flag, outline level, row format) of the rows
-  // a delete takes: the opposite insert brings back blank rows only, so each is kept, as stored
-  // without its cells, to be set again on its row (see put_back_features).
-  static void take_row_looks(pugi::xml_node sheet_data, const RowChange& change, const std::string& part,
-                             std::vector<RowFeatures::Item>& out) {
-    const long long last = (long long)change.first + change.count - 1;
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
-      if (!is(r, "row")) continue;
-      const int n = row_number(r);
-      if (n < change.first || n > last) continue;
-      bool look = false;
-      for (pugi::xml_attribute a = r.first_attribute(); a && !look; a = a.next_attribute())
-        look = std::string_view(a.name()) != "r" && std::string_view(a.name()) != "spans";
-      if (!look) continue;
-      pugi::xml_document copy;
-      pugi::xml_node row = copy.append_child(r.name());
-      for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute())
-        row.append_attribute(a.name()).set_value(a.value());
-      RowFeatures::Item item;
-      item.part = part, item.container = kRowLooks, item.stored = serialise_node(row);
-      out.push_back(std::move(item));
-    }
-  }
-  static constexpr const char* kRowLooks = "sheetData/row";
-
-  // The content type an override gives a part; "" when none does.
-  std::string override_type(const std::string& part) {
-    XmlPart* ct = nullptr;
-    if (!content_types(ct)) return {};
-    const std::string name = ascii_lower("/" + part);
-    for (pugi::xml_node o = ct->doc.document_element().first_child(); o; o = o.next_sibling())
-      if (is(o, "Override") && ascii_lower(o.attribute("PartName").value()) == name)
-        return o.attribute("ContentType").value();
-    return {};
-  }
-
-  // A part the change removes whole (a table whose rows all go), kept with what makes it again:
-  // its relationships' part and the parts those name, as the change removes them with it.
-  void keep_whole_part(const SheetPart& p, RowFeatures::Item& item) {
-    item.relationship_id = p.relationship.attribute("Id").value();
-    item.relationship_type = p.relationship.attribute("Type").value();
-    item.relationship_target = p.relationship.attribute("Target").value();
-    auto keep = [&](const std::string& name, XmlPart* part) {
-      item.parts.push_back({name, override_type(name), serialise_xml(part->doc)});
-    };
-    XmlPart* part = nullptr;
-    if (!load_part(p.part, part, false) || !part) return;
-    keep(p.part, part);
-    XmlPart* rels = nullptr;
-    const std::string rels_name = rels_part_of(p.part);
-    if (!part_exists(rels_name) || !load_part(rels_name, rels, false) || !rels) return;
-    keep(rels_name, rels);
-    for (const auto& r : relationships(rels)) {
-      XmlPart* named = nullptr;
-      auto target = r.external ? std::nullopt : resolve_target(p.part, r.target);
-      if (target && part_exists(*target) && load_part(*target, named, false) && named) keep(*target, named);
-    }
-  }
-
-  // Makes a part kept by keep_whole_part again, named from the sheet as before (a table: also in
-  // the sheet's <tableParts>); nothing when one of its names is taken meanwhile.
-  void make_part_again(SheetInfo& info, const RowFeatures::Item& item) {
-    for (const auto& p : item.parts)
-      if (part_exists(p.name)) return;
-    const std::string rels_name = rels_part_of(info.part);
-    XmlPart* rels = nullptr;
-    if (!load_part(rels_name, rels, false)) return;
-    if (!rels)
-      rels = new_part(rels_name, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                                 "\n"
-                                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)")
-                 .get();
-    for (const auto& p : item.parts) {
-      new_part(p.name, p.xml);
-      if (!p.content_type.empty()) add_override(p.name, p.content_type.c_str());
-    }
-    const std::string id =
-        add_relationship(rels, item.relationship_type.c_str(), item.relationship_target, item.relationship_id);
-    if (!ends_with(item.relationship_type, "/table")) return;
-    pugi::xml_node root = info.xml->doc.document_element();
-    pugi::xml_node list = child(root, "tableParts");
-    add_table_part(list ? list : insert_ordered(root, "tableParts", kWorksheetOrder), relationship_prefix(root), id);
-    mark(info.xml);
-  }
-
-  // Puts features taken by take_features back, each in place of what the opposite change left
-  // of it (or, when that went, into its list).
-  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items) {
-    SheetInfo& info = sheets[std::size_t(index)];
-    pugi::xml_node sheet_data;
-    Status s = sheet_xml(index, sheet_data, true);
-    if (!s) return s;
-    for (const RowFeatures::Item& item : items) {
-      XmlPart* part = nullptr;
-      const bool worksheet = item.part == info.part;
-      if (worksheet) {
-        part = info.xml.get();
-      } else if (!load_part(item.part, part, false) || !part) {
-        // The part the change removed whole comes back; any other went meanwhile, and the feature
-        // has nothing to go into.
-        if (item.container == "." && item.after.empty() && !item.parts.empty()) make_part_again(info, item);
-        continue;
-      }
-      pugi::xml_document stored;
-      if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
-      pugi::xml_node element = stored.document_element();
-      pugi::xml_node root = part->doc.document_element();
-      if (worksheet && item.container == kRowLooks) {  // a deleted row's own attributes, on its row again
-        pugi::xml_node rows;
-        if (s = ordered_sheet(index, rows); !s) return s;
-        pugi::xml_node row = row_at(info, rows, int(element.attribute("r").as_int()), true);
-        if (!row) continue;
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-          if (std::string_view(a.name()) == "r") continue;
-          pugi::xml_attribute now = row.attribute(a.name());
-          (now ? now : row.append_attribute(a.name())).set_value(a.value());
-        }
-        mark(part);
-        continue;
-      }
-      if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
-        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable})
-          if (item.container == outside_container(kind) && put_back_outside(kind, root, element, item.after)) mark(part);
-        continue;
-      }
-      if (item.container == ".") {  // the part's root itself (a table)
-        if (serialise_node(root) != item.after) continue;
-        while (root.first_attribute()) root.remove_attribute(root.first_attribute());
-        while (root.first_child()) root.remove_child(root.first_child());
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-          root.append_attribute(a.name()).set_value(a.value());
-        for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) root.append_copy(c);
-        mark(part);
-        continue;
-      }
-      pugi::xml_node list = list_at(root, item.container);
-      const bool deep = item.container.find('/') != std::string::npos;
-      pugi::xml_node now;
-      if (!item.after.empty() && list)
-        for (pugi::xml_node n = list.first_child(); n && !now; n = n.next_sibling())
-          if (n.type() == pugi::node_element && serialise_node(n) == item.after) now = n;
-      if (now) {
-        list.insert_copy_before(element, now);
-        list.remove_child(now);
-      } else if (item.after.empty() && (list || !deep)) {
-        if (!list) list = worksheet ? insert_ordered(root, item.container, kWorksheetOrder)
-                                    : root.append_child((prefix_of(root) + item.container).c_str());
-        if (worksheet && item.container.empty()) {
-          // a feature of the worksheet's own: at its place in the schema's order
-          pugi::xml_node at = insert_ordered(root, local_name(element.name()), kWorksheetOrder);
-          root.insert_copy_before(element, at);
-          root.remove_child(at);
-        } else {
-          list.append_copy(element);
-        }
-      } else {
-        continue;  // changed meanwhile by another hand: left as it stands
-      }
-      if (pugi::xml_attribute count = list.attribute("count")) {
-        int n = 0;
-        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) n += e.type() == pugi::node_element ? 1 : 0;
-        count.set_value(std::to_string(n).c_str());
-      }
-      mark(part);
-    }
-    return {};
-  }
-
-  // Changes of sheet `index`'s rows, in order (see Workbook::apply_row_changes); with `cells` its
-  // cells move too (a shared formula over cells that move is first written out into each cell's
-  // own formula, while every cell is still where its first cell counts from), else they are left.
-  Status change_rows_of(int index, const std::vector<RowChange>& changes, bool cells, bool* elsewhere,
-                        RowFeatures* taken, const RowFeatures* put_back) {
-    for (const RowChange& change : changes)
-      if (!valid_change(change)) return Status::failure(ErrorCode::InvalidArgument, "잘못된 행 범위");
-    pugi::xml_node read_data;
-    Status s = sheet_xml(index, read_data, false);
-    if (!s) return s;
-    if (s = check_one_reading(index, read_data); !s) return s;
-    if (s = refuse_cuts(index, changes); !s) return s;
-    SheetInfo& info = sheets[std::size_t(index)];
-    const std::string name = info.node.attribute("name").value();
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      const RowChange& change = changes[i];
-      const bool reorder = change.kind == RowChange::Kind::Reorder;
-      if (taken) {
-        taken->changes.emplace_back();
-        if (s = take_features(index, change, taken->changes.back()); !s) return s;
-      }
-      // A reorder leaves every reference from elsewhere into its rows as it is.
-      if (!reorder) {
-        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere); !s) return s;
-        if (s = follow_parts_elsewhere(index, change); !s) return s;
-      }
-      if (cells) {
-        pugi::xml_node sheet_data;
-        if (s = ordered_sheet(index, sheet_data); !s) return s;
-        info.drop_row_index();
-        rewrite_sheet_formulas(index, sheet_data, name, rule_of(change), [&](int row) {
-          return reorder ? change.row_after(row) != row : row >= change.first;
-        });
-        if (move_rows(sheet_data, name, change)) recalc_on_load();
-        follow_array_ranges(sheet_data, change);
-        mark(info.xml);
-        drop_calc_chain();
-      }
-      if (s = follow_sheet_features(index, change); !s) return s;
-      if (put_back && i < put_back->changes.size())
-        if (s = put_back_features(index, put_back->changes[i]); !s) return s;
-    }
-    return {};
   }
 
   void update_dimension(SheetInfo& info) {
@@ -2754,7 +2090,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
                                                       std::to_string(budget) + "개, " + size_text(d.limits.max_read_bytes) + ")");
     };
     // Cells of a shared formula other than its first take their formulas from it once all is read.
-    Impl::SharedFormulas masters;
+    SharedFormulas masters;
     struct Member {
       int row, column;
       std::string si;
@@ -2820,9 +2156,9 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
         if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
           return too_large();
         bool member = false;
-        if (pugi::xml_node f = child(c, "f"); Impl::is_shared(f)) {
-          if (Impl::is_shared_master(f))
-            masters[f.attribute("si").value()] = Impl::SharedFormula{number, col, cell.formula};
+        if (pugi::xml_node f = child(c, "f"); is_shared(f)) {
+          if (is_shared_master(f))
+            masters[f.attribute("si").value()] = SharedFormula{number, col, cell.formula};
           else if (cell.formula.empty())
             members.push_back({number, col, f.attribute("si").value(), c}), member = true;
         }
@@ -2832,7 +2168,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     for (const Member& m : members) {
       auto master = masters.find(m.si);
       Cell& cell = rows[std::size_t(m.row - 1)][std::size_t(m.column - 1)];
-      if (master != masters.end()) cell.formula = Impl::derived_formula(master->second, m.row, m.column);
+      if (master != masters.end()) cell.formula = derived_formula(master->second, m.row, m.column);
       if (keep) keep_cell(cell, m.c, m.row, m.column);
       text_bytes += cell.formula.capacity();
       if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
@@ -2898,9 +2234,9 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
         if (col != column) continue;
         cell = d.read_cell_node(c);
         pugi::xml_node f = child(c, "f");
-        if (Impl::is_shared(f) && !Impl::is_shared_master(f) && cell.formula.empty())
+        if (is_shared(f) && !is_shared_master(f) && cell.formula.empty())
           if (auto master = Impl::find_shared_master(sheet_data, f.attribute("si").value()))
-            cell.formula = Impl::derived_formula(*master, row, column);
+            cell.formula = derived_formula(*master, row, column);
         std::shared_ptr<const std::string> item;
         if (std::string_view(c.attribute("t").value()) == "s")
           if (auto at = parse_int(node_text(child(c, "v"))); at && *at >= 0 && std::size_t(*at) < d.shared_nodes.size())
@@ -3010,7 +2346,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     pugi::xml_node sheet_data;
     s = d.sheet_xml(index, sheet_data, true);
     if (!s) return s;
-    Impl::SharedFormulas masters;
+    SharedFormulas masters;
     std::string p = prefix_of(sheet_data);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].empty()) continue;
@@ -3038,7 +2374,7 @@ Status Workbook::delete_rows(std::string_view sheet, int first_row, int count) {
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
     if (count == 0 || first_row > kMaxRows) return {};
     const int rows = int(std::min<long long>(kMaxRows, (long long)first_row + count - 1)) - first_row + 1;
-    return d.change_rows_of(index, {RowChange::deleted(first_row, rows)}, true, nullptr, nullptr, nullptr);
+    return change_sheet_rows(d, index, {RowChange::deleted(first_row, rows)}, true, nullptr, nullptr, nullptr);
   });
 }
 
@@ -3129,7 +2465,7 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
       if (!is(r, "row")) continue;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
-        int col = Impl::cell_column(c);
+        int col = cell_column(c);
         if (col < first_column || (last_column > 0 && col > last_column)) continue;
         if (only_with_value && !child(c, "v") && !child(c, "is")) continue;
         int old = int_attr(c, "s", 0), now = 0;
@@ -3196,7 +2532,7 @@ Status Workbook::follow_row_changes(std::string_view sheet, const std::vector<Ro
   if (elsewhere) *elsewhere = false;
   if (taken) taken->changes.clear();
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
-    return d.change_rows_of(index, changes, false, elsewhere, taken, put_back);
+    return change_sheet_rows(d, index, changes, false, elsewhere, taken, put_back);
   });
 }
 
@@ -3207,7 +2543,7 @@ Status Workbook::apply_row_changes(std::string_view sheet, const std::vector<Row
   return edit_sheet(sheet, [&](Impl& d, int index) -> Status {
     if (!d.sheets[std::size_t(index)].worksheet)
       return Status::failure(ErrorCode::InvalidArgument, "셀을 쓸 수 없는 시트입니다 (차트 시트 등)");
-    return d.change_rows_of(index, changes, true, elsewhere, taken, put_back);
+    return change_sheet_rows(d, index, changes, true, elsewhere, taken, put_back);
   });
 }
 
