@@ -603,7 +603,8 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     } else if (is(e, "extLst")) {
       // Validations and conditional formats of the extension lists: each element with an
       // <xm:sqref> list, whose <xm:f> formulas are rule formulas over it (follow_rule_formula). An
-      // element left without ranges goes.
+      // element left without ranges goes. On a reorder a validation's cells each go with their
+      // row, as in the main list.
       std::vector<pugi::xml_node> gone;
       std::function<void(pugi::xml_node, int, int)> formulas = [&](pugi::xml_node n, int old_top, int new_top) {
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
@@ -626,7 +627,8 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             continue;
           }
           const std::string text = element_text(list);
-          const std::string now = follow_range_list(text, change);
+          const bool per_cell = change.kind == RowChange::Kind::Reorder && is(c, "dataValidation");
+          const std::string now = per_cell ? reorder_cells_list(text, change) : follow_range_list(text, change);
           if (now != text) {
             changed = true;
             if (now.empty()) {

@@ -87,10 +87,19 @@ TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
       {"D3:D5", "H2>0", RowChange::deleted(3, 1), "D3:D4", "#REF!>0"},
       {"C2:C8", "$H2>30", RowChange::deleted(2, 6), "C2", "$H2>30"},
       {"J4:J6", "COUNTIF($H$1:$H4,H4)<3", RowChange::deleted(4, 2), "J4", "COUNTIF($H$1:$H4,H4)<3"},
+      // A reorder: a rule of one row travels with its row, its formula as its cell's copied there;
+      // one over several rows stays, and so does its formula.
+      {"A3", "B3>$B$9", RowChange::reordered(2, {1, 0}), "A2", "B2>$B$9"},
+      {"A2:C2", "$D2<>\"\"", RowChange::reordered(2, {2, 0, 1}), "A3:C3", "$D3<>\"\""},
+      {"A5", "B5>0", RowChange::reordered(2, {1, 0}), "A5", "B5>0"},
+      {"C2:C6", "$H2>$H$8", RowChange::reordered(2, {1, 0}), "C2:C6", "$H2>$H$8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.sqref) + " " + c.formula + ": " + std::to_string(c.change.first) + "+" +
-                 std::to_string(c.change.count) + (c.change.kind == RowChange::Kind::Delete ? " deleted" : " inserted"));
+                 std::to_string(c.change.count) +
+                 (c.change.kind == RowChange::Kind::Delete   ? " deleted"
+                  : c.change.kind == RowChange::Kind::Insert ? " inserted"
+                                                             : " reordered"));
     auto escaped = [](std::string text) {
       for (std::size_t at = 0; (at = text.find_first_of("<>", at)) != std::string::npos; at += 4)
         text.replace(at, 1, text[at] == '<' ? "&lt;" : "&gt;");
