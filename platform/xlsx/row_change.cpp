@@ -933,29 +933,14 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
 }
 
 namespace {
-// The local names of the elements that hold formulas in an outside part of each kind, and the
-// child of its root left out (a worksheet's cells, whose formulas are another updater's).
+// The elements that hold formulas in an outside part of each kind: by their local names (a
+// formula as the element's text), or by what they carry (a formula in attributes); and the child
+// of its root left out (a worksheet's cells, whose formulas are another updater's).
 struct OutsideNames {
   std::vector<std::string_view> names;
   const char* skip;
+  bool (*holds)(pugi::xml_node) = nullptr;
 };
-const OutsideNames& outside_names(OutsidePart kind) {
-  static const OutsideNames chart{{"f"}, nullptr};
-  static const OutsideNames sheet{{"formula", "formula1", "formula2", "f"}, "sheetData"};
-  static const OutsideNames table{{"calculatedColumnFormula", "totalsRowFormula"}, nullptr};
-  static const OutsideNames links{{"FmlaLink", "FmlaRange", "FmlaTxbx", "FmlaGroup"}, nullptr};
-  switch (kind) {
-    case OutsidePart::Chart:
-      return chart;
-    case OutsidePart::OtherSheet:
-      return sheet;
-    case OutsidePart::OtherTable:
-      return table;
-    case OutsidePart::Links:
-      break;
-  }
-  return links;
-}
 
 // The attributes that link a shape or a control to cells.
 bool is_link_attribute(std::string_view name) {
@@ -963,14 +948,48 @@ bool is_link_attribute(std::string_view name) {
   return std::find(std::begin(kLinks), std::end(kLinks), name) != std::end(kLinks);
 }
 
+bool holds_link(pugi::xml_node n) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (is_link_attribute(local_name(a.name())) && *a.value()) return true;
+  return false;
+}
+
+bool holds_source(pugi::xml_node n) { return is(n, "worksheetSource") && is(n.parent(), "cacheSource"); }
+
+const OutsideNames& outside_names(OutsidePart kind) {
+  static const OutsideNames chart{{"f"}, nullptr};
+  static const OutsideNames sheet{{"formula", "formula1", "formula2", "f"}, "sheetData"};
+  static const OutsideNames table{{"calculatedColumnFormula", "totalsRowFormula"}, nullptr};
+  static const OutsideNames links{{"FmlaLink", "FmlaRange", "FmlaTxbx", "FmlaGroup"}, nullptr, holds_link};
+  static const OutsideNames pivot{{}, nullptr, holds_source};
+  switch (kind) {
+    case OutsidePart::Chart:
+      return chart;
+    case OutsidePart::OtherSheet:
+      return sheet;
+    case OutsidePart::OtherTable:
+      return table;
+    case OutsidePart::PivotCache:
+      return pivot;
+    case OutsidePart::Links:
+      break;
+  }
+  return links;
+}
+
+bool named_formula(pugi::xml_node n, const OutsideNames& what) {
+  return std::find(what.names.begin(), what.names.end(), local_name(n.name())) != what.names.end();
+}
+
 void collect_formulas(pugi::xml_node n, const OutsideNames& what, bool top, std::vector<pugi::xml_node>& out) {
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element || (top && what.skip && is(c, what.skip))) continue;
-    const std::string_view name = local_name(c.name());
-    if (std::find(what.names.begin(), what.names.end(), name) != what.names.end())
+    if (named_formula(c, what)) {
       out.push_back(c);
-    else
-      collect_formulas(c, what, false, out);
+      continue;
+    }
+    if (what.holds && what.holds(c)) out.push_back(c);
+    collect_formulas(c, what, false, out);
   }
 }
 
@@ -980,20 +999,53 @@ std::string follow_outside_text(const std::string& f, std::string_view sheet, st
   return rewrite_refs(f, RefScope{false, sheet, changed_sheet}, rule_of(change));
 }
 
+// A pivot cache's <worksheetSource> after the change (see follow_in_pivot_cache).
+bool follow_source(pugi::xml_node source, std::string_view changed_sheet, const RowChange& change) {
+  pugi::xml_attribute ref = source.attribute("ref");
+  if (!ref || !same_name_ci(source.attribute("sheet").value(), changed_sheet)) return false;
+  for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
+    if (local_name(a.name()) == "id") return false;  // a source in another workbook
+  auto now = follow_range(ref.value(), change);
+  if (!now || *now == ref.value()) return false;
+  ref.set_value(now->c_str());
+  return true;
+}
+
+// One element of outside_formulas after the change: its formula text, its link attributes, or
+// the source it names.
+bool follow_outside_element(OutsidePart kind, pugi::xml_node n, std::string_view sheet, std::string_view changed_sheet,
+                            const RowChange& change) {
+  if (kind == OutsidePart::PivotCache) return follow_source(n, changed_sheet, change);
+  const OutsideNames& what = outside_names(kind);
+  if (named_formula(n, what))
+    return rewrite_text(
+        n, [&](const std::string& text) { return follow_outside_text(text, sheet, changed_sheet, change); });
+  bool changed = false;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    if (!is_link_attribute(local_name(a.name())) || !*a.value()) continue;
+    const std::string text = a.value();
+    const std::string now = follow_outside_text(text, sheet, changed_sheet, change);
+    if (now == text) continue;
+    a.set_value(now.c_str());
+    changed = true;
+  }
+  return changed;
+}
+
 bool follow_outside_formulas(OutsidePart kind, pugi::xml_node root, std::string_view sheet,
                              std::string_view changed_sheet, const RowChange& change) {
   bool changed = false;
-  for (pugi::xml_node f : outside_formulas(kind, root))
-    changed = rewrite_text(f, [&](const std::string& text) {
-                return follow_outside_text(text, sheet, changed_sheet, change);
-              }) || changed;
+  for (pugi::xml_node n : outside_formulas(kind, root))
+    changed = follow_outside_element(kind, n, sheet, changed_sheet, change) || changed;
   return changed;
 }
 }  // namespace
 
 std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root) {
   std::vector<pugi::xml_node> out;
-  collect_formulas(root, outside_names(kind), true, out);
+  const OutsideNames& what = outside_names(kind);
+  if (what.holds && what.holds(root)) out.push_back(root);  // a control's properties are its root
+  collect_formulas(root, what, true, out);
   return out;
 }
 
@@ -1004,15 +1056,12 @@ std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart 
   std::vector<std::pair<std::string, std::string>> out;
   const RowChange back = opposite(change);
   for (pugi::xml_node f : outside_formulas(kind, root)) {
-    const std::string text = element_text(f);
-    if (text.empty()) continue;
-    const std::string after =
-        follow_outside_text(follow_outside_text(text, sheet, changed_sheet, change), sheet, changed_sheet, back);
-    if (after == text) continue;
     pugi::xml_document scratch;
     pugi::xml_node copy = scratch.append_copy(f);
-    set_element_text(copy, after);
-    out.emplace_back(serialise_node(f), serialise_node(copy));
+    if (!follow_outside_element(kind, copy, sheet, changed_sheet, change)) continue;
+    follow_outside_element(kind, copy, sheet, changed_sheet, back);
+    std::string stored = serialise_node(f), after = serialise_node(copy);
+    if (after != stored) out.emplace_back(std::move(stored), std::move(after));
   }
   return out;
 }
@@ -1022,15 +1071,7 @@ bool follow_in_chart(pugi::xml_node root, std::string_view changed_sheet, const 
 }
 
 bool follow_in_pivot_cache(pugi::xml_node root, std::string_view changed_sheet, const RowChange& change) {
-  pugi::xml_node source = child(child(root, "cacheSource"), "worksheetSource");
-  pugi::xml_attribute ref = source.attribute("ref");
-  if (!ref || !same_name_ci(source.attribute("sheet").value(), changed_sheet)) return false;
-  for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
-    if (local_name(a.name()) == "id") return false;  // a source in another workbook
-  auto now = follow_range(ref.value(), change);
-  if (!now || *now == ref.value()) return false;
-  ref.set_value(now->c_str());
-  return true;
+  return follow_outside_formulas(OutsidePart::PivotCache, root, "", changed_sheet, change);
 }
 
 bool follow_in_other_sheet(pugi::xml_node worksheet, std::string_view sheet, std::string_view changed_sheet,
@@ -1044,23 +1085,7 @@ bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::st
 }
 
 bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view changed_sheet, const RowChange& change) {
-  bool changed = follow_outside_formulas(OutsidePart::Links, root, sheet, changed_sheet, change);
-  std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element) continue;
-      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-        if (!is_link_attribute(local_name(a.name())) || !*a.value()) continue;
-        const std::string text = a.value();
-        const std::string now = follow_outside_text(text, sheet, changed_sheet, change);
-        if (now == text) continue;
-        a.set_value(now.c_str());
-        changed = true;
-      }
-      walk(c);
-    }
-  };
-  walk(root.parent());
-  return changed;
+  return follow_outside_formulas(OutsidePart::Links, root, sheet, changed_sheet, change);
 }
 
 std::string outside_container(OutsidePart kind) {
@@ -1071,6 +1096,8 @@ std::string outside_container(OutsidePart kind) {
       return "//sheet";
     case OutsidePart::OtherTable:
       return "//table";
+    case OutsidePart::PivotCache:
+      return "//pivot";
     case OutsidePart::Links:
       break;
   }

@@ -148,10 +148,10 @@ bool follow_in_other_table(pugi::xml_node table, std::string_view sheet, std::st
 //   too): a shape's text linked to a cell, a control's cell link, list range and group
 //   (attributes textlink, fmlaLink, fmlaRange, fmlaTxbx, fmlaGroup; <x:FmlaLink> and the like).
 bool follow_links(pugi::xml_node root, std::string_view sheet, std::string_view changed_sheet, const RowChange& change);
-// The outside parts whose elements hold formulas (a pivot cache's source is an attribute, and so
-// are most links).
-enum class OutsidePart { Chart, OtherSheet, OtherTable, Links };
-// Those elements of such a part, in document order.
+// The outside parts whose elements hold formulas: as their text, or in attributes (a pivot
+// cache's source, most links).
+enum class OutsidePart { Chart, OtherSheet, OtherTable, Links, PivotCache };
+// Those elements of such a part, in document order (a control's properties: the part's root).
 std::vector<pugi::xml_node> outside_formulas(OutsidePart kind, pugi::xml_node root);
 // For each of them that the change and then the opposite change do not give back as it was: the
 // element as it stands, and as the two changes leave it. `sheet` as for the updaters above ("" for

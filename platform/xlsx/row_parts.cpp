@@ -150,7 +150,7 @@ struct RowWalk {
   }
 
   // The parts outside sheet `index`'s cells and its own features whose formulas may name its rows:
-  // charts wherever they stand, pivot caches (kind nullopt), the other worksheets (for their
+  // charts wherever they stand, pivot caches, the other worksheets (for their
   // validations, conditional formats and sparklines) and their tables, and every worksheet's
   // drawings and form controls (for their links). `visit(kind, part name, part, the sheet it
   // stands on)`; a part that does not parse is left out.
@@ -163,7 +163,7 @@ struct RowWalk {
     for (const auto& [name, chart] : packaged) {
       XmlPart* part = nullptr;
       if (!package.load_part(name, part, false) || !part) continue;
-      visit(chart ? std::optional(OutsidePart::Chart) : std::nullopt, name, part, std::string());
+      visit(chart ? OutsidePart::Chart : OutsidePart::PivotCache, name, part, std::string());
     }
     for (int i = 0; i < package.sheet_count(); ++i) {
       SheetInfo& each = package.sheet(i);
@@ -174,7 +174,7 @@ struct RowWalk {
         pugi::xml_node sheet_data;
         s = package.sheet_xml(i, sheet_data, false);
         if (!s) return s;
-        if (each.xml) visit(std::optional(OutsidePart::OtherSheet), each.part, each.xml.get(), name);
+        if (each.xml) visit(OutsidePart::OtherSheet, each.part, each.xml.get(), name);
       }
       std::vector<SheetPart> parts;
       XmlPart* rels = nullptr;
@@ -185,7 +185,7 @@ struct RowWalk {
         if (!table && p.kind != "drawing" && p.kind != "vmlDrawing" && p.kind != "ctrlProp") continue;
         XmlPart* part = nullptr;
         if (package.load_part(p.part, part, false) && part)
-          visit(std::optional(table ? OutsidePart::OtherTable : OutsidePart::Links), p.part, part, name);
+          visit(table ? OutsidePart::OtherTable : OutsidePart::Links, p.part, part, name);
       }
     }
     return {};
@@ -195,32 +195,31 @@ struct RowWalk {
   // change of them (see row_change.hpp).
   Status follow_parts_elsewhere(int index, const RowChange& change) {
     const std::string changed = package.sheet(index).node.attribute("name").value();
-    return each_outside_part(
-        index, [&](std::optional<OutsidePart> kind, const std::string&, XmlPart* part, const std::string& sheet) {
-          pugi::xml_node root = part->doc.document_element();
-          const bool followed = !kind                              ? follow_in_pivot_cache(root, changed, change)
-                                : *kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
-                                : *kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
-                                : *kind == OutsidePart::OtherTable ? follow_in_other_table(root, sheet, changed, change)
-                                                                   : follow_links(root, sheet, changed, change);
-          if (followed) package.mark(part);
-        });
+    return each_outside_part(index, [&](OutsidePart kind, const std::string&, XmlPart* part, const std::string& sheet) {
+      pugi::xml_node root = part->doc.document_element();
+      const bool followed = kind == OutsidePart::PivotCache   ? follow_in_pivot_cache(root, changed, change)
+                            : kind == OutsidePart::Chart      ? follow_in_chart(root, changed, change)
+                            : kind == OutsidePart::OtherSheet ? follow_in_other_sheet(root, sheet, changed, change)
+                            : kind == OutsidePart::OtherTable ? follow_in_other_table(root, sheet, changed, change)
+                                                              : follow_links(root, sheet, changed, change);
+      if (followed) package.mark(part);
+    });
   }
 
   // The formulas outside the sheet that the opposite of `change` would not give back (a series
-  // whose cell goes, a range whose edge row goes), as they stand before it.
+  // whose cell goes, a range whose edge row goes, a link to a cell that goes), as they stand
+  // before it.
   Status take_outside_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
     const std::string changed = package.sheet(index).node.attribute("name").value();
-    return each_outside_part(index, [&](std::optional<OutsidePart> kind, const std::string& name, XmlPart* part,
-                                        const std::string& sheet) {
-      if (!kind || *kind == OutsidePart::Links) return;  // links are attributes: they follow by the rule alone
-      for (auto& [stored, after] : round_trip_outside(*kind, part->doc.document_element(), sheet, changed, change)) {
-        RowFeatures::Item item;
-        item.part = name, item.container = outside_container(*kind), item.stored = std::move(stored);
-        item.after = std::move(after);
-        out.push_back(std::move(item));
-      }
-    });
+    return each_outside_part(
+        index, [&](OutsidePart kind, const std::string& name, XmlPart* part, const std::string& sheet) {
+          for (auto& [stored, after] : round_trip_outside(kind, part->doc.document_element(), sheet, changed, change)) {
+            RowFeatures::Item item;
+            item.part = name, item.container = outside_container(kind), item.stored = std::move(stored);
+            item.after = std::move(after);
+            out.push_back(std::move(item));
+          }
+        });
   }
 
   // What must stay whole through a change of the sheet's rows: its array formulas and tables.
@@ -339,6 +338,9 @@ struct RowWalk {
     Status s = package.sheet_xml(index, sheet_data, true);
     if (!s) return s;
     const std::string name = info.node.attribute("name").value();
+    // The formulas outside the sheet come first, and so go back first: a linked shape is then
+    // again as the round trip of its drawing's anchor left it, and its anchor can go back too.
+    if (s = take_outside_features(index, change, out); !s) return s;
     // One pass over each list: the elements the round trip does not give back, as stored.
     auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list, std::string_view container,
                              std::string_view element) {
@@ -367,13 +369,14 @@ struct RowWalk {
         take_children(FeaturePart::Worksheet, info.part, list, container, element);
       }
     }
-    // The validations and conditional formats of the extension lists, list by list.
+    // The validations, conditional formats and sparkline groups of the extension lists, list by
+    // list: each element that holds a range list of the sheet's cells.
     for (pugi::xml_node ext = child(child(root, "extLst"), "ext"); ext; ext = ext.next_sibling()) {
       if (!is(ext, "ext")) continue;
       for (pugi::xml_node list = ext.first_child(); list; list = list.next_sibling()) {
         bool ranged = false;
         for (pugi::xml_node e = list.first_child(); e && !ranged; e = e.next_sibling())
-          ranged = bool(child(e, "sqref"));
+          ranged = bool(e.find_node([](pugi::xml_node n) { return is(n, "sqref"); }));
         if (ranged)
           take_children(FeaturePart::Worksheet, info.part, list, "extLst/ext/" + std::string(local_name(list.name())),
                         "");
@@ -401,7 +404,7 @@ struct RowWalk {
       }
     }
     if (change.kind == RowChange::Kind::Delete) take_row_looks(sheet_data, change, info.part, out);
-    return take_outside_features(index, change, out);
+    return {};
   }
 
   // The row elements' own attributes (height, hidden flag, outline level, row format) of the rows
@@ -529,7 +532,8 @@ struct RowWalk {
         continue;
       }
       if (item.container.rfind("//", 0) == 0) {  // a formula of a part outside the sheet
-        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable})
+        for (OutsidePart kind : {OutsidePart::Chart, OutsidePart::OtherSheet, OutsidePart::OtherTable,
+                                 OutsidePart::Links, OutsidePart::PivotCache})
           if (item.container == outside_container(kind) && put_back_outside(kind, root, element, item.after))
             package.mark(part);
         continue;

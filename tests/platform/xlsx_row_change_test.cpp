@@ -415,5 +415,111 @@ TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) 
   }
 }
 
+// A package written by hand (what openpyxl cannot write): sheet "S" (rows 1-8: P-1..P-8 in A,
+// numbers in B:E), a pivot cache over S!A1:C6, a shape over rows 4-6 whose text is linked to
+// $B$4, a drop-down control linked to $C$5 listing $D$2:$D$6, and two sparklines: F4 over
+// S!B4:E4 and G8 over S!B1:B6. outside_links() reads those as the saved file holds them.
+const char* kOutsideLinksBook = R"py(
+import sys, zipfile
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"
+XM = "http://schemas.microsoft.com/office/excel/2006/main"
+CT = "application/vnd.openxmlformats-officedocument."
+rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>P-%d</t></is></c>' % (r, r, r) +
+               "".join('<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("BCDE")) + "</row>"
+               for r in range(1, 9))
+sparklines = "".join("<x14:sparkline><xm:f>%s</xm:f><xm:sqref>%s</xm:sqref></x14:sparkline>" % s
+                     for s in (("S!B4:E4", "F4"), ("S!B1:B6", "G8")))
+parts = {
+    "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="%sspreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="%sspreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/drawings/drawing1.xml" ContentType="%sdrawing+xml"/>'
+        '<Override PartName="/xl/ctrlProps/ctrlProp1.xml" ContentType="application/vnd.ms-excel.controlproperties+xml"/>'
+        '<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" '
+        'ContentType="%sspreadsheetml.pivotCacheDefinition+xml"/></Types>' % (CT, CT, CT, CT),
+    "_rels/.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>' % (PKG, REL),
+    "xl/workbook.xml": '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>'
+        '<pivotCaches><pivotCache cacheId="1" r:id="rId2"/></pivotCaches></workbook>' % (MAIN, REL),
+    "xl/_rels/workbook.xml.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
+        'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="%s/pivotCacheDefinition" '
+        'Target="pivotCache/pivotCacheDefinition1.xml"/></Relationships>' % (PKG, REL, REL),
+    "xl/worksheets/sheet1.xml": '<worksheet xmlns="%s" xmlns:r="%s"><sheetData>%s</sheetData><drawing r:id="rId1"/>'
+        '<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" xmlns:x14="%s"><x14:sparklineGroups xmlns:xm="%s">'
+        '<x14:sparklineGroup><x14:colorSeries rgb="FF376092"/><x14:sparklines>%s</x14:sparklines></x14:sparklineGroup>'
+        '</x14:sparklineGroups></ext></extLst></worksheet>' % (MAIN, REL, rows, X14, XM, sparklines),
+    "xl/worksheets/_rels/sheet1.xml.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/drawing" '
+        'Target="../drawings/drawing1.xml"/><Relationship Id="rId2" Type="%s/ctrlProp" '
+        'Target="../ctrlProps/ctrlProp1.xml"/></Relationships>' % (PKG, REL, REL),
+    "xl/drawings/drawing1.xml": '<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+        'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><xdr:twoCellAnchor>'
+        '<xdr:from><xdr:col>9</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+        '<xdr:to><xdr:col>11</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+        '<xdr:sp macro="" textlink="$B$4"><xdr:nvSpPr><xdr:cNvPr id="2" name="Box"/><xdr:cNvSpPr/></xdr:nvSpPr>'
+        '<xdr:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr></xdr:sp><xdr:clientData/>'
+        '</xdr:twoCellAnchor></xdr:wsDr>',
+    "xl/ctrlProps/ctrlProp1.xml": '<formControlPr xmlns="%s" objectType="Drop" dropStyle="combo" '
+        'fmlaLink="$C$5" fmlaRange="$D$2:$D$6"/>' % X14,
+    "xl/pivotCache/pivotCacheDefinition1.xml": '<pivotCacheDefinition xmlns="%s" xmlns:r="%s" refreshOnLoad="1">'
+        '<cacheSource type="worksheet"><worksheetSource ref="A1:C6" sheet="S"/></cacheSource><cacheFields count="1">'
+        '<cacheField name="P" numFmtId="0"><sharedItems/></cacheField></cacheFields></pivotCacheDefinition>' % (MAIN, REL),
+}
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name, xml in parts.items():
+        z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+)py";
+
+json outside_links(const std::filesystem::path& file) {
+  const auto r = test::run_python(R"py(
+import json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+text = lambda name: z.read(name).decode()
+attr = lambda name, a: re.search(a + r'="([^"]*)"', text(name)).group(1)
+print(json.dumps({
+    "pivot_source": attr("xl/pivotCache/pivotCacheDefinition1.xml", "ref"),
+    "text_link": attr("xl/drawings/drawing1.xml", "textlink"),
+    "shape_rows": re.findall(r"<xdr:row>([0-9]+)</xdr:row>", text("xl/drawings/drawing1.xml")),
+    "control": [attr("xl/ctrlProps/ctrlProp1.xml", "fmlaLink"), attr("xl/ctrlProps/ctrlProp1.xml", "fmlaRange")],
+    "sparklines": re.findall(r"<x14:sparkline><xm:f>([^<]*)</xm:f><xm:sqref>([^<]*)</xm:sqref>",
+                             text("xl/worksheets/sheet1.xml")),
+}))
+)py",
+                                  {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json();
+}
+
+// A delete that takes the rows a pivot cache's source, a linked shape or control, or a sparkline
+// names cuts them (a source or range shrinks, a link becomes #REF!, a sparkline of a deleted row
+// goes); the opposite insert cannot grow them back by the rule, so undo with what the delete took
+// gives back each formula as it was, and the sparkline; the linked shape, whose rows all went,
+// also comes back to them.
+TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
+  test::TempDir dir;
+  const auto file = dir / "outside.xlsx";
+  const auto made = test::run_python(kOutsideLinksBook, {file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const json before = outside_links(file);
+  ASSERT_EQ(before["sparklines"].size(), 2u) << before;
+  const RowChange change = RowChange::deleted(4, 3);
+  RowFeatures taken;
+  Workbook wb;
+  expect_ok(wb.open(file));
+  expect_ok(wb.apply_row_changes("S", {change}, nullptr, &taken));
+  expect_ok(wb.save());
+  json cut = outside_links(file);
+  cut.erase("shape_rows");
+  EXPECT_EQ(cut, json::parse(R"({"pivot_source": "A1:C3", "text_link": "#REF!",
+      "control": ["#REF!", "$D$2:$D$3"], "sparklines": [["S!B1:B3", "G5"]]})"));
+  expect_ok(wb.apply_row_changes("S", {opposite(change)}, nullptr, nullptr, &taken));
+  expect_ok(wb.save());
+  EXPECT_EQ(outside_links(file), before);
+}
+
 }  // namespace
 }  // namespace kestrin::xlsx
