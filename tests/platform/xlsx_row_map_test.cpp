@@ -93,79 +93,70 @@ TEST(XlsxRowMap, AReorderThatWouldSplitAnArrayFormulaIsRefused) {
   expect_ok(wb.apply_row_changes(sheet, {RowChange::reordered(4, {1, 0})}));
 }
 
-// Three rules, each twice: in the main lists (as openpyxl writes them) and in the extension lists
-// (as a spreadsheet program writes newer rules), each a conditional format and a validation, on
-// sheet "S" (P-1..P-6 in A, 10..60 in H): B5 with $H5>30, C2:C4 with $H2>30, D4:D6 with $H4>0.
-const char* kExtensionRulesBook = R"py(
-import io, sys, zipfile, openpyxl
-from openpyxl.formatting.rule import FormulaRule
-from openpyxl.worksheet.datavalidation import DataValidation
-RULES = [("B5", "$H5>30"), ("C2:C4", "$H2>30"), ("D4:D6", "$H4>0")]
-wb = openpyxl.Workbook()
-ws = wb.active
-ws.title = "S"
-for r in range(1, 7):
-    ws.cell(r, 1, "P-%d" % r)
-    ws.cell(r, 8, r * 10)
-for ref, f in RULES:
-    ws.conditional_formatting.add(ref, FormulaRule(formula=[f]))
-    dv = DataValidation(type="custom", formula1=f)
-    dv.add(ref)
-    ws.add_data_validation(dv)
-buf = io.BytesIO()
-wb.save(buf)
-X14 = 'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"'
-XM = 'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"'
-esc = lambda f: f.replace(">", "&gt;")
-ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" %s><x14:dataValidations count="3" %s>' % (X14, XM) +
-       "".join('<x14:dataValidation type="custom" allowBlank="1"><x14:formula1><xm:f>%s</xm:f></x14:formula1>'
-               '<xm:sqref>%s</xm:sqref></x14:dataValidation>' % (esc(f), ref) for ref, f in RULES) +
-       '</x14:dataValidations></ext><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" %s><x14:conditionalFormattings>' % X14 +
-       "".join('<x14:conditionalFormatting %s><x14:cfRule type="expression" priority="%d" '
-               'id="{00000000-0000-0000-0000-00000000000%d}"><xm:f>%s</xm:f><x14:dxf/></x14:cfRule>'
-               '<xm:sqref>%s</xm:sqref></x14:conditionalFormatting>' % (XM, 10 + i, i, esc(f), ref)
-               for i, (ref, f) in enumerate(RULES)) +
-       '</x14:conditionalFormattings></ext></extLst>')
-src = zipfile.ZipFile(buf)
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
-    for item in src.infolist():
-        data = src.read(item)
-        if item.filename == "xl/worksheets/sheet1.xml":
-            data = data.replace(b"</worksheet>", ext.encode() + b"</worksheet>")
-        out.writestr(item, data)
-)py";
+// The rules of tests/data/xlsx/rule_formulas_book.py with its extension lists: the formats and
+// validations (range, formula) of the main lists as openpyxl reads them, and of the extension
+// lists as the sheet's XML holds them; and column A.
+json main_and_extension_rules(const std::filesystem::path& file) {
+  const auto r = test::run_python(R"py(
+import json, sys, zipfile, openpyxl
+from openpyxl.xml.functions import fromstring
+X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+root = fromstring(zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml"))
+print(json.dumps({
+    "main": {
+        "formats": sorted([str(cf.sqref), cf.rules[0].formula[0]] for cf in ws.conditional_formatting),
+        "validations": sorted([str(dv.sqref), dv.formula1] for dv in ws.data_validations.dataValidation)},
+    "extensions": {
+        "formats": sorted([cf.findtext(XM + "sqref"), cf.find(X14 + "cfRule").findtext(XM + "f")]
+                          for cf in root.iter(X14 + "conditionalFormatting")),
+        "validations": sorted([dv.findtext(XM + "sqref"), dv.findtext(X14 + "formula1/" + XM + "f")]
+                              for dv in root.iter(X14 + "dataValidation"))},
+    "column_a": [ws.cell(r, 1).value for r in range(1, 13)],
+}))
+)py",
+                                  {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json();
+}
 
-// The rules of the extension lists go through a reorder as those of the main lists do: a rule of
-// one row travels with its row, a validation's cells each with its own row, a format over several
-// rows stays; each formula is its range's top-left cell's, copied to where that cell went. The
-// opposite reorder with what the first took gives them back as stored.
+// The rules of the extension lists go through a reorder as those of the main lists do: a
+// validation's cells each go with their own row, a format over several rows stays, and each
+// formula is its range's top-left cell's, copied to where that cell went. The opposite reorder
+// with what the first took gives them back as stored.
 TEST(XlsxRowMap, ExtensionListRulesFollowAReorderAsTheMainListsDo) {
   test::TempDir dir;
-  const auto file = dir / "rules.xlsx";
-  const auto made = test::run_python(kExtensionRulesBook, {file.string()});
+  const auto book = dir / "rules.xlsx";
+  const auto made = test::run_command(
+      {test::kSystemPython, testing::fixture("rule_formulas_book.py").string(), book.string(), "extensions"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
-  const json before = testing::row_features(file, "S");
-  ASSERT_EQ(before["validations"].size(), 6u) << before["validations"];
-  // Row 5 dragged to row 2: rows 2-4 move down one.
-  const RowChange drag = RowChange::reordered(2, {3, 0, 1, 2});
-  Workbook wb;
-  expect_ok(wb.open(file));
-  RowFeatures taken;
-  expect_ok(wb.apply_row_changes("S", {drag}, nullptr, &taken));
-  expect_ok(wb.save());
-  const json after = testing::row_features(file, "S");
-  // Each rule twice: the main list's and the extension list's.
-  const json formats = json::parse(R"([["B2", [["$H2>30"]]], ["B2", [["$H2>30"]]], ["C2:C4", [["$H2>30"]]],
-      ["C2:C4", [["$H2>30"]]], ["D4:D6", [["$H4>0"]]], ["D4:D6", [["$H4>0"]]]])");
-  const json validations = json::parse(R"([["B2", "$H2>30"], ["B2", "$H2>30"], ["C3:C5", "$H3>30"],
-      ["C3:C5", "$H3>30"], ["D2 D5:D6", "$H2>0"], ["D2 D5:D6", "$H2>0"]])");
-  EXPECT_EQ(after["conditional"], formats);
-  EXPECT_EQ(after["validations"], validations);
-  EXPECT_EQ(after["column_a"], json::parse(R"(["P-1", "P-5", "P-2", "P-3", "P-4", "P-6"])"));
-  expect_ok(wb.apply_row_changes("S", {opposite(drag)}, nullptr, nullptr, &taken));
-  expect_ok(wb.save());
-  const json back = testing::row_features(file, "S");
-  for (const char* key : {"conditional", "validations", "column_a"}) EXPECT_EQ(back[key], before[key]) << key;
+  const json before = main_and_extension_rules(book);
+  ASSERT_EQ(before["extensions"], before["main"]);
+  ASSERT_EQ(before["main"]["validations"].size(), 9u) << before;
+  const struct {
+    const char* what;
+    RowChange change;
+  } cases[] = {
+      {"row 9 dragged to row 2", RowChange::reordered(2, {7, 0, 1, 2, 3, 4, 5, 6})},
+      {"rows 1-12 sorted descending", RowChange::reordered(1, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = dir / (std::string(c.what) + ".xlsx");
+    std::filesystem::copy_file(book, file);
+    Workbook wb;
+    expect_ok(wb.open(file));
+    RowFeatures taken;
+    expect_ok(wb.apply_row_changes("S", {c.change}, nullptr, &taken));
+    expect_ok(wb.save());
+    const json after = main_and_extension_rules(file);
+    EXPECT_NE(after["main"]["validations"], before["main"]["validations"]);
+    EXPECT_EQ(after["extensions"], after["main"]);
+    expect_ok(wb.apply_row_changes("S", {opposite(c.change)}, nullptr, nullptr, &taken));
+    expect_ok(wb.save());
+    EXPECT_EQ(main_and_extension_rules(file), before);
+  }
 }
 
 }  // namespace
