@@ -475,7 +475,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
 )py";
 
 json outside_links(const std::filesystem::path& file) {
-  const auto r = test::run_python(R"py(
+  return testing::python_json(R"py(
 import json, re, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 text = lambda name: z.read(name).decode()
@@ -489,9 +489,7 @@ print(json.dumps({
                              text("xl/worksheets/sheet1.xml")),
 }))
 )py",
-                                  {file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.exit_code == 0 ? json::parse(r.out) : json();
+                              {file.string()});
 }
 
 // A delete that takes the rows a pivot cache's source, a linked shape or control, or a sparkline

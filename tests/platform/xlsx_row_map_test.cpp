@@ -97,7 +97,7 @@ TEST(XlsxRowMap, AReorderThatWouldSplitAnArrayFormulaIsRefused) {
 // validations (range, formula) of the main lists as openpyxl reads them, and of the extension
 // lists as the sheet's XML holds them; and column A.
 json main_and_extension_rules(const std::filesystem::path& file) {
-  const auto r = test::run_python(R"py(
+  return testing::python_json(R"py(
 import json, sys, zipfile, openpyxl
 from openpyxl.xml.functions import fromstring
 X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
@@ -116,9 +116,7 @@ print(json.dumps({
     "column_a": [ws.cell(r, 1).value for r in range(1, 13)],
 }))
 )py",
-                                  {file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.exit_code == 0 ? json::parse(r.out) : json();
+                              {file.string()});
 }
 
 // The rules of the extension lists go through a reorder as those of the main lists do: a

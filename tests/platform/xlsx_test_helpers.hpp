@@ -370,10 +370,15 @@ print(json.dumps({
 }, ensure_ascii=False))
 )py";
 
-inline nlohmann::json row_features(const std::filesystem::path& file, const std::string& sheet) {
-  const auto r = test::run_python(kRowFeaturesScript, {file.string(), sheet});
-  EXPECT_EQ(r.exit_code, 0) << file << ": " << r.err;
+// What a Python script prints as JSON, run with `args`; null (and a failure of the test) when it fails.
+inline nlohmann::json python_json(const char* script, const std::vector<std::string>& args) {
+  const auto r = test::run_python(script, args);
+  EXPECT_EQ(r.exit_code, 0) << (args.empty() ? "" : args.front()) << ": " << r.err;
   return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+inline nlohmann::json row_features(const std::filesystem::path& file, const std::string& sheet) {
+  return python_json(kRowFeaturesScript, {file.string(), sheet});
 }
 
 inline void expect_ok(const Status& s, const char* what = "") { EXPECT_TRUE(s.ok()) << what << ": " << s.error; }
