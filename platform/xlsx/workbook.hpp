@@ -238,11 +238,13 @@ RowChange opposite(const RowChange& change);
 std::optional<RowChange> reorder_of(const std::vector<int>& from, int first = 1);
 
 // What the opposite change would not give back of a sheet's features after a change of its rows:
-// a note, hyperlink, validation, merge or conditional format (also of the extension lists) that a
-// delete takes with its rows or whose edge row it takes, a table whose last row it takes or that
-// goes whole with its part, a picture anchored in its rows, a range an insert pushes past the
-// sheet's end. Each is kept as stored before the change, with what
-// the change and then the opposite change leave of it, so that undo (the opposite change, see
+// a note, hyperlink, validation, merge or conditional format (also of the extension lists) or a
+// sparkline that a delete takes with its rows or whose edge row it takes, a table whose last row it
+// takes or that goes whole with its part, a picture anchored in its rows, a range an insert pushes
+// past the sheet's end; and of the formulas elsewhere that name the rows (a chart's series, a
+// pivot cache's source, a shape's or control's link, another sheet's rule formula), one the change
+// cuts or turns to #REF!. Each is kept as stored before the change, with what the change and then
+// the opposite change leave of it, so that undo (the opposite change, see
 // Workbook::follow_row_changes) puts back exactly what it was. Features the opposite change gives
 // back by the rule itself are not kept.
 struct RowFeatures {
