@@ -119,9 +119,10 @@ print(json.dumps({
                               {file.string()});
 }
 
-// The rules of the extension lists go through a reorder as those of the main lists do: a
-// validation's cells each go with their own row, a format over several rows stays, and each
-// formula is its range's top-left cell's, copied to where that cell went. The opposite reorder
+// The rules of the extension lists go through a reorder as those of the main lists do: a rule of
+// one row travels with its row, a validation's cells each go with their own row, a format over
+// several rows stays, and each formula is its range's top-left cell's, copied to where that cell
+// went. The opposite reorder
 // with what the first took gives them back as stored.
 TEST(XlsxRowMap, ExtensionListRulesFollowAReorderAsTheMainListsDo) {
   test::TempDir dir;
@@ -131,7 +132,7 @@ TEST(XlsxRowMap, ExtensionListRulesFollowAReorderAsTheMainListsDo) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const json before = main_and_extension_rules(book);
   ASSERT_EQ(before["extensions"], before["main"]);
-  ASSERT_EQ(before["main"]["validations"].size(), 9u) << before;
+  ASSERT_EQ(before["main"]["validations"].size(), 10u) << before;
   const struct {
     const char* what;
     RowChange change;

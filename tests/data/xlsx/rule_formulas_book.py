@@ -31,6 +31,7 @@ RULES = [
     ("G6:G7 G2:G3", "H2>0"),      # two ranges, the top one second
     ("I3:I9", "$H3>30"),          # its own row
     ("J4:J6", "COUNTIF($H$1:$H4,H4)<3"),
+    ("K5", "$H5>30"),             # one row
 ]
 
 wb = openpyxl.Workbook()
@@ -45,8 +46,9 @@ for ref, formula in RULES:
     twin = []
     for part in ref.split():
         cr = CellRange(part)
-        twin.append("%s%d:%s%d" % (get_column_letter(cr.min_col + 14), cr.min_row, get_column_letter(cr.max_col + 14),
-                                   cr.max_row))
+        first = "%s%d" % (get_column_letter(cr.min_col + 14), cr.min_row)
+        last = "%s%d" % (get_column_letter(cr.max_col + 14), cr.max_row)
+        twin.append(first if first == last else first + ":" + last)
     dv = DataValidation(type="custom", formula1=formula)
     for part in twin:
         dv.add(part)
