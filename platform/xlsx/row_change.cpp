@@ -646,6 +646,31 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
   return changed;
 }
 
+namespace {
+// What an inserted row takes of the row above it.
+constexpr const char* kInsertedLook[] = {"ht", "customHeight", "s", "customFormat"};
+
+// Inserted rows (from the one below `above` to `last`) take the height and row format of the row
+// above them, as a spreadsheet program's insert gives them; not its hidden flag, so that a blank
+// row put in stays in sight.
+void insert_like_above(pugi::xml_node above, int last) {
+  if (!inserts_like(above)) return;
+  pugi::xml_node at = above;
+  for (long long n = above.attribute("r").as_llong() + 1; n <= last; ++n) {
+    at = above.parent().insert_child_after(above.name(), at);
+    at.append_attribute("r").set_value(std::to_string(n).c_str());
+    for (const char* name : kInsertedLook)
+      if (pugi::xml_attribute a = above.attribute(name)) at.append_attribute(name).set_value(a.value());
+  }
+}
+}  // namespace
+
+bool inserts_like(pugi::xml_node row) {
+  for (const char* name : kInsertedLook)
+    if (row.attribute(name)) return true;
+  return false;
+}
+
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change) {
   bool formulas = false;
   const int first = change.first, last = int(std::min<long long>(kMaxRows, (long long)first + change.count - 1));
@@ -675,6 +700,7 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
   static constexpr const char* kPlaceAttributes[] = {"ht", "customHeight", "outlineLevel", "collapsed", "thickTop",
                                                      "thickBot"};
   std::map<int, std::vector<std::pair<std::string, std::string>>> places;
+  pugi::xml_node above;  // an insert's row above the inserted ones
   for (pugi::xml_node r = sheet_data.first_child(); r;) {
     pugi::xml_node next = r.next_sibling();
     if (!is(r, "row")) {
@@ -692,6 +718,8 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
         sheet_data.remove_child(r);
       else if (n >= first)
         renumber(r, n + change.count, change.count);
+      else if (n == first - 1)
+        above = r;
     } else if (n >= first && n <= last) {
       for (const char* name : kPlaceAttributes)
         if (pugi::xml_attribute a = r.attribute(name)) {
@@ -706,6 +734,7 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
     }
     r = next;
   }
+  if (above) insert_like_above(above, last);
   std::set<int> standing;
   for (const auto& [now, r] : block) standing.insert(now);
   for (const auto& [at, attributes] : places)

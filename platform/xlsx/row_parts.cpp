@@ -406,13 +406,24 @@ struct RowWalk {
 
   // The row elements' own attributes (height, hidden flag, outline level, row format) of the rows
   // a delete takes: the opposite insert brings back blank rows only, so each is kept, as stored
-  // without its cells, to be set again on its row (see put_back_features).
+  // without its cells, to be set again on its row (see put_back_features). Those blank rows take
+  // the height and format of the row above them (move_rows): below a row of its own look, the rows
+  // the opposite insert makes go first (kInsertedRows, the first of them and their count).
   static void take_row_looks(pugi::xml_node sheet_data, const RowChange& change, const std::string& part,
                              std::vector<RowFeatures::Item>& out) {
     const long long last = (long long)change.first + change.count - 1;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       const int n = row_number(r);
+      if (n == change.first - 1 && inserts_like(r)) {
+        pugi::xml_document copy;
+        pugi::xml_node rows = copy.append_child(r.name());
+        rows.append_attribute("r").set_value(change.first);
+        rows.append_attribute("count").set_value(change.count);
+        RowFeatures::Item item;
+        item.part = part, item.container = kInsertedRows, item.stored = serialise_node(rows);
+        out.push_back(std::move(item));
+      }
       if (n < change.first || n > last) continue;
       bool look = false;
       for (pugi::xml_attribute a = r.first_attribute(); a && !look; a = a.next_attribute())
@@ -428,6 +439,7 @@ struct RowWalk {
     }
   }
   static constexpr const char* kRowLooks = "sheetData/row";
+  static constexpr const char* kInsertedRows = "sheetData/row/inserted";
 
   // The content type an override gives a part; "" when none does.
   std::string override_type(const std::string& part) {
@@ -515,6 +527,22 @@ struct RowWalk {
       if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
+      if (worksheet && item.container == kInsertedRows) {  // the blank rows the opposite insert made go
+        pugi::xml_node rows_now;
+        if (s = package.ordered_sheet(index, rows_now); !s) return s;
+        const long long first = element.attribute("r").as_llong(), count = element.attribute("count").as_llong();
+        for (pugi::xml_node r = rows_now.first_child(); r;) {
+          pugi::xml_node next = r.next_sibling();
+          const long long n = is(r, "row") ? row_number(r) : 0;
+          if (n >= first && n < first + count && !child(r, "c")) {
+            rows_now.remove_child(r);
+            package.mark(part);
+          }
+          r = next;
+        }
+        info.drop_row_index();
+        continue;
+      }
       if (worksheet && item.container == kRowLooks) {  // a deleted row's own attributes, on its row again
         pugi::xml_node rows;
         if (s = package.ordered_sheet(index, rows); !s) return s;

@@ -3,6 +3,8 @@
 // read back by openpyxl, and by LibreOffice where its reading is the point.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/xlsx/row_change.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
@@ -403,6 +405,135 @@ TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) 
         it = it.key().rfind("Other!", 0) == 0 ? (*j)["formulas"].erase(it) : std::next(it);
     }
     for (const auto& [name, value] : before.items()) EXPECT_EQ(got[name], value) << name;
+  }
+}
+
+// Rows inserted below a row of its own height and format (as a spreadsheet program's row menu
+// inserts them, LibreOffice's among them) are as high and formatted as that row, and shown even
+// below a hidden row; below a plain row, or at the top, they are plain. Read back by openpyxl.
+TEST(XlsxRowChange, InsertedRowsAreAsHighAndFormattedAsTheRowAbove) {
+  test::TempDir dir;
+  const auto file = dir / "looks.xlsx";
+  const auto made = test::run_python(R"py(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r in range(1, 8):
+    ws.cell(r, 1, "P-%d" % r)
+ws.row_dimensions[1].height = 30
+ws.row_dimensions[3].height = 40
+ws.row_dimensions[3].fill = PatternFill("solid", fgColor="FFFF0000")
+ws.row_dimensions[3].font = Font(bold=True)
+ws.row_dimensions[5].hidden = True
+ws.row_dimensions[5].height = 25
+wb.save(sys.argv[1])
+)py",
+                                     {file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  {
+    Workbook wb;
+    expect_ok(wb.open(file));
+    // Each change in order: 2 rows below P-3 (rows 4-5), one below the hidden P-5 (now row 7),
+    // one at the top.
+    expect_ok(wb.apply_row_changes("S", {RowChange::inserted(4, 2), RowChange::inserted(8, 1), RowChange::inserted(1, 1)}));
+    expect_ok(wb.save());
+  }
+  const auto read = test::run_python(R"py(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+out = {}
+for r in range(1, 12):
+    d = ws.row_dimensions[r]
+    out[str(r)] = [ws.cell(r, 1).value, d.ht, bool(d.customHeight), bool(d.hidden),
+                   d.fill.fgColor.rgb if d.fill is not None and d.fill.fill_type else None, bool(d.font and d.font.b)]
+print(json.dumps(out))
+)py",
+                                     {file.string()});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(json::parse(read.out), json::parse(R"({
+    "1": [null, null, false, false, null, false],
+    "2": ["P-1", 30, true, false, null, false],
+    "3": ["P-2", null, false, false, null, false],
+    "4": ["P-3", 40, true, false, "FFFF0000", true],
+    "5": [null, 40, true, false, "FFFF0000", true],
+    "6": [null, 40, true, false, "FFFF0000", true],
+    "7": ["P-4", null, false, false, null, false],
+    "8": ["P-5", 25, true, true, null, false],
+    "9": [null, 25, true, false, null, false],
+    "10": ["P-6", null, false, false, null, false],
+    "11": ["P-7", null, false, false, null, false]})"));
+}
+
+// The rows of a sheet as stored, without their cells (height, hidden flag, format, outline), and
+// its drawings: what a row change and its opposite with what the change took put back must leave
+// byte for byte.
+json row_elements_and_drawings(const std::filesystem::path& file) {
+  json out = json::object();
+  for (const auto& [name, text] : testing::zip_entries(file)) {
+    const bool drawing = name.rfind("xl/drawings/drawing", 0) == 0;
+    if (!drawing && name.rfind("xl/worksheets/sheet", 0) != 0) continue;
+    pugi::xml_document doc;
+    if (!doc.load_string(text.c_str())) continue;
+    if (drawing) {
+      std::ostringstream xml;
+      doc.document_element().print(xml, "", pugi::format_raw);
+      out[name] = xml.str();
+      continue;
+    }
+    json rows = json::array();
+    for (pugi::xml_node r : doc.document_element().child("sheetData").children("row")) {
+      json attributes = json::object();
+      for (pugi::xml_attribute a : r.attributes())
+        if (std::string_view(a.name()) != "spans") attributes[a.name()] = a.value();
+      rows.push_back(attributes);
+    }
+    out[name] = rows;
+  }
+  return out;
+}
+
+// As the table's undo does it: the change with the rows moving in the file, then its opposite with
+// what the change took put back and the rows as they were read written over it. The rows' own
+// heights and formats and the drawings' anchors come back as stored, also where the rows inserted
+// by the opposite took the height of the row above them.
+TEST(XlsxRowChange, UndoOfARowChangeGivesBackTheRowsAndAnchorsAsStored) {
+  test::TempDir dir;
+  const std::string sheet = testing::kRowFeaturesSheet;
+  const RowChange changes[] = {RowChange::deleted(7, 1), RowChange::deleted(2, 2), RowChange::deleted(3, 1),
+                               RowChange::deleted(5, 2), RowChange::inserted(2, 2), RowChange::inserted(7, 1),
+                               RowChange::reordered(1, {8, 7, 6, 5, 4, 3, 2, 1, 11, 10, 9, 0})};
+  int n = 0;
+  for (const RowChange& change : changes) {
+    SCOPED_TRACE(std::to_string(int(change.kind)) + " at " + std::to_string(change.first) + " x" +
+                 std::to_string(change.count));
+    const auto file = dir.path() / ("undo" + std::to_string(++n) + ".xlsx");
+    testing::make_row_features_book(file, true, true);
+    const json before = row_elements_and_drawings(file);
+    const json features_before = testing::row_features(file, sheet);
+    std::vector<Row> rows;
+    RowFeatures taken;
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.read_sheet(sheet, rows));
+      expect_ok(wb.apply_row_changes(sheet, {change}, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    ASSERT_NE(row_elements_and_drawings(file), before);
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.apply_row_changes(sheet, {opposite(change)}, nullptr, nullptr, &taken));
+      WriteArea area;
+      area.clear_below = true;
+      expect_ok(wb.write_rows(sheet, rows, area));
+      expect_ok(wb.save());
+    }
+    const json after = row_elements_and_drawings(file);
+    for (const auto& [name, value] : before.items()) EXPECT_EQ(after[name], value) << name;
+    EXPECT_EQ(testing::row_features(file, sheet)["fixed_pictures"], features_before["fixed_pictures"]);
   }
 }
 

@@ -166,14 +166,8 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
         {"merges", R"(["Z2:Z3"])", "[]"},
         {"fixed_pictures", "[[5, 6]]", "[[5, 5]]"},
         {"charts", kOrChartsAfterDeleting2, kOrChartsAfterDeleting2Theirs}}},
-      // LibreOffice gives the inserted rows the height of the row above them (row 1's 30 points);
-      // ours inserts rows of the sheet's own height.
-      {"insert 2 rows at 2",
-       Op::Insert,
-       2,
-       2,
-       {{"fixed_pictures", "[[5, 6]]", "[[3, 4]]"},
-        {"row_heights", R"({"1": 30, "8": 45})", R"({"1": 30, "2": 30, "3": 30, "8": 45})"}}},
+      // The inserted rows are as high as the row above them (row 1's 30 points), as LibreOffice's.
+      {"insert 2 rows at 2", Op::Insert, 2, 2, {{"fixed_pictures", "[[5, 6]]", "[[3, 4]]"}}},
       {"delete rows 5-6, under the fixed picture", Op::Delete, 5, 2, {{"fixed_pictures", "[[5, 6]]", "[[5, 7]]"}}},
   };
   test::TempDir dir;
