@@ -251,10 +251,25 @@ struct RowWalk {
     return {};
   }
 
+  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page.
+  bool holds_fixed_pictures(int index) {
+    std::vector<SheetPart> parts;
+    XmlPart* rels = nullptr;
+    if (!sheet_parts(index, parts, rels)) return false;
+    for (const SheetPart& p : parts) {
+      XmlPart* part = nullptr;
+      if (p.kind == "drawing" && package.load_part(p.part, part, false) && part &&
+          holds_fixed_anchor(part->doc.document_element()))
+        return true;
+    }
+    return false;
+  }
+
   // The sheet's row-anchored features follow a change of its rows (see row_change.hpp): what the
   // worksheet part lists, its tables, notes and drawings. Its cells are not touched. A table whose
-  // rows all go is removed with its part.
-  Status follow_sheet_features(int index, const RowChange& change) {
+  // rows all go is removed with its part. With `heights` (the rows' before the change, which moved
+  // their elements), the fixed pictures are placed anew under the heights the rows have now.
+  Status follow_sheet_features(int index, const RowChange& change, const RowHeights* heights) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
@@ -290,6 +305,7 @@ struct RowWalk {
         changed = follow_in_vml(top, change);
       } else {
         changed = follow_in_drawing(top, change);
+        if (heights) changed = place_fixed_anchors(top, *heights, RowHeights::of(root)) || changed;
       }
       if (changed) package.mark(part);
     }
@@ -333,7 +349,8 @@ struct RowWalk {
 
   // The sheet's features that the opposite of `change` would not give back (see RowFeatures),
   // as they stand before it.
-  Status take_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
+  Status take_features(int index, const RowChange& change, const RowHeights* heights,
+                       std::vector<RowFeatures::Item>& out) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
@@ -343,7 +360,7 @@ struct RowWalk {
     auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list, std::string_view container,
                              std::string_view element) {
       if (!list) return;
-      const auto lost = round_trip(kind, list, element, name, change);
+      const auto lost = round_trip(kind, list, element, name, change, kind == FeaturePart::Drawing ? heights : nullptr);
       if (lost.empty()) return;
       std::vector<pugi::xml_node> elements;
       if (kind == FeaturePart::Table) {
@@ -506,13 +523,15 @@ struct RowWalk {
   }
 
   // Puts features taken by take_features back, each in place of what the opposite change left
-  // of it (or, when that went, into its list).
-  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items) {
+  // of it (or, when that went, into its list): the row elements' own (`rows`), or all others.
+  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items, bool rows) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
     if (!s) return s;
     for (const RowFeatures::Item& item : items) {
+      const bool row_item = item.part == info.part && item.container.rfind(kRowLooks, 0) == 0;
+      if (row_item != rows) continue;
       XmlPart* part = nullptr;
       const bool worksheet = item.part == info.part;
       if (worksheet) {
@@ -624,9 +643,19 @@ struct RowWalk {
     for (std::size_t i = 0; i < changes.size(); ++i) {
       const RowChange& change = changes[i];
       const bool reorder = change.kind == RowChange::Kind::Reorder;
+      // The rows' heights before a change that moves their elements, for the fixed pictures.
+      std::optional<RowHeights> heights;
+      if (cells && holds_fixed_pictures(index)) {
+        pugi::xml_node sheet_data;
+        if (s = package.ordered_sheet(index, sheet_data); !s) return s;
+        heights = RowHeights::of(info.xml->doc.document_element());
+      }
+      static const std::vector<RowFeatures::Item> kNothing;
+      const std::vector<RowFeatures::Item>& back =
+          put_back && i < put_back->changes.size() ? put_back->changes[i] : kNothing;
       if (taken) {
         taken->changes.emplace_back();
-        if (s = take_features(index, change, taken->changes.back()); !s) return s;
+        if (s = take_features(index, change, heights ? &*heights : nullptr, taken->changes.back()); !s) return s;
       }
       // A reorder leaves every reference from elsewhere into its rows as it is.
       if (!reorder) {
@@ -644,9 +673,10 @@ struct RowWalk {
         package.mark(info.xml.get());
         package.drop_calc_chain();
       }
-      if (s = follow_sheet_features(index, change); !s) return s;
-      if (put_back && i < put_back->changes.size())
-        if (s = put_back_features(index, put_back->changes[i]); !s) return s;
+      // The rows' own looks come back first, so that the pictures are placed under their heights.
+      if (s = put_back_features(index, back, true); !s) return s;
+      if (s = follow_sheet_features(index, change, heights ? &*heights : nullptr); !s) return s;
+      if (s = put_back_features(index, back, false); !s) return s;
     }
     return {};
   }
