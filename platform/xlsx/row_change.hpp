@@ -113,10 +113,10 @@ void collect_table(pugi::xml_node table, WholeRanges& whole);
 // after the change: a deleted row goes and the rows below move up; an insert moves the rows at and
 // below it down (a row pushed past the sheet's end goes), and the inserted rows take the height
 // and row format of the row above them (its `ht`, `customHeight`, `s` and `customFormat`), shown
-// whatever that row is; a reorder puts the row elements of its
-// rows into their new order. A row moves as stored, attributes and cells, each cell renumbered; in
-// a reorder the formulas of a moved row's cells shift as a copied row's do (shift_formula_rows),
-// so its shared formulas must be written out into each cell's own formula first.
+// whatever that row is; a reorder puts the row elements of its rows into their new order. A row
+// moves as stored, attributes and cells, each cell renumbered; in a reorder the formulas of a
+// moved row's cells shift as a copied row's do (shift_formula_rows), so its shared formulas must
+// be written out into each cell's own formula first.
 // True when a formula text changed.
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change);
 // Whether rows inserted below this row element take a look of it (see move_rows).

@@ -402,11 +402,13 @@ class Workbook {
                             const RowFeatures* put_back = nullptr);
   // The row map applied to the sheet as stored: as follow_row_changes, and the sheet's cells too,
   // each change in order as delete_rows moves them: the row elements themselves move (a deleted
-  // row goes; an inserted row is blank; a reordered row takes its new place), with their
-  // attributes (height, hidden, outline level, style) and every cell as stored, renumbered. A
-  // reorder that would split a multi-row array formula is refused too. The one path of every
-  // operation that changes the rows of a sheet (the table's delete, insert, cut, move, drag and
-  // sort, the tools' sorts): what they keep cannot differ.
+  // row goes; an inserted row is blank, as high and formatted as the row above it but shown; a
+  // reordered row takes its new place), with their attributes (height, hidden, outline level,
+  // style) and every cell as stored, renumbered; a picture anchored to keep its place on the page
+  // (editAs="absolute") stays there, in the rows that now hold it. A reorder that would split a
+  // multi-row array formula is refused too. The one path of every operation that changes the rows
+  // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they
+  // keep cannot differ.
   Status apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
                            bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
                            const RowFeatures* put_back = nullptr);
