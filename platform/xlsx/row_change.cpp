@@ -3,6 +3,8 @@
 #include "platform/xlsx/row_change.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -648,6 +650,31 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
   return changed;
 }
 
+namespace {
+// What an inserted row takes of the row above it.
+constexpr const char* kInsertedLook[] = {"ht", "customHeight", "s", "customFormat"};
+
+// Inserted rows (from the one below `above` to `last`) take the height and row format of the row
+// above them, as a spreadsheet program's insert gives them; not its hidden flag, so that a blank
+// row put in stays in sight.
+void insert_like_above(pugi::xml_node above, int last) {
+  if (!inserts_like(above)) return;
+  pugi::xml_node at = above;
+  for (long long n = above.attribute("r").as_llong() + 1; n <= last; ++n) {
+    at = above.parent().insert_child_after(above.name(), at);
+    at.append_attribute("r").set_value(std::to_string(n).c_str());
+    for (const char* name : kInsertedLook)
+      if (pugi::xml_attribute a = above.attribute(name)) at.append_attribute(name).set_value(a.value());
+  }
+}
+}  // namespace
+
+bool inserts_like(pugi::xml_node row) {
+  for (const char* name : kInsertedLook)
+    if (row.attribute(name)) return true;
+  return false;
+}
+
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change) {
   bool formulas = false;
   const int first = change.first, last = int(std::min<long long>(kMaxRows, (long long)first + change.count - 1));
@@ -677,6 +704,7 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
   static constexpr const char* kPlaceAttributes[] = {"ht", "customHeight", "outlineLevel", "collapsed", "thickTop",
                                                      "thickBot"};
   std::map<int, std::vector<std::pair<std::string, std::string>>> places;
+  pugi::xml_node above;  // an insert's row above the inserted ones
   for (pugi::xml_node r = sheet_data.first_child(); r;) {
     pugi::xml_node next = r.next_sibling();
     if (!is(r, "row")) {
@@ -694,6 +722,8 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
         sheet_data.remove_child(r);
       else if (n >= first)
         renumber(r, n + change.count, change.count);
+      else if (n == first - 1)
+        above = r;
     } else if (n >= first && n <= last) {
       for (const char* name : kPlaceAttributes)
         if (pugi::xml_attribute a = r.attribute(name)) {
@@ -708,6 +738,7 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
     }
     r = next;
   }
+  if (above) insert_like_above(above, last);
   std::set<int> standing;
   for (const auto& [now, r] : block) standing.insert(now);
   for (const auto& [at, attributes] : places)
@@ -926,6 +957,149 @@ bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
       if (!moved) moved = now - *row;
       if (now == *row) continue;
       set_element_text(at, std::to_string(now));
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+namespace {
+constexpr long long kEmuPerPoint = 12700;
+
+std::optional<long long> parse_emu(std::string_view text) {
+  long long v = 0;
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return v;
+}
+
+// A height in points, as written, in EMU; nullopt for one no program writes.
+std::optional<long long> height_emu(std::string_view points) {
+  const auto v = points.empty() ? std::nullopt : parse_number(points);
+  if (!v || !(*v >= 0) || *v > 1e6) return std::nullopt;
+  return std::llround(*v * double(kEmuPerPoint));
+}
+
+bool flag(pugi::xml_attribute a) {
+  const std::string_view v = a.value();
+  return v == "1" || v == "true";
+}
+}  // namespace
+
+RowHeights RowHeights::of(pugi::xml_node worksheet) {
+  RowHeights out;
+  if (auto standard = height_emu(child(worksheet, "sheetFormatPr").attribute("defaultRowHeight").value()))
+    out.standard_ = *standard;
+  for (pugi::xml_node r = child(worksheet, "sheetData").first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "row")) continue;
+    const auto n = parse_int(r.attribute("r").value());
+    if (!n || *n < 1 || *n > kMaxRows) continue;
+    Own own{*n - 1, height_emu(r.attribute("ht").value()), flag(r.attribute("hidden"))};
+    if (own.height || own.hidden) out.rows_.push_back(own);
+  }
+  std::stable_sort(out.rows_.begin(), out.rows_.end(), [](const Own& a, const Own& b) { return a.row < b.row; });
+  return out;
+}
+
+RowHeights RowHeights::after(const RowChange& change) const {
+  RowHeights out;
+  out.standard_ = standard_;
+  const int first = change.first - 1;  // 0-based
+  const long long end = (long long)first + change.count;
+  auto find = [&](int row) -> const Own* {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Own& o, int r) { return o.row < r; });
+    return it != rows_.end() && it->row == row ? &*it : nullptr;
+  };
+  if (change.kind == RowChange::Kind::Reorder) {
+    for (const Own& o : rows_)
+      if (o.row < first) out.rows_.push_back(o);
+    for (int k = 0; k < change.count; ++k) {
+      const int from = k < int(change.from.size()) && change.from[std::size_t(k)] >= 0 ? change.from[std::size_t(k)] : k;
+      const Own* place = find(first + k);
+      const Own* moved = find(first + from);
+      Own own{first + k, place ? place->height : std::nullopt, moved && moved->hidden};
+      if (own.height || own.hidden) out.rows_.push_back(own);
+    }
+    for (const Own& o : rows_)
+      if (o.row >= end) out.rows_.push_back(o);
+    return out;
+  }
+  for (const Own& o : rows_) {
+    if (o.row < first) {
+      out.rows_.push_back(o);
+      if (change.kind == RowChange::Kind::Insert && o.row == first - 1 && o.height)
+        for (long long k = first; k < end && k < kMaxRows; ++k) out.rows_.push_back({int(k), o.height, false});
+    } else if (change.kind == RowChange::Kind::Delete) {
+      if (o.row >= end) out.rows_.push_back({int(o.row - change.count), o.height, o.hidden});
+    } else if ((long long)o.row + change.count < kMaxRows) {
+      out.rows_.push_back({o.row + change.count, o.height, o.hidden});
+    }
+  }
+  return out;
+}
+
+long long RowHeights::top(int row) const {
+  long long at = (long long)row * standard_;
+  for (const Own& o : rows_) {
+    if (o.row >= row) break;
+    at += laid(o) - standard_;
+  }
+  return at;
+}
+
+std::pair<int, long long> RowHeights::locate(long long position) const {
+  position = std::max(0LL, position);
+  long long at = 0;  // the top of `row`
+  int row = 0;
+  // `rows` rows of the sheet's height from `row` on: the one holding the position, if any.
+  auto plain = [&](long long rows) -> std::optional<std::pair<int, long long>> {
+    if (standard_ > 0 && position < at + rows * standard_) {
+      const long long k = (position - at) / standard_;
+      return std::pair<int, long long>{int(row + k), position - at - k * standard_};
+    }
+    at += rows * standard_;
+    row += int(rows);
+    return std::nullopt;
+  };
+  for (const Own& o : rows_) {
+    if (auto found = plain(o.row - row)) return *found;
+    if (position < at + laid(o)) return {o.row, position - at};
+    at += laid(o);
+    row = o.row + 1;
+  }
+  if (auto found = plain(kMaxRows - row)) return *found;
+  return {kMaxRows - 1, std::max(0LL, position - top(kMaxRows - 1))};
+}
+
+namespace {
+bool fixed_anchor(pugi::xml_node anchor) {
+  return is(anchor, "twoCellAnchor") && std::string_view(anchor.attribute("editAs").value()) == "absolute";
+}
+}  // namespace
+
+bool holds_fixed_anchor(pugi::xml_node root) {
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling())
+    if (fixed_anchor(anchor)) return true;
+  return false;
+}
+
+bool place_fixed_anchors(pugi::xml_node root, const RowHeights& before, const RowHeights& after) {
+  bool changed = false;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
+    if (!fixed_anchor(anchor)) continue;
+    for (const char* end : {"from", "to"}) {
+      pugi::xml_node at = child(anchor, end);
+      pugi::xml_node row_node = child(at, "row"), offset_node = child(at, "rowOff");
+      const auto row = row_node ? parse_int(element_text(row_node)) : std::nullopt;
+      const auto offset = offset_node ? parse_emu(element_text(offset_node)) : std::nullopt;
+      if (!row || !offset || *row < 0 || *row >= kMaxRows || *offset < 0) continue;
+      const long long top = before.top(*row), position = top + *offset;
+      // Its row stands where it stood, as high as it was: the end stays as written.
+      if (after.top(*row) == top && after.top(*row + 1) == before.top(*row + 1)) continue;
+      const auto [now_row, now_offset] = after.locate(position);
+      set_element_text(row_node, std::to_string(now_row));
+      set_element_text(offset_node, std::to_string(now_offset));
       changed = true;
     }
   }
@@ -1153,7 +1327,7 @@ pugi::xml_node list_at(pugi::xml_node root, std::string_view container) {
 
 std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pugi::xml_node list,
                                                             std::string_view element, std::string_view sheet,
-                                                            const RowChange& change) {
+                                                            const RowChange& change, const RowHeights* heights) {
   // Each copy carries its position in an attribute of its own, which no updater reads.
   static constexpr const char* kTag = "kestrin-at";
   std::vector<pugi::xml_node> originals;
@@ -1184,8 +1358,11 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
   }
   if (originals.empty()) return {};
   const RowChange back = opposite(change);
+  const std::optional<RowHeights> changed_heights =
+      heights ? std::optional<RowHeights>(heights->after(change)) : std::nullopt;
   bool table_gone = false;
-  for (const RowChange& c : {change, back}) {
+  for (const bool forth : {true, false}) {
+    const RowChange& c = forth ? change : back;
     switch (kind) {
       case FeaturePart::Worksheet:
         follow_in_worksheet(root, sheet, c);
@@ -1201,6 +1378,8 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
         break;
       case FeaturePart::Drawing:
         follow_in_drawing(root, c);
+        if (heights)
+          place_fixed_anchors(root, forth ? *heights : *changed_heights, forth ? *changed_heights : *heights);
         break;
     }
     if (table_gone) break;

@@ -111,22 +111,62 @@ void collect_table(pugi::xml_node table, WholeRanges& whole);
 
 // The rows of a sheet's cells (a normalised <sheetData>: every row and cell numbered, in order)
 // after the change: a deleted row goes and the rows below move up; an insert moves the rows at and
-// below it down (a row pushed past the sheet's end goes); a reorder puts the row elements of its
-// rows into their new order. A row moves as stored, attributes and cells, each cell renumbered; in
-// a reorder the formulas of a moved row's cells shift as a copied row's do (shift_formula_rows),
-// so its shared formulas must be written out into each cell's own formula first.
+// below it down (a row pushed past the sheet's end goes), and the inserted rows take the height
+// and row format of the row above them (its `ht`, `customHeight`, `s` and `customFormat`), shown
+// whatever that row is; a reorder puts the row elements of its rows into their new order. A row
+// moves as stored, attributes and cells, each cell renumbered; in a reorder the formulas of a
+// moved row's cells shift as a copied row's do (shift_formula_rows), so its shared formulas must
+// be written out into each cell's own formula first.
 // True when a formula text changed.
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change);
+// Whether rows inserted below this row element take a look of it (see move_rows).
+bool inserts_like(pugi::xml_node row);
 
 enum class Fate { Same, Changed, Gone };
 // A table part (its range, autofilter, sort state and column formulas) after the change.
 Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChange& change);
 // Notes: a comments part (each comment's cell) and a VML drawing (each note's anchor); a note of
 // a deleted row goes. A drawing part's anchors move with their rows; a picture whose rows all go
-// stays, at the row that took their place, so no picture is lost.
+// stays, at the row that took their place, so no picture is lost. A fixed one (editAs="absolute")
+// is left to place_fixed_anchors.
 bool follow_in_comments(pugi::xml_node comments, const RowChange& change);
 bool follow_in_vml(pugi::xml_node root, const RowChange& change);
 bool follow_in_drawing(pugi::xml_node root, const RowChange& change);
+
+// The heights of a sheet's rows as a spreadsheet program lays the sheet out, in EMU (12,700 to the
+// point): a row's own height (`ht`), else the sheet's (<sheetFormatPr defaultRowHeight>), else
+// 15 points; a hidden row takes none. Rows here are 0-based, as a drawing's anchors count them.
+class RowHeights {
+ public:
+  // Of a worksheet part's root, its <sheetData> normalised (every row numbered, in order).
+  static RowHeights of(pugi::xml_node worksheet);
+  // As move_rows leaves the row elements after `change`: a deleted row's height goes, an inserted
+  // row takes the one above's (shown), a reordered row's hidden flag goes with it while the heights
+  // stay at their places.
+  RowHeights after(const RowChange& change) const;
+  // Where the top edge of row `row` stands, from the sheet's top.
+  long long top(int row) const;
+  // The row that holds `position` and the offset into it; a row without height holds none (the
+  // next one does). Past the sheet's last row: its last row.
+  std::pair<int, long long> locate(long long position) const;
+
+ private:
+  struct Own {
+    int row;                          // 0-based
+    std::optional<long long> height;  // its own; nullopt: the sheet's
+    bool hidden;
+  };
+  long long laid(const Own& own) const { return own.hidden ? 0 : own.height.value_or(standard_); }
+  long long standard_ = 15 * 12700;
+  std::vector<Own> rows_;  // the rows of a height or hidden flag of their own, in order
+};
+// The pictures and charts of a drawing anchored to keep their place on the page (a two-cell
+// anchor with editAs="absolute") after the rows' heights went from `before` to `after`: each end
+// goes to the row and offset that now hold its position. An end whose row still stands where it
+// stood, as high as it was, stays as written. True when an anchor changed.
+bool place_fixed_anchors(pugi::xml_node root, const RowHeights& before, const RowHeights& after);
+// Whether a drawing holds such an anchor.
+bool holds_fixed_anchor(pugi::xml_node root);
 
 // Formulas outside a sheet's cells and its own parts that name its rows, after a change of the
 // rows of `changed_sheet`, wherever they stand; each part kind has its updater. True when something
@@ -185,9 +225,12 @@ enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing };
 // of this kind: a list element, or the part's root; for a table, `list` is the table itself), as
 // their updater leaves them after `change` and then the opposite change, worked on copies in a
 // document of their own, all in one pass: for each element that does not come back as it was, its
-// position among them (from 0) and what is left of it ("" when it goes).
+// position among them (from 0) and what is left of it ("" when it goes). With `heights` (the
+// sheet's before the change), a drawing's fixed anchors are placed anew under the heights after
+// the change, then under these again.
 std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pugi::xml_node list,
                                                             std::string_view element, std::string_view sheet,
-                                                            const RowChange& change);
+                                                            const RowChange& change,
+                                                            const RowHeights* heights = nullptr);
 
 }  // namespace kestrin::xlsx::detail

@@ -250,10 +250,25 @@ struct RowWalk {
     return {};
   }
 
+  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page.
+  bool holds_fixed_pictures(int index) {
+    std::vector<SheetPart> parts;
+    XmlPart* rels = nullptr;
+    if (!sheet_parts(index, parts, rels)) return false;
+    for (const SheetPart& p : parts) {
+      XmlPart* part = nullptr;
+      if (p.kind == "drawing" && package.load_part(p.part, part, false) && part &&
+          holds_fixed_anchor(part->doc.document_element()))
+        return true;
+    }
+    return false;
+  }
+
   // The sheet's row-anchored features follow a change of its rows (see row_change.hpp): what the
   // worksheet part lists, its tables, notes and drawings. Its cells are not touched. A table whose
-  // rows all go is removed with its part.
-  Status follow_sheet_features(int index, const RowChange& change) {
+  // rows all go is removed with its part. With `heights` (the rows' before the change, which moved
+  // their elements), the fixed pictures are placed anew under the heights the rows have now.
+  Status follow_sheet_features(int index, const RowChange& change, const RowHeights* heights) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
@@ -289,6 +304,7 @@ struct RowWalk {
         changed = follow_in_vml(top, change);
       } else {
         changed = follow_in_drawing(top, change);
+        if (heights) changed = place_fixed_anchors(top, *heights, RowHeights::of(root)) || changed;
       }
       if (changed) package.mark(part);
     }
@@ -332,7 +348,8 @@ struct RowWalk {
 
   // The sheet's features that the opposite of `change` would not give back (see RowFeatures),
   // as they stand before it.
-  Status take_features(int index, const RowChange& change, std::vector<RowFeatures::Item>& out) {
+  Status take_features(int index, const RowChange& change, const RowHeights* heights,
+                       std::vector<RowFeatures::Item>& out) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
@@ -345,7 +362,7 @@ struct RowWalk {
     auto take_children = [&](FeaturePart kind, const std::string& part, pugi::xml_node list, std::string_view container,
                              std::string_view element) {
       if (!list) return;
-      const auto lost = round_trip(kind, list, element, name, change);
+      const auto lost = round_trip(kind, list, element, name, change, kind == FeaturePart::Drawing ? heights : nullptr);
       if (lost.empty()) return;
       std::vector<pugi::xml_node> elements;
       if (kind == FeaturePart::Table) {
@@ -409,13 +426,24 @@ struct RowWalk {
 
   // The row elements' own attributes (height, hidden flag, outline level, row format) of the rows
   // a delete takes: the opposite insert brings back blank rows only, so each is kept, as stored
-  // without its cells, to be set again on its row (see put_back_features).
+  // without its cells, to be set again on its row (see put_back_features). Those blank rows take
+  // the height and format of the row above them (move_rows): below a row of its own look, the rows
+  // the opposite insert makes go first (kInsertedRows, the first of them and their count).
   static void take_row_looks(pugi::xml_node sheet_data, const RowChange& change, const std::string& part,
                              std::vector<RowFeatures::Item>& out) {
     const long long last = (long long)change.first + change.count - 1;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       const int n = row_number(r);
+      if (n == change.first - 1 && inserts_like(r)) {
+        pugi::xml_document copy;
+        pugi::xml_node rows = copy.append_child(r.name());
+        rows.append_attribute("r").set_value(change.first);
+        rows.append_attribute("count").set_value(change.count);
+        RowFeatures::Item item;
+        item.part = part, item.container = kInsertedRows, item.stored = serialise_node(rows);
+        out.push_back(std::move(item));
+      }
       if (n < change.first || n > last) continue;
       bool look = false;
       for (pugi::xml_attribute a = r.first_attribute(); a && !look; a = a.next_attribute())
@@ -431,6 +459,7 @@ struct RowWalk {
     }
   }
   static constexpr const char* kRowLooks = "sheetData/row";
+  static constexpr const char* kInsertedRows = "sheetData/row/inserted";
 
   // The content type an override gives a part; "" when none does.
   std::string override_type(const std::string& part) {
@@ -497,13 +526,15 @@ struct RowWalk {
   }
 
   // Puts features taken by take_features back, each in place of what the opposite change left
-  // of it (or, when that went, into its list).
-  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items) {
+  // of it (or, when that went, into its list): the row elements' own (`rows`), or all others.
+  Status put_back_features(int index, const std::vector<RowFeatures::Item>& items, bool rows) {
     SheetInfo& info = package.sheet(index);
     pugi::xml_node sheet_data;
     Status s = package.sheet_xml(index, sheet_data, true);
     if (!s) return s;
     for (const RowFeatures::Item& item : items) {
+      const bool row_item = item.part == info.part && item.container.rfind(kRowLooks, 0) == 0;
+      if (row_item != rows) continue;
       XmlPart* part = nullptr;
       const bool worksheet = item.part == info.part;
       if (worksheet) {
@@ -518,6 +549,22 @@ struct RowWalk {
       if (!parse_xml(item.stored, stored, item.part) || !stored.document_element()) continue;
       pugi::xml_node element = stored.document_element();
       pugi::xml_node root = part->doc.document_element();
+      if (worksheet && item.container == kInsertedRows) {  // the blank rows the opposite insert made go
+        pugi::xml_node rows_now;
+        if (s = package.ordered_sheet(index, rows_now); !s) return s;
+        const long long first = element.attribute("r").as_llong(), count = element.attribute("count").as_llong();
+        for (pugi::xml_node r = rows_now.first_child(); r;) {
+          pugi::xml_node next = r.next_sibling();
+          const long long n = is(r, "row") ? row_number(r) : 0;
+          if (n >= first && n < first + count && !child(r, "c")) {
+            rows_now.remove_child(r);
+            package.mark(part);
+          }
+          r = next;
+        }
+        info.drop_row_index();
+        continue;
+      }
       if (worksheet && item.container == kRowLooks) {  // a deleted row's own attributes, on its row again
         pugi::xml_node rows;
         if (s = package.ordered_sheet(index, rows); !s) return s;
@@ -600,9 +647,19 @@ struct RowWalk {
     for (std::size_t i = 0; i < changes.size(); ++i) {
       const RowChange& change = changes[i];
       const bool reorder = change.kind == RowChange::Kind::Reorder;
+      // The rows' heights before a change that moves their elements, for the fixed pictures.
+      std::optional<RowHeights> heights;
+      if (cells && holds_fixed_pictures(index)) {
+        pugi::xml_node sheet_data;
+        if (s = package.ordered_sheet(index, sheet_data); !s) return s;
+        heights = RowHeights::of(info.xml->doc.document_element());
+      }
+      static const std::vector<RowFeatures::Item> kNothing;
+      const std::vector<RowFeatures::Item>& back =
+          put_back && i < put_back->changes.size() ? put_back->changes[i] : kNothing;
       if (taken) {
         taken->changes.emplace_back();
-        if (s = take_features(index, change, taken->changes.back()); !s) return s;
+        if (s = take_features(index, change, heights ? &*heights : nullptr, taken->changes.back()); !s) return s;
       }
       // A reorder leaves every reference from elsewhere into its rows as it is.
       if (!reorder) {
@@ -620,9 +677,10 @@ struct RowWalk {
         package.mark(info.xml.get());
         package.drop_calc_chain();
       }
-      if (s = follow_sheet_features(index, change); !s) return s;
-      if (put_back && i < put_back->changes.size())
-        if (s = put_back_features(index, put_back->changes[i]); !s) return s;
+      // The rows' own looks come back first, so that the pictures are placed under their heights.
+      if (s = put_back_features(index, back, true); !s) return s;
+      if (s = follow_sheet_features(index, change, heights ? &*heights : nullptr); !s) return s;
+      if (s = put_back_features(index, back, false); !s) return s;
     }
     return {};
   }

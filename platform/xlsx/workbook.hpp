@@ -196,12 +196,12 @@ struct WriteArea {
 //
 // A reorder (a sort, a move, a drag) puts rows first .. first + count - 1 into another order and
 // leaves every other row where it is. What belongs to one row travels with it: its cells (their
-// formulas shift as a copied row's do, see shift_formula_rows), the row's height, hidden flag,
-// outline level and style, and the features of that row alone (a note, a hyperlink, a merge, a
+// formulas shift as a copied row's do, see shift_formula_rows), the row's hidden flag and style,
+// and the features of that row alone (a note, a hyperlink, a merge, a
 // validation or conditional format whose range lies in the row, a picture anchored in it). What
 // spans several rows (a table, a range over several rows, a chart's series, a defined name) stays
-// as it is, and so does every reference from elsewhere into the rows, as a spreadsheet program's
-// sort leaves them.
+// as it is, and so do the rows' heights and outline levels and every reference from elsewhere into
+// the rows, as a spreadsheet program's sort leaves them.
 struct RowChange {
   enum class Kind {
     Delete,   // rows first .. first + count - 1 go; the rows below move up
@@ -403,12 +403,14 @@ class Workbook {
                             bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
                             const RowFeatures* put_back = nullptr);
   // The row map applied to the sheet as stored: as follow_row_changes, and the sheet's cells too,
-  // each change in order as delete_rows moves them: the row elements themselves move (a deleted
-  // row goes; an inserted row is blank; a reordered row takes its new place), with their
-  // attributes (height, hidden, outline level, style) and every cell as stored, renumbered. A
-  // reorder that would split a multi-row array formula is refused too. The one path of every
-  // operation that changes the rows of a sheet (the table's delete, insert, cut, move, drag and
-  // sort, the tools' sorts): what they keep cannot differ.
+  // each change in order as delete_rows moves them: the row elements themselves move, with their
+  // attributes and every cell as stored, renumbered (a deleted row goes; an inserted row is blank,
+  // as high and formatted as the row above it but shown; a reordered row takes its new place but
+  // the height and outline level of that place); a picture anchored to keep its place on the page
+  // (editAs="absolute") stays there, in the rows that now hold it. A reorder that would split a
+  // multi-row array formula is refused too. The one path of every operation that changes the rows
+  // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they
+  // keep cannot differ.
   Status apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
                            bool* elsewhere = nullptr, RowFeatures* taken = nullptr,
                            const RowFeatures* put_back = nullptr);

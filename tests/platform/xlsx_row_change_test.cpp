@@ -3,6 +3,8 @@
 // read back by openpyxl, and by LibreOffice where its reading is the point.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/xlsx/row_change.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
@@ -135,8 +137,9 @@ TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
   }
 }
 
-// A picture goes with its cells as its anchor says: "absolute" not at all, "oneCell" (and a
-// one-cell anchor) with its first cell and without resizing, a two-cell anchor with each end.
+// A picture goes with its cells as its anchor says: "absolute" not with its rows (it keeps its
+// place on the page, below), "oneCell" (and a one-cell anchor) with its first cell and without
+// resizing, a two-cell anchor with each end.
 TEST(XlsxRowChange, PicturesMoveAsTheirAnchorsSay) {
   struct Case {
     const char* anchor;  // element and editAs
@@ -170,6 +173,82 @@ TEST(XlsxRowChange, PicturesMoveAsTheirAnchorsSay) {
     if (c.to_after >= 0) {
       EXPECT_EQ(a.child("xdr:to").child("xdr:row").text().as_int(), c.to_after);
     }
+  }
+}
+
+// The rows of a sheet of the row features book's looks: 15 points a row, row 1 30 points high,
+// row 6 45, row 8 hidden.
+const char* const kLaidOutSheet =
+    R"(<worksheet><sheetFormatPr defaultRowHeight="15"/><sheetData><row r="1" ht="30" customHeight="1"/>)"
+    R"(<row r="2"/><row r="6" ht="45" customHeight="1"/><row r="8" hidden="1"/></sheetData></worksheet>)";
+
+// A picture anchored "absolute" keeps its place on the page: after a change of the rows above or
+// under it, each end stands in the row and at the offset that now hold its position, from the
+// rows' heights (a hidden row has none); one whose rows above keep their heights is left as
+// written, even where its offset runs past its row.
+TEST(XlsxRowChange, AFixedPictureKeepsItsPlaceOnThePage) {
+  constexpr long long pt = 12700;  // EMU
+  struct Case {
+    const char* what;
+    RowChange change;
+    int from_row;
+    long long from_off;
+    int to_row;
+    long long to_off;
+  } cases[] = {
+      // before: from row 4 at 0 (75 points down), to row 5 at 100000 (90 points and 100000)
+      {"delete row 3: its 15 points go above it", RowChange::deleted(3, 1), 4, 0, 4, 15 * pt + 100000},
+      {"insert 2 rows at 2, each 30 points as row 1", RowChange::inserted(2, 2), 2, 15 * pt, 3, 100000},
+      {"delete rows 5-6 under it: its end falls past the hidden row", RowChange::deleted(5, 2), 4, 0, 6, 100000},
+      {"the hidden row sorted up to row 3", RowChange::reordered(3, {5, 0, 1, 2, 3, 4}), 5, 0, 5, 15 * pt + 100000},
+      {"delete row 10, below it", RowChange::deleted(10, 1), 4, 0, 5, 100000},
+      {"insert a row at 9, below it", RowChange::inserted(9, 1), 4, 0, 5, 100000},
+  };
+  pugi::xml_document sheet;
+  ASSERT_TRUE(sheet.load_string(kLaidOutSheet));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        R"(<xdr:wsDr xmlns:xdr="x"><xdr:twoCellAnchor editAs="absolute"><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>)"
+        R"(<xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff>)"
+        R"(<xdr:row>5</xdr:row><xdr:rowOff>100000</xdr:rowOff></xdr:to><xdr:pic/></xdr:twoCellAnchor></xdr:wsDr>)"));
+    const detail::RowHeights before = detail::RowHeights::of(sheet.document_element());
+    pugi::xml_node a = doc.document_element().first_child();
+    const bool moved = c.from_row != 4 || c.from_off != 0 || c.to_row != 5 || c.to_off != 100000;
+    EXPECT_EQ(detail::place_fixed_anchors(doc.document_element(), before, before.after(c.change)), moved);
+    EXPECT_EQ(a.child("xdr:from").child("xdr:row").text().as_int(), c.from_row);
+    EXPECT_EQ(a.child("xdr:from").child("xdr:rowOff").text().as_llong(), c.from_off);
+    EXPECT_EQ(a.child("xdr:to").child("xdr:row").text().as_int(), c.to_row);
+    EXPECT_EQ(a.child("xdr:to").child("xdr:rowOff").text().as_llong(), c.to_off);
+    EXPECT_STREQ(a.child("xdr:to").child_value("xdr:col"), "3");
+  }
+  // An offset past its row, as some programs write it, stays while nothing above it changes.
+  pugi::xml_document loose;
+  ASSERT_TRUE(loose.load_string(
+      R"(<wsDr><twoCellAnchor editAs="absolute"><from><row>2</row><rowOff>900000</rowOff></from>)"
+      R"(<to><row>3</row><rowOff>0</rowOff></to></twoCellAnchor></wsDr>)"));
+  const detail::RowHeights before = detail::RowHeights::of(sheet.document_element());
+  EXPECT_FALSE(detail::place_fixed_anchors(loose.document_element(), before, before.after(RowChange::deleted(9, 2))));
+}
+
+// The heights after a change, worked out from those before, are the heights of the row elements
+// as the change leaves them: the same layout, so a fixed picture placed from it stands where the
+// sheet's rows put it.
+TEST(XlsxRowChange, HeightsAfterAChangeAreThoseOfTheRowsItLeaves) {
+  const RowChange changes[] = {RowChange::deleted(1, 1),   RowChange::deleted(5, 4),
+                               RowChange::inserted(2, 3),  RowChange::inserted(7, 2),
+                               RowChange::inserted(9, 1),  RowChange::reordered(1, {7, 5, 2, 0, 1, 3, 4, 6}),
+                               RowChange::reordered(5, {1, 2, 3, 0})};
+  for (const RowChange& change : changes) {
+    SCOPED_TRACE(std::to_string(int(change.kind)) + " at " + std::to_string(change.first) + " x" +
+                 std::to_string(change.count));
+    pugi::xml_document sheet;
+    ASSERT_TRUE(sheet.load_string(kLaidOutSheet));
+    const detail::RowHeights before = detail::RowHeights::of(sheet.document_element());
+    detail::move_rows(sheet.document_element().child("sheetData"), "S", change);
+    const detail::RowHeights moved = detail::RowHeights::of(sheet.document_element()), worked = before.after(change);
+    for (int row = 0; row <= 14; ++row) EXPECT_EQ(worked.top(row), moved.top(row)) << "row " << row;
   }
 }
 
@@ -517,6 +596,136 @@ TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
   expect_ok(wb.apply_row_changes("S", {opposite(change)}, nullptr, nullptr, &taken));
   expect_ok(wb.save());
   EXPECT_EQ(outside_links(file), before);
+}
+
+// Rows inserted below a row of its own height and format (as a spreadsheet program's row menu
+// inserts them, LibreOffice's among them) are as high and formatted as that row, and shown even
+// below a hidden row; below a plain row, or at the top, they are plain. Read back by openpyxl.
+TEST(XlsxRowChange, InsertedRowsAreAsHighAndFormattedAsTheRowAbove) {
+  test::TempDir dir;
+  const auto file = dir / "looks.xlsx";
+  const auto made = test::run_python(R"py(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r in range(1, 8):
+    ws.cell(r, 1, "P-%d" % r)
+ws.row_dimensions[1].height = 30
+ws.row_dimensions[3].height = 40
+ws.row_dimensions[3].fill = PatternFill("solid", fgColor="FFFF0000")
+ws.row_dimensions[3].font = Font(bold=True)
+ws.row_dimensions[5].hidden = True
+ws.row_dimensions[5].height = 25
+wb.save(sys.argv[1])
+)py",
+                                     {file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  {
+    Workbook wb;
+    expect_ok(wb.open(file));
+    // Each change in order: 2 rows below P-3 (rows 4-5), one below the hidden P-5 (now row 7),
+    // one at the top.
+    expect_ok(wb.apply_row_changes("S", {RowChange::inserted(4, 2), RowChange::inserted(8, 1), RowChange::inserted(1, 1)}));
+    expect_ok(wb.save());
+  }
+  const auto read = test::run_python(R"py(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+out = {}
+for r in range(1, 12):
+    d = ws.row_dimensions[r]
+    out[str(r)] = [ws.cell(r, 1).value, d.ht, bool(d.customHeight), bool(d.hidden),
+                   d.fill.fgColor.rgb if d.fill is not None and d.fill.fill_type else None, bool(d.font and d.font.b)]
+print(json.dumps(out))
+)py",
+                                     {file.string()});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(json::parse(read.out), json::parse(R"({
+    "1": [null, null, false, false, null, false],
+    "2": ["P-1", 30, true, false, null, false],
+    "3": ["P-2", null, false, false, null, false],
+    "4": ["P-3", 40, true, false, "FFFF0000", true],
+    "5": [null, 40, true, false, "FFFF0000", true],
+    "6": [null, 40, true, false, "FFFF0000", true],
+    "7": ["P-4", null, false, false, null, false],
+    "8": ["P-5", 25, true, true, null, false],
+    "9": [null, 25, true, false, null, false],
+    "10": ["P-6", null, false, false, null, false],
+    "11": ["P-7", null, false, false, null, false]})"));
+}
+
+// The rows of a sheet as stored, without their cells (height, hidden flag, format, outline), and
+// its drawings: what a row change and its opposite with what the change took put back must leave
+// byte for byte.
+json row_elements_and_drawings(const std::filesystem::path& file) {
+  json out = json::object();
+  for (const auto& [name, text] : testing::zip_entries(file)) {
+    const bool drawing = name.rfind("xl/drawings/drawing", 0) == 0;
+    if (!drawing && name.rfind("xl/worksheets/sheet", 0) != 0) continue;
+    pugi::xml_document doc;
+    if (!doc.load_string(text.c_str())) continue;
+    if (drawing) {
+      std::ostringstream xml;
+      doc.document_element().print(xml, "", pugi::format_raw);
+      out[name] = xml.str();
+      continue;
+    }
+    json rows = json::array();
+    for (pugi::xml_node r : doc.document_element().child("sheetData").children("row")) {
+      json attributes = json::object();
+      for (pugi::xml_attribute a : r.attributes())
+        if (std::string_view(a.name()) != "spans") attributes[a.name()] = a.value();
+      rows.push_back(attributes);
+    }
+    out[name] = rows;
+  }
+  return out;
+}
+
+// As the table's undo does it: the change with the rows moving in the file, then its opposite with
+// what the change took put back and the rows as they were read written over it. The rows' own
+// heights and formats and the drawings' anchors (a fixed picture placed anew by the change among
+// them) come back as stored, also where the rows inserted by the opposite took the height of the
+// row above them.
+TEST(XlsxRowChange, UndoOfARowChangeGivesBackTheRowsAndAnchorsAsStored) {
+  test::TempDir dir;
+  const std::string sheet = testing::kRowFeaturesSheet;
+  const RowChange changes[] = {RowChange::deleted(7, 1), RowChange::deleted(2, 2), RowChange::deleted(3, 1),
+                               RowChange::deleted(5, 2), RowChange::inserted(2, 2), RowChange::inserted(7, 1),
+                               RowChange::reordered(1, {8, 7, 6, 5, 4, 3, 2, 1, 11, 10, 9, 0})};
+  int n = 0;
+  for (const RowChange& change : changes) {
+    SCOPED_TRACE(std::to_string(int(change.kind)) + " at " + std::to_string(change.first) + " x" +
+                 std::to_string(change.count));
+    const auto file = dir.path() / ("undo" + std::to_string(++n) + ".xlsx");
+    testing::make_row_features_book(file, true, true);
+    const json before = row_elements_and_drawings(file);
+    const json features_before = testing::row_features(file, sheet);
+    std::vector<Row> rows;
+    RowFeatures taken;
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.read_sheet(sheet, rows));
+      expect_ok(wb.apply_row_changes(sheet, {change}, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    ASSERT_NE(row_elements_and_drawings(file), before);
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.apply_row_changes(sheet, {opposite(change)}, nullptr, nullptr, &taken));
+      WriteArea area;
+      area.clear_below = true;
+      expect_ok(wb.write_rows(sheet, rows, area));
+      expect_ok(wb.save());
+    }
+    const json after = row_elements_and_drawings(file);
+    for (const auto& [name, value] : before.items()) EXPECT_EQ(after[name], value) << name;
+    EXPECT_EQ(testing::row_features(file, sheet)["fixed_pictures"], features_before["fixed_pictures"]);
+  }
 }
 
 }  // namespace

@@ -117,11 +117,11 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   using Case = OrCase;
   // LibreOffice deletes a picture that lies wholly in deleted rows; ours stays, at the row that
   // took their place, so no picture is lost.
-  // The fixed picture (editAs="absolute") keeps its rows in ours; LibreOffice places it anew from
-  // the heights of the rows around it (row 6 is three rows high), so its rows differ wherever a
-  // change moves rows of other heights past it.
+  // The fixed picture (editAs="absolute") keeps its place on the page: both place it anew from the
+  // heights of the rows around it (row 6 is three rows high, the hidden row 8 has none), so its
+  // rows change wherever a change moves rows of other heights past it.
   const std::vector<Case> cases = {
-      {"delete row 3", Op::Delete, 3, 1, {{"pictures", "[3, 8]", "[8]"}, {"fixed_pictures", "[[5, 6]]", "[[5, 5]]"}}},
+      {"delete row 3", Op::Delete, 3, 1, {{"pictures", "[3, 8]", "[8]"}}},
       {"insert 2 rows at 3", Op::Insert, 3, 2, {}},
       // The ends of the ranges the rows ended move up: the table to X1:Y6, the conditional format
       // to C2:C6, the validation to B5:B7, the print area to row 10; a range to row 1048576 still
@@ -129,7 +129,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
       {"delete rows 7-8, the last rows of ranges", Op::Delete, 7, 2, {}},
       // The table keeps its one data row left (X1:Y2), as LibreOffice does.
       {"delete rows 3-7, every data row of the table but one", Op::Delete, 3, 5,
-       {{"pictures", "[3, 4]", "[4]"}, {"fixed_pictures", "[[5, 6]]", "[[6, 7]]"}}},
+       {{"pictures", "[3, 4]", "[4]"}}},
       // Every data row of the table goes:
       // - LibreOffice leaves the table its header row alone (X1:Y1): Excel reports such a table as
       //   damaged and repairs the file by dropping it. Ours keeps one, now blank, data row.
@@ -143,7 +143,6 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
        2,
        6,
        {{"pictures", "[2, 3]", "[3]"},
-        {"fixed_pictures", "[[5, 6]]", "[[6, 7]]"},
         {"table", R"({"Table1": ["X1:Y2", "X1:Y2"]})", R"({"Table1": ["X1:Y1", "X1:Y1"]})"},
         {"conditional", R"([["C2", [["$H2>30"]]]])", R"([["C2", [["#REF!>30"]]]])"},
         {"charts", kOrChartsAfterDeleting2To7, kOrChartsAfterDeleting2To7Theirs}}},
@@ -154,7 +153,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
       {"insert a row at 8, just below the table", Op::Insert, 8, 1, {{"hidden_rows", "[9]", "[8, 9]"}}},
       {"insert a row at 1", Op::Insert, 1, 1, {}},
       // The charts' series shrink and grow with their rows, on the sheet, on Other and on the
-      // chart sheet; the fixed picture stays over rows 5-6.
+      // chart sheet.
       // As above, for the conditional format whose top row went and the series name in row 2;
       // LibreOffice also drops the merge Z2:Z4 whose first row went, which ours keeps as Z2:Z3.
       {"delete row 2 (P-2)",
@@ -164,17 +163,12 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
        {{"conditional", R"([["C2:C7", [["$H2>30"]]], ["C3:C4", [["$H3>30"]]]])",
          R"([["C2:C7", [["#REF!>30"]]], ["C3:C4", [["$H3>30"]]]])"},
         {"merges", R"(["Z2:Z3"])", "[]"},
-        {"fixed_pictures", "[[5, 6]]", "[[5, 5]]"},
         {"charts", kOrChartsAfterDeleting2, kOrChartsAfterDeleting2Theirs}}},
-      // LibreOffice gives the inserted rows the height of the row above them (row 1's 30 points);
-      // ours inserts rows of the sheet's own height.
-      {"insert 2 rows at 2",
-       Op::Insert,
-       2,
-       2,
-       {{"fixed_pictures", "[[5, 6]]", "[[3, 4]]"},
-        {"row_heights", R"({"1": 30, "8": 45})", R"({"1": 30, "2": 30, "3": 30, "8": 45})"}}},
-      {"delete rows 5-6, under the fixed picture", Op::Delete, 5, 2, {{"fixed_pictures", "[[5, 6]]", "[[5, 7]]"}}},
+      // The inserted rows are as high as the row above them (row 1's 30 points): the fixed
+      // picture now stands over rows 3-4.
+      {"insert 2 rows at 2", Op::Insert, 2, 2, {}},
+      // Its end falls past the hidden row that came up under it.
+      {"delete rows 5-6, under the fixed picture", Op::Delete, 5, 2, {}},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
@@ -188,16 +182,17 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
 // outline levels, the defined names and every reference from elsewhere stay; formulas of moved
 // rows shift as copied cells' do. The workbook is the sortable one: an array formula over two rows
 // refuses every reorder that moves its rows (see XlsxRowMap).
-// The fixed picture: as for deletes and inserts, LibreOffice places it anew after a sort.
+// The fixed picture: as for deletes and inserts, it is placed anew after a sort that moves the
+// hidden row past it.
 TEST(XlsxRowOracle, SortsAndMovesCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   const std::vector<OrCase> cases = {
       {"sort rows 1-12 by column A", OrOp::Sort, 1, 12, {}},
-      {"sort rows 1-12 by column A, descending", OrOp::Sort, 1, 12, {{"fixed_pictures", "[[5, 6]]", "[[6, 6]]"}}, true},
+      {"sort rows 1-12 by column A, descending", OrOp::Sort, 1, 12, {}, true},
       {"move P-5 up (rows 4-5 swapped)", OrOp::Sort, 4, 2, {}, true},
       {"sort rows 3-9, descending: inside the table, the validation and the conditional format", OrOp::Sort, 3, 7,
-       {{"fixed_pictures", "[[5, 6]]", "[[6, 6]]"}}, true},
+       {}, true},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
