@@ -38,8 +38,9 @@ constexpr const char* kRowPresetListText = "순서 불러오기";
 QString white_button_style() {
   return QStringLiteral(
              "QPushButton { background: white; color: black; border: 1px solid #C8C8C8; border-radius: 5px; }"
-             "QPushButton:hover { background: %1; }")
-      .arg(QLatin1String(palette::kHover));
+             "QPushButton:hover { background: %1; }"
+             "QPushButton:disabled { color: %2; }")
+      .arg(QLatin1String(palette::kHover), QLatin1String(palette::kDisabledText));
 }
 
 QPushButton* white_button(const QString& text, QWidget* parent, int w, int h, int size) {
