@@ -259,8 +259,9 @@ void window_at(int queue_rows, int items) {
     const double w = wall_now();
     press();
     spin_until(done);
-    std::printf("%6d queue rows: 대기열 가져오기 in %-14s %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
-                queue_rows, what, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+    std::printf(
+        "%6d queue rows: 대기열 가져오기 in %-14s %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, what, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
   };
   {
     fills = 0;

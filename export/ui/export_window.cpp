@@ -448,20 +448,20 @@ void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
                QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
     return;
   }
-  const bool started =
-      fetch_.start(this, [file = *path] { return read_queue_column(file); },
-                   [this](std::optional<std::vector<std::string>> ids) {
-                     show_fetching(false);
-                     if (ids && !finishing_) {
-                       if (shows_placeholder_) {
-                         box_->clear();
-                         set_placeholder(false);
-                       }
-                       box_->setPlainText(q(append_queue_ids(box_text(), *ids)));
-                       box_->moveCursor(QTextCursor::End);
-                     }
-                     emit queue_fetched();
-                   });
+  const bool started = fetch_.start(
+      this, [file = *path] { return read_queue_column(file); },
+      [this](std::optional<std::vector<std::string>> ids) {
+        show_fetching(false);
+        if (ids && !finishing_) {
+          if (shows_placeholder_) {
+            box_->clear();
+            set_placeholder(false);
+          }
+          box_->setPlainText(q(append_queue_ids(box_text(), *ids)));
+          box_->moveCursor(QTextCursor::End);
+        }
+        emit queue_fetched();
+      });
   if (started) show_fetching(true);
 }
 

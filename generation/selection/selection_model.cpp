@@ -76,8 +76,7 @@ bool MakeQuestionsModel::waits_for_queue() const {
   return false;
 }
 
-void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue,
-                                   bool wait) {
+void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue, bool wait) {
   groups = SelectionGroups{};
   문제checkbox_vars = make_tick_map(question_tick_keys());
   자료checkbox_vars = make_tick_map(material_tick_keys());

@@ -134,11 +134,11 @@ void MakeQuestions::pre_open_question_checkbox() {
 
 void MakeQuestions::read_queue_rows(const std::string& file, std::uint64_t opening) {
   QPointer<MakeQuestions> guard(this);
-  frame_.load_sheet_in_background(q(file), QString::fromUtf8(kQueueSheetName),
-                                  [guard, file, opening](MainFrame::BackgroundLoad how) {
-                                    if (guard && guard->openings_ == opening)
-                                      guard->queue_rows_read(file, opening, how == MainFrame::BackgroundLoad::Overtaken);
-                                  });
+  frame_.load_sheet_in_background(
+      q(file), QString::fromUtf8(kQueueSheetName), [guard, file, opening](MainFrame::BackgroundLoad how) {
+        if (guard && guard->openings_ == opening)
+          guard->queue_rows_read(file, opening, how == MainFrame::BackgroundLoad::Overtaken);
+      });
 }
 
 void MakeQuestions::queue_rows_read(const std::string& file, std::uint64_t opening, bool overtaken) {

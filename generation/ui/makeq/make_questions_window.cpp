@@ -721,8 +721,8 @@ bool MakeQuestionsWindow::ready() const { return !host_.opening() && !model_.wai
 void MakeQuestionsWindow::refresh_waiting() {
   for (int t = 0; t < kSelectionTabCount; ++t) {
     const bool waits = model_.boxes[t].waiting;
-    for (QWidget* w : {static_cast<QWidget*>(boxes_[t]), static_cast<QWidget*>(fetch_[t]),
-                       static_cast<QWidget*>(clear_[t])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(boxes_[t]), static_cast<QWidget*>(fetch_[t]), static_cast<QWidget*>(clear_[t])})
       w->setEnabled(!waits);
   }
   // The total's cap (typed or from a preset) counts the mock-test box's ids.
