@@ -172,6 +172,7 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
     EXPECT_FALSE(w->button(tab, QStringLiteral("대기열 가져오기"))->isEnabled());
     EXPECT_FALSE(w->submit_button(tab)->isEnabled());
   }
+  EXPECT_FALSE(w->button(SelectionTab::Questions, QStringLiteral("옵션"))->isEnabled()) << "it marks the box's passages";
   w->submit_selections();  // Control-Return meanwhile
   EXPECT_EQ(host->popup(), w) << "a submission was taken before the ids were in";
   EXPECT_TRUE(boxes.empty());
@@ -185,6 +186,7 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
     EXPECT_TRUE(w->submit_button(tab)->isEnabled());
   }
   EXPECT_EQ(w->passage_count_field()->text(), QString::number(kLongQueue));
+  EXPECT_TRUE(w->button(SelectionTab::Questions, QStringLiteral("옵션"))->isEnabled());
   EXPECT_EQ(frame->get_sheetname().toStdString(), kQueueSheetName);
   EXPECT_EQ(frame->table_rows().at(kLongQueue - 1)[0], "P" + std::to_string(kLongQueue));
   shot("makeq-long-queue-filled.png");

@@ -364,6 +364,7 @@ QWidget* MakeQuestionsWindow::build_question_tab() {
       option->setFixedWidth(kOptionColumn);
       const std::string opener = option_opener_name(type);
       connect(option, &QPushButton::clicked, this, [this, opener] { host_.call_opener(opener); });
+      marking_options_.push_back(option);
       grid->addWidget(option, row, 3);
     }
     ++row;
@@ -512,6 +513,7 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
       option->setFixedWidth(kOptionColumn);
       const std::string opener = option_opener_name(type);
       connect(option, &QPushButton::clicked, this, [this, opener] { host_.call_opener(opener); });
+      marking_options_.push_back(option);
       grid->addWidget(option, row, 3);
     }
     ++row;
@@ -729,6 +731,8 @@ void MakeQuestionsWindow::refresh_waiting() {
   const bool mock_waits = model_.box(SelectionTab::MockTest).waiting;
   total_->setEnabled(!mock_waits);
   preset_lists_[index(SelectionTab::MockTest)]->setEnabled(!mock_waits);
+  // The per-type option windows mark the passages of the question tab's box.
+  for (QPushButton* b : marking_options_) b->setEnabled(!model_.box(SelectionTab::Questions).waiting);
   const bool takes = ready();
   for (QPushButton* b : submit_) b->setEnabled(takes);
   if (manual_) manual_->setEnabled(takes);

@@ -133,6 +133,7 @@ class MakeQuestionsWindow : public QDialog {
   std::array<QPushButton*, kSelectionTabCount> clear_{};
   std::array<OneReadAtATime, kSelectionTabCount> fetches_;
   QPushButton* manual_ = nullptr;
+  std::vector<QPushButton*> marking_options_;  // "옵션" of the types whose passages are marked
   std::array<QPushButton*, kSelectionTabCount> submit_{};
   std::array<QPushButton*, kSelectionTabCount> cancel_{};
   std::array<QComboBox*, kSelectionTabCount> preset_lists_{};
