@@ -15,8 +15,8 @@
 // longest stretch a 10 ms timer on the window's thread went unrun (aim: under a second, so STOP
 // always answers). Beside it, the opening of Make Questions over that queue: the time until its
 // window shows, until its three id boxes are filled from the queue sheet, and the window's longest
-// wait meanwhile; then "대기열 가져오기" in Make Questions and in the export window over that queue,
-// each with its time and the window's longest wait.
+// wait meanwhile; then "대기열 가져오기" in Make Questions, the export window's opening and its
+// "대기열 가져오기" over that queue, each with its time and the window's longest wait.
 //
 // --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
 // over the main window alone, at a queue of ROWS.
@@ -273,13 +273,20 @@ void window_at(int queue_rows, int items) {
     host->close_window();
   }
   {
+    test::WindowWaits wait;
+    const double w = wall_now();
     frame->open_extract_checkbox();
     auto* exporter = word_export::ExportSession::of(*frame)->export_popup();
     if (!exporter) {
       std::fprintf(stderr, "the export window did not open\n");
       std::exit(1);
     }
+    const double shown = wall_now() - w;
     spin_until([&] { return !exporter->fetching(); });
+    std::printf(
+        "%6d queue rows: the export window shows in %7.1f ms, its box filled in %7.1f ms | the window's longest "
+        "wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
     exporter->button(QStringLiteral("지우기"))->click();  // the ids go into an empty box, as at opening
     press_fetch(
         "the export", [&] { exporter->button(QStringLiteral("대기열 가져오기"))->click(); },
