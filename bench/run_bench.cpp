@@ -13,8 +13,10 @@
 // second finding every item done) beside one pass alone over the same workbook (its anchor, in the
 // same run), and the window's longest wait, the
 // longest stretch a 10 ms timer on the window's thread went unrun (aim: under a second, so STOP
-// always answers). Beside it, the opening of Make Questions over that queue (its three id boxes
-// filled from the queue sheet): its time and the window's longest wait meanwhile.
+// always answers). Beside it, the opening of Make Questions over that queue: the time until its
+// window shows, until its three id boxes are filled from the queue sheet, and the window's longest
+// wait meanwhile; then "대기열 가져오기" in Make Questions, the export window's opening and its
+// "대기열 가져오기" over that queue, each with its time and the window's longest wait.
 //
 // --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
 // over the main window alone, at a queue of ROWS.
@@ -25,13 +27,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "bench/bench_clock.hpp"
 #include "bench/main_window.hpp"
+#include "export/ui/export_session.hpp"
+#include "export/ui/export_window.hpp"
+#include "export/ui/install.hpp"
 #include "generation/ui/install.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
@@ -182,7 +190,7 @@ void spin_until(Pred done) {
 
 void window_at(int queue_rows, int items) {
   test::TempDir home;
-  auto root = bench::open_main_window(home, {install_generation});
+  auto root = bench::open_main_window(home, {install_generation, install_export});
   if (!root) {
     std::fprintf(stderr, "no app data folder\n");
     std::exit(1);
@@ -226,19 +234,65 @@ void window_at(int queue_rows, int items) {
       queue_rows, items, run_wall / items * 1e3, alone.wall * 1e3, run_wall / items / alone.wall, run_wait);
   std::fflush(stdout);
 
-  double open_wall = 0, open_wait = 0;
+  MakeQuestions* host = MakeQuestions::of(*frame);
+  int fills = 0;
+  QObject::connect(host, &MakeQuestions::boxes_filled, [&fills] { ++fills; });
+  double open_shown = 0, open_wall = 0, open_wait = 0;
   {
+    fills = 0;
     test::WindowWaits wait;
     const double w = wall_now();
     frame->openers.open(opener::kMakeQuestions);
-    MakeQuestions* host = MakeQuestions::of(*frame);
-    spin_until([&] { return host && host->popup() && host->popup()->isVisible(); });
+    spin_until([&] { return host->popup() && host->popup()->isVisible(); });
+    open_shown = wall_now() - w;
+    spin_until([&] { return fills > 0; });
     open_wall = wall_now() - w;
     open_wait = static_cast<double>(wait.longest_ms());
+  }
+  std::printf(
+      "%6d queue rows: Make Questions shows in %7.1f ms, its boxes filled in %7.1f ms | the window's longest wait "
+      "%7.1f ms (aim < 1000 ms)\n",
+      queue_rows, open_shown * 1e3, open_wall * 1e3, open_wait);
+  // Times "대기열 가져오기" pressed by `press` until `done()`; prints the line of `what`.
+  auto press_fetch = [&](const char* what, const std::function<void()>& press, const std::function<bool()>& done) {
+    test::WindowWaits wait;
+    const double w = wall_now();
+    press();
+    spin_until(done);
+    std::printf(
+        "%6d queue rows: 대기열 가져오기 in %-14s %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, what, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+  };
+  {
+    fills = 0;
+    host->popup()->button(SelectionTab::Questions, QStringLiteral("지우기"))->click();
+    press_fetch(
+        "Make Questions",
+        [&] { host->popup()->button(SelectionTab::Questions, QStringLiteral("대기열 가져오기"))->click(); },
+        [&] { return fills > 0; });
     host->close_window();
   }
-  std::printf("%6d queue rows: Make Questions open in %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
-              queue_rows, open_wall * 1e3, open_wait);
+  {
+    test::WindowWaits wait;
+    const double w = wall_now();
+    frame->open_extract_checkbox();
+    auto* exporter = word_export::ExportSession::of(*frame)->export_popup();
+    if (!exporter) {
+      std::fprintf(stderr, "the export window did not open\n");
+      std::exit(1);
+    }
+    const double shown = wall_now() - w;
+    spin_until([&] { return !exporter->fetching(); });
+    std::printf(
+        "%6d queue rows: the export window shows in %7.1f ms, its box filled in %7.1f ms | the window's longest "
+        "wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+    exporter->button(QStringLiteral("지우기"))->click();  // the ids go into an empty box, as at opening
+    press_fetch(
+        "the export", [&] { exporter->button(QStringLiteral("대기열 가져오기"))->click(); },
+        [&] { return !exporter->fetching(); });
+    exporter->on_popup_close();
+  }
   std::fflush(stdout);
   root.reset();
   app_state().reset();

@@ -6,6 +6,7 @@
 
 #include "export/export_request.hpp"
 #include "platform/ascii.hpp"
+#include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
 
 namespace kestrin::word_export {
@@ -140,6 +141,18 @@ std::string append_queue_ids(const std::string& box_text, const std::vector<std:
   for (const auto& id : queue_ids)
     if (!id.empty() && !is_blank(id)) out += id + '\n';
   return out;
+}
+
+std::optional<std::vector<std::string>> read_queue_column(const std::filesystem::path& workbook) {
+  xlsx::Workbook wb;
+  std::vector<std::vector<std::string>> rows;
+  if (!wb.open(workbook, xlsx::OpenMode::ReadOnly) || !wb.has_sheet(kQueueSheetName) ||
+      !wb.read_sheet_text(kQueueSheetName, rows, 1))
+    return std::nullopt;
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (auto& row : rows) ids.push_back(row.empty() ? std::string() : std::move(row[0]));
+  return ids;
 }
 
 // ---- the model ----------------------------------------------------------------------------------

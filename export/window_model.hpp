@@ -12,6 +12,8 @@
 //
 // State files are written as the window's operations happen (see state_files.hpp); a failed
 // write is logged and the model goes on with what it holds in memory.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ struct RowLine {
 // The passage-id box's text after "대기열 가져오기": the box's non-blank lines, joined and
 // trimmed, a line end when that is not empty, then every non-blank id of column A with a line end.
 std::string append_queue_ids(const std::string& box_text, const std::vector<std::string>& queue_ids);
+// Column A of the queue sheet "대기열" of the saved workbook, row 1 on, each cell in its text form
+// (an empty cell as ""); nullopt when the workbook cannot be read or has no queue sheet. Opens the
+// file read-only; safe off the UI thread.
+std::optional<std::vector<std::string>> read_queue_column(const std::filesystem::path& workbook);
 
 class ExportWindowModel {
  public:

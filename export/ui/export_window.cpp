@@ -21,7 +21,6 @@
 #include "export/export_request.hpp"
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
-#include "platform/xlsx/workbook.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/ui/look.hpp"
@@ -39,8 +38,9 @@ constexpr const char* kRowPresetListText = "순서 불러오기";
 QString white_button_style() {
   return QStringLiteral(
              "QPushButton { background: white; color: black; border: 1px solid #C8C8C8; border-radius: 5px; }"
-             "QPushButton:hover { background: %1; }")
-      .arg(QLatin1String(palette::kHover));
+             "QPushButton:hover { background: %1; }"
+             "QPushButton:disabled { color: %2; }")
+      .arg(QLatin1String(palette::kHover), QLatin1String(palette::kDisabledText));
 }
 
 QPushButton* white_button(const QString& text, QWidget* parent, int w, int h, int size) {
@@ -153,6 +153,8 @@ QWidget* ExportQuestionsWindow::build_upper() {
   auto* fetch = white_button(QStringLiteral("대기열 가져오기"), upper, 0, 25, 11);
   auto* clear = white_button(QStringLiteral("지우기"), upper, 0, 25, 11);
   auto* reset = white_button(QStringLiteral("순서 초기화"), upper, 85, 25, 11);
+  fetch_button_ = fetch;
+  clear_button_ = clear;
   connect(fetch, &QPushButton::clicked, this, [this] { fetch_and_write_data_from_excel(); });
   connect(clear, &QPushButton::clicked, this, [this] { delect_extract_window(); });
   connect(reset, &QPushButton::clicked, this, [this] { reset_order(); });
@@ -302,6 +304,7 @@ QWidget* ExportQuestionsWindow::build_band() {
     session_.applyoption_var = on ? "1" : "0";
     model_.files().save_applyoption_state(session_.applyoption_var);
   });
+  submit_button_ = submit_button;
   connect(submit_button, &QPushButton::clicked, this, [this] { submit(); });
   h->addWidget(cancel);
   h->addStretch(1);
@@ -445,19 +448,27 @@ void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
                QStringLiteral("새 파일이 저장되지 않았거나 엑셀 파일이 로딩되지 않았습니다."));
     return;
   }
-  xlsx::Workbook wb;
-  std::vector<std::vector<std::string>> rows;
-  if (!wb.open(*path, xlsx::OpenMode::ReadOnly) || !wb.has_sheet(kQueueSheetName) ||
-      !wb.read_sheet_text(kQueueSheetName, rows, 1))
-    return;
-  if (shows_placeholder_) {
-    box_->clear();
-    set_placeholder(false);
-  }
-  std::vector<std::string> ids;
-  for (const auto& row : rows) ids.push_back(row.empty() ? std::string() : row[0]);
-  box_->setPlainText(q(append_queue_ids(box_text(), ids)));
-  box_->moveCursor(QTextCursor::End);
+  const bool started = fetch_.start(
+      this, [file = *path] { return read_queue_column(file); },
+      [this](std::optional<std::vector<std::string>> ids) {
+        show_fetching(false);
+        if (ids && !finishing_) {
+          if (shows_placeholder_) {
+            box_->clear();
+            set_placeholder(false);
+          }
+          box_->setPlainText(q(append_queue_ids(box_text(), *ids)));
+          box_->moveCursor(QTextCursor::End);
+        }
+        emit queue_fetched();
+      });
+  if (started) show_fetching(true);
+}
+
+void ExportQuestionsWindow::show_fetching(bool on) {
+  for (QWidget* w : {static_cast<QWidget*>(box_), static_cast<QWidget*>(fetch_button_),
+                     static_cast<QWidget*>(clear_button_), static_cast<QWidget*>(submit_button_)})
+    w->setEnabled(!on);
 }
 
 void ExportQuestionsWindow::delect_extract_window() {
@@ -487,6 +498,7 @@ void ExportQuestionsWindow::move_row(std::size_t index, int direction) {
 // ---- submit and close --------------------------------------------------------------------------
 
 void ExportQuestionsWindow::submit() {
+  if (fetching()) return;  // the box is not filled yet
   const std::string text = box_text();
   using C = ExportWindowModel::SubmitCheck;
   switch (model_.submit(text, shows_placeholder_)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/window_model.hpp"
+#include "shell/ui/async_task.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -24,13 +25,18 @@ namespace kestrin::word_export {
 class ExportSession;
 
 class ExportQuestionsWindow : public QDialog {
+  Q_OBJECT
+
  public:
   ExportQuestionsWindow(ExportSession& session, const std::vector<std::string>& sheetnames, QWidget* parent);
 
   ExportWindowModel& model() { return model_; }
 
   // ---- actions (each bound to its control) -------------------------------------------------
-  void fetch_and_write_data_from_excel();  // "대기열 가져오기"
+  // "대기열 가져오기", also at opening: the queue sheet is read off the UI thread, then its ids go
+  // into the box. Meanwhile the box, "대기열 가져오기", "지우기" and the submission wait (fetching()),
+  // and a second press starts nothing.
+  void fetch_and_write_data_from_excel();
   void delect_extract_window();            // "지우기"
   void reset_order();                      // "순서 초기화"
   void move_row(std::size_t index, int direction);
@@ -44,6 +50,7 @@ class ExportQuestionsWindow : public QDialog {
   // ---- controls, for tests ------------------------------------------------------------------
   QPlainTextEdit* passage_box() const { return box_; }
   bool shows_placeholder() const { return shows_placeholder_; }
+  bool fetching() const { return fetch_.running(); }
   QCheckBox* tick_box(const std::string& key) const;
   QCheckBox* remember_box() const { return remember_; }
   QCheckBox* apply_box() const { return apply_; }
@@ -54,6 +61,10 @@ class ExportQuestionsWindow : public QDialog {
   QComboBox* row_preset_list() const { return row_preset_list_; }
   // The row names in the order drawn.
   std::vector<std::string> drawn_rows() const;
+
+ signals:
+  // A read of "대기열 가져오기" ended (the box holds its ids, or it was left as it was).
+  void queue_fetched();
 
  protected:
   void reject() override;
@@ -67,6 +78,7 @@ class ExportQuestionsWindow : public QDialog {
   void refresh_preset_lists(const QString& shown_preset, const QString& shown_row_preset);
   void set_placeholder(bool on);
   std::string box_text() const;
+  void show_fetching(bool on);
 
   ExportSession& session_;
   ExportWindowModel model_;
@@ -83,6 +95,10 @@ class ExportQuestionsWindow : public QDialog {
   QComboBox* preset_list_ = nullptr;
   QLineEdit* row_preset_name_ = nullptr;
   QComboBox* row_preset_list_ = nullptr;
+  QPushButton* fetch_button_ = nullptr;
+  QPushButton* clear_button_ = nullptr;
+  QPushButton* submit_button_ = nullptr;
+  OneReadAtATime fetch_;
   bool finishing_ = false;
 };
 

@@ -60,11 +60,23 @@ void MakeQuestionsModel::open(const std::optional<std::string>& excel_file) {
   open_with(excel_file, queue ? &*queue : nullptr);
 }
 
-void MakeQuestionsModel::open(const std::optional<std::string>& excel_file, const QueueIdsRead& queue) {
-  open_with(excel_file, &queue);
+bool MakeQuestionsModel::open_waiting_for_queue(const std::optional<std::string>& excel_file) {
+  open_with(excel_file, nullptr, /*wait=*/true);
+  return waits_for_queue();
 }
 
-void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue) {
+void MakeQuestionsModel::take_queue_ids(const std::optional<std::string>& excel_file, const QueueIdsRead& queue) {
+  for (int i = 0; i < kSelectionTabCount; ++i)
+    if (boxes[i].waiting) fetch_from_waiting_sheet(static_cast<SelectionTab>(i), excel_file, &queue);
+}
+
+bool MakeQuestionsModel::waits_for_queue() const {
+  for (const PassageBox& b : boxes)
+    if (b.waiting) return true;
+  return false;
+}
+
+void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue, bool wait) {
   groups = SelectionGroups{};
   문제checkbox_vars = make_tick_map(question_tick_keys());
   자료checkbox_vars = make_tick_map(material_tick_keys());
@@ -88,6 +100,8 @@ void MakeQuestionsModel::open_with(const std::optional<std::string>& excel_file,
     boxes[i] = PassageBox{};
     if (remember[i]) {
       boxes[i].text = files_.load_box_text(tab);
+    } else if (wait && excel_file && !excel_file->empty()) {
+      boxes[i].waiting = true;
     } else {
       fetch_from_waiting_sheet(tab, excel_file, queue);
     }
@@ -106,6 +120,7 @@ std::optional<Notice> MakeQuestionsModel::fetch_from_waiting_sheet(SelectionTab 
                                                                    const QueueIdsRead* queue) {
   if (!excel_file || excel_file->empty()) return error_notice("Error", kNoQueueFileMessage);
   const QueueIdsRead r = queue ? *queue : read_queue_ids(*excel_file);
+  box(tab).waiting = false;
   switch (r.status) {
     case QueueIdsRead::Status::NoQueueSheet:
       return std::nullopt;
@@ -328,12 +343,12 @@ void MakeQuestionsModel::cancel_select() {
   files_.save_last_state(all_ticks());
   files_.save_last_state실모(mocktest_state());
   files_.save_checkbox_states(groups);
-  files_.save_box_text(SelectionTab::Questions, box(SelectionTab::Questions).value());
-  files_.save_box_text(SelectionTab::Materials, box(SelectionTab::Materials).value());
-  files_.save_box_text(SelectionTab::MockTest, box(SelectionTab::MockTest).value());
+  for (int i = 0; i < kSelectionTabCount; ++i)
+    if (!boxes[i].waiting) files_.save_box_text(static_cast<SelectionTab>(i), boxes[i].value());
 }
 
 std::optional<SubmittedSelection> MakeQuestionsModel::submit_selections(SelectionUi& ui) {
+  if (waits_for_queue()) return std::nullopt;  // the window takes no submission until the ids are in
   // 1. Passages must be entered on the question tab, whatever tabs are in use.
   if (is_blank(box(SelectionTab::Questions).value())) {
     ui.show({NoticeKind::Warning, "Warning",

@@ -46,9 +46,12 @@ class SelectionUi {
 };
 
 // A passage-id box. While its grey placeholder shows it reads as empty for every reader.
+// While it waits for the queue sheet's ids (read off the UI thread) it is empty, takes no edit
+// and is neither stored nor submitted.
 struct PassageBox {
   std::string text;
   bool placeholder = false;
+  bool waiting = false;
   std::string value() const { return placeholder ? std::string() : text; }
 };
 
@@ -94,13 +97,19 @@ class MakeQuestionsModel {
   // (flag on) or filled from the queue sheet of `excel_file` (flag off).
   // The queue sheet is read once, for every box that fills from it.
   void open(const std::optional<std::string>& excel_file);
-  // The same with the queue sheet already read (read_queue_ids, off the UI thread).
-  void open(const std::optional<std::string>& excel_file, const QueueIdsRead& queue);
+  // The same opening with the queue sheet not read yet: each box that fills from it is left
+  // empty and waiting until take_queue_ids. True when a box waits.
+  bool open_waiting_for_queue(const std::optional<std::string>& excel_file);
+  // The queue sheet read (read_queue_ids, off the UI thread): every waiting box fills from it as
+  // "대기열 가져오기" fills it, and waits no more.
+  void take_queue_ids(const std::optional<std::string>& excel_file, const QueueIdsRead& queue);
+  // Whether a box waits for the queue sheet's ids.
+  bool waits_for_queue() const;
   // "대기열 가져오기": fills the tab's box from the saved workbook's queue sheet. Without a path an
   // error notice and the box unchanged; a workbook without a queue sheet leaves it unchanged
   // silently; a read failure leaves it unchanged and is logged.
   std::optional<Notice> fetch_from_waiting_sheet(SelectionTab tab, const std::optional<std::string>& excel_file);
-  // The same with the queue sheet already read (nullptr: read it now).
+  // The same with the queue sheet already read (nullptr: read it now); the box waits no more.
   std::optional<Notice> fetch_from_waiting_sheet(SelectionTab tab, const std::optional<std::string>& excel_file,
                                                  const QueueIdsRead* queue);
   // "지우기" under a box: empty, placeholder showing.
@@ -155,17 +164,20 @@ class MakeQuestionsModel {
   // Snapshots of the tick maps and of the mock-test tab as the state files hold them.
   TickMap all_ticks() const;
   MocktestState mocktest_state() const;
-  // "취소", Escape or the close box: stores ticks, mock-test tab, groups and the three box texts.
+  // "취소", Escape or the close box: stores ticks, mock-test tab, groups and the three box texts
+  // (a box still waiting for the queue leaves its stored text as it was).
   void cancel_select();
   // "출제 시작": runs the checks in order. A failing check shows its message (or opens an editor)
   // and returns nullopt with nothing recorded or stored. Otherwise collected_data is replaced,
   // the box texts, ticks, mock-test tab and groups are stored, and the run's selection returned.
+  // While a box waits for the queue nothing is checked or stored: nullopt.
   std::optional<SubmittedSelection> submit_selections(SelectionUi& ui);
 
  private:
   bool write_presets();
   bool write_실모presets();
-  void open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue);
+  // `wait`: the boxes that fill from the queue wait for it instead (no `queue` then).
+  void open_with(const std::optional<std::string>& excel_file, const QueueIdsRead* queue, bool wait = false);
 
   std::filesystem::path app_data_dir_;
   SelectionStateFiles files_;

@@ -62,7 +62,15 @@ std::string strip_text(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-bool is_blank(std::string_view text) { return strip_text(text).empty(); }
+bool is_blank(std::string_view text) {
+  // The text is not copied: the row check asks this of every passage in the table.
+  for (size_t at = 0; at < text.size();) {
+    size_t len = 1;
+    if (!is_space_cp(decode_at(text, at, len))) return false;
+    at += len;
+  }
+  return true;
+}
 
 std::vector<std::string> split_at_newlines(std::string_view text) {
   std::vector<std::string> out;

@@ -54,4 +54,28 @@ void run_then_callback(QObject* context, Work work, Callback callback) {
   }).detach();
 }
 
+// One read that a control starts and waits for, at most one at a time: a button pressed again
+// while its read runs starts nothing (no reads stacked behind each other). Keep it as a member of
+// `context`: the callback then runs only while both exist.
+class OneReadAtATime {
+ public:
+  bool running() const { return running_; }
+  // Runs `work` off the UI thread and `callback(result)` on it, as run_then_callback does; false,
+  // with nothing started, while a read runs.
+  template <typename Work, typename Callback>
+  bool start(QObject* context, Work work, Callback callback) {
+    if (running_) return false;
+    running_ = true;
+    using R = std::invoke_result_t<Work&>;
+    run_then_callback(context, std::move(work), [this, callback = std::move(callback)](R result) mutable {
+      running_ = false;
+      callback(std::move(result));
+    });
+    return true;
+  }
+
+ private:
+  bool running_ = false;
+};
+
 }  // namespace kestrin

@@ -19,6 +19,7 @@
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
 #include "export/ui/export_window.hpp"
+#include "export_window_open.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
 #include "event_loop.hpp"
@@ -58,7 +59,7 @@ class WindowEndToEnd : public test::MainWindowFixture {
     test::make_workbook(path, teacher_workbook());
     frame->load_file(QString::fromStdString(path.string()));
     app_state().is_logged_in = true;
-    frame->open_extract_checkbox();
+    test::open_export_window(*frame);
     window = session->export_popup();
     ASSERT_NE(window, nullptr);
   }
@@ -153,7 +154,7 @@ TEST_F(WindowEndToEnd, ALineBreakInTheSchoolTextAndCoversOfEveryFormOpenInEveryR
   // export's styles (WordprocessingML as the default namespace); the last was merged into a file
   // no reader opened (w:rsidR twice on one paragraph).
   auto export_once = [&](const std::string& name, const std::filesystem::path& cover) {
-    if (!session->export_popup()) frame->open_extract_checkbox();
+    if (!session->export_popup()) test::open_export_window(*frame);
     window = session->export_popup();
     EXPECT_NE(window, nullptr);
     for (const char* type : {"빈칸추론_Normal", "주제_Normal"})
@@ -168,7 +169,7 @@ TEST_F(WindowEndToEnd, ALineBreakInTheSchoolTextAndCoversOfEveryFormOpenInEveryR
   };
   const auto plain = export_once("plain", {});
   // The vertical tab typed into 학교학년 of the cover window (pasted text from Word holds one).
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   window = session->export_popup();
   ASSERT_NE(window, nullptr);
   window->button("편집 옵션")->click();
@@ -247,7 +248,7 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
   ASSERT_TRUE(write_file_atomic(out, "the earlier export"));
 
   auto export_with_cover = [&](const std::filesystem::path& cover) {
-    frame->open_extract_checkbox();
+    test::open_export_window(*frame);
     window = session->export_popup();
     EXPECT_NE(window, nullptr);
     if (!window->tick_box("빈칸추론_Normal")->isChecked()) window->tick_box("빈칸추론_Normal")->click();
@@ -306,7 +307,7 @@ TEST_F(WindowEndToEnd, AnExportLogging100000LinesLeavesTheWindowAnsweringAndTheN
   const auto path = home / "flood.xlsx";
   test::make_workbook(path, s);
   frame->load_file(QString::fromStdString(path.string()));
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   window = session->export_popup();
   ASSERT_NE(window, nullptr);
   for (const char* type : types)

@@ -5,15 +5,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <cstdlib>
 
 #include "export/state_files.hpp"
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
 #include "export/ui/export_window.hpp"
+#include "export_window_open.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/xlsx/workbook.hpp"
+#include "shell/core/question_types.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
+#include "window_waits.hpp"
 #include "workbook_fixture.hpp"
 
 namespace kestrin::word_export {
@@ -53,7 +59,7 @@ class ExportWindowTest : public test::MainWindowFixture {
 TEST_F(ExportWindowTest, OpensDuringARunWithoutPurgingAndRefusesWithoutLoginOrQueue) {
   const auto path = open_workbook(
       {{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p", "q", "①"}}}, {"주제_Normal", ordered_json::array()}});
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   ASSERT_EQ(boxes.size(), 1u) << "not signed in";
   EXPECT_EQ(boxes[0].title, "오류");
   EXPECT_TRUE(boxes[0].text.startsWith("데이터가 없습니다."));
@@ -66,7 +72,7 @@ TEST_F(ExportWindowTest, OpensDuringARunWithoutPurgingAndRefusesWithoutLoginOrQu
   app_state().is_logged_in = true;
   app_state().processing_flag = true;
   boxes.clear();
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   EXPECT_TRUE(boxes.empty());
   ASSERT_NE(session->export_popup(), nullptr) << "the window opens during a run";
   EXPECT_EQ(test::read_workbook(path)["sheets"].size(), 3u) << "no purge while the run owns the workbook";
@@ -87,12 +93,13 @@ TEST_F(ExportWindowTest, OpensDuringARunWithoutPurgingAndRefusesWithoutLoginOrQu
 TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
   open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}});
   app_state().is_logged_in = true;
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->shows_placeholder());
   EXPECT_EQ(w->passage_box()->toPlainText(), "A1\n7\n") << "numbers as text, blank ids skipped";
   w->fetch_and_write_data_from_excel();
+  test::wait_for_queue_fetch(w);
   EXPECT_EQ(w->passage_box()->toPlainText(), "A1\n7\nA1\n7\n");
   w->delect_extract_window();
   EXPECT_TRUE(w->passage_box()->toPlainText().isEmpty());
@@ -106,7 +113,7 @@ TEST_F(ExportWindowTest, PassageBoxFillsFromTheQueueAndRemembersWhenAsked) {
   EXPECT_EQ(read_or_missing(data(kTextInputDataFile)), "B9");
   QCoreApplication::processEvents();
 
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   ASSERT_NE(session->export_popup(), nullptr);
   EXPECT_EQ(session->export_popup()->passage_box()->toPlainText(), "B9") << "remembered";
   session->export_popup()->on_popup_close();
@@ -118,7 +125,7 @@ TEST_F(ExportWindowTest, SubmitHandsTheWindowsStateToTheExportAndKeepsTheWindowU
                  {"주제_Hard", {{"A1", "p"}}},
                  {"실전모의고사 1회", {{"A1 // 빈칸추론_Normal", "p"}}}});
   app_state().is_logged_in = true;
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   w->submit();
@@ -171,7 +178,7 @@ TEST_F(ExportWindowTest, ApplyFlagResetsAtOpeningAndTheCoverChoiceSetsItWithoutW
   app_state().is_logged_in = true;
   ASSERT_TRUE(write_file_atomic(data(kApplyOptionStateFile), "{\"applyoption\": \"0\"}"));
   session->applyoption_var = "1";
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(session->applyoption_var, "0");
@@ -212,7 +219,7 @@ TEST_F(ExportWindowTest, WithoutApplyTheExportGetsDefaultsAndTheStoredChoiceSurv
   open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}});
   app_state().is_logged_in = true;
   session->style_record().size_heading = 20;
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   w->tick_box("빈칸추론_Normal")->click();
@@ -226,6 +233,78 @@ TEST_F(ExportWindowTest, WithoutApplyTheExportGetsDefaultsAndTheStoredChoiceSurv
   w->on_popup_close();
 }
 
+// A queue of 30,000 long passages, built once: its read takes a few tenths of a second here and
+// seconds on a slow machine.
+constexpr int kLongQueueRows = 30000;
+const std::filesystem::path& long_queue_book() {
+  static test::TempDir dir;
+  static std::filesystem::path built;
+  if (built.empty()) {
+    std::vector<std::vector<std::string>> queue;
+    std::string words;
+    for (int s = 0; s < 16; ++s) words += " Every passage here talks about reading, memory and the way people learn.";
+    for (int i = 1; i <= kLongQueueRows; ++i) queue.push_back({"P" + std::to_string(i), "Passage." + words});
+    xlsx::Workbook wb;
+    wb.create();
+    wb.write_text_rows(kQueueSheetName, queue);
+    wb.add_sheet("빈칸추론_Normal");
+    wb.write_text_rows("빈칸추론_Normal", {{"P1", "p", "q", "①"}});
+    if (wb.save_as(dir / "long_queue.xlsx")) built = dir / "long_queue.xlsx";
+  }
+  return built;
+}
+
+TEST_F(ExportWindowTest, OverALongQueueTheBoxFillsOffTheWindowsThreadOneReadAtATime) {
+  ASSERT_FALSE(long_queue_book().empty());
+  const auto path = home / "long.xlsx";
+  std::filesystem::copy_file(long_queue_book(), path);
+  frame->load_file(QString::fromStdString(path.string()));
+  app_state().is_logged_in = true;
+  // What the read alone keeps the window's thread waiting, were it read there.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(read_queue_column(path));
+  const qint64 read_ms = clock.elapsed();
+  auto lines = [](ExportQuestionsWindow* w) { return w->passage_box()->toPlainText().count(QLatin1Char('\n')); };
+
+  test::WindowWaits opening;
+  frame->open_extract_checkbox();
+  ExportQuestionsWindow* w = session->export_popup();
+  ASSERT_NE(w, nullptr);
+  // Until the ids are in, the box and what acts on it wait.
+  EXPECT_TRUE(w->fetching());
+  EXPECT_FALSE(w->passage_box()->isEnabled());
+  EXPECT_FALSE(w->button("편집본 추출")->isEnabled());
+  EXPECT_FALSE(w->button("대기열 가져오기")->isEnabled());
+  w->submit();  // Control-Return meanwhile
+  EXPECT_TRUE(boxes.empty());
+  if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromStdString((std::filesystem::path(d) / "export-long-queue-filling.png").string()));
+  test::wait_for_queue_fetch(w);
+  EXPECT_LT(opening.longest_ms(), 1000) << "the window went unanswered while it opened";
+  EXPECT_EQ(lines(w), kLongQueueRows);
+  EXPECT_TRUE(w->passage_box()->isEnabled());
+  EXPECT_TRUE(w->button("편집본 추출")->isEnabled());
+
+  w->button("지우기")->click();
+  test::WindowWaits pressed;
+  w->button("대기열 가져오기")->click();
+  w->button("대기열 가져오기")->click();  // again while it reads
+  w->fetch_and_write_data_from_excel();
+  EXPECT_TRUE(w->fetching());
+  EXPECT_EQ(lines(w), 0) << "read on the window's thread";
+  test::wait_for_queue_fetch(w);
+  const qint64 longest = pressed.longest_ms();
+  EXPECT_LT(longest, 1000) << "the window went unanswered";
+  EXPECT_LT(longest, read_ms) << "the window waited for the read";
+  EXPECT_EQ(lines(w), kLongQueueRows) << "one read appended, not three";
+  EXPECT_TRUE(w->passage_box()->toPlainText().endsWith(QStringLiteral("\nP%1\n").arg(kLongQueueRows)));
+  if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    w->grab().save(QString::fromStdString((std::filesystem::path(d) / "export-long-queue-filled.png").string()));
+  EXPECT_TRUE(boxes.empty());
+  w->on_popup_close();
+}
+
 }  // namespace
 }  // namespace kestrin::word_export
 
@@ -235,7 +314,7 @@ namespace {
 TEST_F(ExportWindowTest, CoverWindowCancelWritesNothingAndPresetsBringTheirTemplateBack) {
   open_workbook({{"대기열", queue()}, {"빈칸추론_Normal", {{"A1", "p"}}}});
   app_state().is_logged_in = true;
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   // Control-Return in the passage box submits (here: the nothing-ticked box).

@@ -17,6 +17,7 @@
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
 #include "export/ui/export_window.hpp"
+#include "export_window_open.hpp"
 #include "shell/core/app_state.hpp"
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/look.hpp"
@@ -69,7 +70,7 @@ TEST_F(ExportWindowSizes, NothingToExportIsAWindowOfItsOwnThatTheRunDoesNotWaitF
     returned = true;  // the dialog did not block the run
     return Status::error(StatusCode::NotFound, "추출할 지문이 없습니다.");
   };
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   w->tick_box("빈칸추론_Normal")->click();
@@ -110,7 +111,7 @@ TEST_F(ExportWindowSizes, NothingToExportIsAWindowOfItsOwnThatTheRunDoesNotWaitF
 }
 
 TEST_F(ExportWindowSizes, RowLinesFitWithoutAHorizontalScrollBarAndShowTheirNames) {
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   QCoreApplication::processEvents();
@@ -148,7 +149,7 @@ QColor indicator_centre(QCheckBox* box, bool pointer_on_box) {
 // A ticked box under the pointer looks ticked, so a click that ticks a box shows at once: the type
 // boxes ("Normal", "Hard"), the remember box and "옵션 적용".
 TEST_F(ExportWindowSizes, ABoxUnderThePointerShowsWhetherItIsTicked) {
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   QCoreApplication::processEvents();
@@ -182,7 +183,7 @@ TEST_F(ExportWindowSizes, ABoxUnderThePointerShowsWhetherItIsTicked) {
 }
 
 TEST_F(ExportWindowSizes, SizeAndSpacingFieldsShowTheWholeNumberTyped) {
-  frame->open_extract_checkbox();
+  test::open_export_window(*frame);
   auto* w = session->export_popup();
   ASSERT_NE(w, nullptr);
   auto* cover = session->create_edit_popup(w);

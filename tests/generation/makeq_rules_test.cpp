@@ -239,3 +239,8 @@ TEST(MakeqText, PassageListsKeepInnerBlankLines) {
   EXPECT_EQ(first_chars("가나다라", 2), "가나");
   EXPECT_EQ(split_words(" one\ttwo\n\nthree "), (std::vector<std::string>{"one", "two", "three"}));
 }
+
+TEST(MakeqText, BlankMeansNothingButWhiteSpaceOfAnyScript) {
+  for (const char* blank : {"", " \t\n", "\u3000\u00a0\u2009"}) EXPECT_TRUE(is_blank(blank)) << blank;
+  for (const char* text : {"x", "\u3000가", " \xff ", "\u00a0."}) EXPECT_FALSE(is_blank(text)) << text;
+}

@@ -242,6 +242,36 @@ TEST(MakeqState, FillingFromTheQueueSheet) {
   EXPECT_FALSE(r.model.box(SelectionTab::Materials).placeholder);
 }
 
+TEST(MakeqState, BoxesWaitingForTheQueueLeaveTheirStoredTextsUntilItComes) {
+  StateRig r;
+  r.files().save_remember_flag(SelectionTab::Materials, true);
+  r.files().save_box_text(SelectionTab::Materials, "kept");
+  r.files().save_box_text(SelectionTab::Questions, "stored before");
+  ASSERT_TRUE(r.model.open_waiting_for_queue(std::string("/books/unit.xlsx")));
+  EXPECT_EQ(r.queue_reads, 0) << "read by the window, off its thread";
+  EXPECT_TRUE(r.model.box(SelectionTab::Questions).waiting);
+  EXPECT_EQ(r.model.box(SelectionTab::Questions).value(), "");
+  EXPECT_FALSE(r.model.box(SelectionTab::Materials).waiting) << "a remembered box does not wait";
+  EXPECT_EQ(r.model.box(SelectionTab::Materials).value(), "kept");
+
+  // Closed meanwhile: a waiting box leaves its stored text as it was.
+  r.model.cancel_select();
+  EXPECT_EQ(r.files().load_box_text(SelectionTab::Questions), "stored before");
+  EXPECT_EQ(r.files().load_box_text(SelectionTab::Materials), "kept");
+
+  r.model.take_queue_ids(std::string("/books/unit.xlsx"), QueueIdsRead{QueueIdsRead::Status::Ok, "Q1\n", {}});
+  EXPECT_FALSE(r.model.waits_for_queue());
+  EXPECT_EQ(r.model.box(SelectionTab::Questions).value(), "Q1\n");
+  EXPECT_EQ(r.model.box(SelectionTab::MockTest).value(), "Q1\n");
+  EXPECT_EQ(r.model.box(SelectionTab::Materials).value(), "kept");
+  r.model.cancel_select();
+  EXPECT_EQ(r.files().load_box_text(SelectionTab::Questions), "Q1");
+
+  // Without a saved workbook nothing waits: the boxes stay empty, as the opening leaves them.
+  EXPECT_FALSE(r.model.open_waiting_for_queue(std::nullopt));
+  EXPECT_EQ(r.model.box(SelectionTab::Questions).value(), "");
+}
+
 TEST(MakeqState, QueueSheetOfARealWorkbookFillsTheBox) {
   {
     xlsx::Workbook probe;

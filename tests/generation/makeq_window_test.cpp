@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -180,7 +181,9 @@ TEST_F(MakeqWindowTest, ARefusedSubmissionKeepsTheWindowAndItsContent) {
   EXPECT_FALSE(fs::exists(app_env().app_data_dir / "passagenum.json"));
 
   // The queue button fills the box again; then a typed id reaches the option openers.
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   w->button(SelectionTab::Questions, "대기열 가져오기")->click();
+  ASSERT_TRUE(filled.wait(10000));
   EXPECT_EQ(w->passage_box(SelectionTab::Questions)->toPlainText(), "1-1\n1-2\n1-3\n");
   EXPECT_EQ(host->문제출제_passage_ids(), "1-1\n1-2\n1-3");
 

@@ -1,11 +1,20 @@
 // The main window while a run writes item after item: a sheet the table does not show is not read
 // back into it (the teacher's place in the shown sheet stays), the shown sheet is read back off the
 // window's thread, and the window answers all the while (a timer on its thread never waits a second).
-// The same for "Make Questions" over a long queue: the queue is read off the window's thread.
+// The same for "Make Questions" over a long queue: its window shows at once and its boxes fill
+// when the queue, read off the window's thread, is in; "대기열 가져오기" reads off it too.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <tuple>
 
 #include "generation/core/sample_results.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
@@ -23,24 +32,43 @@ using namespace kestrin;
 namespace {
 const char* kWrittenSheet = "주제_Normal";
 
+// The workbooks of these tests, each size built once for all of them.
+test::TempDir& built_books() {
+  static test::TempDir dir;
+  return dir;
+}
+
 }  // namespace
 
 class RunWindowAnswers : public test::MainWindowFixture {
  protected:
   // A queue of `queue_rows` passages and the written sheet holding `sheet_rows` items already.
-  void make_book(int queue_rows, int sheet_rows) {
+  void make_book(int queue_rows, int sheet_rows, int passage_sentences = 1) {
+    static std::map<std::tuple<int, int, int>, std::filesystem::path> books;
+    std::filesystem::path& built = books[{queue_rows, sheet_rows, passage_sentences}];
+    if (built.empty()) {
+      const auto made = built_books() / ("q" + std::to_string(queue_rows) + "-s" + std::to_string(sheet_rows) + "-p" +
+                                         std::to_string(passage_sentences) + ".xlsx");
+      xlsx::Workbook wb;
+      wb.create();
+      std::vector<std::vector<std::string>> queue, items;
+      const std::string words =
+          " Reading builds memory. Every passage here talks about words and the way people learn.";
+      for (int i = 1; i <= queue_rows; ++i) {
+        std::string passage = "Passage " + std::to_string(i) + ".";
+        for (int s = 0; s < passage_sentences; ++s) passage += words;
+        queue.push_back({"P" + std::to_string(i), passage});
+      }
+      for (int i = 1; i <= sheet_rows; ++i)
+        items.push_back({"old" + std::to_string(i), "Passage." + words, "question", "③", "explanation"});
+      ASSERT_TRUE(wb.write_text_rows(kQueueSheetName, queue));
+      ASSERT_TRUE(wb.add_sheet(kWrittenSheet));
+      ASSERT_TRUE(wb.write_text_rows(kWrittenSheet, items));
+      ASSERT_TRUE(wb.save_as(made));
+      built = made;
+    }
     path = home / "big_queue.xlsx";
-    xlsx::Workbook wb;
-    wb.create();
-    std::vector<std::vector<std::string>> queue, items;
-    const std::string words = " Reading builds memory. Every passage here talks about words and the way people learn.";
-    for (int i = 1; i <= queue_rows; ++i) queue.push_back({"P" + std::to_string(i), "Passage " + std::to_string(i) + "." + words});
-    for (int i = 1; i <= sheet_rows; ++i)
-      items.push_back({"old" + std::to_string(i), "Passage." + words, "question", "③", "explanation"});
-    ASSERT_TRUE(wb.write_text_rows(kQueueSheetName, queue));
-    ASSERT_TRUE(wb.add_sheet(kWrittenSheet));
-    ASSERT_TRUE(wb.write_text_rows(kWrittenSheet, items));
-    ASSERT_TRUE(wb.save_as(path));
+    std::filesystem::copy_file(built, path, std::filesystem::copy_options::overwrite_existing);
     frame->load_file(QString::fromStdString(path.string()));
     RunController* run = RunController::of(*frame);
     ASSERT_TRUE(run);
@@ -101,23 +129,129 @@ TEST_F(RunWindowAnswers, TheShownSheetShowsEachItemAndTheWindowAnswersMeanwhile)
   EXPECT_EQ(stored.back()[0], "P4");
 }
 
-TEST_F(RunWindowAnswers, MakeQuestionsOverALongQueueOpensWhileTheWindowAnswers) {
-  make_book(20000, 0);
-  app_state().is_logged_in = true;
+// A long queue of long passages: the reads of "Make Questions" and of "대기열 가져오기" take a few
+// tenths of a second each here, seconds on a slow machine, when they run on the window's thread.
+constexpr int kLongQueue = 30000;
+
+class MakeQuestionsOverALongQueue : public RunWindowAnswers {
+ protected:
+  void SetUp() override {
+    RunWindowAnswers::SetUp();
+    make_book(kLongQueue, 0, 8);
+    app_state().is_logged_in = true;
+    host = MakeQuestions::of(*frame);
+    ASSERT_TRUE(host);
+  }
+  void shot(const char* name) {
+    const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (!dir || !host->popup()) return;
+    QCoreApplication::processEvents();
+    host->popup()->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+  }
+  // The question tab's box, filled from the whole queue.
+  void expect_every_queue_id(const char* when) {
+    const QString ids = host->popup()->passage_box(SelectionTab::Questions)->toPlainText();
+    EXPECT_TRUE(ids.startsWith(QStringLiteral("P1\nP2\n"))) << when << ": " << ids.left(40).toStdString();
+    EXPECT_TRUE(ids.endsWith(QStringLiteral("\nP%1\n").arg(kLongQueue))) << when;
+    EXPECT_EQ(ids.count(QLatin1Char('\n')), kLongQueue) << when;
+  }
+  MakeQuestions* host = nullptr;
+};
+
+TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsAnswer) {
   show(kWrittenSheet);  // Make Questions goes to the queue itself
-  MakeQuestions* host = MakeQuestions::of(*frame);
-  ASSERT_TRUE(host);
-  bool answered_before_the_window = false;
-  QTimer::singleShot(0, frame, [&] { answered_before_the_window = host->popup() == nullptr; });
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   test::WindowWaits waits;
   frame->openers.open(opener::kMakeQuestions);
-  ASSERT_TRUE(wait_until([&] { return host->popup() != nullptr; }, 30000));
+  MakeQuestionsWindow* w = host->popup();
+  ASSERT_TRUE(w && w->isVisible()) << "the window waited for the queue to be read";
+  // Until the queue is in, the boxes are empty and nothing acts on them.
+  for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest}) {
+    EXPECT_FALSE(w->passage_box(tab)->isEnabled());
+    EXPECT_TRUE(w->passage_box(tab)->toPlainText().isEmpty());
+    EXPECT_FALSE(w->button(tab, QStringLiteral("대기열 가져오기"))->isEnabled());
+    EXPECT_FALSE(w->submit_button(tab)->isEnabled());
+  }
+  EXPECT_FALSE(w->button(SelectionTab::Questions, QStringLiteral("옵션"))->isEnabled()) << "it marks the box's passages";
+  w->submit_selections();  // Control-Return meanwhile
+  EXPECT_EQ(host->popup(), w) << "a submission was taken before the ids were in";
+  EXPECT_TRUE(boxes.empty());
+  shot("makeq-long-queue-filling.png");
+
+  ASSERT_TRUE(filled.wait(60000));
   EXPECT_LT(waits.longest_ms(), 1000) << "the window went unanswered";
-  EXPECT_TRUE(answered_before_the_window) << "the window waited for the queue to be read";
-  const QString ids = host->popup()->passage_box(SelectionTab::Questions)->toPlainText();
-  EXPECT_TRUE(ids.startsWith(QStringLiteral("P1\nP2\n"))) << ids.left(40).toStdString();
-  EXPECT_TRUE(ids.endsWith(QStringLiteral("\nP20000\n")));
+  expect_every_queue_id("opened");
+  for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest}) {
+    EXPECT_TRUE(w->passage_box(tab)->isEnabled());
+    EXPECT_TRUE(w->submit_button(tab)->isEnabled());
+  }
+  EXPECT_EQ(w->passage_count_field()->text(), QString::number(kLongQueue));
+  EXPECT_TRUE(w->button(SelectionTab::Questions, QStringLiteral("옵션"))->isEnabled());
   EXPECT_EQ(frame->get_sheetname().toStdString(), kQueueSheetName);
-  EXPECT_EQ(frame->table_rows().at(19999)[0], "P20000");
+  EXPECT_EQ(frame->table_rows().at(kLongQueue - 1)[0], "P" + std::to_string(kLongQueue));
+  shot("makeq-long-queue-filled.png");
+  host->close_window();
+}
+
+TEST_F(MakeQuestionsOverALongQueue, RowsThatFailTheRowCheckCloseTheWindowWithTheirBox) {
+  // Another program gives the last passage the first one's id.
+  {
+    xlsx::Workbook wb;
+    ASSERT_TRUE(wb.open(path));
+    xlsx::WriteArea last;
+    last.first_row = kLongQueue;
+    ASSERT_TRUE(wb.write_text_rows(kQueueSheetName, {{"P1", "the same id again"}}, last));
+    ASSERT_TRUE(wb.save());
+  }
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(host->popup());
+  ASSERT_TRUE(wait_until([&] { return !host->opening(); }, 60000));
+  EXPECT_EQ(host->popup(), nullptr);
+  EXPECT_EQ(filled.count(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "오류");
+  EXPECT_EQ(boxes[0].text, QStringLiteral("오류: 1, %1행 (지문번호: P1)\n지문번호가 동일한 지문이 있습니다. 지문번호는 "
+                                          "모두 달라야 합니다.")
+                               .arg(kLongQueue));
+}
+
+TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer) {
+  std::atomic<int> reads{0};
+  std::atomic<qint64> read_ms{0};
+  host->model().read_queue_ids = [&reads, &read_ms](const std::filesystem::path& p) {
+    ++reads;
+    QElapsedTimer clock;
+    clock.start();
+    QueueIdsRead r = read_queue_passage_ids(p);
+    read_ms = clock.elapsed();
+    return r;
+  };
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(filled.wait(60000));
+  MakeQuestionsWindow* w = host->popup();
+  ASSERT_TRUE(w);
+  QPushButton* fetch = w->button(SelectionTab::Questions, QStringLiteral("대기열 가져오기"));
+  w->button(SelectionTab::Questions, QStringLiteral("지우기"))->click();
+  ASSERT_TRUE(w->passage_box(SelectionTab::Questions)->toPlainText().isEmpty());
+  reads = 0;
+
+  test::WindowWaits waits;
+  fetch->click();
+  fetch->click();  // pressed again while it reads
+  w->fetch_queue_ids(SelectionTab::Questions);
+  EXPECT_FALSE(w->passage_box(SelectionTab::Questions)->isEnabled());
+  EXPECT_FALSE(w->submit_button(SelectionTab::Questions)->isEnabled());
+  ASSERT_TRUE(filled.wait(60000));
+  // Read on the window's thread, the read alone would keep it waiting: it waits for the fill only.
+  const qint64 longest = waits.longest_ms();
+  EXPECT_LT(longest, 1000) << "the window went unanswered";
+  EXPECT_LT(longest, read_ms.load()) << "the window waited for the read";
+  EXPECT_EQ(reads.load(), 1) << "reads stacked";
+  expect_every_queue_id("fetched");
+  EXPECT_TRUE(w->passage_box(SelectionTab::Questions)->isEnabled());
+  EXPECT_TRUE(fetch->isEnabled());
+  EXPECT_TRUE(boxes.empty());
   host->close_window();
 }

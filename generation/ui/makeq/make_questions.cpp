@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <map>
 #include <unordered_map>
 
@@ -107,7 +108,11 @@ void MakeQuestions::pre_open_question_checkbox() {
   if (frame_.refuse_while_processing(
           QStringLiteral("진행중인 작업이 있습니다. 문제를 출제하려면 'STOP' 버튼을 눌러 기존 작업을 중단하세요.")))
     return;
-  if (opening_) return;  // the window is on its way
+  if (opening_ && popup_) {  // the window is up, its boxes on their way
+    popup_->raise();
+    popup_->activateWindow();
+    return;
+  }
   if (reset_completion_count) reset_completion_count();
   const std::optional<std::string> path = app_state().excel_file();
   show_queue_sheet_in_selector(frame_.sheet_selector());
@@ -116,61 +121,112 @@ void MakeQuestions::pre_open_question_checkbox() {
     check_treeview_for_empty_cells();
     return;
   }
-  // The queue sheet is read off the window's thread, then its ids for the boxes: at 100,000 rows
-  // each read takes seconds, and the main window answers meanwhile.
+  // At 100,000 rows each read takes seconds: both run off the window's thread, and the window
+  // shows before them when nothing stands in its way.
+  const std::uint64_t opening = ++openings_;
   opening_ = true;
-  QPointer<MakeQuestions> guard(this);
-  frame_.load_sheet_in_background(q(*path), QString::fromUtf8(kQueueSheetName),
-                                  [guard, file = *path](MainFrame::BackgroundLoad how) {
-                                    if (!guard) return;
-                                    if (how == MainFrame::BackgroundLoad::Overtaken ||
-                                        !guard->check_treeview_for_empty_cells() || !guard->may_open_window()) {
-                                      guard->opening_ = false;
-                                      return;
-                                    }
-                                    guard->open_window_in_background(file);
-                                  });
+  window_came_ = false;
+  rows_checked_ = false;
+  ids_.reset();
+  if (app_state().is_logged_in && !popup_) show_waiting_window(*path, opening);
+  read_queue_rows(*path, opening);
 }
 
-void MakeQuestions::open_window_in_background(const std::string& file) {
-  run_then_callback(
-      this, [read = model_.read_queue_ids, file] { return read(file); },
-      [this, file](QueueIdsRead queue) {
-        opening_ = false;
-        // Another file opened meanwhile, or the window came some other way: nothing to open here.
-        if (app_state().excel_file() != file || popup_) return;
-        model_.open(file, queue);
-        show_window();
+void MakeQuestions::read_queue_rows(const std::string& file, std::uint64_t opening) {
+  QPointer<MakeQuestions> guard(this);
+  frame_.load_sheet_in_background(
+      q(file), QString::fromUtf8(kQueueSheetName), [guard, file, opening](MainFrame::BackgroundLoad how) {
+        if (guard && guard->openings_ == opening)
+          guard->queue_rows_read(file, opening, how == MainFrame::BackgroundLoad::Overtaken);
       });
 }
 
+void MakeQuestions::queue_rows_read(const std::string& file, std::uint64_t opening, bool overtaken) {
+  if (window_came_ && !popup_) return end_opening();  // the teacher closed the window meanwhile
+  if (overtaken) {
+    // Another load of the table came first (the file written meanwhile): the waiting window
+    // checks the rows as they are now.
+    if (window_came_) return read_queue_rows(file, opening);
+    return end_opening();
+  }
+  if (const std::optional<QString> failure = row_check_failure()) {
+    if (window_came_ && popup_) popup_->finish();
+    end_opening();
+    show_error(&frame_, QStringLiteral("오류"), *failure);
+    return;
+  }
+  if (!window_came_) {
+    if (!may_open_window()) return end_opening();
+    show_waiting_window(file, opening);
+  }
+  rows_checked_ = true;
+  // The check takes a quarter of a second at 100,000 rows, the box as long again: the fill waits
+  // for a timer, behind what is due by then (input, paints, other timers), so that the window
+  // answers between the two.
+  QTimer::singleShot(1, this, [this, file, opening] {
+    if (openings_ == opening) fill_when_read(file);
+  });
+}
+
+void MakeQuestions::show_waiting_window(const std::string& file, std::uint64_t opening) {
+  window_came_ = true;
+  const bool waits = model_.open_waiting_for_queue(file);
+  show_window();
+  if (!waits) {
+    ids_.emplace();  // every box remembered: nothing to read
+    return;
+  }
+  run_then_callback(
+      this, [read = model_.read_queue_ids, file] { return read(file); },
+      [this, file, opening](QueueIdsRead queue) {
+        if (openings_ != opening) return;
+        ids_ = std::move(queue);
+        fill_when_read(file);
+      });
+}
+
+void MakeQuestions::fill_when_read(const std::string& file) {
+  if (!rows_checked_ || !ids_) return;
+  if (!popup_) return end_opening();
+  model_.take_queue_ids(file, *ids_);
+  ids_.reset();
+  end_opening();
+  emit boxes_filled();
+}
+
+void MakeQuestions::end_opening() {
+  opening_ = false;
+  if (popup_) popup_->show_queue_ids();
+}
+
 bool MakeQuestions::check_treeview_for_empty_cells() {
+  const std::optional<QString> failure = row_check_failure();
+  if (failure) show_error(&frame_, QStringLiteral("오류"), *failure);
+  return !failure;
+}
+
+std::optional<QString> MakeQuestions::row_check_failure() const {
   // Read in place: a copy of every row's texts costs a tenth of a second at 100,000 rows.
   std::unordered_map<std::string, int> first_row_of;
   const WholeRows& rows = frame_.whole_rows();
+  first_row_of.reserve(rows.size());
   static const std::string kNone;
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     const std::string id = strip_text(rows[i].size() > 0 ? rows[i][0].text : kNone);
     const bool no_passage = is_blank(rows[i].size() > 1 ? rows[i][1].text : kNone);
     if (id.empty() && no_passage) continue;
-    if (id.empty() || no_passage) {
-      show_error(&frame_, QStringLiteral("오류"),
-                 QStringLiteral("오류: %1행\n 반드시 '지문번호'와 '지문' 모두가 입력되어 있어야 합니다.").arg(row));
-      return false;
-    }
+    if (id.empty() || no_passage)
+      return QStringLiteral("오류: %1행\n 반드시 '지문번호'와 '지문' 모두가 입력되어 있어야 합니다.").arg(row);
     auto [it, fresh] = first_row_of.emplace(id, row);
-    if (!fresh) {
-      show_error(&frame_, QStringLiteral("오류"),
-                 QStringLiteral(
-                     "오류: %1, %2행 (지문번호: %3)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.")
-                     .arg(it->second)
-                     .arg(row)
-                     .arg(q(id)));
-      return false;
-    }
+    if (!fresh)
+      return QStringLiteral(
+                 "오류: %1, %2행 (지문번호: %3)\n지문번호가 동일한 지문이 있습니다. 지문번호는 모두 달라야 합니다.")
+          .arg(it->second)
+          .arg(row)
+          .arg(q(id));
   }
-  return true;
+  return std::nullopt;
 }
 
 void MakeQuestions::open_question_checkbox() {

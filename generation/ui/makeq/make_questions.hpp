@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ class MainFrame;
 class MakeQuestionsWindow;
 
 class MakeQuestions : public QObject {
+  Q_OBJECT
+
  public:
   // Made once per main frame, as its child; installs the "Make Questions" opener.
   static MakeQuestions& install(MainFrame& frame);
@@ -41,12 +44,19 @@ class MakeQuestions : public QObject {
   // entered_types in it.
   CollectedData& collected_data() { return model_.collected_data; }
 
-  // "Make Questions": the entry checks, then the window. The queue sheet and its ids are read off
-  // the UI thread: the window shows once both are in (opening() meanwhile).
+  // "Make Questions": the entry checks, then the window. The queue sheet (into the main table) and
+  // its ids (for the boxes) are read off the UI thread. With a login and no window open, the
+  // window shows at once, its boxes that fill from the queue empty and disabled, and no
+  // submission taken, until both reads are in and the rows pass the row check; when they fail it,
+  // the window closes and the row check's box says why. Otherwise the window opens (or the login
+  // box shows) once the rows passed. opening() until then; boxes_filled() when the window's boxes
+  // took the ids.
   void pre_open_question_checkbox();
   bool opening() const { return opening_; }
   // The rows of the main table: every row with an id has a passage and the reverse, ids unique.
   bool check_treeview_for_empty_cells();
+  // The same check without its box: the box's text for the first failing row, nullopt when all pass.
+  std::optional<QString> row_check_failure() const;
   // Builds, fills and shows the window (needs a saved workbook and a login).
   void open_question_checkbox();
 
@@ -74,6 +84,10 @@ class MakeQuestions : public QObject {
   // Sets the run's pass counter to 0 (the entry checks do it before opening).
   std::function<void()> reset_completion_count;
 
+ signals:
+  // The window's boxes took the queue's ids: the opening's read, or a "대기열 가져오기".
+  void boxes_filled();
+
  private:
   explicit MakeQuestions(MainFrame& frame);
   friend class MakeQuestionsWindow;
@@ -81,9 +95,19 @@ class MakeQuestions : public QObject {
   // false, with its box, when one fails.
   bool may_open_window();
   void show_window();
-  // Reads the queue's ids off the UI thread, then fills the model and shows the window.
-  void open_window_in_background(const std::string& file);
+  // The halves of an opening (see pre_open_question_checkbox), each dropped once another opening
+  // started: the queue sheet read into the table and checked; the window shown with its boxes
+  // waiting, and the ids read for them; the boxes filled once both are in.
+  void read_queue_rows(const std::string& file, std::uint64_t opening);
+  void queue_rows_read(const std::string& file, std::uint64_t opening, bool overtaken);
+  void show_waiting_window(const std::string& file, std::uint64_t opening);
+  void fill_when_read(const std::string& file);
+  void end_opening();
   bool opening_ = false;
+  std::uint64_t openings_ = 0;       // counts the openings; a read of an older one is dropped
+  bool window_came_ = false;         // this opening showed its window
+  bool rows_checked_ = false;        // this opening's rows passed the row check
+  std::optional<QueueIdsRead> ids_;  // this opening's ids, once read
 
   MainFrame& frame_;
   MocktestPresetStore mocktest_presets_;

@@ -255,11 +255,9 @@ QWidget* MakeQuestionsWindow::build_box_column(SelectionTab tab, int box_width, 
   auto* clear = make_button(QStringLiteral("지우기"), 12, true, kAccent, "white");
   v->addWidget(fetch);
   v->addWidget(clear);
-  connect(fetch, &QPushButton::clicked, this, [this, tab] {
-    if (auto n = model_.fetch_from_waiting_sheet(tab, app_state().excel_file())) show_notice(*n);
-    refresh_boxes();
-    refresh_passage_count();
-  });
+  fetch_[index(tab)] = fetch;
+  clear_[index(tab)] = clear;
+  connect(fetch, &QPushButton::clicked, this, [this, tab] { fetch_queue_ids(tab); });
   connect(clear, &QPushButton::clicked, this, [this, tab] {
     model_.clear_box(tab);
     refresh_boxes();
@@ -366,6 +364,7 @@ QWidget* MakeQuestionsWindow::build_question_tab() {
       option->setFixedWidth(kOptionColumn);
       const std::string opener = option_opener_name(type);
       connect(option, &QPushButton::clicked, this, [this, opener] { host_.call_opener(opener); });
+      marking_options_.push_back(option);
       grid->addWidget(option, row, 3);
     }
     ++row;
@@ -514,6 +513,7 @@ QWidget* MakeQuestionsWindow::build_mock_tab() {
       option->setFixedWidth(kOptionColumn);
       const std::string opener = option_opener_name(type);
       connect(option, &QPushButton::clicked, this, [this, opener] { host_.call_opener(opener); });
+      marking_options_.push_back(option);
       grid->addWidget(option, row, 3);
     }
     ++row;
@@ -648,6 +648,7 @@ QWidget* MakeQuestionsWindow::build_bottom_bar(SelectionTab tab) {
   row->addStretch(1);
   if (mock) {
     auto* manual = make_button(QStringLiteral("수동출제"), 13, true, "#FEF9E0", "black");
+    manual_ = manual;
     connect(manual, &QPushButton::clicked, this, [this] { host_.call_opener("open_question_count_popup"); });
     row->addWidget(manual);
   }
@@ -669,6 +670,7 @@ QWidget* MakeQuestionsWindow::build_bottom_bar(SelectionTab tab) {
 void MakeQuestionsWindow::refresh() {
   refresh_ticks();
   refresh_boxes();
+  refresh_waiting();
   refresh_groups();
   refresh_counts();
   refresh_presets();
@@ -708,6 +710,51 @@ void MakeQuestionsWindow::fill_box(int t) {
 QPlainTextEdit* MakeQuestionsWindow::passage_box(SelectionTab tab) {
   if (!box_filled_[index(tab)]) fill_box(index(tab));
   return boxes_[index(tab)];
+}
+
+void MakeQuestionsWindow::show_queue_ids() {
+  refresh_boxes();
+  refresh_passage_count();
+  refresh_waiting();
+}
+
+bool MakeQuestionsWindow::ready() const { return !host_.opening() && !model_.waits_for_queue(); }
+
+void MakeQuestionsWindow::refresh_waiting() {
+  for (int t = 0; t < kSelectionTabCount; ++t) {
+    const bool waits = model_.boxes[t].waiting;
+    for (QWidget* w :
+         {static_cast<QWidget*>(boxes_[t]), static_cast<QWidget*>(fetch_[t]), static_cast<QWidget*>(clear_[t])})
+      w->setEnabled(!waits);
+  }
+  // The total's cap (typed or from a preset) counts the mock-test box's ids.
+  const bool mock_waits = model_.box(SelectionTab::MockTest).waiting;
+  total_->setEnabled(!mock_waits);
+  preset_lists_[index(SelectionTab::MockTest)]->setEnabled(!mock_waits);
+  // The per-type option windows mark the passages of the question tab's box.
+  for (QPushButton* b : marking_options_) b->setEnabled(!model_.box(SelectionTab::Questions).waiting);
+  const bool takes = ready();
+  for (QPushButton* b : submit_) b->setEnabled(takes);
+  if (manual_) manual_->setEnabled(takes);
+}
+
+void MakeQuestionsWindow::fetch_queue_ids(SelectionTab tab) {
+  const std::optional<std::string> path = app_state().excel_file();
+  if (!path || path->empty()) {  // nothing to read: the model says so
+    if (auto n = model_.fetch_from_waiting_sheet(tab, path)) show_notice(*n);
+    return;
+  }
+  const bool started = fetches_[index(tab)].start(
+      this, [read = model_.read_queue_ids, file = *path] { return read(file); },
+      [this, tab, file = *path](QueueIdsRead queue) {
+        if (finished_) return;
+        if (auto n = model_.fetch_from_waiting_sheet(tab, file, &queue)) show_notice(*n);
+        show_queue_ids();
+        emit host_.boxes_filled();
+      });
+  if (!started) return;
+  model_.box(tab).waiting = true;
+  refresh_waiting();
 }
 
 void MakeQuestionsWindow::refresh_groups() {
@@ -794,7 +841,7 @@ bool MakeQuestionsWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::FocusOut:
-        if (is_blank(model_.boxes[t].text) && !finished_) {
+        if (is_blank(model_.boxes[t].text) && !finished_ && !model_.boxes[t].waiting) {
           model_.clear_box(tab);
           refresh_boxes();
           refresh_passage_count();
@@ -819,7 +866,7 @@ bool MakeQuestionsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MakeQuestionsWindow::submit_selections() {
-  if (finished_) return;
+  if (finished_ || !ready()) return;
   WindowUi ui(*this, host_);
   std::optional<SubmittedSelection> selection = model_.submit_selections(ui);
   if (!selection) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generation/selection/selection_model.hpp"
+#include "shell/ui/async_task.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,15 @@ class MakeQuestionsWindow : public QDialog {
 
   // Shows the model's state in every control.
   void refresh();
+  // The opening's reads are in (or the boxes took the queue's ids): the boxes show the model's
+  // text and the controls that waited for them take input again.
+  void show_queue_ids();
+  // "대기열 가져오기" of a tab: the queue sheet's ids read off the UI thread, then the box filled
+  // (see MakeQuestionsModel::fetch_from_waiting_sheet). Meanwhile the box and its buttons are
+  // disabled and no submission is taken; the button starts no second read.
+  void fetch_queue_ids(SelectionTab tab);
+  // Whether the window takes a submission: the opening's reads are in and no box waits.
+  bool ready() const;
   // "출제 시작" and Control-Return (Command-Return on macOS).
   void submit_selections();
   // "취소", Escape and the close box: stores the state, then closes.
@@ -95,6 +105,8 @@ class MakeQuestionsWindow : public QDialog {
   void refresh_presets();
   void refresh_passage_count();
   void refresh_sum();
+  // Disables what acts on the queue's ids while a box waits for them (see ready()).
+  void refresh_waiting();
   void show_notice(const Notice& notice);
   void on_box_edited(SelectionTab tab);
   void on_total_edited(const QString& text);
@@ -117,6 +129,11 @@ class MakeQuestionsWindow : public QDialog {
   std::array<QString, kSelectionTabCount> placeholders_;
   std::array<QCheckBox*, kSelectionTabCount> remember_{};
   std::array<std::array<QCheckBox*, kSelectionTabCount>, kSelectionTabCount> groups_{};
+  std::array<QPushButton*, kSelectionTabCount> fetch_{};
+  std::array<QPushButton*, kSelectionTabCount> clear_{};
+  std::array<OneReadAtATime, kSelectionTabCount> fetches_;
+  QPushButton* manual_ = nullptr;
+  std::vector<QPushButton*> marking_options_;  // "옵션" of the types whose passages are marked
   std::array<QPushButton*, kSelectionTabCount> submit_{};
   std::array<QPushButton*, kSelectionTabCount> cancel_{};
   std::array<QComboBox*, kSelectionTabCount> preset_lists_{};
