@@ -20,6 +20,7 @@ TableState UndoManager::current_state() {
 void UndoManager::push_state(TableState state) {
   state.left = state.rows.digest();
   undo_stack_.push_back(std::move(state));
+  redo_set_aside_ = std::move(redo_stack_);
   redo_stack_.clear();
 }
 
@@ -34,6 +35,8 @@ void UndoManager::save_state(const WholeRows& rows) {
 
 void UndoManager::drop_last_state() {
   if (!undo_stack_.empty()) undo_stack_.pop_back();
+  if (redo_stack_.empty()) redo_stack_ = std::move(redo_set_aside_);
+  redo_set_aside_.clear();
 }
 
 std::vector<xlsx::RowChange> RowStep::undo_changes() const {
@@ -50,6 +53,7 @@ xlsx::RowFeatures RowStep::undo_put_back() const {
 
 void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
                                  const RowStep& step) {
+  redo_set_aside_.clear();
   if (undo_stack_.empty() || undo_stack_.back().is_gone_note()) return;
   TableState& last = undo_stack_.back();
   if (last.workbook != workbook || last.sheet != sheet) return;
@@ -62,12 +66,13 @@ void UndoManager::change_written(const std::string& workbook, const std::string&
 void UndoManager::clear() {
   undo_stack_.clear();
   redo_stack_.clear();
+  redo_set_aside_.clear();
   recent_ = {};
 }
 
 template <typename Pred>
 void UndoManager::drop_states(Pred dropped, const std::string& by) {
-  for (std::vector<TableState>* stack : {&undo_stack_, &redo_stack_}) {
+  for (std::vector<TableState>* stack : {&undo_stack_, &redo_stack_, &redo_set_aside_}) {
     std::vector<TableState> kept;
     std::vector<std::string> sheets;
     std::optional<size_t> note_at;  // where the newest dropped state stood, among the kept
