@@ -139,7 +139,10 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
   const int count = replace_in_rows(rows, spec, &refused);
   const auto file = app_state().excel_file();
   if (count > 0) {
-    frame_.set_table_rows(rows);
+    // Cells change where they stand: no row moves, whatever texts the rows share.
+    WholeRows replaced = before;
+    for (size_t r = 0; r < replaced.size() && r < rows.size(); ++r) set_question_texts(replaced[r], rows[r]);
+    frame_.set_whole_rows(std::move(replaced));
     if (file) {
       const QString sheet = frame_.get_sheetname();
       if (!frame_.save_treeview_to_excel(q(*file), sheet)) {
