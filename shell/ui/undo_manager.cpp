@@ -165,11 +165,15 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       to.push_back(std::move(taken));
       return restored();
     }
-    auto unreadable = [&](const DocResult& r) {
-      app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
+    // Nothing written: the state (and the notes passed on the way) stay for another try.
+    auto keep_for_another_try = [&] {
       from.push_back(std::move(state));
       for (auto it = passed.rbegin(); it != passed.rend(); ++it) from.push_back(std::move(*it));
       return false;
+    };
+    auto unreadable = [&](const DocResult& r) {
+      app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
+      return keep_for_another_try();
     };
     // The sheet as the file holds it now, whoever wrote it last.
     LeftCheck still = LeftCheck::Changed;
@@ -205,13 +209,16 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       held_rows = std::move(rows);
     }
     // What the other stack's new state undoes (this step's write) leaves the sheet holding.
-    const bool written = restore(state, undoing, std::move(held_rows));
-    taken.left = written ? state.rows.digest() : *held;
-    // Its rows to insert or delete again: those of this step, with the features a redo took now.
-    if (written) {
-      taken.step.changes = state.step.changes;
-      if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
+    if (!restore(state, undoing, std::move(held_rows))) {
+      // The save wrote nothing and said why; the table shows the sheet as the file holds it (a
+      // save refused for another program's change did that already).
+      if (!main_frame_.last_save_changed_elsewhere()) main_frame_.reload_shown_sheet();
+      return keep_for_another_try();
     }
+    taken.left = state.rows.digest();
+    // Its rows to insert or delete again: those of this step, with the features a redo took now.
+    taken.step.changes = state.step.changes;
+    if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
     to.push_back(std::move(taken));
     return restored();
   }

@@ -76,7 +76,9 @@ class UndoManager {
   // holds what the table left there, every state of that sheet leaves both stacks, one log line
   // says so and nothing is written. States another writer made stale are passed over: when
   // nothing is left to restore, a box says why nothing was undone (or redone); when an older state
-  // is restored instead, one log line names the sheets passed over. What a step takes from its sheet goes on the other stack,
+  // is restored instead, one log line names the sheets passed over. A state whose save fails
+  // (the file refuses it) stays where it was, and the table shows the sheet as the file holds it.
+  // What a step takes from its sheet goes on the other stack,
   // whatever sheet the table shows: a redo brings back what the undo took, and the reverse.
   void undo();
   void redo();
