@@ -264,6 +264,36 @@ TEST_F(EditorMovedRows, AfterARefusalAFreshEditCellWorksOnTheFileAsItIs) {
   EXPECT_EQ(b[2][3], "③");
 }
 
+// The table itself moves P003's row while Edit Cell is open on it (a move, a sort, a delete above
+// it): the save goes into P003's row where it now stands, and every other row stays as the table
+// left it.
+TEST_F(EditorMovedRows, ASaveAfterTheTableMovedTheRowGoesIntoItsPassagesRow) {
+  const std::pair<const char*, std::function<void(MainFrame&)>> moves[] = {
+      {"아래로 이동", [](MainFrame& f) { f.select_rows({2}, 2), f.move_row_down(); }},
+      {"내림차순 정렬", [](MainFrame& f) { f.sort_descend(); }},
+      {"행 삭제 of P001", [](MainFrame& f) { f.select_rows({0}, 0), f.delete_row(); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    boxes.clear();
+    open_workbook(kMovedRowsBook);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 2);
+    ASSERT_NE(w, nullptr);
+    move(*frame);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+    auto expected = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+    set_text(w->answer_box(), QStringLiteral("②"));
+    w->button(QStringLiteral("저장 후 닫기"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+    for (auto& row : expected)
+      if (row[0] == "P003") row[3] = "②";
+    EXPECT_EQ(read_workbook(workbook)["cells"]["빈칸추론_Normal"], expected);
+    discard_editor();
+  }
+}
+
 // The main table's undo of an editor save puts back the sheet as the file held it just before the
 // save: the other program's cells stay, only the teacher's edit goes.
 TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
