@@ -176,7 +176,8 @@ print(ws["A2"].value)
   ASSERT_EQ(read.exit_code, 0) << read.err;
   const QStringList lines = QString::fromStdString(read.out).trimmed().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 2) << read.out;
-  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" memo the memo's note"))) << read.out << "the note stays on the memo's cell";
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" memo the memo's note")))
+      << read.out << "the note stays on the memo's cell";
   EXPECT_FALSE(lines[0].startsWith(QStringLiteral("C2 "))) << "the memo's row went below the passages";
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("24-03-고1-"))) << read.out;
 }
