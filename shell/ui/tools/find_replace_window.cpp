@@ -234,6 +234,8 @@ void PassageIdWindow::on_number_edit_confirm(const QString& text, const QString&
   int count = 0;
   if (ToolStatus st = add_to_passage_ids(*file, s(text), where == QStringLiteral("모든 지문번호 앞"), only, count);
       !st) {
+    // A sheet another program renamed or removed: the table shows the sheets the file holds.
+    if (st.message == missing_sheet_text(shown)) show_sheet_after_change(frame_, *file, shown);
     show_error(this, QStringLiteral("Error"), QStringLiteral("지문번호 수정 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
