@@ -451,13 +451,7 @@ TEST_F(ToolsWindows, AShownSheetToolOverASheetRenamedElsewhereShowsTheFilesSheet
     const fs::path path = make_book("renamed.xlsx");
     open(path);
     show(kWindowsSheet);
-    const auto r = run_python(
-        "import sys, openpyxl\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "wb[sys.argv[2]].title = '빈칸_새이름'\n"
-        "wb.save(sys.argv[1])\n",
-        {path.string(), kWindowsSheet});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    rename_sheet_elsewhere(path, kWindowsSheet, "빈칸_새이름");
     const std::string renamed = file_bytes(path);
     boxes.clear();
     run(*frame);
