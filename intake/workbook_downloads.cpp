@@ -164,6 +164,7 @@ PassageInsert insert_exam_passages(const QuestionRows& table, const std::vector<
     const QString id = QString::fromStdString(table[i][0]).trimmed();
     if (!id.isEmpty()) known.insert(id);
   }
+  out.at = point;
   auto cell_text = [](const xlsx::Row& row, int column) {
     return column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)].text : std::string();
   };

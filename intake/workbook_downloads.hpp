@@ -84,6 +84,7 @@ struct PassageInsert {
   QuestionRows rows;
   QStringList duplicates;
   int inserted = 0;
+  int at = 0;  // where the inserted rows begin in `rows` (0-based); the rows from there on moved down
 };
 PassageInsert insert_exam_passages(const QuestionRows& table, const std::vector<xlsx::Row>& server_rows,
                                    const QString& prefix);

@@ -744,7 +744,10 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
     return false;
   }
   const QString sheet = shown_sheet();
-  if (row_ < 0 || row_ >= table_row_count() || !frame_.table_loaded() || frame_.loaded_sheet() != sheet) {
+  // The window writes only into the sheet its row was read from (the table may have moved to
+  // another one since, as after a sheet renamed elsewhere).
+  if (row_ < 0 || row_ >= table_row_count() || !frame_.table_loaded() || frame_.loaded_sheet() != sheet ||
+      type_entry_->text() != sheet) {
     frame_.undo_manager().drop_last_state();
     show_error(this, QStringLiteral("Error"),
                QStringLiteral("저장할 행이 표에 없습니다. 표를 다시 불러온 뒤 시도하세요."));
@@ -764,6 +767,8 @@ bool QuestionEditorWindow::write_changes(const CellChanges& changes) {
     frame_.undo_manager().drop_last_state();
     if (!r) {
       app_logger().error("저장하지 못했습니다: " + r.error);
+      // A sheet another program renamed or removed: the table shows the sheets the file holds.
+      if (r.error == missing_sheet_text(sheet.toStdString())) frame_.reload_shown_sheet();
       show_error(this, QStringLiteral("Error"), QStringLiteral("저장하지 못했습니다: ") + QString::fromStdString(r.error));
     } else {
       // The table shows the sheet as the file holds it now, so the next edit starts from there.

@@ -252,8 +252,16 @@ void LoadQuestionsPopup::insert_and_save(const QString& prefix, SheetRows rows) 
   if (ins.inserted == 0 && ins.duplicates.isEmpty())
     show_error(this, QStringLiteral("오류"),
                QStringLiteral("서버에 데이터가 존재하지 않습니다. 관리자에게 문의하세요."));
-  pad_queue_rows(ins.rows);
-  frame_.set_table_rows(ins.rows);
+  // The passages go in as inserted rows: the rows below move down with everything that belongs to
+  // them, as a spreadsheet program inserts rows.
+  WholeRows table = frame_.whole_rows();
+  std::vector<xlsx::RowChange> changes;
+  insert_table_rows(table, static_cast<size_t>(ins.at), ins.inserted, kQueueSheetName, &changes);
+  for (int k = 0; k < ins.inserted; ++k)
+    set_question_texts(table[static_cast<size_t>(ins.at + k)], ins.rows[static_cast<size_t>(ins.at + k)]);
+  pad_queue_rows(table);
+  frame_.set_whole_rows(std::move(table));
+  frame_.note_row_changes(changes);
   if (!frame_.save_treeview_to_excel(file, queue, /*quiet=*/true)) {
     show_error(this, QStringLiteral("오류"),
                QStringLiteral("대기열을 저장하지 못했습니다. 파일이 다른 프로그램에서 열려 있는지 확인하세요."));

@@ -20,6 +20,7 @@ TableState UndoManager::current_state() {
 void UndoManager::push_state(TableState state) {
   state.left = state.rows.digest();
   undo_stack_.push_back(std::move(state));
+  redo_set_aside_ = std::move(redo_stack_);
   redo_stack_.clear();
 }
 
@@ -34,6 +35,8 @@ void UndoManager::save_state(const WholeRows& rows) {
 
 void UndoManager::drop_last_state() {
   if (!undo_stack_.empty()) undo_stack_.pop_back();
+  if (redo_stack_.empty()) redo_stack_ = std::move(redo_set_aside_);
+  redo_set_aside_.clear();
 }
 
 std::vector<xlsx::RowChange> RowStep::undo_changes() const {
@@ -50,6 +53,7 @@ xlsx::RowFeatures RowStep::undo_put_back() const {
 
 void UndoManager::change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
                                  const RowStep& step) {
+  redo_set_aside_.clear();
   if (undo_stack_.empty() || undo_stack_.back().is_gone_note()) return;
   TableState& last = undo_stack_.back();
   if (last.workbook != workbook || last.sheet != sheet) return;
@@ -62,12 +66,13 @@ void UndoManager::change_written(const std::string& workbook, const std::string&
 void UndoManager::clear() {
   undo_stack_.clear();
   redo_stack_.clear();
+  redo_set_aside_.clear();
   recent_ = {};
 }
 
 template <typename Pred>
 void UndoManager::drop_states(Pred dropped, const std::string& by) {
-  for (std::vector<TableState>* stack : {&undo_stack_, &redo_stack_}) {
+  for (std::vector<TableState>* stack : {&undo_stack_, &redo_stack_, &redo_set_aside_}) {
     std::vector<TableState> kept;
     std::vector<std::string> sheets;
     std::optional<size_t> note_at;  // where the newest dropped state stood, among the kept
@@ -160,11 +165,15 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       to.push_back(std::move(taken));
       return restored();
     }
-    auto unreadable = [&](const DocResult& r) {
-      app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
+    // Nothing written: the state (and the notes passed on the way) stay for another try.
+    auto keep_for_another_try = [&] {
       from.push_back(std::move(state));
       for (auto it = passed.rbegin(); it != passed.rend(); ++it) from.push_back(std::move(*it));
       return false;
+    };
+    auto unreadable = [&](const DocResult& r) {
+      app_logger().error("파일을 읽지 못해 " + what + "하지 않았습니다: " + r.error);
+      return keep_for_another_try();
     };
     // The sheet as the file holds it now, whoever wrote it last.
     LeftCheck still = LeftCheck::Changed;
@@ -200,13 +209,16 @@ bool UndoManager::step(std::vector<TableState>& from, std::vector<TableState>& t
       held_rows = std::move(rows);
     }
     // What the other stack's new state undoes (this step's write) leaves the sheet holding.
-    const bool written = restore(state, undoing, std::move(held_rows));
-    taken.left = written ? state.rows.digest() : *held;
-    // Its rows to insert or delete again: those of this step, with the features a redo took now.
-    if (written) {
-      taken.step.changes = state.step.changes;
-      if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
+    if (!restore(state, undoing, std::move(held_rows))) {
+      // The save wrote nothing and said why; the table shows the sheet as the file holds it (a
+      // save refused for another program's change did that already).
+      if (!main_frame_.last_save_changed_elsewhere()) main_frame_.reload_shown_sheet();
+      return keep_for_another_try();
     }
+    taken.left = state.rows.digest();
+    // Its rows to insert or delete again: those of this step, with the features a redo took now.
+    taken.step.changes = state.step.changes;
+    if (!undoing) taken.step.taken = main_frame_.last_row_step().taken;
     to.push_back(std::move(taken));
     return restored();
   }

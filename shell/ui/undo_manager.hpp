@@ -63,7 +63,8 @@ class UndoManager {
   void save_state();
   // The same, for rows the table held a moment ago (a drag snapshots at its start).
   void save_state(const WholeRows& rows);
-  // Drops the newest snapshot (a change that could not be written).
+  // Drops the newest snapshot (a change that could not be written). The change wrote nothing, so
+  // the redo states the snapshot set aside come back.
   void drop_last_state();
   // The change made after the newest snapshot wrote `rows` into `sheet` of `workbook`: that
   // snapshot's undo may write over these rows, and over nothing else. `step`: the rows that change
@@ -75,7 +76,9 @@ class UndoManager {
   // holds what the table left there, every state of that sheet leaves both stacks, one log line
   // says so and nothing is written. States another writer made stale are passed over: when
   // nothing is left to restore, a box says why nothing was undone (or redone); when an older state
-  // is restored instead, one log line names the sheets passed over. What a step takes from its sheet goes on the other stack,
+  // is restored instead, one log line names the sheets passed over. A state whose save fails
+  // (the file refuses it) stays where it was, and the table shows the sheet as the file holds it.
+  // What a step takes from its sheet goes on the other stack,
   // whatever sheet the table shows: a redo brings back what the undo took, and the reverse.
   void undo();
   void redo();
@@ -114,6 +117,9 @@ class UndoManager {
   void drop_states(Pred dropped, const std::string& why);
   MainFrame& main_frame_;
   std::vector<TableState> undo_stack_, redo_stack_;
+  // The redo states a new snapshot cleared, until its change is written (then they go) or dropped
+  // (then they come back).
+  std::vector<TableState> redo_set_aside_;
   SharedRows recent_;  // the rows of the last state made or change written, to share with
 };
 

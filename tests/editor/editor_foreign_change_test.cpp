@@ -264,6 +264,36 @@ TEST_F(EditorMovedRows, AfterARefusalAFreshEditCellWorksOnTheFileAsItIs) {
   EXPECT_EQ(b[2][3], "③");
 }
 
+// The table itself moves P003's row while Edit Cell is open on it (a move, a sort, a delete above
+// it): the save goes into P003's row where it now stands, and every other row stays as the table
+// left it.
+TEST_F(EditorMovedRows, ASaveAfterTheTableMovedTheRowGoesIntoItsPassagesRow) {
+  const std::pair<const char*, std::function<void(MainFrame&)>> moves[] = {
+      {"아래로 이동", [](MainFrame& f) { f.select_rows({2}, 2), f.move_row_down(); }},
+      {"내림차순 정렬", [](MainFrame& f) { f.sort_descend(); }},
+      {"행 삭제 of P001", [](MainFrame& f) { f.select_rows({0}, 0), f.delete_row(); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    boxes.clear();
+    open_workbook(kMovedRowsBook);
+    auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 2);
+    ASSERT_NE(w, nullptr);
+    move(*frame);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+    auto expected = read_workbook(workbook)["cells"]["빈칸추론_Normal"];
+    set_text(w->answer_box(), QStringLiteral("②"));
+    w->button(QStringLiteral("저장 후 닫기"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty()) << boxes.back().text.toStdString();
+    for (auto& row : expected)
+      if (row[0] == "P003") row[3] = "②";
+    EXPECT_EQ(read_workbook(workbook)["cells"]["빈칸추론_Normal"], expected);
+    discard_editor();
+  }
+}
+
 // The main table's undo of an editor save puts back the sheet as the file held it just before the
 // save: the other program's cells stay, only the teacher's edit goes.
 TEST_F(EditorForeignChange, UndoOfTheSaveTakesBackOnlyTheTeachersEdit) {
@@ -309,6 +339,7 @@ TEST_F(EditorForeignChange, ASaveIntoASheetRenamedElsewhereSaysSoInKorean) {
   open_workbook({{"대기열", {{"1", "passage one"}}}, {"빈칸추론_Normal", {{"1", "passage one", "Q1", "A1", "E1"}}}});
   auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
   ASSERT_NE(w, nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
   const CommandResult r = run_python(
       "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -325,7 +356,19 @@ TEST_F(EditorForeignChange, ASaveIntoASheetRenamedElsewhereSaysSoInKorean) {
   EXPECT_TRUE(boxes[0].text.startsWith(
       QStringLiteral("저장하지 못했습니다: 시트 '빈칸추론_Normal'을(를) 파일에서 찾을 수 없습니다.")))
       << boxes[0].text.toStdString();
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  // The table shows a sheet the file holds, and the sheet list holds the new name.
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+  EXPECT_EQ(frame->table_rows().at(0)[2], "") << "the queue's rows, which hold no question";
+  EXPECT_GE(frame->sheet_selector()->findText(QStringLiteral("빈칸_새이름")), 0);
+  // The window still holds the renamed sheet's row: a second save goes nowhere, not into the
+  // queue's row that reads alike.
+  boxes.clear();
+  set_text(w->answer_box(), QStringLiteral("A1"));
+  set_text(w->passage_box(), QStringLiteral("teacher's passage"));
+  w->button(QStringLiteral("저장 후 닫기"))->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(file_bytes(workbook) == renamed) << "nothing is written";
+  EXPECT_EQ(boxes.size(), 1u);
   delete w;
 }
 

@@ -78,6 +78,7 @@ TEST(PassageInsertion, GoesBelowLastFilledRowAndListsDuplicates) {
       {"1", "one", "", "", ""}, {"", "", "", "", ""}, {"24-03-고1-21", "old", "", "", ""}, {"", "", "", "", ""}};
   const PassageInsert ins = insert_exam_passages(table, server, QStringLiteral("24-03-고1"));
   EXPECT_EQ(ins.inserted, 2);
+  EXPECT_EQ(ins.at, 3) << "below the last row with an id or a passage";
   EXPECT_EQ(ins.duplicates, (QStringList{QStringLiteral("24-03-고1-18"), QStringLiteral("24-03-고1-21")}));
   ASSERT_EQ(ins.rows.size(), 6u);
   EXPECT_EQ(ins.rows[1][0], "") << "the blank row between stays";
@@ -136,6 +137,49 @@ TEST_F(PassageLoaderTest, LoadsAYearsPassagesIntoTheQueue) {
   EXPECT_EQ(boxes.back().text, QStringLiteral("{24-03-고1-19, 24-03-고1-18}는 이미 대기열에 있어 불러오지 않습니다."));
   EXPECT_TRUE(log.has(LogLevel::Info, "지문 불러오기를 완료했습니다."));
   EXPECT_TRUE(frame->undo_manager().undo_stack().empty());
+}
+
+// The passages go in as rows inserted below the last passage: a row below them that holds more
+// than A and B moves down with its cells and its note, as a spreadsheet program inserts rows.
+TEST_F(PassageLoaderTest, ARowBelowTheInsertedPassagesMovesDownWithItsNote) {
+  const auto file = home / "memo.xlsx";
+  const CommandResult made = run_python(R"py(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "대기열"
+ws.append(["1", "one"])
+ws["C2"] = "memo"
+ws["C2"].comment = Comment("the memo's note", "teacher")
+wb.save(sys.argv[1])
+)py",
+                                        {file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  frame->load_file(QString::fromStdString(file.string()));
+  LoadQuestionsPopup* l = open_loader();
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(wait_months(l));
+  QPointer<LoadQuestionsPopup> alive(l);
+  QTest::keyClick(l, Qt::Key_Return);
+  ASSERT_TRUE(wait_until([&] { return !alive; }));
+  const CommandResult read = run_python(R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["대기열"]
+for row in ws.iter_rows():
+    for c in row:
+        if c.value == "memo" or c.comment is not None:
+            print(c.coordinate, c.value, c.comment.text if c.comment else None)
+print(ws["A2"].value)
+)py",
+                                        {file.string()});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  const QStringList lines = QString::fromStdString(read.out).trimmed().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << read.out;
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" memo the memo's note")))
+      << read.out << "the note stays on the memo's cell";
+  EXPECT_FALSE(lines[0].startsWith(QStringLiteral("C2 "))) << "the memo's row went below the passages";
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("24-03-고1-"))) << read.out;
 }
 
 TEST_F(PassageLoaderTest, EveryMenuDrawsItsArrow) {

@@ -42,16 +42,6 @@ void gate_change_elsewhere(const fs::path& file) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
-void gate_rename_elsewhere(const fs::path& file) {
-  const auto r = run_python(
-      "import sys, openpyxl\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "wb[sys.argv[2]].title = '빈칸추론_이름바꿈'\n"
-      "wb.save(sys.argv[1])\n",
-      {file.string(), kGateSheet});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-}
-
 // Columns A-E of a sheet as openpyxl reads the file, without its empty rows at the end.
 QuestionRows gate_file_rows(const fs::path& file, const std::string& sheet) {
   QuestionRows out;
@@ -209,7 +199,7 @@ TEST_F(TableGate, ASheetRenamedElsewhereIsNamedInKoreanAndNothingIsWritten) {
     open(path);
     show(kGateSheet);
     frame->select_rows({2}, 2);
-    gate_rename_elsewhere(path);
+    rename_sheet_elsewhere(path, kGateSheet, "빈칸추론_이름바꿈");
     const std::string theirs = file_bytes(path);
     boxes.clear();
     w.write(*frame);
@@ -224,13 +214,7 @@ TEST_F(TableGate, ASheetRenamedElsewhereIsNamedInKoreanAndNothingIsWritten) {
     EXPECT_EQ(frame->table_rows()[0][0], "P1");
     EXPECT_GE(frame->sheet_selector()->findText(QStringLiteral("빈칸추론_이름바꿈")), 0);
     // Put the sheet back under its name for the next writer.
-    const auto r = run_python(
-        "import sys, openpyxl\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "wb['빈칸추론_이름바꿈'].title = sys.argv[2]\n"
-        "wb.save(sys.argv[1])\n",
-        {path.string(), kGateSheet});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    rename_sheet_elsewhere(path, "빈칸추론_이름바꿈", kGateSheet);
   }
 }
 

@@ -337,3 +337,22 @@ TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
   root->grab().save(QString::fromUtf8(shots) + "/replace_16000_main.png");
   w->grab().save(QString::fromUtf8(shots) + "/replace_16000_window.png");
 }
+
+// A replace in the shown sheet changes cells where they stand: a row whose new text equals another
+// row's old text keeps its own cells beyond E, and so does that other row.
+TEST_F(ToolsFindReplace, AReplaceInTheShownSheetKeepsEachRowsCellsBeyondEWhereTheyStand) {
+  const fs::path path = dir / "twice.xlsx";
+  write_workbook(path, {{Q, {{T("P1"), T("queue")}}},
+                        {kBlankNormal,
+                         {{T("P1"), T("x"), T("q1"), T("a1"), T("e1"), T("memo one")},
+                          {T("P1"), T("xx"), T("q1"), T("a1"), T("e1"), T("memo two")}}}});
+  open(path);
+  show(kBlankNormal);
+  FindReplaceWindow* w = open_find_replace_window(*frame);
+  w->on_find_replace_confirm("x", "xx", "지문", "현재유형", "구분 있음");
+  w->close();
+  EXPECT_EQ(box_texts(), QStringList{"완료 | 총 2개의 항목이 교체되었습니다."});
+  const nlohmann::json cells = read_workbook(path)["cells"][kBlankNormal];
+  EXPECT_EQ(cells, nlohmann::json::parse(R"([["P1", "xx", "q1", "a1", "e1", "memo one"],
+                                             ["P1", "xxxx", "q1", "a1", "e1", "memo two"]])"));
+}

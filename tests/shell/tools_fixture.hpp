@@ -72,6 +72,17 @@ inline std::vector<std::string> column_a(const fs::path& path, const std::string
 
 inline std::string file_bytes(const fs::path& path) { return read_whole_file(path).value_or("<missing>"); }
 
+// Another program (openpyxl) renames sheet `from` of the workbook to `to` and saves it.
+inline void rename_sheet_elsewhere(const fs::path& path, const std::string& from, const std::string& to) {
+  const auto r = run_python(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "wb[sys.argv[2]].title = sys.argv[3]\n"
+      "wb.save(sys.argv[1])\n",
+      {path.string(), from, to});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
 // openpyxl's view of workbooks (values with types, fonts, fills, wrap, widths, merged ranges).
 inline nlohmann::json dump_workbooks(const std::vector<fs::path>& paths) {
   std::vector<std::string> args{(test_data_dir() / "tools" / "dump_workbooks.py").string()};

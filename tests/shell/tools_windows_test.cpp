@@ -435,3 +435,34 @@ TEST_F(ToolsWindows, EscapeClosesAToolWindowAndTabLeavesTheFindBox) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(windows<FindReplaceWindow>().empty());
 }
+
+// A tool of the shown sheet over a sheet another program renamed: the box names the sheet in
+// Korean, nothing is written, and the table then shows a sheet the file holds, with the new name
+// in the sheet list.
+TEST_F(ToolsWindows, AShownSheetToolOverASheetRenamedElsewhereShowsTheFilesSheets) {
+  const std::pair<const char*, std::function<void(MainFrame&)>> tools[] = {
+      {"row sort, shown sheet",
+       [](MainFrame& f) { open_combined_sorting_app(f)->current_button()->click(); }},
+      {"passage ids, shown sheet",
+       [](MainFrame& f) { open_number_edit_window(f)->on_number_edit_confirm("24-", "모든 지문번호 앞", "현재유형"); }},
+  };
+  for (const auto& [what, run] : tools) {
+    SCOPED_TRACE(what);
+    const fs::path path = make_book("renamed.xlsx");
+    open(path);
+    show(kWindowsSheet);
+    rename_sheet_elsewhere(path, kWindowsSheet, "빈칸_새이름");
+    const std::string renamed = file_bytes(path);
+    boxes.clear();
+    run(*frame);
+    EXPECT_TRUE(file_bytes(path) == renamed) << "nothing is written";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("시트 '빈칸추론_Normal'을(를) 파일에서 찾을 수 없습니다.")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+    EXPECT_EQ(table_ids()[0], "P1");
+    EXPECT_GE(frame->sheet_selector()->findText(QStringLiteral("빈칸_새이름")), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<ToolWindow*>(w)) w->close();
+  }
+}

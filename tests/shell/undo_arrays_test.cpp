@@ -134,3 +134,36 @@ TEST_F(UndoArrays, ChangesThatWouldCutAnArrayAreStillRefused) {
     EXPECT_EQ(table_ids()[4], "P-5") << "the table shows the rows as they are";
   }
 }
+
+// A change the file refuses writes nothing, so it takes nothing from the history either: the redo
+// of the edit undone just before it still does that edit again.
+TEST_F(UndoArrays, ARefusedChangeLeavesTheRedoOfTheEditUndoneBeforeIt) {
+  const fs::path file = dir / "redo.xlsx";
+  ua_make_book(file);
+  open(file);
+  show(kUaSheet);
+  root->resize(1200, 700);
+  root->show_frame(MainApp::Frame::Main);
+  const json deleted = json::parse(R"({"column_a": ["P-1", "P-2", "P-4", "P-5", "P-6"],
+      "arrays": [["C1", "C1:C2"], ["C3", "C3:C5"]], "formulas": {"C1": "=B1:B2*2", "C3": "=B3:B5*2"}})");
+
+  frame->select_rows({2}, 2);  // P-3, between the arrays
+  frame->delete_row();
+  ASSERT_EQ(ua_read(file), deleted);
+  press_undo_key(*root, *frame, false);
+  ASSERT_EQ(ua_read(file), json::parse(kUaAsMade));
+
+  // 행 삭제 of P-5 would cut the array over C4:C6: refused, with its box.
+  boxes.clear();
+  frame->select_rows({4}, 4);
+  frame->delete_row();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("배열 수식"))) << boxes[0].text.toStdString();
+  ASSERT_EQ(ua_read(file), json::parse(kUaAsMade));
+
+  boxes.clear();
+  press_undo_key(*root, *frame, true);
+  EXPECT_EQ(ua_read(file), deleted) << "Control-Shift-Z deletes P-3 again";
+  EXPECT_EQ(table_ids()[2], "P-4");
+  EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+}

@@ -222,3 +222,27 @@ TEST(SharedRowsTest, DigestsFollowTheFileAndStatesShareUnchangedRows) {
   EXPECT_TRUE(same_rows(second.whole(), moved));
   EXPECT_EQ(second.digest(), sheet_digest(moved));
 }
+
+// An undo whose save fails (the file is read-only) writes nothing and keeps its state: the table
+// shows the sheet as the file holds it, and once the file can be written the same Control-Z works.
+TEST_F(UndoFileCheck, AnUndoTheFileRefusesKeepsItsStateAndTheTableShowsTheFile) {
+  const fs::path path = open_book("readonly.xlsx");
+  show(kHard);
+  frame->select_rows({1}, 1);
+  frame->delete_row();
+  ASSERT_EQ(openpyxl_column_a(path, kHard), (std::vector<std::string>{"P1", "P3"}));
+  const auto writable = fs::status(path).permissions();
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  boxes.clear();
+  press_undo_key(*root, *frame, false);
+  fs::permissions(path, writable);
+  EXPECT_EQ(boxes.size(), 1u) << "the save says why it wrote nothing";
+  EXPECT_EQ(openpyxl_column_a(path, kHard), (std::vector<std::string>{"P1", "P3"}));
+  EXPECT_EQ(table_ids(), (std::vector<std::string>{"P1", "P3"})) << "the table shows what the file holds";
+
+  boxes.clear();
+  press_undo_key(*root, *frame, false);
+  EXPECT_EQ(openpyxl_column_a(path, kHard), (std::vector<std::string>{"P1", "P2", "P3"}));
+  EXPECT_EQ(table_ids(), (std::vector<std::string>{"P1", "P2", "P3"}));
+  EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+}

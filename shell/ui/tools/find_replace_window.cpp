@@ -139,7 +139,10 @@ void FindReplaceWindow::find_replace_current_type(const FindReplaceSpec& spec) {
   const int count = replace_in_rows(rows, spec, &refused);
   const auto file = app_state().excel_file();
   if (count > 0) {
-    frame_.set_table_rows(rows);
+    // Cells change where they stand: no row moves, whatever texts the rows share.
+    WholeRows replaced = before;
+    for (size_t r = 0; r < replaced.size() && r < rows.size(); ++r) set_question_texts(replaced[r], rows[r]);
+    frame_.set_whole_rows(std::move(replaced));
     if (file) {
       const QString sheet = frame_.get_sheetname();
       if (!frame_.save_treeview_to_excel(q(*file), sheet)) {
@@ -231,6 +234,8 @@ void PassageIdWindow::on_number_edit_confirm(const QString& text, const QString&
   int count = 0;
   if (ToolStatus st = add_to_passage_ids(*file, s(text), where == QStringLiteral("모든 지문번호 앞"), only, count);
       !st) {
+    // A sheet another program renamed or removed: the table shows the sheets the file holds.
+    if (st.message == missing_sheet_text(shown)) show_sheet_after_change(frame_, *file, shown);
     show_error(this, QStringLiteral("Error"), QStringLiteral("지문번호 수정 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }

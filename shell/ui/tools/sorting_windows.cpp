@@ -65,6 +65,8 @@ void CombinedSortingApp::execute_sorting_current() {
   const std::string sheet = s(frame_.get_sheetname());
   bool had_data = false;
   if (ToolStatus st = sort_sheet_rows(file, sheet, method() == Descending, had_data); !st) {
+    // A sheet another program renamed or removed: the table shows the sheets the file holds.
+    if (st.message == missing_sheet_text(sheet)) show_sheet_after_change(frame_, file, sheet);
     show_error(this, QStringLiteral("Error"), QStringLiteral("정렬 중 오류가 발생했습니다: ") + q(st.message));
     return;
   }
