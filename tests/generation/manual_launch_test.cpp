@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -91,8 +92,18 @@ class ManualLaunchTest : public test::MainWindowFixture {
     ASSERT_TRUE(makeq()->popup());
     QPushButton* manual = makeq()->popup()->button(SelectionTab::MockTest, QStringLiteral("수동출제"));
     ASSERT_TRUE(manual);
+    QSignalSpy counted(launch(), &ManualMockTestLaunch::queue_counted);
     manual->click();
+    ASSERT_TRUE(counted.wait(30000)) << "the queue was not counted";
     QCoreApplication::processEvents();
+  }
+  // "수동출제" pressed without the make-questions window: the popup or the box, once counted.
+  void open_count_popup() {
+    QSignalSpy counted(launch(), &ManualMockTestLaunch::queue_counted);
+    launch()->open_question_count_popup();
+    if (launch()->counting()) {
+      ASSERT_TRUE(counted.wait(30000)) << "the queue was not counted";
+    }
   }
   std::vector<std::string> box_texts() const {
     std::vector<std::string> out;
@@ -163,7 +174,7 @@ TEST_F(ManualLaunchTest, CountChecks) {
     SCOPED_TRACE(c.text);
     boxes.clear();
     composer_counts.clear();
-    launch()->open_question_count_popup();
+    open_count_popup();
     ASSERT_TRUE(launch()->popup());
     QLineEdit* entry = launch()->question_count_entry();
     entry->setText(QString::fromUtf8(c.text));
@@ -198,7 +209,7 @@ TEST_F(ManualLaunchTest, PopupRefusesWithoutAWorkbook) {
   const fs::path broken = home / "broken.xlsx";
   std::ofstream(broken) << "not a zip";
   app_state().set_excel_file(broken.string());
-  launch()->open_question_count_popup();
+  open_count_popup();
   EXPECT_FALSE(launch()->popup());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith("Failed to load the 대기열 sheet: ")) << boxes[0].text.toStdString();

@@ -2,10 +2,11 @@
 // back into it (the teacher's place in the shown sheet stays), the shown sheet is read back off the
 // window's thread, and the window answers all the while (a timer on its thread never waits a second).
 // The same for "Make Questions" over a long queue: its window shows at once and its boxes fill
-// when the queue, read off the window's thread, is in; "대기열 가져오기" reads off it too.
+// when the queue, read off the window's thread, is in; "대기열 가져오기" and "수동출제" read off it too.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include "generation/core/sample_results.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/mocktest/manual_launch.hpp"
 #include "shell/ui/openers.hpp"
 #include "generation/ui/run_control.hpp"
 #include "platform/xlsx/workbook.hpp"
@@ -254,4 +256,65 @@ TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer
   EXPECT_TRUE(fetch->isEnabled());
   EXPECT_TRUE(boxes.empty());
   host->close_window();
+}
+
+TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnswer) {
+  // What the count alone keeps the window's thread waiting, were it counted there.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(count_queue_passages(path.string()).count, kLongQueue);
+  const qint64 count_ms = clock.elapsed();
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(filled.wait(60000));
+  MakeQuestionsWindow* w = host->popup();
+  ASSERT_TRUE(w);
+  ManualMockTestLaunch* launch = ManualMockTestLaunch::of(*frame);
+  ASSERT_TRUE(launch);
+  QPushButton* manual = w->button(SelectionTab::MockTest, QStringLiteral("수동출제"));
+  ASSERT_TRUE(manual && manual->isEnabled());
+  QSignalSpy counted(launch, &ManualMockTestLaunch::queue_counted);
+
+  test::WindowWaits waits;
+  manual->click();
+  EXPECT_FALSE(manual->isEnabled()) << "the button did not wait for its count";
+  EXPECT_EQ(host->popup(), w) << "the window closed before the count was in";
+  EXPECT_FALSE(launch->popup());
+  launch->open_question_count_popup();  // pressed again while it counts
+  shot("manual-long-queue-counting.png");
+  if (launch->counting()) {
+    ASSERT_TRUE(counted.wait(60000));
+  }
+  const qint64 longest = waits.longest_ms();
+  EXPECT_LT(longest, 1000) << "the window went unanswered";
+  EXPECT_LT(longest, count_ms) << "the window waited for the count";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counted.count(), 1) << "counts stacked";
+  EXPECT_FALSE(launch->counting());
+  QDialog* popup = launch->popup();
+  ASSERT_TRUE(popup);
+  const QLabel* shown = popup->findChild<QLabel*>(QStringLiteral("queue_count"));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text(), QString::number(kLongQueue));
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+    popup->grab().save(QString::fromStdString((std::filesystem::path(dir) / "manual-long-queue-counted.png").string()));
+  EXPECT_FALSE(host->popup()) << "the make-questions window stays behind the popup";
+  EXPECT_TRUE(boxes.empty());
+  launch->on_popup_close();
+}
+
+TEST_F(MakeQuestionsOverALongQueue, TheManualCountShowsNothingOnceItsWindowWasCancelled) {
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(filled.wait(60000));
+  ManualMockTestLaunch* launch = ManualMockTestLaunch::of(*frame);
+  ASSERT_TRUE(launch);
+  QSignalSpy counted(launch, &ManualMockTestLaunch::queue_counted);
+  host->popup()->button(SelectionTab::MockTest, QStringLiteral("수동출제"))->click();
+  ASSERT_TRUE(launch->counting());
+  host->popup()->cancel_button(SelectionTab::MockTest)->click();
+  ASSERT_FALSE(host->popup());
+  ASSERT_TRUE(counted.wait(60000));
+  EXPECT_FALSE(launch->popup()) << "the count popup came after the teacher cancelled";
+  EXPECT_TRUE(boxes.empty());
 }

@@ -735,7 +735,12 @@ void MakeQuestionsWindow::refresh_waiting() {
   for (QPushButton* b : marking_options_) b->setEnabled(!model_.box(SelectionTab::Questions).waiting);
   const bool takes = ready();
   for (QPushButton* b : submit_) b->setEnabled(takes);
-  if (manual_) manual_->setEnabled(takes);
+  if (manual_) manual_->setEnabled(takes && !manual_waits_);
+}
+
+void MakeQuestionsWindow::set_manual_waiting(bool on) {
+  manual_waits_ = on;
+  refresh_waiting();
 }
 
 void MakeQuestionsWindow::fetch_queue_ids(SelectionTab tab) {

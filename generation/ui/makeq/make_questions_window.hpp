@@ -46,6 +46,8 @@ class MakeQuestionsWindow : public QDialog {
   void fetch_queue_ids(SelectionTab tab);
   // Whether the window takes a submission: the opening's reads are in and no box waits.
   bool ready() const;
+  // "수동출제" waits (disabled) while its press counts the queue.
+  void set_manual_waiting(bool on);
   // "출제 시작" and Control-Return (Command-Return on macOS).
   void submit_selections();
   // "취소", Escape and the close box: stores the state, then closes.
@@ -133,6 +135,7 @@ class MakeQuestionsWindow : public QDialog {
   std::array<QPushButton*, kSelectionTabCount> clear_{};
   std::array<OneReadAtATime, kSelectionTabCount> fetches_;
   QPushButton* manual_ = nullptr;
+  bool manual_waits_ = false;
   std::vector<QPushButton*> marking_options_;  // "옵션" of the types whose passages are marked
   std::array<QPushButton*, kSelectionTabCount> submit_{};
   std::array<QPushButton*, kSelectionTabCount> cancel_{};

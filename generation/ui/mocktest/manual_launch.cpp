@@ -9,6 +9,7 @@
 
 #include "generation/core/generation_options.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
+#include "generation/ui/makeq/make_questions_window.hpp"
 #include "generation/ui/run_control.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/app_state.hpp"
@@ -103,11 +104,26 @@ void ManualMockTestLaunch::open_question_count_popup() {
     show_error(&frame_, QStringLiteral("Error"), QStringLiteral("No excel file loaded."));
     return;
   }
-  const QueueCount queue = count_queue_passages(*path);
-  if (!queue.error.empty()) {
-    show_error(&frame_, QStringLiteral("Error"), q(queue.error));
-    return;
-  }
+  MakeQuestions* host = MakeQuestions::of(frame_);
+  QPointer<MakeQuestionsWindow> pressed_in = host ? host->popup() : nullptr;
+  const bool started = count_.start(
+      this, [file = *path] { return count_queue_passages(file); },
+      [this, pressed_in, from_window = !pressed_in.isNull()](QueueCount queue) {
+        if (pressed_in) pressed_in->set_manual_waiting(false);
+        MakeQuestions* now = MakeQuestions::of(frame_);
+        const bool window_gone = from_window && (!pressed_in || !now || now->popup() != pressed_in);
+        if (!window_gone) {
+          if (!queue.error.empty())
+            show_error(&frame_, QStringLiteral("Error"), q(queue.error));
+          else
+            show_question_count_popup(queue.count);
+        }
+        emit queue_counted();
+      });
+  if (started && pressed_in) pressed_in->set_manual_waiting(true);
+}
+
+void ManualMockTestLaunch::show_question_count_popup(int queue_count) {
   if (popup_) popup_->close();
 
   auto* popup = new QDialog(frame_.window());
@@ -121,7 +137,7 @@ void ManualMockTestLaunch::open_question_count_popup() {
   v->setSpacing(10);
   auto* count_row = new QHBoxLayout;
   count_row->addWidget(make_label(QStringLiteral("현재 대기열 지문 수: "), popup));
-  auto* count_label = make_label(QString::number(queue.count), popup, 12, true);
+  auto* count_label = make_label(QString::number(queue_count), popup, 12, true);
   count_label->setObjectName(QStringLiteral("queue_count"));
   count_row->addWidget(count_label);
   count_row->addStretch(1);
