@@ -15,8 +15,13 @@
 // longest stretch a 10 ms timer on the window's thread went unrun (aim: under a second, so STOP
 // always answers). Beside it, the opening of Make Questions over that queue: the time until its
 // window shows, until its three id boxes are filled from the queue sheet, and the window's longest
-// wait meanwhile; then "대기열 가져오기" in Make Questions, the export window's opening and its
-// "대기열 가져오기" over that queue, each with its time and the window's longest wait.
+// wait meanwhile; then "대기열 가져오기" in Make Questions, "수동출제" (its count of the queue until
+// the count popup shows), the export window's opening and its "대기열 가져오기" over that queue,
+// each with its time and the window's longest wait; the export window's opening again over a
+// workbook holding an empty sheet (removed, and the workbook saved, before the window opens). Last,
+// the queue reads that two option windows
+// still make on the window's thread, each timed alone: the composer's passage list at its opening,
+// and the passage of "수동출제할 지문 수정".
 //
 // --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
 // over the main window alone, at a queue of ROWS.
@@ -43,6 +48,7 @@
 #include "generation/ui/install.hpp"
 #include "generation/ui/makeq/make_questions.hpp"
 #include "generation/ui/makeq/make_questions_window.hpp"
+#include "generation/ui/mocktest/manual_launch.hpp"
 #include "generation/ui/run_control.hpp"
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
@@ -51,6 +57,8 @@
 #include "shell/ui/message_boxes.hpp"
 #include "generation/core/sample_results.hpp"
 #include "generation/run/generation_pass.hpp"
+#include "options/manual_marking.hpp"
+#include "options/mocktest_composer.hpp"
 #include "platform/logger.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
@@ -270,6 +278,23 @@ void window_at(int queue_rows, int items) {
         "Make Questions",
         [&] { host->popup()->button(SelectionTab::Questions, QStringLiteral("대기열 가져오기"))->click(); },
         [&] { return fills > 0; });
+  }
+  {
+    ManualMockTestLaunch* launch = ManualMockTestLaunch::of(*frame);
+    int counts = 0;
+    QObject::connect(launch, &ManualMockTestLaunch::queue_counted, [&counts] { ++counts; });
+    test::WindowWaits wait;
+    const double w = wall_now();
+    host->popup()->button(SelectionTab::MockTest, QStringLiteral("수동출제"))->click();
+    spin_until([&] { return counts > 0; });
+    std::printf(
+        "%6d queue rows: 수동출제 shows its count in %7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+    if (!launch->popup()) {
+      std::fprintf(stderr, "the count popup did not show\n");
+      std::exit(1);
+    }
+    launch->on_popup_close();
     host->close_window();
   }
   {
@@ -292,6 +317,45 @@ void window_at(int queue_rows, int items) {
         "the export", [&] { exporter->button(QStringLiteral("대기열 가져오기"))->click(); },
         [&] { return !exporter->fetching(); });
     exporter->on_popup_close();
+  }
+  {
+    // The export window's opening once more, the workbook now holding an empty sheet: the main
+    // window removes it and saves the workbook before the window opens.
+    {
+      xlsx::Workbook wb;
+      if (!wb.open(run_book) || !wb.add_sheet("빈칸추론_Normal") || !wb.save()) {
+        std::fprintf(stderr, "the empty sheet was not added\n");
+        std::exit(1);
+      }
+    }
+    test::WindowWaits wait;
+    const double w = wall_now();
+    frame->open_extract_checkbox();
+    auto* exporter = word_export::ExportSession::of(*frame)->export_popup();
+    if (!exporter) {
+      std::fprintf(stderr, "the export window did not open\n");
+      std::exit(1);
+    }
+    const double shown = wall_now() - w;
+    spin_until([&] { return !exporter->fetching(); });
+    std::printf(
+        "%6d queue rows: the export window, an empty sheet removed first, shows in %7.1f ms, its box filled in "
+        "%7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
+        queue_rows, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+    exporter->on_popup_close();
+  }
+  {
+    const auto timed = [](const std::function<void()>& read) {
+      const double w = wall_now();
+      read();
+      return (wall_now() - w) * 1e3;
+    };
+    const double ids = timed([&] { options::load_waiting_list_items(run_book); });
+    const double passage = timed([&] { options::load_queue_passage(run_book, "P" + std::to_string(queue_rows / 2)); });
+    std::printf(
+        "%6d queue rows: read on the window's thread, alone: the composer's passage list %7.1f ms, the passage of "
+        "수동출제할 지문 수정 %7.1f ms\n",
+        queue_rows, ids, passage);
   }
   std::fflush(stdout);
   root.reset();
