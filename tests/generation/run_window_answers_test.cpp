@@ -271,6 +271,7 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
   ASSERT_TRUE(w);
   ManualMockTestLaunch* launch = ManualMockTestLaunch::of(*frame);
   ASSERT_TRUE(launch);
+  w->tabs()->setCurrentIndex(static_cast<int>(SelectionTab::MockTest));
   QPushButton* manual = w->button(SelectionTab::MockTest, QStringLiteral("수동출제"));
   ASSERT_TRUE(manual && manual->isEnabled());
   QSignalSpy counted(launch, &ManualMockTestLaunch::queue_counted);
