@@ -19,9 +19,10 @@
 // the count popup shows), the export window's opening and its "대기열 가져오기" over that queue,
 // each with its time and the window's longest wait; the export window's opening again over a
 // workbook holding an empty sheet (removed, and the workbook saved, before the window opens). Last,
-// the queue reads that two option windows
-// still make on the window's thread, each timed alone: the composer's passage list at its opening,
-// and the passage of "수동출제할 지문 수정".
+// what some windows still do on the window's thread, each timed alone: the queue reads of the
+// composer's passage list at its opening, of the passage of "수동출제할 지문 수정" and of
+// "대기열 가져오기" in "특정 지문 전체 삭제 툴"; and two tools that rewrite the queue, "지문번호 정렬 툴"
+// on it and "특정 지문 전체 삭제 툴" of one passage.
 //
 // --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
 // over the main window alone, at a queue of ROWS.
@@ -62,6 +63,8 @@
 #include "platform/logger.hpp"
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
+#include "shell/core/tools/passage_delete.hpp"
+#include "shell/core/tools/sorting.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/window_waits.hpp"
 
@@ -352,10 +355,22 @@ void window_at(int queue_rows, int items) {
     };
     const double ids = timed([&] { options::load_waiting_list_items(run_book); });
     const double passage = timed([&] { options::load_queue_passage(run_book, "P" + std::to_string(queue_rows / 2)); });
+    std::vector<std::string> queue_ids;
+    bool found = false;
+    const double tool_ids = timed([&] { read_queue_ids(run_book, queue_ids, found); });
     std::printf(
         "%6d queue rows: read on the window's thread, alone: the composer's passage list %7.1f ms, the passage of "
-        "수동출제할 지문 수정 %7.1f ms\n",
-        queue_rows, ids, passage);
+        "수동출제할 지문 수정 %7.1f ms, 대기열 가져오기 of 특정 지문 전체 삭제 툴 %7.1f ms\n",
+        queue_rows, ids, passage, tool_ids);
+    // Two tools of the menus that read and write the whole queue on the window's thread, alone.
+    bool had_data = false;
+    const double sorted = timed([&] { sort_sheet_rows(run_book, kQueueSheetName, true, had_data); });
+    PassageDeletion deletion;
+    const double deleted = timed([&] { delete_passages(run_book, {"P7"}, false, deletion); });
+    std::printf(
+        "%6d queue rows: written on the window's thread, alone: 지문번호 정렬 툴 on 대기열 %7.1f ms, 특정 지문 전체 "
+        "삭제 툴 of one passage %7.1f ms\n",
+        queue_rows, sorted, deleted);
   }
   std::fflush(stdout);
   root.reset();
