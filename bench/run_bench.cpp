@@ -300,7 +300,9 @@ void window_at(int queue_rows, int items) {
     launch->on_popup_close();
     host->close_window();
   }
-  {
+  // Opens the export window and waits until its box is filled; prints the line, `over` naming
+  // what the workbook holds beyond the queue.
+  auto open_export = [&](const char* over) {
     test::WindowWaits wait;
     const double w = wall_now();
     frame->open_extract_checkbox();
@@ -312,9 +314,13 @@ void window_at(int queue_rows, int items) {
     const double shown = wall_now() - w;
     spin_until([&] { return !exporter->fetching(); });
     std::printf(
-        "%6d queue rows: the export window shows in %7.1f ms, its box filled in %7.1f ms | the window's longest "
+        "%6d queue rows: the export window%s shows in %7.1f ms, its box filled in %7.1f ms | the window's longest "
         "wait %7.1f ms (aim < 1000 ms)\n",
-        queue_rows, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+        queue_rows, over, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
+    return exporter;
+  };
+  {
+    auto* exporter = open_export("");
     exporter->button(QStringLiteral("지우기"))->click();  // the ids go into an empty box, as at opening
     press_fetch(
         "the export", [&] { exporter->button(QStringLiteral("대기열 가져오기"))->click(); },
@@ -324,28 +330,11 @@ void window_at(int queue_rows, int items) {
   {
     // The export window's opening once more, the workbook now holding an empty sheet: the main
     // window removes it and saves the workbook before the window opens.
-    {
-      xlsx::Workbook wb;
-      if (!wb.open(run_book) || !wb.add_sheet("빈칸추론_Normal") || !wb.save()) {
-        std::fprintf(stderr, "the empty sheet was not added\n");
-        std::exit(1);
-      }
-    }
-    test::WindowWaits wait;
-    const double w = wall_now();
-    frame->open_extract_checkbox();
-    auto* exporter = word_export::ExportSession::of(*frame)->export_popup();
-    if (!exporter) {
-      std::fprintf(stderr, "the export window did not open\n");
+    if (xlsx::Workbook wb; !wb.open(run_book) || !wb.add_sheet("빈칸추론_Normal") || !wb.save()) {
+      std::fprintf(stderr, "the empty sheet was not added\n");
       std::exit(1);
     }
-    const double shown = wall_now() - w;
-    spin_until([&] { return !exporter->fetching(); });
-    std::printf(
-        "%6d queue rows: the export window, an empty sheet removed first, shows in %7.1f ms, its box filled in "
-        "%7.1f ms | the window's longest wait %7.1f ms (aim < 1000 ms)\n",
-        queue_rows, shown * 1e3, (wall_now() - w) * 1e3, static_cast<double>(wait.longest_ms()));
-    exporter->on_popup_close();
+    open_export(", an empty sheet removed first,")->on_popup_close();
   }
   {
     const auto timed = [](const std::function<void()>& read) {
