@@ -494,17 +494,27 @@ TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) 
   }
 }
 
-// A package written by hand (what openpyxl cannot write): sheet "S" (rows 1-8: P-1..P-8 in A,
-// numbers in B:E), a pivot cache over S!A1:C6, a shape over rows 4-6 whose text is linked to
-// $B$4, a drop-down control linked to $C$5 listing $D$2:$D$6, and two sparklines: F4 over
-// S!B4:E4 and G8 over S!B1:B6. outside_links() reads those as the saved file holds them.
-const char* kOutsideLinksBook = R"py(
+// What the packages written by hand below share: the namespaces, and write_package(path, parts),
+// which writes each part with its XML declaration.
+const std::string kHandPackage = R"py(
 import sys, zipfile
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
 X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"
 XM = "http://schemas.microsoft.com/office/excel/2006/main"
+
+def write_package(path, parts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, xml in parts.items():
+            z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+)py";
+
+// A package written by hand (what openpyxl cannot write): sheet "S" (rows 1-8: P-1..P-8 in A,
+// numbers in B:E), a pivot cache over S!A1:C6, a shape over rows 4-6 whose text is linked to
+// $B$4, a drop-down control linked to $C$5 listing $D$2:$D$6, and two sparklines: F4 over
+// S!B4:E4 and G8 over S!B1:B6. outside_links() reads those as the saved file holds them.
+const std::string kOutsideLinksBook = kHandPackage + R"py(
 CT = "application/vnd.openxmlformats-officedocument."
 rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>P-%d</t></is></c>' % (r, r, r) +
                "".join('<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("BCDE")) + "</row>"
@@ -548,9 +558,7 @@ parts = {
         '<cacheSource type="worksheet"><worksheetSource ref="A1:C6" sheet="S"/></cacheSource><cacheFields count="1">'
         '<cacheField name="P" numFmtId="0"><sharedItems/></cacheField></cacheFields></pivotCacheDefinition>' % (MAIN, REL),
 }
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for name, xml in parts.items():
-        z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+write_package(sys.argv[1], parts)
 )py";
 
 json outside_links(const std::filesystem::path& file) {
@@ -602,13 +610,7 @@ TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
 // validation on D5 (each its list's only one), page breaks after rows 3 and 6, and in the
 // extension lists a conditional format on E5, a validation on F5 and two sparkline groups: one
 // of a sparkline in G5, one of G7 and G8.
-const char* kLastItemsBook = R"py(
-import sys, zipfile
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
-X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"
-XM = "http://schemas.microsoft.com/office/excel/2006/main"
+const std::string kLastItemsBook = kHandPackage + R"py(
 CT = "application/vnd.openxmlformats-officedocument.spreadsheetml."
 rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>P-%d</t></is></c></row>' % (r, r, r) for r in range(1, 9))
 spark = lambda cells: "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines>%s</x14:sparklines>" \
@@ -644,9 +646,7 @@ parts = {
         'Target="worksheets/sheet1.xml"/></Relationships>' % (PKG, REL),
     "xl/worksheets/sheet1.xml": sheet,
 }
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for name, xml in parts.items():
-        z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+write_package(sys.argv[1], parts)
 )py";
 
 // The saved sheet's raw XML as a strict reader checks it: every list the schema requires children
