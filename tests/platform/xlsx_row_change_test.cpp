@@ -606,8 +606,9 @@ TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
   EXPECT_EQ(outside_links(file), before);
 }
 
-// A package written by hand: sheet "S" (rows 1-8: P-1..P-8 in A) with a merge over B5:C5 and a
-// validation on D5 (each its list's only one), page breaks after rows 3 and 6, and in the
+// A package written by hand: sheet "S" (rows 1-8: P-1..P-8 in A) with a merge over B5:C5, a
+// validation on D5 and a link on I5 (each its list's only one), conditional formats on H5 and H7,
+// page breaks after rows 3 and 6, and in the
 // extension lists a conditional format on E5, a validation on F5 and two sparkline groups: one
 // of a sparkline in G5, one of G7 and G8.
 const std::string kLastItemsBook = kHandPackage + R"py(
@@ -618,8 +619,12 @@ spark = lambda cells: "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x
                                       % (r, r, r) for r in cells)
 sheet = ('<worksheet xmlns="%s" xmlns:r="%s"><dimension ref="A1:A8"/><sheetData>%s</sheetData>'
     '<mergeCells count="1"><mergeCell ref="B5:C5"/></mergeCells>'
+    '<conditionalFormatting sqref="H5"><cfRule type="expression" priority="2"><formula>$A5&lt;&gt;""</formula>'
+    '</cfRule></conditionalFormatting><conditionalFormatting sqref="H7"><cfRule type="expression" priority="3">'
+    '<formula>$A7&lt;&gt;""</formula></cfRule></conditionalFormatting>'
     '<dataValidations count="1" disablePrompts="1"><dataValidation type="whole" sqref="D5">'
     '<formula1>1</formula1></dataValidation></dataValidations>'
+    '<hyperlinks><hyperlink ref="I5" location="S!A1" display="P-1"/></hyperlinks>'
     '<rowBreaks count="2" manualBreakCount="2"><brk id="3" max="16383" man="1"/><brk id="6" max="16383" man="1"/>'
     '</rowBreaks><extLst>'
     '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="%s"><x14:conditionalFormattings>'
@@ -661,7 +666,8 @@ local = lambda e: e.tag.split("}")[-1]
 kids = lambda e: [c for c in e if isinstance(c.tag, str)]
 NONEMPTY = {"mergeCells", "dataValidations", "hyperlinks", "protectedRanges", "ignoredErrors", "conditionalFormatting",
             "conditionalFormattings", "sparklineGroups", "sparklineGroup", "sparklines", "ext", "extLst"}
-faults, left = [], {"merges": [], "validations": [], "breaks": [], "sparkline_groups": [], "ext_lists": []}
+faults, left = [], {"merges": [], "formats": [], "validations": [], "links": [], "breaks": [], "sparkline_groups": [],
+                    "ext_lists": []}
 for e in ET.fromstring(xml).iter():
     name = local(e)
     if name in NONEMPTY and not kids(e):
@@ -675,6 +681,8 @@ for e in ET.fromstring(xml).iter():
     if ("sqref" in e.attrib and not e.get("sqref").strip()) or (name == "sqref" and not (e.text or "").strip()):
         faults.append("empty sqref in " + name)
     if name == "mergeCell": left["merges"].append(e.get("ref"))
+    if name == "conditionalFormatting" and "sqref" in e.attrib: left["formats"].append(e.get("sqref"))
+    if name == "hyperlink": left["links"].append(e.get("ref"))
     if name == "dataValidation": left["validations"].append(e.get("sqref") or kids(e)[-1].text)
     if name == "brk": left["breaks"].append(e.get("id"))
     if name == "sparklineGroup":
@@ -700,16 +708,17 @@ TEST(XlsxRowChange, AChangeThatTakesAListsLastItemsLeavesNoEmptyListOrStaleCount
     RowChange change;
     const char* left;
   } cases[] = {
-      {RowChange::deleted(5, 1), R"({"merges": [], "validations": [], "breaks": ["3", "5"],
-          "sparkline_groups": [["G6", "G7"]], "ext_lists": ["sparklineGroups"]})"},
-      {RowChange::deleted(7, 2), R"({"merges": ["B5:C5"], "validations": ["D5", "F5"], "breaks": ["3", "6"],
-          "sparkline_groups": [["G5"]], "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
-      {RowChange::deleted(3, 1), R"({"merges": ["B4:C4"], "validations": ["D4", "F4"], "breaks": ["5"],
-          "sparkline_groups": [["G4"], ["G6", "G7"]],
+      {RowChange::deleted(5, 1), R"({"merges": [], "formats": ["H6"], "validations": [], "links": [],
+          "breaks": ["3", "5"], "sparkline_groups": [["G6", "G7"]], "ext_lists": ["sparklineGroups"]})"},
+      {RowChange::deleted(7, 2), R"({"merges": ["B5:C5"], "formats": ["H5"], "validations": ["D5", "F5"],
+          "links": ["I5"], "breaks": ["3", "6"], "sparkline_groups": [["G5"]],
           "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
-      {RowChange::deleted(5, 4), R"({"merges": [], "validations": [], "breaks": ["3"],
+      {RowChange::deleted(3, 1), R"({"merges": ["B4:C4"], "formats": ["H4", "H6"], "validations": ["D4", "F4"],
+          "links": ["I4"], "breaks": ["5"], "sparkline_groups": [["G4"], ["G6", "G7"]],
+          "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
+      {RowChange::deleted(5, 4), R"({"merges": [], "formats": [], "validations": [], "links": [], "breaks": ["3"],
           "sparkline_groups": [], "ext_lists": []})"},
-      {RowChange::deleted(1, 8), R"({"merges": [], "validations": [], "breaks": [],
+      {RowChange::deleted(1, 8), R"({"merges": [], "formats": [], "validations": [], "links": [], "breaks": [],
           "sparkline_groups": [], "ext_lists": []})"},
   };
   int n = 0;
