@@ -486,6 +486,23 @@ void count_breaks(pugi::xml_node root, pugi::xml_node breaks) {
     recount(breaks);
 }
 
+// A sort state (the sheet's, or its filter's) after the change: its range and each condition's;
+// false when it is left without rows or conditions, and goes.
+bool follow_sort_state(pugi::xml_node sort, const RowChange& change, bool& changed) {
+  if (pugi::xml_attribute a = sort.attribute("ref"); a && !follow_list_attribute(a, change, changed)) return false;
+  bool taken = false;
+  for (pugi::xml_node c = sort.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    pugi::xml_attribute a = c.attribute("ref");
+    if (a && is(c, "sortCondition") && !follow_list_attribute(a, change, changed)) {
+      sort.remove_child(c);
+      taken = true;
+    }
+    c = next;
+  }
+  return !taken || element_count(sort, "sortCondition") > 0;
+}
+
 // Removes an element of a worksheet's extension list (a validation, a conditional format, a
 // sparkline) whose ranges all went, with what it leaves empty: the list it stood in keeps its
 // count right, a sparkline group without sparklines goes, and so does any list, extension or
@@ -632,11 +649,13 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             if (is(f, "formula")) changed = follow_rule_text(f, sheet, change, top, now_top) || changed;
       }
     } else if (is(e, "autoFilter")) {
-      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
+      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed)) {
         root.remove_child(e);
+      } else if (pugi::xml_node sort = child(e, "sortState"); sort && !follow_sort_state(sort, change, changed)) {
+        e.remove_child(sort);
+      }
     } else if (is(e, "sortState")) {
-      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
-        root.remove_child(e);
+      if (!follow_sort_state(e, change, changed)) root.remove_child(e);
     } else if (is(e, "rowBreaks")) {
       bool taken = false;
       for (pugi::xml_node b = e.first_child(); b;) {

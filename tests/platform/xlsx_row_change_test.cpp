@@ -608,7 +608,7 @@ TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
 
 // A package written by hand: sheet "S" (rows 1-8: P-1..P-8 in A) with a merge over B5:C5, a
 // validation on D5 and a link on I5 (each its list's only one), conditional formats on H5 and H7,
-// page breaks after rows 3 and 6, and in the
+// a filter over A1:I8 sorted by H2:H8, page breaks after rows 3 and 6, and in the
 // extension lists a conditional format on E5, a validation on F5 and two sparkline groups: one
 // of a sparkline in G5, one of G7 and G8.
 const std::string kLastItemsBook = kHandPackage + R"py(
@@ -618,6 +618,7 @@ spark = lambda cells: "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x
     "</x14:sparklineGroup>" % "".join("<x14:sparkline><xm:f>S!B%d:E%d</xm:f><xm:sqref>G%d</xm:sqref></x14:sparkline>"
                                       % (r, r, r) for r in cells)
 sheet = ('<worksheet xmlns="%s" xmlns:r="%s"><dimension ref="A1:A8"/><sheetData>%s</sheetData>'
+    '<autoFilter ref="A1:I8"><sortState ref="A2:I8"><sortCondition ref="H2:H8"/></sortState></autoFilter>'
     '<mergeCells count="1"><mergeCell ref="B5:C5"/></mergeCells>'
     '<conditionalFormatting sqref="H5"><cfRule type="expression" priority="2"><formula>$A5&lt;&gt;""</formula>'
     '</cfRule></conditionalFormatting><conditionalFormatting sqref="H7"><cfRule type="expression" priority="3">'
@@ -666,8 +667,10 @@ local = lambda e: e.tag.split("}")[-1]
 kids = lambda e: [c for c in e if isinstance(c.tag, str)]
 NONEMPTY = {"mergeCells", "dataValidations", "hyperlinks", "protectedRanges", "ignoredErrors", "conditionalFormatting",
             "conditionalFormattings", "sparklineGroups", "sparklineGroup", "sparklines", "ext", "extLst"}
-faults, left = [], {"merges": [], "formats": [], "validations": [], "links": [], "breaks": [], "sparkline_groups": [],
-                    "ext_lists": []}
+rows = lambda ref: [int("".join(ch for ch in end if ch.isdigit())) for end in ref.split(":")]
+within = lambda inner, outer: min(rows(outer)) <= min(rows(inner)) and max(rows(inner)) <= max(rows(outer))
+faults, left = [], {"merges": [], "formats": [], "validations": [], "links": [], "filter": [], "breaks": [],
+                    "sparkline_groups": [], "ext_lists": []}
 for e in ET.fromstring(xml).iter():
     name = local(e)
     if name in NONEMPTY and not kids(e):
@@ -683,6 +686,10 @@ for e in ET.fromstring(xml).iter():
     if name == "mergeCell": left["merges"].append(e.get("ref"))
     if name == "conditionalFormatting" and "sqref" in e.attrib: left["formats"].append(e.get("sqref"))
     if name == "hyperlink": left["links"].append(e.get("ref"))
+    if name in ("autoFilter", "sortState", "sortCondition"): left["filter"].append(e.get("ref"))
+    for c in kids(e):
+        if name in ("autoFilter", "sortState") and "ref" in c.attrib and not within(c.get("ref"), e.get("ref")):
+            faults.append("%s %s outside %s" % (local(c), c.get("ref"), e.get("ref")))
     if name == "dataValidation": left["validations"].append(e.get("sqref") or kids(e)[-1].text)
     if name == "brk": left["breaks"].append(e.get("id"))
     if name == "sparklineGroup":
@@ -709,16 +716,18 @@ TEST(XlsxRowChange, AChangeThatTakesAListsLastItemsLeavesNoEmptyListOrStaleCount
     const char* left;
   } cases[] = {
       {RowChange::deleted(5, 1), R"({"merges": [], "formats": ["H6"], "validations": [], "links": [],
-          "breaks": ["3", "5"], "sparkline_groups": [["G6", "G7"]], "ext_lists": ["sparklineGroups"]})"},
+          "filter": ["A1:I7", "A2:I7", "H2:H7"], "breaks": ["3", "5"], "sparkline_groups": [["G6", "G7"]], "ext_lists": ["sparklineGroups"]})"},
       {RowChange::deleted(7, 2), R"({"merges": ["B5:C5"], "formats": ["H5"], "validations": ["D5", "F5"],
-          "links": ["I5"], "breaks": ["3", "6"], "sparkline_groups": [["G5"]],
+          "links": ["I5"], "filter": ["A1:I6", "A2:I6", "H2:H6"], "breaks": ["3", "6"], "sparkline_groups": [["G5"]],
           "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
       {RowChange::deleted(3, 1), R"({"merges": ["B4:C4"], "formats": ["H4", "H6"], "validations": ["D4", "F4"],
-          "links": ["I4"], "breaks": ["5"], "sparkline_groups": [["G4"], ["G6", "G7"]],
+          "links": ["I4"], "filter": ["A1:I7", "A2:I7", "H2:H7"], "breaks": ["5"], "sparkline_groups": [["G4"], ["G6", "G7"]],
           "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
-      {RowChange::deleted(5, 4), R"({"merges": [], "formats": [], "validations": [], "links": [], "breaks": ["3"],
+      {RowChange::deleted(5, 4), R"({"merges": [], "formats": [], "validations": [], "links": [],
+          "filter": ["A1:I4", "A2:I4", "H2:H4"], "breaks": ["3"],
           "sparkline_groups": [], "ext_lists": []})"},
-      {RowChange::deleted(1, 8), R"({"merges": [], "formats": [], "validations": [], "links": [], "breaks": [],
+      {RowChange::deleted(1, 8), R"({"merges": [], "formats": [], "validations": [], "links": [], "filter": [],
+          "breaks": [],
           "sparkline_groups": [], "ext_lists": []})"},
   };
   int n = 0;
