@@ -464,7 +464,78 @@ bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool&
   return true;
 }
 
+// The number of element children of `list`, of local name `element` ("": any).
+int element_count(pugi::xml_node list, std::string_view element = {}) {
+  int n = 0;
+  for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
+    n += e.type() == pugi::node_element && (element.empty() || is(e, element)) ? 1 : 0;
+  return n;
+}
+
+bool flag(pugi::xml_attribute a) {
+  const std::string_view v = a.value();
+  return v == "1" || v == "true";
+}
+
+// A <rowBreaks> list of `root` after breaks went: its counts say what it holds, and a list left
+// without breaks goes.
+void count_breaks(pugi::xml_node root, pugi::xml_node breaks) {
+  if (element_count(breaks, "brk") == 0)
+    root.remove_child(breaks);
+  else
+    recount(breaks);
+}
+
+// A sort state (the sheet's, or its filter's) after the change: its range and each condition's;
+// false when it is left without rows or conditions, and goes.
+bool follow_sort_state(pugi::xml_node sort, const RowChange& change, bool& changed) {
+  if (pugi::xml_attribute a = sort.attribute("ref"); a && !follow_list_attribute(a, change, changed)) return false;
+  bool taken = false;
+  for (pugi::xml_node c = sort.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    pugi::xml_attribute a = c.attribute("ref");
+    if (a && is(c, "sortCondition") && !follow_list_attribute(a, change, changed)) {
+      sort.remove_child(c);
+      taken = true;
+    }
+    c = next;
+  }
+  return !taken || element_count(sort, "sortCondition") > 0;
+}
+
+// Removes an element of a worksheet's extension list (a validation, a conditional format, a
+// sparkline) whose ranges all went, with what it leaves empty: the list it stood in keeps its
+// count right, a sparkline group without sparklines goes, and so does any list, extension or
+// extension list left without elements (an empty one is no valid extension). `root` (the
+// worksheet) stays.
+void remove_from_extensions(pugi::xml_node root, pugi::xml_node gone) {
+  pugi::xml_node parent = gone.parent();
+  parent.remove_child(gone);
+  while (parent && parent != root) {
+    recount(parent);
+    pugi::xml_node up = parent.parent();
+    if (is(parent, "sparklines") && element_count(parent) == 0 && is(up, "sparklineGroup")) {
+      parent = up;  // the group goes with its last sparkline
+      up = parent.parent();
+    } else if (element_count(parent) > 0) {
+      return;
+    }
+    up.remove_child(parent);
+    parent = up;
+  }
+}
+
 }  // namespace
+
+void recount(pugi::xml_node list) {
+  if (pugi::xml_attribute n = list.attribute("count")) n.set_value(std::to_string(element_count(list)).c_str());
+  if (pugi::xml_attribute n = list.attribute("manualBreakCount")) {
+    int manual = 0;
+    for (pugi::xml_node b = list.first_child(); b; b = b.next_sibling())
+      manual += b.type() == pugi::node_element && flag(b.attribute("man")) ? 1 : 0;
+    n.set_value(std::to_string(manual).c_str());
+  }
+}
 
 std::optional<std::string> follow_range(std::string_view ref, const RowChange& change) {
   auto r = parse_range(ref);
@@ -554,12 +625,10 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
         }
       e = next;
     }
-    int left = 0;
-    for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) left += is(e, element) ? 1 : 0;
-    if (left == 0)
+    if (element_count(list, element) == 0)
       root.remove_child(list);
-    else if (pugi::xml_attribute n = list.attribute("count"))
-      n.set_value(std::to_string(left).c_str());
+    else
+      recount(list);
   };
   follow_list("mergeCells", "mergeCell", "ref", true);
   follow_list("dataValidations", "dataValidation", "sqref", false);
@@ -580,12 +649,15 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             if (is(f, "formula")) changed = follow_rule_text(f, sheet, change, top, now_top) || changed;
       }
     } else if (is(e, "autoFilter")) {
-      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
+      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed)) {
         root.remove_child(e);
+      } else if (pugi::xml_node sort = child(e, "sortState"); sort && !follow_sort_state(sort, change, changed)) {
+        e.remove_child(sort);
+      }
     } else if (is(e, "sortState")) {
-      if (pugi::xml_attribute a = e.attribute("ref"); a && !follow_list_attribute(a, change, changed))
-        root.remove_child(e);
+      if (!follow_sort_state(e, change, changed)) root.remove_child(e);
     } else if (is(e, "rowBreaks")) {
+      bool taken = false;
       for (pugi::xml_node b = e.first_child(); b;) {
         pugi::xml_node after = b.next_sibling();
         if (pugi::xml_attribute id = b.attribute("id"); id && is(b, "brk")) {
@@ -594,7 +666,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
           auto rows = at && *at >= 1 && *at <= kMaxRows ? rows_after(*at, *at, change) : std::nullopt;
           if (at && !rows) {
             e.remove_child(b);
-            changed = true;
+            changed = taken = true;
           } else if (rows && rows->first != *at) {
             id.set_value(std::to_string(rows->first).c_str());
             changed = true;
@@ -602,6 +674,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
         }
         b = after;
       }
+      if (taken) count_breaks(root, e);
     } else if (is(e, "extLst")) {
       // Validations and conditional formats of the extension lists: each element with an
       // <xm:sqref> list, whose <xm:f> formulas are rule formulas over it (follow_rule_formula). An
@@ -643,7 +716,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
         }
       };
       walk(e);
-      for (pugi::xml_node n : gone) n.parent().remove_child(n);
+      for (pugi::xml_node n : gone) remove_from_extensions(root, n);
     }
     e = next;
   }
@@ -981,10 +1054,6 @@ std::optional<long long> height_emu(std::string_view points) {
   return std::llround(*v * double(kEmuPerPoint));
 }
 
-bool flag(pugi::xml_attribute a) {
-  const std::string_view v = a.value();
-  return v == "1" || v == "true";
-}
 }  // namespace
 
 RowHeights RowHeights::of(pugi::xml_node worksheet) {

@@ -99,10 +99,14 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
 
 // The row-anchored features of a worksheet part (not its cells) after a change of its rows:
 // merged cells, data validations and conditional formats (their ranges and the formulas inside
-// them, also in the extension lists), hyperlinks, the sheet's autofilter and sort state, protected
-// ranges and ignored errors, row breaks. A feature whose rows all go goes with them. True when
+// them, also in the extension lists), hyperlinks, the sheet's autofilter and sort state (with
+// their sort conditions), protected ranges and ignored errors, row breaks. A feature whose rows all
+// go goes with them, and so does what it leaves empty (a list, a sort state, a sparkline group, an
+// extension, the extension list); the counts of the lists that stay say what they hold. True when
 // something changed.
 bool follow_in_worksheet(pugi::xml_node worksheet, std::string_view sheet, const RowChange& change);
+// Sets a list's counts (its `count`, and a list of breaks' `manualBreakCount`) to what it holds.
+void recount(pugi::xml_node list);
 // The ranges of the array formulas among the cells (<f t="array" ref>) after the change.
 bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change);
 // The array formula ranges and tables' ranges a sheet holds, for refusal().

@@ -1,6 +1,7 @@
 // A change of a sheet's rows carried through the parts of the package. See row_parts.hpp.
 #include "platform/xlsx/row_parts.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -330,6 +331,46 @@ struct RowWalk {
     return {};
   }
 
+  static int element_count(pugi::xml_node list) {
+    int n = 0;
+    for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling()) n += e.type() == pugi::node_element ? 1 : 0;
+    return n;
+  }
+
+  // The place of an element among those of its local name in its list, from 0.
+  static int position_among_namesakes(pugi::xml_node e) {
+    int n = 0;
+    const std::string_view name = local_name(e.name());
+    for (pugi::xml_node p = e.previous_sibling(); p; p = p.previous_sibling())
+      n += p.type() == pugi::node_element && local_name(p.name()) == name ? 1 : 0;
+    return n;
+  }
+
+  // The element of local name `name` at `position` among its namesakes in `list`; null when the
+  // list holds fewer (or no position is known).
+  static pugi::xml_node namesake_at(pugi::xml_node list, std::string_view name, int position) {
+    if (position < 0) return {};
+    for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_element && local_name(n.name()) == name && position-- == 0) return n;
+    return {};
+  }
+
+  // Whether a worksheet's list or extension kept whole (see take_features) stands in `list` again:
+  // a sheet holds one list of each kind, and one extension of each uri.
+  static bool stands_again(pugi::xml_node list, pugi::xml_node element, std::string_view container) {
+    const std::string_view name = local_name(element.name());
+    for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling()) {
+      if (n.type() != pugi::node_element || local_name(n.name()) != name) continue;
+      if (container == "extLst") {
+        if (std::string_view(n.attribute("uri").value()) == element.attribute("uri").value()) return true;
+      } else if (container.empty()) {
+        for (const auto& [list_name, _] : worksheet_feature_lists())
+          if (list_name == name) return true;
+      }
+    }
+    return false;
+  }
+
   // The lists of a worksheet part whose elements name rows, with their elements ("" for the
   // elements standing right under the root).
   static const std::vector<std::pair<std::string_view, std::string_view>>& worksheet_feature_lists() {
@@ -371,10 +412,26 @@ struct RowWalk {
         for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
           if (e.type() == pugi::node_element && (element.empty() || is(e, element))) elements.push_back(e);
       }
+      // A worksheet's list that loses every element goes with them (an extension's list with its
+      // extension): it is kept whole, with its own attributes, to come back as it was.
+      if (kind == FeaturePart::Worksheet && list != info.xml->doc.document_element() &&
+          lost.size() == elements.size() && element_count(list) == int(elements.size()) &&
+          std::all_of(lost.begin(), lost.end(), [](const auto& l) { return l.second.empty(); })) {
+        const bool extension = container.find('/') != std::string_view::npos;
+        pugi::xml_node whole = extension ? list.parent() : list;
+        if (!extension || element_count(whole) == 1) {
+          RowFeatures::Item item;
+          item.part = part, item.container = extension ? "extLst" : "", item.stored = serialise_node(whole);
+          item.position = position_among_namesakes(whole);
+          out.push_back(std::move(item));
+          return;
+        }
+      }
       for (const auto& [at, after] : lost) {
         if (at >= elements.size()) continue;
         RowFeatures::Item item;
         item.part = part, item.container = container, item.stored = serialise_node(elements[at]), item.after = after;
+        if (after.empty()) item.position = position_among_namesakes(elements[at]);
         out.push_back(std::move(item));
       }
     };
@@ -608,7 +665,16 @@ struct RowWalk {
         if (!list)
           list = worksheet ? insert_ordered(root, item.container, kWorksheetOrder)
                            : root.append_child((prefix_of(root) + item.container).c_str());
-        if (worksheet && item.container.empty()) {
+        const std::string_view name = local_name(element.name());
+        pugi::xml_node last_namesake;
+        for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
+          if (n.type() == pugi::node_element && local_name(n.name()) == name) last_namesake = n;
+        if (worksheet && stands_again(list, element, item.container)) continue;  // made again meanwhile
+        if (pugi::xml_node at = namesake_at(list, name, item.position)) {
+          list.insert_copy_before(element, at);  // at its place among its namesakes, as stored
+        } else if (last_namesake) {
+          list.insert_copy_after(element, last_namesake);
+        } else if (worksheet && item.container.empty()) {
           // a feature of the worksheet's own: at its place in the schema's order
           pugi::xml_node at = insert_ordered(root, local_name(element.name()), kWorksheetOrder);
           root.insert_copy_before(element, at);
@@ -619,12 +685,7 @@ struct RowWalk {
       } else {
         continue;  // changed meanwhile by another hand: left as it stands
       }
-      if (pugi::xml_attribute count = list.attribute("count")) {
-        int n = 0;
-        for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
-          n += e.type() == pugi::node_element ? 1 : 0;
-        count.set_value(std::to_string(n).c_str());
-      }
+      recount(list);
       package.mark(part);
     }
     return {};

@@ -255,6 +255,7 @@ struct RowFeatures {
                             // "" for a child of the part's root; "." for the root itself (a table)
     std::string stored;     // the element as stored before the change
     std::string after;      // the element after the change and the opposite change; "" when gone
+    int position = -1;      // when gone: its place among the elements of its name in its list, from 0
     // A part that the change removes whole (a table whose rows all go), to be made again: the part
     // and the parts only it named (its relationships, a query table), each as stored with its
     // content type ("" for one its extension gives), and the sheet's relationship to the first.

@@ -494,17 +494,27 @@ TEST(XlsxRowChange, TheOppositeChangeWithWhatTheChangeTookPutsEveryFeatureBack) 
   }
 }
 
-// A package written by hand (what openpyxl cannot write): sheet "S" (rows 1-8: P-1..P-8 in A,
-// numbers in B:E), a pivot cache over S!A1:C6, a shape over rows 4-6 whose text is linked to
-// $B$4, a drop-down control linked to $C$5 listing $D$2:$D$6, and two sparklines: F4 over
-// S!B4:E4 and G8 over S!B1:B6. outside_links() reads those as the saved file holds them.
-const char* kOutsideLinksBook = R"py(
+// What the packages written by hand below share: the namespaces, and write_package(path, parts),
+// which writes each part with its XML declaration.
+const std::string kHandPackage = R"py(
 import sys, zipfile
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
 X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"
 XM = "http://schemas.microsoft.com/office/excel/2006/main"
+
+def write_package(path, parts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, xml in parts.items():
+            z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+)py";
+
+// A package written by hand (what openpyxl cannot write): sheet "S" (rows 1-8: P-1..P-8 in A,
+// numbers in B:E), a pivot cache over S!A1:C6, a shape over rows 4-6 whose text is linked to
+// $B$4, a drop-down control linked to $C$5 listing $D$2:$D$6, and two sparklines: F4 over
+// S!B4:E4 and G8 over S!B1:B6. outside_links() reads those as the saved file holds them.
+const std::string kOutsideLinksBook = kHandPackage + R"py(
 CT = "application/vnd.openxmlformats-officedocument."
 rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>P-%d</t></is></c>' % (r, r, r) +
                "".join('<c r="%s%d"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("BCDE")) + "</row>"
@@ -548,9 +558,7 @@ parts = {
         '<cacheSource type="worksheet"><worksheetSource ref="A1:C6" sheet="S"/></cacheSource><cacheFields count="1">'
         '<cacheField name="P" numFmtId="0"><sharedItems/></cacheField></cacheFields></pivotCacheDefinition>' % (MAIN, REL),
 }
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for name, xml in parts.items():
-        z.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + xml)
+write_package(sys.argv[1], parts)
 )py";
 
 json outside_links(const std::filesystem::path& file) {
@@ -596,6 +604,155 @@ TEST(XlsxRowChange, UndoOfADeleteGivesBackPivotSourcesLinksAndSparklinesItCut) {
   expect_ok(wb.apply_row_changes("S", {opposite(change)}, nullptr, nullptr, &taken));
   expect_ok(wb.save());
   EXPECT_EQ(outside_links(file), before);
+}
+
+// A package written by hand: sheet "S" (rows 1-8: P-1..P-8 in A) with a merge over B5:C5, a
+// validation on D5 and a link on I5 (each its list's only one), conditional formats on H5 and H7,
+// a filter over A1:I8 sorted by H2:H8, page breaks after rows 3 and 6, and in the
+// extension lists a conditional format on E5, a validation on F5 and two sparkline groups: one
+// of a sparkline in G5, one of G7 and G8.
+const std::string kLastItemsBook = kHandPackage + R"py(
+CT = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>P-%d</t></is></c></row>' % (r, r, r) for r in range(1, 9))
+spark = lambda cells: "<x14:sparklineGroup><x14:colorSeries rgb=\"FF376092\"/><x14:sparklines>%s</x14:sparklines>" \
+    "</x14:sparklineGroup>" % "".join("<x14:sparkline><xm:f>S!B%d:E%d</xm:f><xm:sqref>G%d</xm:sqref></x14:sparkline>"
+                                      % (r, r, r) for r in cells)
+sheet = ('<worksheet xmlns="%s" xmlns:r="%s"><dimension ref="A1:A8"/><sheetData>%s</sheetData>'
+    '<autoFilter ref="A1:I8"><sortState ref="A2:I8"><sortCondition ref="H2:H8"/></sortState></autoFilter>'
+    '<mergeCells count="1"><mergeCell ref="B5:C5"/></mergeCells>'
+    '<conditionalFormatting sqref="H5"><cfRule type="expression" priority="2"><formula>$A5&lt;&gt;""</formula>'
+    '</cfRule></conditionalFormatting><conditionalFormatting sqref="H7"><cfRule type="expression" priority="3">'
+    '<formula>$A7&lt;&gt;""</formula></cfRule></conditionalFormatting>'
+    '<dataValidations count="1" disablePrompts="1"><dataValidation type="whole" sqref="D5">'
+    '<formula1>1</formula1></dataValidation></dataValidations>'
+    '<hyperlinks><hyperlink ref="I5" location="S!A1" display="P-1"/></hyperlinks>'
+    '<rowBreaks count="2" manualBreakCount="2"><brk id="3" max="16383" man="1"/><brk id="6" max="16383" man="1"/>'
+    '</rowBreaks><extLst>'
+    '<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="%s"><x14:conditionalFormattings>'
+    '<x14:conditionalFormatting xmlns:xm="%s"><x14:cfRule type="expression" priority="1" '
+    'id="{00000000-0000-0000-0000-000000000001}"><xm:f>$A5&lt;&gt;""</xm:f></x14:cfRule><xm:sqref>E5</xm:sqref>'
+    '</x14:conditionalFormatting></x14:conditionalFormattings></ext>'
+    '<ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="%s"><x14:dataValidations count="1" xmlns:xm="%s">'
+    '<x14:dataValidation type="list"><x14:formula1><xm:f>S!$A$1:$A$2</xm:f></x14:formula1><xm:sqref>F5</xm:sqref>'
+    '</x14:dataValidation></x14:dataValidations></ext>'
+    '<ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" xmlns:x14="%s"><x14:sparklineGroups xmlns:xm="%s">%s%s'
+    '</x14:sparklineGroups></ext></extLst></worksheet>') % (MAIN, REL, rows, X14, XM, X14, XM, X14, XM,
+                                                            spark([5]), spark([7, 8]))
+parts = {
+    "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="%ssheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="%sworksheet+xml"/></Types>' % (CT, CT),
+    "_rels/.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>' % (PKG, REL),
+    "xl/workbook.xml": '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/>'
+        '</sheets></workbook>' % (MAIN, REL),
+    "xl/_rels/workbook.xml.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
+        'Target="worksheets/sheet1.xml"/></Relationships>' % (PKG, REL),
+    "xl/worksheets/sheet1.xml": sheet,
+}
+write_package(sys.argv[1], parts)
+)py";
+
+// The saved sheet's raw XML as a strict reader checks it: every list the schema requires children
+// of holds some, every count counts its list, no range list is empty; what is left of the
+// features; and the part in canonical form.
+json sheet_as_checked(const std::filesystem::path& file) {
+  return testing::python_json(R"py(
+import json, sys, zipfile
+import xml.etree.ElementTree as ET
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+local = lambda e: e.tag.split("}")[-1]
+kids = lambda e: [c for c in e if isinstance(c.tag, str)]
+NONEMPTY = {"mergeCells", "dataValidations", "hyperlinks", "protectedRanges", "ignoredErrors", "conditionalFormatting",
+            "conditionalFormattings", "sparklineGroups", "sparklineGroup", "sparklines", "ext", "extLst"}
+rows = lambda ref: [int("".join(ch for ch in end if ch.isdigit())) for end in ref.split(":")]
+within = lambda inner, outer: min(rows(outer)) <= min(rows(inner)) and max(rows(inner)) <= max(rows(outer))
+faults, left = [], {"merges": [], "formats": [], "validations": [], "links": [], "filter": [], "breaks": [],
+                    "sparkline_groups": [], "ext_lists": []}
+for e in ET.fromstring(xml).iter():
+    name = local(e)
+    if name in NONEMPTY and not kids(e):
+        faults.append("empty " + name)
+    if name == "sparklineGroup" and not any(local(c) == "sparklines" and kids(c) for c in kids(e)):
+        faults.append("sparklineGroup without sparklines")
+    if "count" in e.attrib and int(e.get("count")) != len(kids(e)):
+        faults.append("%s count=%s of %d" % (name, e.get("count"), len(kids(e))))
+    if "manualBreakCount" in e.attrib and int(e.get("manualBreakCount")) != sum(c.get("man") in ("1", "true") for c in kids(e)):
+        faults.append("%s manualBreakCount=%s" % (name, e.get("manualBreakCount")))
+    if ("sqref" in e.attrib and not e.get("sqref").strip()) or (name == "sqref" and not (e.text or "").strip()):
+        faults.append("empty sqref in " + name)
+    if name == "mergeCell": left["merges"].append(e.get("ref"))
+    if name == "conditionalFormatting" and "sqref" in e.attrib: left["formats"].append(e.get("sqref"))
+    if name == "hyperlink": left["links"].append(e.get("ref"))
+    if name in ("autoFilter", "sortState", "sortCondition"): left["filter"].append(e.get("ref"))
+    for c in kids(e):
+        if name in ("autoFilter", "sortState") and "ref" in c.attrib and not within(c.get("ref"), e.get("ref")):
+            faults.append("%s %s outside %s" % (local(c), c.get("ref"), e.get("ref")))
+    if name == "dataValidation": left["validations"].append(e.get("sqref") or kids(e)[-1].text)
+    if name == "brk": left["breaks"].append(e.get("id"))
+    if name == "sparklineGroup":
+        left["sparkline_groups"].append([s.text for s in e.iter() if local(s) == "sqref"])
+    if name == "ext": left["ext_lists"].append(local(kids(e)[0]) if kids(e) else "")
+print(json.dumps({"faults": faults, "left": left, "canonical": ET.canonicalize(xml)}))
+)py",
+                              {file.string()});
+}
+
+// A change that takes the last item of a list, or every sparkline of a group, takes the list or
+// the group with it (and an extension or extension list left empty), and sets the counts of what
+// stays: a strict spreadsheet program would call the sheet damaged otherwise. The opposite change
+// with what the change took gives the sheet back as stored.
+TEST(XlsxRowChange, AChangeThatTakesAListsLastItemsLeavesNoEmptyListOrStaleCount) {
+  test::TempDir dir;
+  const auto book = dir / "last_items.xlsx";
+  const auto made = test::run_python(kLastItemsBook, {book.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const json before = sheet_as_checked(book);
+  ASSERT_EQ(before["faults"], json::array()) << before;
+  struct Case {
+    RowChange change;
+    const char* left;
+  } cases[] = {
+      {RowChange::deleted(5, 1), R"({"merges": [], "formats": ["H6"], "validations": [], "links": [],
+          "filter": ["A1:I7", "A2:I7", "H2:H7"], "breaks": ["3", "5"], "sparkline_groups": [["G6", "G7"]], "ext_lists": ["sparklineGroups"]})"},
+      {RowChange::deleted(7, 2), R"({"merges": ["B5:C5"], "formats": ["H5"], "validations": ["D5", "F5"],
+          "links": ["I5"], "filter": ["A1:I6", "A2:I6", "H2:H6"], "breaks": ["3", "6"], "sparkline_groups": [["G5"]],
+          "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
+      {RowChange::deleted(3, 1), R"({"merges": ["B4:C4"], "formats": ["H4", "H6"], "validations": ["D4", "F4"],
+          "links": ["I4"], "filter": ["A1:I7", "A2:I7", "H2:H7"], "breaks": ["5"], "sparkline_groups": [["G4"], ["G6", "G7"]],
+          "ext_lists": ["conditionalFormattings", "dataValidations", "sparklineGroups"]})"},
+      {RowChange::deleted(5, 4), R"({"merges": [], "formats": [], "validations": [], "links": [],
+          "filter": ["A1:I4", "A2:I4", "H2:H4"], "breaks": ["3"],
+          "sparkline_groups": [], "ext_lists": []})"},
+      {RowChange::deleted(1, 8), R"({"merges": [], "formats": [], "validations": [], "links": [], "filter": [],
+          "breaks": [],
+          "sparkline_groups": [], "ext_lists": []})"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("delete " + std::to_string(c.change.first) + "+" + std::to_string(c.change.count));
+    const auto file = dir / ("last" + std::to_string(++n) + ".xlsx");
+    std::filesystem::copy_file(book, file);
+    RowFeatures taken;
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.follow_row_changes("S", {c.change}, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    const json got = sheet_as_checked(file);
+    EXPECT_EQ(got["faults"], json::array());
+    EXPECT_EQ(got["left"], json::parse(c.left)) << got["left"].dump();
+    {
+      Workbook wb;
+      expect_ok(wb.open(file));
+      expect_ok(wb.follow_row_changes("S", {opposite(c.change)}, nullptr, nullptr, &taken));
+      expect_ok(wb.save());
+    }
+    EXPECT_EQ(sheet_as_checked(file)["canonical"], before["canonical"]);
+  }
 }
 
 // Rows inserted below a row of its own height and format (as a spreadsheet program's row menu
