@@ -30,7 +30,8 @@ const bool g_counting_installed = [] {
 }();
 }  // namespace
 
-Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget) {
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
+                 bool* utf8_source) {
   (void)g_counting_installed;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
   pugi::xml_parse_result result;
@@ -39,6 +40,7 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
     result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
     t_parse_budget = nullptr;
   }
+  if (utf8_source) *utf8_source = result.encoding == pugi::encoding_utf8;
   std::string name = valid_utf8(part);
   if (result.status == pugi::status_out_of_memory) {
     doc.reset();
@@ -186,6 +188,8 @@ void append_escape(std::string& out, unsigned v) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   for (std::size_t i = 0; i < text.size();) {
     // ASCII eight bytes at a time: a whole part passes through here when it is read.
     std::uint64_t word;
@@ -196,8 +200,20 @@ bool is_valid_utf8(std::string_view text) {
         continue;
       }
     }
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
       ++i;
+      continue;
+    }
+    // The common two- and three-byte forms, whose lead byte alone rules out an overlong form and
+    // a surrogate (C2-DF; E1-EC and EE-EF, as Hangul and most scripts are written), checked
+    // without decoding; the rest goes through the decoder.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && continues(i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < text.size() && continues(i + 1) && continues(i + 2)) {
+      i += 3;
       continue;
     }
     char32_t cp;
@@ -242,6 +258,18 @@ std::string encode_cell_string(std::string_view text) {
   // ends a run.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
+    // Eight plain bytes at a time: none below 0x20, none from 0x80 and no '_'.
+    std::uint64_t word;
+    if (i + sizeof word <= text.size()) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
+      const std::uint64_t underscore = ((word ^ ('_' * kOnes)) - kOnes) & ~(word ^ ('_' * kOnes)) & kHighs;
+      if (((word & kHighs) | below_space | underscore) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x80 && b != '_') {
       ++i;
