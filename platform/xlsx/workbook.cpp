@@ -197,6 +197,10 @@ struct XmlPart {
   pugi::xml_document doc;
   bool dirty = false;
   bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
+  // Every text node is well-formed UTF-8 as it stands: the part was read as UTF-8, held valid
+  // UTF-8 and no character reference (which could name a surrogate), and nothing was written into
+  // it since. Its texts then need no check of their own when read.
+  bool texts_valid = false;
 };
 
 struct SheetInfo {
@@ -312,13 +316,15 @@ struct Workbook::Impl {
     auto tree = std::make_shared<XmlPart>();
     std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
     const std::uint64_t before = left;
-    s = parse_xml(data, tree->doc, part, &left);
+    bool utf8_source = false;
+    s = parse_xml(data, tree->doc, part, &left, &utf8_source);
     if (!s) {
       inflated -= data.size();
       return s;
     }
     parsed += before - left;
     tree->invalid_utf8 = !is_valid_utf8(data);
+    tree->texts_valid = utf8_source && !tree->invalid_utf8 && data.find("&#") == std::string::npos;
     out = tree.get();
     xml[key] = std::move(tree);
     return {};
@@ -359,6 +365,7 @@ struct Workbook::Impl {
 
   void mark(XmlPart* p) {
     p->dirty = true;
+    p->texts_valid = false;
     modified = true;
   }
   void mark(const std::shared_ptr<XmlPart>& p) { mark(p.get()); }
@@ -1203,7 +1210,9 @@ struct Workbook::Impl {
     return std::nullopt;
   }
 
-  Cell read_cell_node(const pugi::xml_node& c) {
+  // `texts_valid`: the cell's part holds only well-formed texts (XmlPart::texts_valid), so its
+  // texts are taken as they stand.
+  Cell read_cell_node(const pugi::xml_node& c, bool texts_valid = false) {
     Cell cell;
     std::string t = c.attribute("t").value();
     if (pugi::xml_node f = child(c, "f")) cell.formula = node_text(f);
@@ -1214,12 +1223,14 @@ struct Workbook::Impl {
         cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
       else if (v)
         cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
-      make_valid_utf8(cell.text);
-      make_valid_utf8(cell.formula);
+      if (!texts_valid) {
+        make_valid_utf8(cell.text);
+        make_valid_utf8(cell.formula);
+      }
       if (cell.text.empty()) cell.kind = CellKind::Empty;
       return cell;
     }
-    make_valid_utf8(cell.formula);
+    if (!texts_valid) make_valid_utf8(cell.formula);
     if (!v) return cell;
     std::string value = node_text(v);
     if (value.empty()) return cell;  // e.g. a formula whose result was never stored
@@ -1231,7 +1242,7 @@ struct Workbook::Impl {
     } else if (t == "str") {
       cell.kind = CellKind::Text;
       cell.text = decode_cell_string(value);
-      make_valid_utf8(cell.text);
+      if (!texts_valid) make_valid_utf8(cell.text);
     } else if (t == "b") {
       bool b = value == "1" || ascii_lower(value) == "true";
       cell.kind = CellKind::Boolean;
@@ -2764,6 +2775,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     // Each cell keeps its stored form; the items of the shared strings it names are kept once a read.
     const bool keep = d.keep_stored && options.keep_stored;
     const std::string& part = d.sheets[std::size_t(index)].part;
+    const bool texts_valid = d.sheets[std::size_t(index)].xml->texts_valid;
     std::map<int, std::shared_ptr<const std::string>> items;
     auto keep_cell = [&](Cell& cell, pugi::xml_node c, int row, int column) {
       std::shared_ptr<const std::string> item;
@@ -2815,7 +2827,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
           row.resize(std::size_t(col));
         }
         Cell& cell = row[std::size_t(col - 1)];
-        cell = d.read_cell_node(c);
+        cell = d.read_cell_node(c, texts_valid);
         text_bytes += cell.text.capacity() + cell.formula.capacity();
         if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
           return too_large();
