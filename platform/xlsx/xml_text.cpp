@@ -1,5 +1,6 @@
 // XML parsing and serialising of package parts, and the text rules of cell strings.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -185,19 +186,30 @@ void append_escape(std::string& out, unsigned v) {
   out.push_back('_');
 }
 
+// The position in a word read from memory of its first byte whose high bit is set in `flags`,
+// which holds only high bits. The word tests above flag a byte only where it matches or a byte
+// before it matched, so the bytes before the first flag are all plain.
+std::size_t first_flagged_byte(std::uint64_t flags) {
+  static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+  return std::size_t(std::countr_zero(flags)) / 8;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   for (std::size_t i = 0; i < text.size();) {
-    // ASCII eight bytes at a time: a whole part passes through here when it is read.
+    // ASCII eight bytes at a time, up to the first other byte: a whole part passes through here
+    // when it is read.
     std::uint64_t word;
     if (i + sizeof word <= text.size()) {
       std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ull) == 0) {
+      if (const std::uint64_t high = word & 0x8080808080808080ull; high == 0) {
         i += sizeof word;
         continue;
+      } else if (const std::size_t plain = first_flagged_byte(high); plain > 0) {
+        i += plain;
       }
     }
     const unsigned char b = byte(i);
@@ -258,21 +270,35 @@ std::string encode_cell_string(std::string_view text) {
   // ends a run.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
-    // Eight plain bytes at a time: none below 0x20, none from 0x80 and no '_'.
+    // Plain bytes (none below 0x20, none from 0x80 and no '_') eight at a time, up to the first
+    // other byte.
     std::uint64_t word;
     if (i + sizeof word <= text.size()) {
       constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
       std::memcpy(&word, text.data() + i, sizeof word);
       const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
       const std::uint64_t underscore = ((word ^ ('_' * kOnes)) - kOnes) & ~(word ^ ('_' * kOnes)) & kHighs;
-      if (((word & kHighs) | below_space | underscore) == 0) {
+      if (const std::uint64_t other = (word & kHighs) | below_space | underscore; other == 0) {
         i += sizeof word;
         continue;
+      } else {
+        i += first_flagged_byte(other);
       }
     }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x80 && b != '_') {
       ++i;
+      continue;
+    }
+    // Well-formed two- and three-byte characters that XML takes as they are, known by their lead
+    // byte (C2-DF; E1-EC and EE: no overlong form, no surrogate, no U+FFFE or U+FFFF).
+    const auto continues = [&](std::size_t k) { return (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && continues(i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (b >= 0xE1 && b <= 0xEE && b != 0xED && i + 2 < text.size() && continues(i + 1) && continues(i + 2)) {
+      i += 3;
       continue;
     }
     char32_t cp = b;
