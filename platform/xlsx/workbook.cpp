@@ -194,6 +194,7 @@ std::vector<std::pair<std::size_t, std::size_t>> sheet_refs(std::string_view tex
 constexpr double kDays1904Offset = 1462;
 
 struct XmlPart {
+  std::string source;  // the text the tree was parsed in (parse_xml_in_place), or empty
   pugi::xml_document doc;
   bool dirty = false;
   bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
@@ -312,19 +313,23 @@ struct Workbook::Impl {
     std::string data;
     Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
     if (!s) return s;
-    inflated += data.size();
+    const std::size_t size = data.size();
+    inflated += size;
     auto tree = std::make_shared<XmlPart>();
+    // What the text holds is noted before the parse, which changes it where it lies.
+    tree->invalid_utf8 = !is_valid_utf8(data);
+    const bool no_references = data.find("&#") == std::string::npos;
+    tree->source = std::move(data);
     std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
     const std::uint64_t before = left;
     bool utf8_source = false;
-    s = parse_xml(data, tree->doc, part, &left, &utf8_source);
+    s = parse_xml_in_place(tree->source, tree->doc, part, &left, &utf8_source);
     if (!s) {
-      inflated -= data.size();
+      inflated -= size;
       return s;
     }
     parsed += before - left;
-    tree->invalid_utf8 = !is_valid_utf8(data);
-    tree->texts_valid = utf8_source && !tree->invalid_utf8 && data.find("&#") == std::string::npos;
+    tree->texts_valid = utf8_source && !tree->invalid_utf8 && no_references;
     out = tree.get();
     xml[key] = std::move(tree);
     return {};
@@ -3010,6 +3015,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     } else {
       std::string text = worksheet_xml(index == active_sheet());
       part->doc.reset();
+      std::string().swap(part->source);
       part->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration);
     }
     info.xml = part;

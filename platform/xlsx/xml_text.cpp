@@ -29,16 +29,17 @@ const bool g_counting_installed = [] {
   pugi::set_memory_management_functions(counted_allocate, counted_deallocate);
   return true;
 }();
-}  // namespace
 
-Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
-                 bool* utf8_source) {
+// `in_place`: the tree is built in `data` itself (which it then points into) instead of a copy.
+Status parse_buffer(char* data, std::size_t size, bool in_place, pugi::xml_document& doc, std::string_view part,
+                    std::uint64_t* budget, bool* utf8_source) {
   (void)g_counting_installed;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
   pugi::xml_parse_result result;
   {
     t_parse_budget = budget;
-    result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+    result = in_place ? doc.load_buffer_inplace(data, size, flags, pugi::encoding_auto)
+                      : doc.load_buffer(data, size, flags, pugi::encoding_auto);
     t_parse_budget = nullptr;
   }
   if (utf8_source) *utf8_source = result.encoding == pugi::encoding_utf8;
@@ -57,6 +58,24 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
   if (!doc.document_element())
     return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": 빈 XML)");
   return {};
+}
+}  // namespace
+
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
+                 bool* utf8_source) {
+  // The copy is the parser's: `data` is only read.
+  return parse_buffer(const_cast<char*>(data.data()), data.size(), false, doc, part, budget, utf8_source);
+}
+
+Status parse_xml_in_place(std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
+                          bool* utf8_source) {
+  // The text counts against the budget as the parser's copy of it would.
+  if (budget) {
+    if (data.size() > *budget)
+      return Status::failure(ErrorCode::TooLarge, "XML이 너무 커서 읽을 수 없습니다 (" + valid_utf8(part) + ")");
+    *budget -= data.size();
+  }
+  return parse_buffer(data.data(), data.size(), true, doc, part, budget, utf8_source);
 }
 
 namespace {
