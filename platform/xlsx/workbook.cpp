@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -1079,6 +1081,18 @@ struct Workbook::Impl {
 
   // ---- rows and cells -------------------------------------------------------------------
 
+  // The reference of column `column` (1 to kMaxColumns) of row `row` (1 to kMaxRows), "B12",
+  // written into `out` with its terminating zero, without allocating: once a cell of a sheet.
+  static void cell_ref_text(int column, int row, char (&out)[16]) {
+    char letters[4];
+    int count = 0;
+    for (; column > 0; column = (column - 1) / 26) letters[count++] = char('A' + (column - 1) % 26);
+    char* at = out;
+    while (count > 0) *at++ = letters[--count];
+    at = std::to_chars(at, out + sizeof out - 1, row).ptr;
+    *at = '\0';
+  }
+
   // Gives every row and cell an explicit position and puts them in order, so writes can find
   // their place by walking forward.
   Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
@@ -1113,9 +1127,10 @@ struct Workbook::Impl {
         if (k > kMaxColumns) return damaged("잘못된 셀 주소");
         if (k <= col) cells_sorted = false;
         col = k;
-        std::string ref = column_letters(k) + std::to_string(n);
+        char ref[16];
+        cell_ref_text(k, n, ref);
         if (!ra) ra = c.append_attribute("r");
-        if (ref != ra.value()) ra.set_value(ref.c_str());
+        if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
         cells.push_back({k, c});
       }
       if (!cells_sorted) {
