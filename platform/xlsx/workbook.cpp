@@ -2916,8 +2916,18 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
     pugi::xml_node sheet_data;
     s = d.sheet_xml(index, sheet_data, false);
     if (!s) return s;
+    // A sheet that a write put in order has its rows indexed: the row is looked up there, not
+    // found by a walk from the sheet's first row.
+    pugi::xml_node first = sheet_data.first_child(), end;
     int last_row = 0;
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (const SheetInfo& info = d.sheets[std::size_t(index)]; info.rows_indexed) {
+      auto at = info.rows_by_number.find(row);
+      if (at == info.rows_by_number.end()) return {};
+      first = at->second;
+      end = first.next_sibling();
+      last_row = row - 1;
+    }
+    for (pugi::xml_node r = first; r != end; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       int number = int_attr(r, "r", last_row + 1);
       last_row = number;

@@ -150,6 +150,22 @@ TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
   EXPECT_EQ(cell.kind, CellKind::Number);
   ASSERT_TRUE(wb.read_cell("대기열", 9, 9, cell).ok());
   EXPECT_TRUE(cell.empty());
+  // A row a write adds below or between the others, and rows a delete moves up, read where they
+  // now stand.
+  ASSERT_TRUE(wb.write_cells("대기열", {{7, 2, Cell::make_text("B7")}, {5, 1, Cell::make_text("A5")}}).ok());
+  ASSERT_TRUE(wb.read_cell("대기열", 7, 2, cell).ok());
+  EXPECT_EQ(cell.text, "B7");
+  ASSERT_TRUE(wb.read_cell("대기열", 5, 1, cell).ok());
+  EXPECT_EQ(cell.text, "A5");
+  ASSERT_TRUE(wb.read_cell("대기열", 6, 1, cell).ok());
+  EXPECT_TRUE(cell.empty());
+  ASSERT_TRUE(wb.delete_rows("대기열", 1, 2).ok());
+  ASSERT_TRUE(wb.read_cell("대기열", 1, 1, cell).ok());
+  EXPECT_EQ(cell.text, "A3");
+  ASSERT_TRUE(wb.read_cell("대기열", 5, 2, cell).ok());
+  EXPECT_EQ(cell.text, "B7");
+  ASSERT_TRUE(wb.read_cell("대기열", 7, 2, cell).ok());
+  EXPECT_TRUE(cell.empty());
 }
 
 }  // namespace
