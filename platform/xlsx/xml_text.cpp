@@ -213,11 +213,22 @@ std::size_t first_flagged_byte(std::uint64_t flags) {
   return std::size_t(std::countr_zero(flags)) / 8;
 }
 
+// The length of the character at `i` when it is one of the common two- and three-byte forms
+// whose lead byte alone rules out an overlong form, a surrogate and U+FFFE and U+FFFF (C2-DF;
+// E1-EC and EE, as Hangul and most scripts are written), so it is well-formed and XML takes it as
+// it is: known without decoding. 0 for any other character, which the decoder then judges.
+std::size_t plain_multibyte_length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const unsigned char b = byte(i);
+  if (b >= 0xC2 && b <= 0xDF) return i + 1 < text.size() && continues(i + 1) ? 2 : 0;
+  if (b >= 0xE1 && b <= 0xEE && b != 0xED) return i + 2 < text.size() && continues(i + 1) && continues(i + 2) ? 3 : 0;
+  return 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
   for (std::size_t i = 0; i < text.size();) {
     // ASCII eight bytes at a time, up to the first other byte: a whole part passes through here
     // when it is read.
@@ -231,20 +242,12 @@ bool is_valid_utf8(std::string_view text) {
         i += plain;
       }
     }
-    const unsigned char b = byte(i);
-    if (b < 0x80) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
-    // The common two- and three-byte forms, whose lead byte alone rules out an overlong form and
-    // a surrogate (C2-DF; E1-EC and EE-EF, as Hangul and most scripts are written), checked
-    // without decoding; the rest goes through the decoder.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && continues(i + 1)) {
-      i += 2;
-      continue;
-    }
-    if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < text.size() && continues(i + 1) && continues(i + 2)) {
-      i += 3;
+    if (const std::size_t n = plain_multibyte_length(text, i)) {
+      i += n;
       continue;
     }
     char32_t cp;
@@ -309,15 +312,8 @@ std::string encode_cell_string(std::string_view text) {
       ++i;
       continue;
     }
-    // Well-formed two- and three-byte characters that XML takes as they are, known by their lead
-    // byte (C2-DF; E1-EC and EE: no overlong form, no surrogate, no U+FFFE or U+FFFF).
-    const auto continues = [&](std::size_t k) { return (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; };
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && continues(i + 1)) {
-      i += 2;
-      continue;
-    }
-    if (b >= 0xE1 && b <= 0xEE && b != 0xED && i + 2 < text.size() && continues(i + 1) && continues(i + 2)) {
-      i += 3;
+    if (const std::size_t n = plain_multibyte_length(text, i)) {
+      i += n;
       continue;
     }
     char32_t cp = b;

@@ -152,20 +152,19 @@ TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
   EXPECT_TRUE(cell.empty());
   // A row a write adds below or between the others, and rows a delete moves up, read where they
   // now stand.
+  auto text_at = [&](int row, int column) {
+    Cell at;
+    EXPECT_TRUE(wb.read_cell("대기열", row, column, at).ok());
+    return at.text;
+  };
   ASSERT_TRUE(wb.write_cells("대기열", {{7, 2, Cell::make_text("B7")}, {5, 1, Cell::make_text("A5")}}).ok());
-  ASSERT_TRUE(wb.read_cell("대기열", 7, 2, cell).ok());
-  EXPECT_EQ(cell.text, "B7");
-  ASSERT_TRUE(wb.read_cell("대기열", 5, 1, cell).ok());
-  EXPECT_EQ(cell.text, "A5");
-  ASSERT_TRUE(wb.read_cell("대기열", 6, 1, cell).ok());
-  EXPECT_TRUE(cell.empty());
+  EXPECT_EQ(text_at(7, 2), "B7");
+  EXPECT_EQ(text_at(5, 1), "A5");
+  EXPECT_EQ(text_at(6, 1), "");
   ASSERT_TRUE(wb.delete_rows("대기열", 1, 2).ok());
-  ASSERT_TRUE(wb.read_cell("대기열", 1, 1, cell).ok());
-  EXPECT_EQ(cell.text, "A3");
-  ASSERT_TRUE(wb.read_cell("대기열", 5, 2, cell).ok());
-  EXPECT_EQ(cell.text, "B7");
-  ASSERT_TRUE(wb.read_cell("대기열", 7, 2, cell).ok());
-  EXPECT_TRUE(cell.empty());
+  EXPECT_EQ(text_at(1, 1), "A3");
+  EXPECT_EQ(text_at(5, 2), "B7");
+  EXPECT_EQ(text_at(7, 2), "");
 }
 
 }  // namespace
