@@ -149,6 +149,8 @@ std::string rich_text(const pugi::xml_node& n) {
         if (is(t, "t")) out += node_text(t);
     }
   }
+  // A text without escapes is the text itself: no copy of it.
+  if (out.find('_') == std::string::npos) return out;
   return decode_cell_string(out);
 }
 
