@@ -175,8 +175,14 @@ Status write_package(const std::filesystem::path& path, std::span<const std::str
 
 // Parses a package part. Refuses a DOCTYPE (no DTDs, no entity declarations). With a budget, the
 // parse allocates at most *budget bytes (TooLarge past it) and takes what it used from it.
+// `utf8_source` (when given) tells whether the data was read as UTF-8 (no other encoding named or
+// marked), so its text nodes are the data's own bytes.
 Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part,
-                 std::uint64_t* budget = nullptr);
+                 std::uint64_t* budget = nullptr, bool* utf8_source = nullptr);
+// The same, without a copy: the tree is built in `data`, which it points into from then on, so
+// `data` must stay in place (not be changed, moved or freed) while `doc` holds that tree.
+Status parse_xml_in_place(std::string& data, pugi::xml_document& doc, std::string_view part,
+                          std::uint64_t* budget = nullptr, bool* utf8_source = nullptr);
 // size_hint: about how long the text will be (e.g. the part's size as read), so the text is
 // written into one buffer of that size instead of one that grows by copying.
 std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint = 0);

@@ -17,9 +17,14 @@
 namespace kestrin::xlsx::detail {
 
 struct XmlPart {
+  std::string source;  // the text the tree was parsed in (parse_xml_in_place), or empty
   pugi::xml_document doc;
   bool dirty = false;
   bool invalid_utf8 = false;  // the source held invalid UTF-8: repaired when written again
+  // Every text node is well-formed UTF-8 as it stands: the part was read as UTF-8, held valid
+  // UTF-8 and no character reference (which could name a surrogate), and nothing was written into
+  // it since. Its texts then need no check of their own when read.
+  bool texts_valid = false;
 };
 
 struct SheetInfo {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -134,6 +136,8 @@ std::string rich_text(const pugi::xml_node& n) {
         if (is(t, "t")) out += node_text(t);
     }
   }
+  // A text without escapes is the text itself: no copy of it.
+  if (out.find('_') == std::string::npos) return out;
   return decode_cell_string(out);
 }
 
@@ -254,17 +258,23 @@ struct Workbook::Impl final : PartAccess {
     std::string data;
     Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
     if (!s) return s;
-    inflated += data.size();
+    const std::size_t size = data.size();
+    inflated += size;
     auto tree = std::make_shared<XmlPart>();
+    // What the text holds is noted before the parse, which changes it where it lies.
+    tree->invalid_utf8 = !is_valid_utf8(data);
+    const bool no_references = data.find("&#") == std::string::npos;
+    tree->source = std::move(data);
     std::uint64_t left = limits.max_parsed_bytes > parsed ? limits.max_parsed_bytes - parsed : 0;
     const std::uint64_t before = left;
-    s = parse_xml(data, tree->doc, part, &left);
+    bool utf8_source = false;
+    s = parse_xml_in_place(tree->source, tree->doc, part, &left, &utf8_source);
     if (!s) {
-      inflated -= data.size();
+      inflated -= size;
       return s;
     }
     parsed += before - left;
-    tree->invalid_utf8 = !is_valid_utf8(data);
+    tree->texts_valid = utf8_source && !tree->invalid_utf8 && no_references;
     out = tree.get();
     xml[key] = std::move(tree);
     return {};
@@ -305,6 +315,7 @@ struct Workbook::Impl final : PartAccess {
 
   void mark(XmlPart* p) override {
     p->dirty = true;
+    p->texts_valid = false;
     modified = true;
   }
   void mark(const std::shared_ptr<XmlPart>& p) { mark(p.get()); }
@@ -1017,6 +1028,18 @@ struct Workbook::Impl final : PartAccess {
 
   // ---- rows and cells -------------------------------------------------------------------
 
+  // The reference of column `column` (1 to kMaxColumns) of row `row` (1 to kMaxRows), "B12",
+  // written into `out` with its terminating zero, without allocating: once a cell of a sheet.
+  static void cell_ref_text(int column, int row, char (&out)[16]) {
+    char letters[4];
+    int count = 0;
+    for (; column > 0; column = (column - 1) / 26) letters[count++] = char('A' + (column - 1) % 26);
+    char* at = out;
+    while (count > 0) *at++ = letters[--count];
+    at = std::to_chars(at, out + sizeof out - 1, row).ptr;
+    *at = '\0';
+  }
+
   // Gives every row and cell an explicit position and puts them in order, so writes can find
   // their place by walking forward.
   Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
@@ -1051,9 +1074,10 @@ struct Workbook::Impl final : PartAccess {
         if (k > kMaxColumns) return damaged("잘못된 셀 주소");
         if (k <= col) cells_sorted = false;
         col = k;
-        std::string ref = column_letters(k) + std::to_string(n);
+        char ref[16];
+        cell_ref_text(k, n, ref);
         if (!ra) ra = c.append_attribute("r");
-        if (ref != ra.value()) ra.set_value(ref.c_str());
+        if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
         cells.push_back({k, c});
       }
       if (!cells_sorted) {
@@ -1132,7 +1156,9 @@ struct Workbook::Impl final : PartAccess {
     return std::nullopt;
   }
 
-  Cell read_cell_node(const pugi::xml_node& c) {
+  // `texts_valid`: the cell's part holds only well-formed texts (XmlPart::texts_valid), so its
+  // texts are taken as they stand.
+  Cell read_cell_node(const pugi::xml_node& c, bool texts_valid = false) {
     Cell cell;
     std::string t = c.attribute("t").value();
     if (pugi::xml_node f = child(c, "f")) cell.formula = node_text(f);
@@ -1143,12 +1169,14 @@ struct Workbook::Impl final : PartAccess {
         cell = {CellKind::Text, rich_text(is_node), 0, std::move(cell.formula)};
       else if (v)
         cell = {CellKind::Text, decode_cell_string(node_text(v)), 0, std::move(cell.formula)};
-      make_valid_utf8(cell.text);
-      make_valid_utf8(cell.formula);
+      if (!texts_valid) {
+        make_valid_utf8(cell.text);
+        make_valid_utf8(cell.formula);
+      }
       if (cell.text.empty()) cell.kind = CellKind::Empty;
       return cell;
     }
-    make_valid_utf8(cell.formula);
+    if (!texts_valid) make_valid_utf8(cell.formula);
     if (!v) return cell;
     std::string value = node_text(v);
     if (value.empty()) return cell;  // e.g. a formula whose result was never stored
@@ -1160,7 +1188,7 @@ struct Workbook::Impl final : PartAccess {
     } else if (t == "str") {
       cell.kind = CellKind::Text;
       cell.text = decode_cell_string(value);
-      make_valid_utf8(cell.text);
+      if (!texts_valid) make_valid_utf8(cell.text);
     } else if (t == "b") {
       bool b = value == "1" || ascii_lower(value) == "true";
       cell.kind = CellKind::Boolean;
@@ -2100,6 +2128,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
     // Each cell keeps its stored form; the items of the shared strings it names are kept once a read.
     const bool keep = d.keep_stored && options.keep_stored;
     const std::string& part = d.sheets[std::size_t(index)].part;
+    const bool texts_valid = d.sheets[std::size_t(index)].xml->texts_valid;
     std::map<int, std::shared_ptr<const std::string>> items;
     auto keep_cell = [&](Cell& cell, pugi::xml_node c, int row, int column) {
       std::shared_ptr<const std::string> item;
@@ -2151,7 +2180,7 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
           row.resize(std::size_t(col));
         }
         Cell& cell = row[std::size_t(col - 1)];
-        cell = d.read_cell_node(c);
+        cell = d.read_cell_node(c, texts_valid);
         text_bytes += cell.text.capacity() + cell.formula.capacity();
         if (text_bytes + (cells + std::uint64_t(rows.size())) * sizeof(Cell) > d.limits.max_read_bytes)
           return too_large();
@@ -2220,8 +2249,18 @@ Status Workbook::read_cell(std::string_view sheet, int row, int column, Cell& ce
     pugi::xml_node sheet_data;
     s = d.sheet_xml(index, sheet_data, false);
     if (!s) return s;
+    // A sheet that a write put in order has its rows indexed: the row is looked up there, not
+    // found by a walk from the sheet's first row.
+    pugi::xml_node first = sheet_data.first_child(), end;
     int last_row = 0;
-    for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (const SheetInfo& info = d.sheets[std::size_t(index)]; info.rows_indexed) {
+      auto at = info.rows_by_number.find(row);
+      if (at == info.rows_by_number.end()) return {};
+      first = at->second;
+      end = first.next_sibling();
+      last_row = row - 1;
+    }
+    for (pugi::xml_node r = first; r != end; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       int number = int_attr(r, "r", last_row + 1);
       last_row = number;
@@ -2334,6 +2373,7 @@ Status Workbook::replace_sheet(std::string_view sheet, const std::vector<Row>& r
     } else {
       std::string text = worksheet_xml(index == active_sheet());
       part->doc.reset();
+      std::string().swap(part->source);
       part->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration);
     }
     info.xml = part;

@@ -1,5 +1,6 @@
 // XML parsing and serialising of package parts, and the text rules of cell strings.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,17 +29,20 @@ const bool g_counting_installed = [] {
   pugi::set_memory_management_functions(counted_allocate, counted_deallocate);
   return true;
 }();
-}  // namespace
 
-Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget) {
+// `in_place`: the tree is built in `data` itself (which it then points into) instead of a copy.
+Status parse_buffer(char* data, std::size_t size, bool in_place, pugi::xml_document& doc, std::string_view part,
+                    std::uint64_t* budget, bool* utf8_source) {
   (void)g_counting_installed;
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
   pugi::xml_parse_result result;
   {
     t_parse_budget = budget;
-    result = doc.load_buffer(data.data(), data.size(), flags, pugi::encoding_auto);
+    result = in_place ? doc.load_buffer_inplace(data, size, flags, pugi::encoding_auto)
+                      : doc.load_buffer(data, size, flags, pugi::encoding_auto);
     t_parse_budget = nullptr;
   }
+  if (utf8_source) *utf8_source = result.encoding == pugi::encoding_utf8;
   std::string name = valid_utf8(part);
   if (result.status == pugi::status_out_of_memory) {
     doc.reset();
@@ -54,6 +58,24 @@ Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_v
   if (!doc.document_element())
     return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": 빈 XML)");
   return {};
+}
+}  // namespace
+
+Status parse_xml(const std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
+                 bool* utf8_source) {
+  // The copy is the parser's: `data` is only read.
+  return parse_buffer(const_cast<char*>(data.data()), data.size(), false, doc, part, budget, utf8_source);
+}
+
+Status parse_xml_in_place(std::string& data, pugi::xml_document& doc, std::string_view part, std::uint64_t* budget,
+                          bool* utf8_source) {
+  // The text counts against the budget as the parser's copy of it would.
+  if (budget) {
+    if (data.size() > *budget)
+      return Status::failure(ErrorCode::TooLarge, "XML이 너무 커서 읽을 수 없습니다 (" + valid_utf8(part) + ")");
+    *budget -= data.size();
+  }
+  return parse_buffer(data.data(), data.size(), true, doc, part, budget, utf8_source);
 }
 
 namespace {
@@ -183,21 +205,49 @@ void append_escape(std::string& out, unsigned v) {
   out.push_back('_');
 }
 
+// The position in a word read from memory of its first byte whose high bit is set in `flags`,
+// which holds only high bits. The word tests above flag a byte only where it matches or a byte
+// before it matched, so the bytes before the first flag are all plain.
+std::size_t first_flagged_byte(std::uint64_t flags) {
+  static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+  return std::size_t(std::countr_zero(flags)) / 8;
+}
+
+// The length of the character at `i` when it is one of the common two- and three-byte forms
+// whose lead byte alone rules out an overlong form, a surrogate and U+FFFE and U+FFFF (C2-DF;
+// E1-EC and EE, as Hangul and most scripts are written), so it is well-formed and XML takes it as
+// it is: known without decoding. 0 for any other character, which the decoder then judges.
+std::size_t plain_multibyte_length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const unsigned char b = byte(i);
+  if (b >= 0xC2 && b <= 0xDF) return i + 1 < text.size() && continues(i + 1) ? 2 : 0;
+  if (b >= 0xE1 && b <= 0xEE && b != 0xED) return i + 2 < text.size() && continues(i + 1) && continues(i + 2) ? 3 : 0;
+  return 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    // ASCII eight bytes at a time: a whole part passes through here when it is read.
+    // ASCII eight bytes at a time, up to the first other byte: a whole part passes through here
+    // when it is read.
     std::uint64_t word;
     if (i + sizeof word <= text.size()) {
       std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ull) == 0) {
+      if (const std::uint64_t high = word & 0x8080808080808080ull; high == 0) {
         i += sizeof word;
         continue;
+      } else if (const std::size_t plain = first_flagged_byte(high); plain > 0) {
+        i += plain;
       }
     }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
+      continue;
+    }
+    if (const std::size_t n = plain_multibyte_length(text, i)) {
+      i += n;
       continue;
     }
     char32_t cp;
@@ -242,9 +292,28 @@ std::string encode_cell_string(std::string_view text) {
   // ends a run.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
+    // Plain bytes (none below 0x20, none from 0x80 and no '_') eight at a time, up to the first
+    // other byte.
+    std::uint64_t word;
+    if (i + sizeof word <= text.size()) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
+      const std::uint64_t underscore = ((word ^ ('_' * kOnes)) - kOnes) & ~(word ^ ('_' * kOnes)) & kHighs;
+      if (const std::uint64_t other = (word & kHighs) | below_space | underscore; other == 0) {
+        i += sizeof word;
+        continue;
+      } else {
+        i += first_flagged_byte(other);
+      }
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x80 && b != '_') {
       ++i;
+      continue;
+    }
+    if (const std::size_t n = plain_multibyte_length(text, i)) {
+      i += n;
       continue;
     }
     char32_t cp = b;

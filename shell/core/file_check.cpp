@@ -67,7 +67,9 @@ DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const s
   };
   if (!wb.has_sheet(sheet)) return refused(missing_sheet_text(sheet));
   std::vector<xlsx::Row> rows;
-  if (auto st = wb.read_sheet(sheet, rows); !st) return doc_detail::from(st);
+  xlsx::ReadOptions values_only;
+  values_only.keep_stored = false;
+  if (auto st = wb.read_sheet(sheet, rows, values_only); !st) return doc_detail::from(st);
   if (!held || sheet_digest(rows) != *held)
     return refused("'" + sheet + "' 시트를 표에 불러오거나 마지막으로 저장한 뒤에 다른 프로그램이 바꿨습니다.");
   if (stored) *stored = std::move(rows);

@@ -49,7 +49,8 @@ DocResult check_left(const std::filesystem::path& workbook, const WriteScope& sc
 // sheet_digest() is `held`, the rows the table last read from that sheet or wrote into it. When it
 // holds anything else (another program saved it since), is not there (renamed or removed), or
 // `held` is not known, the result fails with changed_elsewhere set and the reason in the teacher's
-// words, and the caller writes nothing. `stored`, when given, gets the sheet's rows as read.
+// words, and the caller writes nothing. `stored`, when given, gets the sheet's rows as read: their
+// values, without the cells' stored forms (the digest looks at values only).
 DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const std::optional<std::uint64_t>& held,
                            std::vector<xlsx::Row>* stored = nullptr);
 

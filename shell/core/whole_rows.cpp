@@ -226,7 +226,8 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   // Nothing goes over what the caller has not seen: the sheet, in this very copy of the file, must
-  // still hold the rows the caller last read or wrote.
+  // still hold the rows the caller last read or wrote. The check reads values only: they serve the
+  // comparison below, and the saved rows come from a read that keeps the cells' stored forms.
   WholeRows stored;
   if (DocResult r = check_sheet_held(wb, sheet, held, &stored); !r) return r;
   // The table's row map goes to the sheet as stored first: its rows move in the file with their

@@ -150,6 +150,21 @@ TEST(XlsxApi, ReadCellAndWriteIntoTheMiddleOfASheet) {
   EXPECT_EQ(cell.kind, CellKind::Number);
   ASSERT_TRUE(wb.read_cell("대기열", 9, 9, cell).ok());
   EXPECT_TRUE(cell.empty());
+  // A row a write adds below or between the others, and rows a delete moves up, read where they
+  // now stand.
+  auto text_at = [&](int row, int column) {
+    Cell at;
+    EXPECT_TRUE(wb.read_cell("대기열", row, column, at).ok());
+    return at.text;
+  };
+  ASSERT_TRUE(wb.write_cells("대기열", {{7, 2, Cell::make_text("B7")}, {5, 1, Cell::make_text("A5")}}).ok());
+  EXPECT_EQ(text_at(7, 2), "B7");
+  EXPECT_EQ(text_at(5, 1), "A5");
+  EXPECT_EQ(text_at(6, 1), "");
+  ASSERT_TRUE(wb.delete_rows("대기열", 1, 2).ok());
+  EXPECT_EQ(text_at(1, 1), "A3");
+  EXPECT_EQ(text_at(5, 2), "B7");
+  EXPECT_EQ(text_at(7, 2), "");
 }
 
 }  // namespace

@@ -76,6 +76,22 @@ TEST(XlsxRoundTrip, TextsKeepSpacesLineBreaksAndUnusualCharacters) {
       {"bad \xff utf8", "bad \xEF\xBF\xBD utf8", "bad \xEF\xBF\xBD utf8"},            // invalid UTF-8: U+FFFD
       {"끝 \xEA\xB0", "끝 \xEF\xBF\xBD\xEF\xBF\xBD", "끝 \xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short at the end
       {"😀 ①㊵", "😀 ①㊵", "😀 ①㊵"},
+      // The same behind a run of plain text or Hangul, which the writer and the reader pass over
+      // many bytes at a time.
+      {"plain text run_x0041_ stays", "plain text run_x0041_ stays", "plain text run_x005F_x0041_ stays"},
+      {"eight by\x01tes and more", "eight by\x01tes and more", "eight by_x0001_tes and more"},
+      {"abcdefghijklmno\r", "abcdefghijklmno\r", "abcdefghijklmno_x000D_"},
+      {"long ascii run \xff bad", "long ascii run \xEF\xBF\xBD bad", "long ascii run \xEF\xBF\xBD bad"},
+      {"지문의 내용과 \xED\xA0\x80 surrogate", "지문의 내용과 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD surrogate",
+       "지문의 내용과 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD surrogate"},
+      {"overlong forms \xE0\x80\xAF \xC0\xAF", "overlong forms \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD",
+       "overlong forms \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"not a character \xEF\xBF\xBF", "not a character \xEF\xBF\xBF", "not a character _xFFFF_"},
+      {"한글 뒤 \xEF\xBF\xBE 끝", "한글 뒤 \xEF\xBF\xBE 끝", "한글 뒤 _xFFFE_ 끝"},
+      {"café ü \xEE\x80\x80 \xED\x9F\xBF \xC2\x85 한글", "café ü \xEE\x80\x80 \xED\x9F\xBF \xC2\x85 한글",
+       "café ü \xEE\x80\x80 \xED\x9F\xBF \xC2\x85 한글"},
+      {"지문의 내용과 일치하는 \xEA\xB0", "지문의 내용과 일치하는 \xEF\xBF\xBD\xEF\xBF\xBD",
+       "지문의 내용과 일치하는 \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   test::TempDir dir;
   const auto file = dir / "texts.xlsx";

@@ -473,8 +473,15 @@ elif kind == "utf8":
     parts = book([b"bad\xff name", b"ok"])
     parts["xl/worksheets/sheet1.xml"] = sheet(
         b'<row r="1"><c r="A1" t="inlineStr"><is><t>in\xc3line</t></is></c><c r="B1" t="str"><f>"x"</f><v>str\xe2\x82</v></c>'
-        b'<c r="C1" t="e"><v>#N\xffA</v></c><c r="D1" t="inlineStr"><is><t>' + "fine 지문".encode() + b'</t></is></c></row>')
+        b'<c r="C1" t="e"><v>#N\xffA</v></c><c r="D1" t="inlineStr"><is><t>' + "fine 지문".encode() + b'</t></is></c>'
+        b'<c r="E1" t="inlineStr"><is><t>long ascii run \xed\xa0\x80 and \xe0\x80\xaf</t></is></c></row>')
     parts["xl/worksheets/sheet2.xml"] = sheet(b"")
+elif kind == "charref":
+    # Valid UTF-8 throughout, but a character reference names half a surrogate pair.
+    parts = book([b"S"])
+    parts["xl/worksheets/sheet1.xml"] = sheet(
+        b'<row r="1"><c r="A1" t="inlineStr"><is><t>' + "지문 &#xD800; 끝".encode() + b'</t></is></c>'
+        b'<c r="B1" t="str"><f>"&#xDFFF;"</f><v>a&#xDFFF;b</v></c><c r="C1" t="inlineStr"><is><t>&#xAC00;</t></is></c></row>')
 elif kind == "many-relationships":
     # A sheet with 4,990 relationships to images of its own.
     n = 4990
@@ -567,17 +574,38 @@ TEST(XlsxSafety, InvalidUtf8IsReplacedOnRead) {
   std::vector<Row> rows;
   expect_ok(wb.read_sheet(wb.sheet_names()[0], rows));
   ASSERT_EQ(rows.size(), 1u);
-  ASSERT_EQ(rows[0].size(), 4u);
+  ASSERT_EQ(rows[0].size(), 5u);
   EXPECT_EQ(rows[0][0].text, "in" + fffd + "line");
   EXPECT_EQ(rows[0][1].text, "str" + fffd + fffd);  // each byte of the broken sequence
   EXPECT_EQ(rows[0][2].text, "#N" + fffd + "A");
   EXPECT_EQ(rows[0][3].text, "fine 지문");
+  EXPECT_EQ(rows[0][4].text, "long ascii run " + fffd + fffd + fffd + " and " + fffd + fffd + fffd);  // a surrogate, an overlong form
   for (const auto& cell : rows[0])
     EXPECT_TRUE(QString::fromUtf8(cell.text.c_str()).toUtf8().toStdString() == cell.text);
   // The repaired name is the sheet's name from now on, in this layer and in the saved file.
   expect_ok(wb.write_text_rows(wb.sheet_names()[0], {{"x"}}, {2, 1, 0, false, CellStyle::Keep}));
   expect_ok(wb.save());
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"][0], "bad" + fffd + " name");
+}
+
+// A part that is valid UTF-8 can still name an invalid character by reference: its texts are
+// checked all the same.
+TEST(XlsxSafety, ACharacterReferenceToHalfASurrogatePairIsReplacedOnRead) {
+  test::TempDir dir;
+  const auto file = dir / "charref.xlsx";
+  make_hostile(file, "charref");
+  Workbook wb;
+  expect_ok(wb.open(file, OpenMode::ReadOnly));
+  std::vector<Row> rows;
+  expect_ok(wb.read_sheet("S", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  for (const auto& cell : rows[0]) {
+    EXPECT_TRUE(QString::fromUtf8(cell.text.c_str()).toUtf8().toStdString() == cell.text) << cell.text;
+    EXPECT_TRUE(QString::fromUtf8(cell.formula.c_str()).toUtf8().toStdString() == cell.formula) << cell.formula;
+  }
+  EXPECT_EQ(rows[0][0].text.substr(0, 7), "지문 ");
+  EXPECT_EQ(rows[0][2].text, "가");
 }
 
 // Deleting a sheet with thousands of parts of its own takes well under a second (it was 35 s).

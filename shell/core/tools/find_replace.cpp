@@ -133,28 +133,29 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     std::vector<xlsx::CellWrite> changed;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       for (std::size_t c = 0; c < 5 && c < rows[r].size(); ++c) {
+        // The rows read serve nothing after this pass: each text is replaced where it lies and
+        // moves on into its write.
         xlsx::Cell& cell = rows[r][c];
         if (!spec.columns[c] || cell.kind != xlsx::CellKind::Text || !cell.formula.empty()) continue;
-        std::string text = cell.text;
-        if (!replace_all_in(text, find, with, spec.case_sensitive)) continue;
-        if (!xlsx::fits_in_cell(text)) {
+        if (!replace_all_in(cell.text, find, with, spec.case_sensitive)) continue;
+        if (!xlsx::fits_in_cell(cell.text)) {
           if (refused) refused->push_back({sheet, static_cast<int>(r) + 1, static_cast<int>(c) + 1});
           continue;
         }
-        cell.text = std::move(text);
-        changed.push_back({static_cast<int>(r) + 1, static_cast<int>(c) + 1, xlsx::Cell::make_text(cell.text)});
+        changed.push_back(
+            {static_cast<int>(r) + 1, static_cast<int>(c) + 1, xlsx::Cell::make_text(std::move(cell.text))});
       }
     }
     if (changed.empty()) continue;
     if (auto st = workbook.write_cells(sheet, changed); !st) return ToolStatus::fail(error_text(st));
+    count += static_cast<int>(changed.size());
     if (is_shown)
-      for (const xlsx::CellWrite& w : changed) {
+      for (xlsx::CellWrite& w : changed) {
         const size_t r = static_cast<size_t>(w.row) - 1, c = static_cast<size_t>(w.column) - 1;
         if (shown->rows.size() <= r) shown->rows.resize(r + 1);
         if (shown->rows[r].size() <= c) shown->rows[r].resize(c + 1);
-        shown->rows[r][c] = w.cell;
+        shown->rows[r][c] = std::move(w.cell);
       }
-    count += static_cast<int>(changed.size());
     written.push_back(sheet);
   }
   if (count == 0) return ToolStatus::success();
