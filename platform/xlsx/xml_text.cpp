@@ -206,11 +206,21 @@ void append_escape(std::string& out, unsigned v) {
 }
 
 // The position in a word read from memory of its first byte whose high bit is set in `flags`,
-// which holds only high bits. The word tests above flag a byte only where it matches or a byte
+// which holds only high bits. The word tests below flag a byte only where it matches or a byte
 // before it matched, so the bytes before the first flag are all plain.
 std::size_t first_flagged_byte(std::uint64_t flags) {
   static_assert(std::endian::native == std::endian::little, "words are read little-endian");
   return std::size_t(std::countr_zero(flags)) / 8;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// The high bit of each byte of `word` that a cell text cannot take as it is in a run of ASCII: a
+// byte from 0x80, one below 0x20 or '_' (or a byte after one of those).
+std::uint64_t non_plain_cell_bytes(std::uint64_t word) {
+  const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
+  const std::uint64_t underscore = ((word ^ ('_' * kOnes)) - kOnes) & ~(word ^ ('_' * kOnes)) & kHighs;
+  return (word & kHighs) | below_space | underscore;
 }
 
 // The length of the character at `i` when it is one of the common two- and three-byte forms
@@ -226,36 +236,91 @@ std::size_t plain_multibyte_length(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// UTF-8 checked a byte at a time by an automaton with no branch per character, so text that mixes
+// scripts (English words between Hangul ones) costs what plain ASCII does in a branching decoder.
+// Its states, each standing for the bytes a character still needs: kBoundary between characters,
+// kError for good. Each byte's entry in a table holds, for every state, the state after that byte,
+// six bits each at the state's own offset (a shift-based automaton): the next state is the entry
+// shifted right by the state, so the table lookup never waits for the state before it.
+enum Utf8State : unsigned {
+  kError,
+  kBoundary,
+  kOneMore,  // any continuation byte, then a boundary
+  kTwoMore,
+  kThreeMore,
+  kAfterE0,  // A0-BF: no overlong three-byte form
+  kAfterED,  // 80-9F: no surrogate
+  kAfterF0,  // 90-BF: no overlong four-byte form
+  kAfterF4,  // 80-8F: nothing past U+10FFFF
+  kStateCount
+};
+constexpr unsigned offset_of(Utf8State s) { return unsigned(s) * 6; }
+static_assert(offset_of(kStateCount) <= 64);
+
+struct Utf8Automaton {
+  std::uint64_t next[256];
+};
+
+// The well-formed UTF-8 that decode_utf8 takes; `plain_cell_text`: only what a cell string keeps
+// as it is (encode_cell_string), so no byte below 0x20 but tab and line feed, no '_', and no
+// character led by EF (U+F000-U+FFFF, among them U+FFFE and U+FFFF), which the encoder judges.
+constexpr Utf8Automaton make_automaton(bool plain_cell_text) {
+  Utf8Automaton a{};
+  for (unsigned b = 0; b < 256; ++b) {
+    Utf8State next[kStateCount] = {};  // kError unless set
+    if (b < 0x80) next[kBoundary] = kBoundary;
+    if (plain_cell_text && ((b < 0x20 && b != '\t' && b != '\n') || b == '_')) next[kBoundary] = kError;
+    if (b >= 0xC2 && b <= 0xDF) next[kBoundary] = kOneMore;
+    if (b == 0xE0) next[kBoundary] = kAfterE0;
+    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || (b == 0xEF && !plain_cell_text)) next[kBoundary] = kTwoMore;
+    if (b == 0xED) next[kBoundary] = kAfterED;
+    if (b == 0xF0) next[kBoundary] = kAfterF0;
+    if (b >= 0xF1 && b <= 0xF3) next[kBoundary] = kThreeMore;
+    if (b == 0xF4) next[kBoundary] = kAfterF4;
+    if (b >= 0x80 && b <= 0xBF) {
+      next[kOneMore] = kBoundary;
+      next[kTwoMore] = kOneMore;
+      next[kThreeMore] = kTwoMore;
+    }
+    if (b >= 0xA0 && b <= 0xBF) next[kAfterE0] = kOneMore;
+    if (b >= 0x80 && b <= 0x9F) next[kAfterED] = kOneMore;
+    if (b >= 0x90 && b <= 0xBF) next[kAfterF0] = kTwoMore;
+    if (b >= 0x80 && b <= 0x8F) next[kAfterF4] = kTwoMore;
+    for (unsigned s = 0; s < kStateCount; ++s)
+      a.next[b] |= std::uint64_t(offset_of(next[s])) << offset_of(Utf8State(s));
+  }
+  return a;
+}
+
+constexpr Utf8Automaton kWellFormed = make_automaton(false);
+constexpr Utf8Automaton kPlainCellText = make_automaton(true);
+
+// Whether all of `text` takes `automaton` from one boundary to the last. Sixteen bytes that
+// `plain_word` passes (for both of their words) are skipped whole between characters; any other
+// sixteen go through the automaton.
+template <class PlainWord>
+bool passes(const Utf8Automaton& automaton, std::string_view text, PlainWord plain_word) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t state = offset_of(kBoundary);  // only its low six bits count
+  const auto step = [&](unsigned char b) { state = automaton.next[b] >> (state & 63); };
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    std::uint64_t low, high;
+    std::memcpy(&low, p + i, 8);
+    std::memcpy(&high, p + i + 8, 8);
+    if ((state & 63) == offset_of(kBoundary) && plain_word(low) && plain_word(high)) continue;
+    for (std::size_t k = 0; k < 16; ++k) step(p[i + k]);
+    if ((state & 63) == offset_of(kError)) return false;
+  }
+  for (; i < size; ++i) step(p[i]);
+  return (state & 63) == offset_of(kBoundary);
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    // ASCII eight bytes at a time, up to the first other byte: a whole part passes through here
-    // when it is read.
-    std::uint64_t word;
-    if (i + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (const std::uint64_t high = word & 0x8080808080808080ull; high == 0) {
-        i += sizeof word;
-        continue;
-      } else if (const std::size_t plain = first_flagged_byte(high); plain > 0) {
-        i += plain;
-      }
-    }
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (const std::size_t n = plain_multibyte_length(text, i)) {
-      i += n;
-      continue;
-    }
-    char32_t cp;
-    std::size_t n = decode_utf8(text, i, cp);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  return passes(kWellFormed, text, [](std::uint64_t word) { return (word & kHighs) == 0; });
 }
 
 void make_valid_utf8(std::string& text) {
@@ -286,6 +351,9 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
 }
 
 std::string encode_cell_string(std::string_view text) {
+  // Most texts hold nothing to encode: one pass of the automaton tells, and they go out as they are.
+  if (passes(kPlainCellText, text, [](std::uint64_t word) { return non_plain_cell_bytes(word) == 0; }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
   // Bytes that go out as they are, as runs: only a byte or a character that needs another form
@@ -296,11 +364,8 @@ std::string encode_cell_string(std::string_view text) {
     // other byte.
     std::uint64_t word;
     if (i + sizeof word <= text.size()) {
-      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
       std::memcpy(&word, text.data() + i, sizeof word);
-      const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
-      const std::uint64_t underscore = ((word ^ ('_' * kOnes)) - kOnes) & ~(word ^ ('_' * kOnes)) & kHighs;
-      if (const std::uint64_t other = (word & kHighs) | below_space | underscore; other == 0) {
+      if (const std::uint64_t other = non_plain_cell_bytes(word); other == 0) {
         i += sizeof word;
         continue;
       } else {

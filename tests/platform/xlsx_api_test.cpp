@@ -1,6 +1,10 @@
 // Value texts, sheet-name rules and the sheet operations' refusals, in memory.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
+#include "platform/utf8.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/workbook.hpp"
 
@@ -67,6 +71,85 @@ TEST(XlsxApi, DatesAndTheirFormats) {
   EXPECT_EQ(detail::iso_to_serial("2024-01-05T10:20:30", false).value_or(0),
             45296 + (10 * 3600 + 20 * 60 + 30) / 86400.0);
   EXPECT_EQ(detail::iso_to_serial("1900-01-01", false).value_or(0), 1);
+}
+
+// The UTF-8 check and the cell string encoder take whole runs of text at a time; each must judge
+// every byte sequence as one character at a time does, wherever it falls among the runs. The
+// reference here is the decoder and the rules of cell strings, applied character by character.
+TEST(XlsxApi, TheTextChecksAgreeWithTheDecoderOnEveryByteSequence) {
+  auto reference_valid = [](std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t cp;
+      const std::size_t n = decode_utf8(text, i, cp);
+      if (n == 0) return false;
+      i += n;
+    }
+    return true;
+  };
+  auto reference_encoded = [](std::string_view text) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t cp;
+      const std::size_t n = decode_utf8(text, i, cp);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+        continue;
+      }
+      const bool allowed = cp == 0x9 || cp == 0xA || (cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF);
+      if (!allowed) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "_x%04X_", unsigned(cp));
+        out += escape;
+      } else if (cp == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3]) &&
+                 hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == '_') {
+        out += "_x005F_";
+      } else {
+        out.append(text.substr(i, n));
+      }
+      i += n;
+    }
+    return out;
+  };
+  // Bytes at every edge of the rules: controls, '_', each range of lead and continuation bytes.
+  const std::vector<unsigned char> edges = {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x20, 0x5F, 0x7F, 0x80,
+                                            0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2, 0xDF, 0xE0,
+                                            0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+  // Around them: ASCII that puts them across the end of a sixteen-byte run, Hangul before, and an
+  // escape-like text after.
+  const std::vector<std::pair<std::string, std::string>> around = {
+      {"", ""}, {"fifteen letters", ""}, {"지문의 내용과 ", "x0041_ and plain text after it"}};
+  int checked = 0;
+  auto check = [&](const std::string& sequence, std::size_t ways) {
+    for (std::size_t w = 0; w < ways; ++w) {
+      const std::string text = around[w].first + sequence + around[w].second;
+      ASSERT_EQ(detail::is_valid_utf8(text), reference_valid(text)) << testing::PrintToString(text);
+      ASSERT_EQ(detail::encode_cell_string(text), reference_encoded(text)) << testing::PrintToString(text);
+      ++checked;
+    }
+  };
+  // Every sequence of one to three of those bytes; of four, those led by a four-byte lead.
+  std::string sequence;
+  for (unsigned length = 1; length <= 4; ++length) {
+    std::vector<std::size_t> digit(length, 0);
+    for (;;) {
+      sequence.clear();
+      for (std::size_t d : digit) sequence.push_back(static_cast<char>(edges[d]));
+      if (length < 4) {
+        check(sequence, around.size());
+        // And cut in two by sixteen ASCII bytes just after a run's end, which the checks could pass
+        // over whole.
+        if (length > 1) check("fifteen letters" + sequence.substr(0, 1) + "sixteen letters!" + sequence.substr(1), 1);
+      } else if (static_cast<unsigned char>(sequence[0]) >= 0xF0)
+        check(sequence, 2);
+      if (testing::Test::HasFatalFailure()) return;
+      std::size_t d = 0;
+      while (d < length && ++digit[d] == edges.size()) digit[d++] = 0;
+      if (d == length) break;
+    }
+  }
+  EXPECT_GT(checked, 100000);
 }
 
 TEST(XlsxApi, SheetNamesFollowExcelsRules) {
