@@ -43,6 +43,9 @@ TEST(ToolsReplaceText, TextReplacementTable) {
       {"ÄRGER ärger", "ärger", "x", false, "x x"},             // letters beyond ASCII ignore case too
       {"path", "a", "\\1", false, "p\\1th"},                   // a backslash and a digit stay as typed
       {"", "a", "b", true, nullptr},
+      {"apple pie, apple", "apple", "apple", true, nullptr},  // the same text changes nothing
+      {"pie apple", "apple", "pear", true, "pie pear"},        // found at the very end
+      {"apples", "apples!", "x", true, nullptr},               // longer than what is left
   };
   for (const auto& c : cases) {
     std::string text = c.text;

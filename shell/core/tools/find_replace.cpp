@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace kestrin {
 namespace {
 void replace_every(std::string& s, const std::string& from, const std::string& to) {
@@ -10,6 +12,14 @@ void replace_every(std::string& s, const std::string& from, const std::string& t
 }
 
 std::string error_text(const xlsx::Status& st) { return st.error; }
+
+// Where `find` (not empty) first stands in `text` at or after `from`. The C library's search
+// looks for the whole text at once; a search for its first byte stops at every common letter.
+std::size_t find_from(const std::string& text, const std::string& find, std::size_t from) {
+  if (from >= text.size()) return std::string::npos;
+  const void* at = memmem(text.data() + from, text.size() - from, find.data(), find.size());
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string::npos;
+}
 }  // namespace
 
 std::string unescape(const std::string& text) {
@@ -35,17 +45,19 @@ std::optional<std::array<bool, 5>> replace_columns(const std::string& choice) {
 bool replace_all_in(std::string& text, const std::string& find, const std::string& replace, bool case_sensitive) {
   if (find.empty() || text.empty()) return false;
   if (case_sensitive) {
-    if (text.find(find) == std::string::npos) return false;
+    std::size_t pos = find_from(text, find, 0);
+    // "apple" for "apple" changes nothing and counts nothing; any other replace of a text found
+    // changes the text where it was first found.
+    if (pos == std::string::npos || find == replace) return false;
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t pos = text.find(find); pos != std::string::npos; pos = text.find(find, from)) {
+    for (; pos != std::string::npos; pos = find_from(text, find, from)) {
       out.append(text, from, pos - from);
       out += replace;
       from = pos + find.size();
     }
     out.append(text, from, std::string::npos);
-    if (out == text) return false;  // "apple" for "apple" changes nothing and counts nothing
     text = std::move(out);
     return true;
   }
