@@ -44,8 +44,8 @@ TEST(ToolsReplaceText, TextReplacementTable) {
       {"path", "a", "\\1", false, "p\\1th"},                   // a backslash and a digit stay as typed
       {"", "a", "b", true, nullptr},
       {"apple pie, apple", "apple", "apple", true, nullptr},  // the same text changes nothing
-      {"pie apple", "apple", "pear", true, "pie pear"},        // found at the very end
-      {"apples", "apples!", "x", true, nullptr},               // longer than what is left
+      {"pie apple", "apple", "pear", true, "pie pear"},       // found at the very end
+      {"apples", "apples!", "x", true, nullptr},              // longer than what is left
   };
   for (const auto& c : cases) {
     std::string text = c.text;
