@@ -261,9 +261,8 @@ struct Utf8Automaton {
   std::uint64_t next[256];
 };
 
-// The well-formed UTF-8 that decode_utf8 takes; `plain_cell_text`: only what a cell string keeps
-// as it is (encode_cell_string), so no byte below 0x20 but tab and line feed, no '_', and no
-// character led by EF (U+F000-U+FFFF, among them U+FFFE and U+FFFF), which the encoder judges.
+// The well-formed UTF-8 that decode_utf8 takes; `plain_cell_text`: and no byte below 0x20 but tab
+// and line feed, and no '_' (see plain_cell_text below).
 constexpr Utf8Automaton make_automaton(bool plain_cell_text) {
   Utf8Automaton a{};
   for (unsigned b = 0; b < 256; ++b) {
@@ -272,7 +271,7 @@ constexpr Utf8Automaton make_automaton(bool plain_cell_text) {
     if (plain_cell_text && ((b < 0x20 && b != '\t' && b != '\n') || b == '_')) next[kBoundary] = kError;
     if (b >= 0xC2 && b <= 0xDF) next[kBoundary] = kOneMore;
     if (b == 0xE0) next[kBoundary] = kAfterE0;
-    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || (b == 0xEF && !plain_cell_text)) next[kBoundary] = kTwoMore;
+    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) next[kBoundary] = kTwoMore;
     if (b == 0xED) next[kBoundary] = kAfterED;
     if (b == 0xF0) next[kBoundary] = kAfterF0;
     if (b >= 0xF1 && b <= 0xF3) next[kBoundary] = kThreeMore;
@@ -317,6 +316,19 @@ bool passes(const Utf8Automaton& automaton, std::string_view text, PlainWord pla
   return (state & 63) == offset_of(kBoundary);
 }
 
+// Whether a cell string goes out as it is: well-formed, and holding no character that XML cannot
+// hold or that would read back as another (a carriage return), and no '_', which may start an
+// escape-like text.
+bool plain_cell_text(std::string_view text) {
+  if (!passes(kPlainCellText, text, [](std::uint64_t word) { return non_plain_cell_bytes(word) == 0; })) return false;
+  // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are well-formed but no XML character. Characters led by
+  // EF are few (U+FFFD, full-width forms), so they are looked for here rather than in the automaton,
+  // whose states fill its table's entries. The text is well-formed: each EF leads two more bytes.
+  for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 3))
+    if (text[at + 1] == '\xBF' && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) return false;
+  return true;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
@@ -351,9 +363,8 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
 }
 
 std::string encode_cell_string(std::string_view text) {
-  // Most texts hold nothing to encode: one pass of the automaton tells, and they go out as they are.
-  if (passes(kPlainCellText, text, [](std::uint64_t word) { return non_plain_cell_bytes(word) == 0; }))
-    return std::string(text);
+  // Most texts hold nothing to encode: one pass tells, and they go out as they are.
+  if (plain_cell_text(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
   // Bytes that go out as they are, as runs: only a byte or a character that needs another form
