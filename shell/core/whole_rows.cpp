@@ -84,6 +84,25 @@ bool same_sheet_rows(const WholeRows& a, const WholeRows& b) {
 
 bool blank_row(const WholeRow& row) { return std::all_of(row.begin(), row.end(), blank_cell); }
 
+bool identical_rows(const WholeRows& a, const WholeRows& b) {
+  auto identical = [](const xlsx::Cell& x, const xlsx::Cell& y) {
+    return x.kind == y.kind && x.number == y.number && x.stored == y.stored && x.text == y.text &&
+           x.formula == y.formula;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const WholeRow& x, const WholeRow& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), identical);
+  });
+}
+
+void set_cells(WholeRows& rows, std::vector<xlsx::CellWrite> cells) {
+  for (xlsx::CellWrite& w : cells) {
+    const size_t r = static_cast<size_t>(w.row) - 1, c = static_cast<size_t>(w.column) - 1;
+    if (rows.size() <= r) rows.resize(r + 1);
+    if (rows[r].size() <= c) rows[r].resize(c + 1);
+    rows[r][c] = std::move(w.cell);
+  }
+}
+
 WholeRows merge_question_texts(const WholeRows& before, const QuestionRows& texts, const std::string& sheet) {
   const QuestionRows old = question_texts(before);
   const size_t n = old.size(), m = texts.size();

@@ -33,6 +33,11 @@ bool same_rows(const WholeRows& a, const WholeRows& b);
 bool same_sheet_rows(const WholeRows& a, const WholeRows& b);
 // A row without any value.
 bool blank_row(const WholeRow& row);
+// The same cells, each with the same stored form (copies of one read), not only the same values.
+bool identical_rows(const WholeRows& a, const WholeRows& b);
+// Puts each cell into its place (row and column from 1), the rows growing where one stands past
+// them: the rows as the sheet holds them after Workbook::write_cells of `cells`.
+void set_cells(WholeRows& rows, std::vector<xlsx::CellWrite> cells);
 
 // Gives `texts` (A-E of a table of `sheet` after an edit somewhere else) their whole rows from
 // `before`: a row whose A-E equal a row of `before` takes that row whole (a moved row with its

@@ -616,6 +616,23 @@ bool MainFrame::show_stored_row(const QString& excel_file, const QString& sheet_
   return true;
 }
 
+bool MainFrame::show_stored_cells(const QString& excel_file, const QString& sheet_name,
+                                  std::vector<xlsx::CellWrite> cells) {
+  if (!source_.valid || source_.path != s(excel_file) || source_.sheet != s(sheet_name)) return false;
+  previous_sheet_selection_ = sheet_name;
+  pending_row_changes_.clear();
+  pending_put_back_ = {};
+  if (tooltip_) tooltip_->hide_tip();
+  // The rows as last read or written are a copy of the table's as a rule: both take the cells,
+  // and neither is copied whole. Rows that differ from the table's are replaced by them.
+  const bool stored_alike = source_.stored && identical_rows(*source_.stored, whole_rows());
+  if (stored_alike) set_cells(*source_.stored, cells);
+  row_model_->set_cells(std::move(cells));
+  if (!stored_alike) source_.stored = whole_rows();
+  on_treeview_change();
+  return true;
+}
+
 bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString& sheet_name, bool quiet) {
   const std::vector<xlsx::RowChange> row_changes = std::move(pending_row_changes_);
   pending_row_changes_.clear();

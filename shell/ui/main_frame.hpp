@@ -52,6 +52,9 @@ class MainFrame : public QWidget {
   // which it now holds as `stored`. False, changing nothing, when the table does not hold that
   // sheet of that file.
   bool show_stored_row(const QString& excel_file, const QString& sheet_name, int row, WholeRow stored);
+  // The same when the sheet held the table's rows until a write of `cells` alone (rows and
+  // columns from 1, each cell as written): the table changes just those cells of its rows.
+  bool show_stored_cells(const QString& excel_file, const QString& sheet_name, std::vector<xlsx::CellWrite> cells);
   // How a load whose read ran off the UI thread ended. Overtaken: another load came first, and its
   // rows stand.
   enum class BackgroundLoad { Shown, Failed, Overtaken };

@@ -107,6 +107,19 @@ void QuestionRowModel::set_row(int r, WholeRow row) {
   emit dataChanged(index(r, 0), index(r, kColumns - 1));
 }
 
+void QuestionRowModel::set_cells(std::vector<xlsx::CellWrite> cells) {
+  if (cells.empty()) return;
+  int first = cells.front().row - 1, last = first;
+  for (const xlsx::CellWrite& w : cells) first = std::min(first, w.row - 1), last = std::max(last, w.row - 1);
+  const int count = static_cast<int>(rows_.size());
+  if (last >= count) beginInsertRows({}, count, last);
+  kestrin::set_cells(rows_, std::move(cells));
+  origin_rows_.clear();
+  origin_.clear();
+  if (last >= count) endInsertRows();
+  if (first < count) emit dataChanged(index(first, 0), index(std::min(last, count - 1), kColumns - 1));
+}
+
 void QuestionRowModel::set_sheet(std::string sheet) {
   sheet_ = std::move(sheet);
   origin_rows_.clear();

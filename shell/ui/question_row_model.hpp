@@ -36,6 +36,9 @@ class QuestionRowModel : public QAbstractTableModel {
   bool adopt_stored(WholeRows rows);
   // Row `r` (an existing row) as the file now holds it, after a write of that row alone.
   void set_row(int r, WholeRow row);
+  // The rows as the file now holds them after a write of these cells alone (set_cells of
+  // shell/core/whole_rows.hpp): the rows they fall in are shown anew, nothing else changes.
+  void set_cells(std::vector<xlsx::CellWrite> cells);
   // The sheet the rows stand in. Rows that moveRows moves take their formulas with them
   // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
   // so a drag that passes the top of the table loses no reference on the way.

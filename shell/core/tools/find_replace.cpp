@@ -118,7 +118,13 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
   count = 0;
   if (changed_sheets) changed_sheets->clear();
   if (refused) refused->clear();
-  if (shown) shown->found = false, shown->rows.clear();
+  auto forget_shown = [&] {
+    if (!shown) return;
+    shown->found = shown->known_held = false;
+    shown->changed.clear();
+    shown->rows.clear();
+  };
+  forget_shown();
   std::vector<std::string> written;
   const std::string find = unescape(spec.find), with = unescape(spec.replace);
   if (find.empty()) return ToolStatus::success();
@@ -136,10 +142,9 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     if (is_shown) {
       // The table's rows stand for the sheet where it holds them, else the sheet with its stored forms.
       shown->found = true;
-      if (shown->known && same_sheet_rows(rows, *shown->known))
-        shown->rows = *shown->known;
-      else if (auto st = workbook.read_sheet(sheet, shown->rows); !st)
-        return ToolStatus::fail(error_text(st));
+      shown->known_held = shown->known && same_sheet_rows(rows, *shown->known);
+      if (!shown->known_held)
+        if (auto st = workbook.read_sheet(sheet, shown->rows); !st) return ToolStatus::fail(error_text(st));
     }
     // The changed cells of the sheet go back in one write; every other cell stays untouched.
     std::vector<xlsx::CellWrite> changed;
@@ -161,19 +166,16 @@ ToolStatus replace_in_all_sheets(const std::filesystem::path& path, const FindRe
     if (changed.empty()) continue;
     if (auto st = workbook.write_cells(sheet, changed); !st) return ToolStatus::fail(error_text(st));
     count += static_cast<int>(changed.size());
-    if (is_shown)
-      for (xlsx::CellWrite& w : changed) {
-        const size_t r = static_cast<size_t>(w.row) - 1, c = static_cast<size_t>(w.column) - 1;
-        if (shown->rows.size() <= r) shown->rows.resize(r + 1);
-        if (shown->rows[r].size() <= c) shown->rows[r].resize(c + 1);
-        shown->rows[r][c] = std::move(w.cell);
-      }
+    if (is_shown && shown->known_held)
+      shown->changed = std::move(changed);
+    else if (is_shown)
+      set_cells(shown->rows, std::move(changed));
     written.push_back(sheet);
   }
   if (count == 0) return ToolStatus::success();
   if (auto st = workbook.save(); !st) {
     count = 0;
-    if (shown) shown->found = false, shown->rows.clear();
+    forget_shown();
     return ToolStatus::fail(error_text(st));
   }
   if (changed_sheets) *changed_sheets = std::move(written);

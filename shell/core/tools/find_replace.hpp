@@ -57,8 +57,13 @@ int replace_in_rows(QuestionRows& rows, const FindReplaceSpec& spec, std::vector
 struct ShownSheetRows {
   std::string sheet;
   const WholeRows* known = nullptr;  // the table's rows of it, with their stored forms
-  bool found = false;                // out: the workbook has the sheet, and `rows` is set
-  WholeRows rows;                    // out: its rows, every column, as the file holds them after the replace
+  // Out: the workbook has the sheet, and one of the two below tells what it holds after the replace.
+  bool found = false;
+  // When the sheet held `known` (its values) before the replace: true, and `changed` has the cells
+  // the replace wrote into it, each as written, so the table changes its own rows. Else `rows`.
+  bool known_held = false;
+  std::vector<xlsx::CellWrite> changed;
+  WholeRows rows;  // its rows, every column, as the file holds them after the replace
 };
 ToolStatus replace_in_all_sheets(const std::filesystem::path& workbook, const FindReplaceSpec& spec, int& count,
                                  std::vector<std::string>* changed_sheets = nullptr,

@@ -177,10 +177,14 @@ void FindReplaceWindow::find_replace_all_types(const FindReplaceSpec& spec) {
     return;
   }
   for (const auto& sheet : changed) frame_.sheet_written_externally(q(*file), q(sheet));
-  if (rows.found)
+  if (rows.found && rows.known_held) {
+    if (!frame_.show_stored_cells(q(*file), q(shown), std::move(rows.changed)))
+      show_sheet_after_change(frame_, *file, shown);
+  } else if (rows.found) {
     frame_.show_stored_rows(q(*file), q(shown), std::move(rows.rows));
-  else
+  } else {
     show_sheet_after_change(frame_, *file, shown);
+  }
   show_info(this, QStringLiteral("완료"), replaced_text(count, refused));
 }
 
