@@ -312,7 +312,7 @@ TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
   const fs::path path = dir / "large.xlsx";
   CellRows queue;
   for (int r = 0; r < 16000; ++r)
-    queue.push_back({T("3-" + std::to_string(r)), T(std::string(600, 'x') + " apple " + std::to_string(r)),
+    queue.push_back({T("3-" + std::to_string(r)), T("apple " + std::to_string(r) + " " + std::string(600, 'x')),
                      T(std::string(200, 'q')), T("②"), T(std::string(300, 'e'))});
   write_workbook(path, {{Q, queue}, {kBlankNormal, {{T("1"), T("apple pie")}}}});
   open(path);
