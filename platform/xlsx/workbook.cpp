@@ -809,8 +809,9 @@ struct Workbook::Impl final : PartAccess {
   Status ordered_sheet(int index, pugi::xml_node& sheet_data) override {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
-    s = check_one_reading(index, sheet_data);
+    s = check_own_part(index);
     if (!s) return s;
+    // A sheet that names a row twice is refused by normalise, before it changes anything.
     return normalise(sheets[std::size_t(index)], sheet_data);
   }
 
@@ -819,6 +820,16 @@ struct Workbook::Impl final : PartAccess {
   // the other), one whose data names a row twice (readers take the two as one). A sheet already
   // put in order was checked.
   Status check_one_reading(int index, pugi::xml_node sheet_data) const override {
+    if (Status s = check_own_part(index); !s) return s;
+    const SheetInfo& info = sheets[std::size_t(index)];
+    if (info.normalised || !sheet_data) return {};
+    if (auto twice = row_named_twice(sheet_data))
+      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    return {};
+  }
+
+  // The first half of check_one_reading: no other sheet names this sheet's part.
+  Status check_own_part(int index) const {
     const SheetInfo& info = sheets[std::size_t(index)];
     for (std::size_t other = 0; other < sheets.size(); ++other)
       if (int(other) != index && ascii_lower(sheets[other].part) == ascii_lower(info.part)) {
@@ -827,9 +838,6 @@ struct Workbook::Impl final : PartAccess {
         return sheets_share_part(first.node.attribute("name").value(), second.node.attribute("name").value(),
                                  info.part);
       }
-    if (info.normalised || !sheet_data) return {};
-    if (auto twice = row_named_twice(sheet_data))
-      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
     return {};
   }
 
@@ -1041,24 +1049,39 @@ struct Workbook::Impl final : PartAccess {
   }
 
   // Gives every row and cell an explicit position and puts them in order, so writes can find
-  // their place by walking forward.
+  // their place by walking forward. A sheet that names a row twice is refused first, left as it
+  // stands (check_one_reading's refusal, from the same walk).
   Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
     if (info.normalised) return {};
     struct Item {
       int index;
       pugi::xml_node node;
     };
+    // The rows as readers number them, before anything is changed.
     std::vector<Item> rows;
     int last = 0;
     bool sorted = true;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
-      int n = int_attr(r, "r", last + 1);
-      if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
+      const pugi::xml_attribute ra = r.attribute("r");
+      const std::optional<int> own = ra ? parse_int(ra.value()) : std::nullopt;
+      const int n = own ? *own : last + 1;
       if (n <= last) sorted = false;
       last = n;
-      if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
       rows.push_back({n, r});
+    }
+    if (!sorted) {
+      std::vector<int> numbers(rows.size());
+      std::transform(rows.begin(), rows.end(), numbers.begin(), [](const Item& r) { return r.index; });
+      std::sort(numbers.begin(), numbers.end());
+      if (auto twice = std::adjacent_find(numbers.begin(), numbers.end()); twice != numbers.end())
+        return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    }
+    for (const Item& row : rows) {
+      const int n = row.index;
+      pugi::xml_node r = row.node;
+      if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
+      if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
       std::vector<Item> cells;
       int col = 0;
       bool cells_sorted = true;

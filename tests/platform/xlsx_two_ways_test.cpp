@@ -105,5 +105,50 @@ TEST(XlsxTwoWays, RowsOutOfOrderReadAndDeleteOneWay) {
   EXPECT_EQ(cells[kTypeSheet], nlohmann::json::parse(R"([["P-1", "지문 1", "문제 1"], ["P-3", "지문 3", "문제 3"]])"));
 }
 
+// The rows and cells of 유형_Normal in the order they stand, each with its own number (or none).
+nlohmann::json type_sheet_rows(const std::filesystem::path& file) {
+  const test::CommandResult r = test::run_python(R"py(
+import json, re, sys, zipfile
+data = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet2.xml").decode()
+tags = re.findall(r'<(?:x:)?(row|c)\b([^>]*)>', data)
+print(json.dumps([[name, (re.findall(r'\br="([^"]*)"', attributes) or [""])[0]] for name, attributes in tags]))
+)py",
+                                                 {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+// A sheet that names a row twice is refused at every write, and the refusal changes nothing of it:
+// the rows read as before, a second write is refused as the first, and an edit the sheet does take
+// (its column widths) saves its rows and cells as they were stored, in their order, unnumbered
+// ones unnumbered.
+TEST(XlsxTwoWays, ASheetNamingARowTwiceIsLeftAsStoredByARefusedWrite) {
+  test::TempDir dir;
+  for (const char* kind : {"row twice", "row twice, prefixed"}) {
+    const auto file = dir / (std::string(kind) + ".xlsx");
+    testing::make_two_ways_book(file, kind);
+    const nlohmann::json stored = type_sheet_rows(file);
+    Workbook wb;
+    expect_ok(wb.open(file), kind);
+    std::vector<std::vector<std::string>> before;
+    expect_ok(wb.read_sheet_text(kTypeSheet, before), kind);
+    for (const char* attempt : {"first", "second"}) {
+      const Status cells = wb.write_cells(kTypeSheet, {{3, 3, Cell::make_text("새 문제")}});
+      const Status rows = wb.write_rows(kTypeSheet, {{Cell::make_text("P-9")}}, {3, 1, 1, false, CellStyle::Keep});
+      for (const Status& s : {cells, rows}) {
+        EXPECT_EQ(s.code, ErrorCode::NotXlsx) << kind << ", " << attempt;
+        EXPECT_NE(s.error.find("2행이 두 번"), std::string::npos) << kind << ", " << attempt << ": " << s.error;
+      }
+      std::vector<std::vector<std::string>> after;
+      expect_ok(wb.read_sheet_text(kTypeSheet, after), kind);
+      EXPECT_EQ(after, before) << kind << ", after the " << attempt << " refused write";
+    }
+    EXPECT_FALSE(wb.modified()) << kind;
+    expect_ok(wb.set_column_widths(kTypeSheet, {20}), kind);
+    expect_ok(wb.save(), kind);
+    EXPECT_EQ(type_sheet_rows(file), stored) << kind;
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::xlsx
