@@ -807,12 +807,18 @@ struct Workbook::Impl final : PartAccess {
 
   // A sheet's data for a write, its rows and cells put in order first.
   Status ordered_sheet(int index, pugi::xml_node& sheet_data) override {
+    return ordered_sheet_indexed(index, sheet_data, false);
+  }
+
+  // The same, for a write that looks its rows up next (row_at): when this puts the sheet in order,
+  // its row index is built from the rows that walk gathered.
+  Status ordered_sheet_indexed(int index, pugi::xml_node& sheet_data, bool index_rows) {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
     s = check_own_part(index);
     if (!s) return s;
     // A sheet that names a row twice is refused by normalise, before it changes anything.
-    return normalise(sheets[std::size_t(index)], sheet_data);
+    return normalise(sheets[std::size_t(index)], sheet_data, index_rows);
   }
 
   // A sheet that can be read more than one way takes no write of its cells or rows, which could not
@@ -1050,8 +1056,10 @@ struct Workbook::Impl final : PartAccess {
 
   // Gives every row and cell an explicit position and puts them in order, so writes can find
   // their place by walking forward. A sheet that names a row twice is refused first, left as it
-  // stands (check_one_reading's refusal, from the same walk).
-  Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
+  // stands (check_one_reading's refusal, from the same walk). index_rows: the sheet's row index
+  // (row_at) is built from the rows it put in order, when every row's own number reads as the one
+  // it is counted by; otherwise row_at builds it by a walk of its own.
+  Status normalise(SheetInfo& info, pugi::xml_node sheet_data, bool index_rows) {
     if (info.normalised) return {};
     struct Item {
       int index;
@@ -1061,10 +1069,12 @@ struct Workbook::Impl final : PartAccess {
     std::vector<Item> rows;
     int last = 0;
     bool sorted = true;
+    bool numbered = true;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
       const pugi::xml_attribute ra = r.attribute("r");
       const std::optional<int> own = ra ? parse_int(ra.value()) : std::nullopt;
+      numbered = numbered && (own || !ra);
       const int n = own ? *own : last + 1;
       if (n <= last) sorted = false;
       last = n;
@@ -1111,6 +1121,11 @@ struct Workbook::Impl final : PartAccess {
     if (!sorted) {
       std::stable_sort(rows.begin(), rows.end(), [](const Item& a, const Item& b) { return a.index < b.index; });
       for (auto& r : rows) sheet_data.append_move(r.node);
+    }
+    if (index_rows && numbered && !info.rows_indexed) {
+      info.rows_by_number.clear();
+      for (const Item& r : rows) info.rows_by_number.emplace_hint(info.rows_by_number.end(), r.index, r.node);
+      info.rows_indexed = true;
     }
     info.normalised = true;
     return {};
@@ -1456,7 +1471,7 @@ struct Workbook::Impl final : PartAccess {
     if (area.first_column + width - 1 > kMaxColumns || area.first_row + int(rows.size()) - 1 > kMaxRows)
       return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
     pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+    Status s = ordered_sheet_indexed(index, sheet_data, true);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
     SharedFormulas masters;
@@ -1530,7 +1545,7 @@ struct Workbook::Impl final : PartAccess {
         return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 주소");
     if (cells.empty()) return {};
     pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+    Status s = ordered_sheet_indexed(index, sheet_data, true);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
     std::vector<std::size_t> order(cells.size());

@@ -150,5 +150,107 @@ TEST(XlsxTwoWays, ASheetNamingARowTwiceIsLeftAsStoredByARefusedWrite) {
   }
 }
 
+// Rows stored out of order and rows and cells without a number, then written: each write lands on
+// the row readers count, rows written later (a new row between, one after the last, a delete) are
+// found again, and the file saves with its rows numbered and in order.
+TEST(XlsxTwoWays, RowsOutOfOrderOrUnnumberedTakeWritesWhereReadersCountThem) {
+  // Rows as stored: 1, (none) = 2, 5, 3 (B3 before A3), (none) = 4; every cell "A<n>", "B<n>".
+  static const char* script = R"py(
+import re, sys, zipfile, openpyxl
+path = sys.argv[1]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "대기열"
+for i in range(1, 6):
+    ws.append([f"A{i}", f"B{i}"])
+plain = path + ".plain.xlsx"
+wb.save(plain)
+with zipfile.ZipFile(plain) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+    for item in src.infolist():
+        data = src.read(item.filename).decode()
+        if item.filename == "xl/worksheets/sheet1.xml":
+            rows = re.findall(r'<row r="\d+".*?</row>', data)
+            assert len(rows) == 5
+            bare = lambda row: re.sub(r' r="[A-Z]*\d+"', "", row)
+            cells = re.findall(r"<c .*?</c>", rows[2])
+            swapped = rows[2].replace(cells[0] + cells[1], cells[1] + cells[0])
+            data = data.replace("".join(rows), rows[0] + bare(rows[1]) + rows[4] + swapped + bare(rows[3]))
+        out.writestr(item, data)
+)py";
+  using Texts = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    std::function<Status(Workbook&)> write;
+    Texts expected;  // A-C of rows 1 to the last
+  } cases[] = {
+      {"cells into numbered, unnumbered and new rows",
+       [](Workbook& wb) {
+         return wb.write_cells("대기열", {{6, 1, Cell::make_text("A6")},
+                                          {2, 2, Cell::make_text("새 B2")},
+                                          {4, 3, Cell::make_text("C4")},
+                                          {5, 1, Cell::make_text("새 A5")},
+                                          {3, 3, Cell::make_text("C3")}});
+       },
+       {{"A1", "B1", ""},
+        {"A2", "새 B2", ""},
+        {"A3", "B3", "C3"},
+        {"A4", "B4", "C4"},
+        {"새 A5", "B5", ""},
+        {"A6", "", ""}}},
+      {"an area over an unnumbered row",
+       [](Workbook& wb) {
+         return wb.write_rows("대기열", {{Cell::make_text("새 A4")}, {Cell::make_text("새 A5")}},
+                              {4, 1, 1, false, CellStyle::Keep});
+       },
+       {{"A1", "B1", ""}, {"A2", "B2", ""}, {"A3", "B3", ""}, {"새 A4", "B4", ""}, {"새 A5", "B5", ""}}},
+      {"cells, a row deleted, cells again",
+       [](Workbook& wb) {
+         if (Status s = wb.write_cells("대기열", {{8, 1, Cell::make_text("A8")}}); !s) return s;
+         if (Status s = wb.delete_rows("대기열", 2, 1); !s) return s;
+         return wb.write_cells("대기열", {{1, 3, Cell::make_text("C1")},
+                                          {3, 3, Cell::make_text("C3")},
+                                          {6, 1, Cell::make_text("A6")},
+                                          {7, 2, Cell::make_text("B7")}});
+       },
+       {{"A1", "B1", "C1"},
+        {"A3", "B3", ""},
+        {"A4", "B4", "C3"},
+        {"A5", "B5", ""},
+        {"", "", ""},
+        {"A6", "", ""},
+        {"A8", "B7", ""}}},
+  };
+  test::TempDir dir;
+  const auto stored = dir / "stored.xlsx";
+  const test::CommandResult made = test::run_python(script, {stored.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const Case& c : cases) {
+    const auto file = dir / (std::string(c.what) + ".xlsx");
+    std::filesystem::copy_file(stored, file);
+    Workbook wb;
+    expect_ok(wb.open(file), c.what);
+    expect_ok(c.write(wb), c.what);
+    Texts texts;
+    expect_ok(wb.read_sheet_text("대기열", texts, 3), c.what);
+    EXPECT_EQ(texts, c.expected) << c.what;
+    expect_ok(wb.save(), c.what);
+    // Another reader takes the rows as this one does, from rows numbered once each, in order.
+    const test::CommandResult saved = test::run_python(R"py(
+import json, re, sys, zipfile, openpyxl
+data = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+numbers = [int(n) for n in re.findall(r'<row r="(\d+)"', data)]
+assert numbers == sorted(set(numbers)) and len(numbers) == data.count("<row"), numbers
+for number, cells in re.findall(r'<row r="(\d+)"[^>]*>(.*?)</row>', data):
+    refs = re.findall(r'<c\b[^>]*?\br="([A-Z]+)(\d+)"', cells)
+    assert len(refs) == cells.count("<c") and all(row == number for _, row in refs), (number, refs)
+ws = openpyxl.load_workbook(sys.argv[1])["대기열"]
+print(json.dumps([[c or "" for c in row] for row in ws.iter_rows(max_col=3, values_only=True)], ensure_ascii=False))
+)py",
+                                                       {file.string()});
+    ASSERT_EQ(saved.exit_code, 0) << c.what << ": " << saved.err;
+    EXPECT_EQ(nlohmann::json::parse(saved.out), nlohmann::json(c.expected)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::xlsx
