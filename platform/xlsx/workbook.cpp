@@ -1054,6 +1054,19 @@ struct Workbook::Impl final : PartAccess {
     *at = '\0';
   }
 
+  // The column of `ref` when it is already what cell_ref_text writes for a cell of that column in
+  // the row whose number reads `row_digits` ("B12" in row 12), else 0: the usual cell of a stored
+  // sheet, taken without parsing its row or writing its reference again.
+  static int column_of_written_ref(const char* ref, std::string_view row_digits) {
+    int column = 0, letters = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref) {
+      if (++letters > 3) return 0;
+      column = column * 26 + (*ref - 'A' + 1);
+    }
+    if (letters == 0 || column > kMaxColumns) return 0;
+    return std::strncmp(ref, row_digits.data(), row_digits.size()) == 0 && ref[row_digits.size()] == '\0' ? column : 0;
+  }
+
   // Gives every row and cell an explicit position and puts them in order, so writes can find
   // their place by walking forward. A sheet that names a row twice is refused first, left as it
   // stands (check_one_reading's refusal, from the same walk). index_rows: the sheet's row index
@@ -1087,19 +1100,24 @@ struct Workbook::Impl final : PartAccess {
       if (auto twice = std::adjacent_find(numbers.begin(), numbers.end()); twice != numbers.end())
         return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
     }
+    std::vector<Item> cells;  // of one row at a time
     for (const Item& row : rows) {
       const int n = row.index;
       pugi::xml_node r = row.node;
       if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
       if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
-      std::vector<Item> cells;
+      char digits[16];
+      const std::string_view row_digits(digits,
+                                        std::size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+      cells.clear();
       int col = 0;
       bool cells_sorted = true;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         pugi::xml_attribute ra = c.attribute("r");
-        int k = col + 1;
-        if (ra) {
+        int k = ra ? column_of_written_ref(ra.value(), row_digits) : col + 1;
+        const bool as_written = ra && k > 0;
+        if (ra && !as_written) {
           auto ref = parse_cell_ref(ra.value());
           if (!ref) return damaged("잘못된 셀 주소");
           k = ref->column;
@@ -1107,10 +1125,12 @@ struct Workbook::Impl final : PartAccess {
         if (k > kMaxColumns) return damaged("잘못된 셀 주소");
         if (k <= col) cells_sorted = false;
         col = k;
-        char ref[16];
-        cell_ref_text(k, n, ref);
-        if (!ra) ra = c.append_attribute("r");
-        if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
+        if (!as_written) {
+          char ref[16];
+          cell_ref_text(k, n, ref);
+          if (!ra) ra = c.append_attribute("r");
+          if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
+        }
         cells.push_back({k, c});
       }
       if (!cells_sorted) {

@@ -154,7 +154,8 @@ TEST(XlsxTwoWays, ASheetNamingARowTwiceIsLeftAsStoredByARefusedWrite) {
 // the row readers count, rows written later (a new row between, one after the last, a delete) are
 // found again, and the file saves with its rows numbered and in order.
 TEST(XlsxTwoWays, RowsOutOfOrderOrUnnumberedTakeWritesWhereReadersCountThem) {
-  // Rows as stored: 1, (none) = 2, 5, 3 (B3 before A3), (none) = 4; every cell "A<n>", "B<n>".
+  // Rows as stored: 1, (none) = 2, 5 (its cells named "A9" and "b5"), 3 (B3 before A3), (none) = 4;
+  // every cell "A<n>", "B<n>".
   static const char* script = R"py(
 import re, sys, zipfile, openpyxl
 path = sys.argv[1]
@@ -174,7 +175,8 @@ with zipfile.ZipFile(plain) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLA
             bare = lambda row: re.sub(r' r="[A-Z]*\d+"', "", row)
             cells = re.findall(r"<c .*?</c>", rows[2])
             swapped = rows[2].replace(cells[0] + cells[1], cells[1] + cells[0])
-            data = data.replace("".join(rows), rows[0] + bare(rows[1]) + rows[4] + swapped + bare(rows[3]))
+            misnamed = rows[4].replace('r="A5"', 'r="A9"').replace('r="B5"', 'r="b5"')
+            data = data.replace("".join(rows), rows[0] + bare(rows[1]) + misnamed + swapped + bare(rows[3]))
         out.writestr(item, data)
 )py";
   using Texts = std::vector<std::vector<std::string>>;
