@@ -191,6 +191,8 @@ std::string serialise_xml(const pugi::xml_document& doc, std::size_t size_hint =
 std::string serialise_node(const pugi::xml_node& node);
 
 std::string_view local_name(const char* qualified);
+// Whether a node is an element of local name `local` (a name without prefix), whatever its
+// prefix; the first such child of `parent`.
 bool is(const pugi::xml_node& node, std::string_view local);
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view local);
 // The prefix ("x:" or "") of an element, to name new siblings alike.

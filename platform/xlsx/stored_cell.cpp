@@ -150,18 +150,27 @@ bool write_stored(pugi::xml_node c, const StoredCell& stored, const Cell& value,
 
 std::vector<ArrayRange> multi_cell_arrays(pugi::xml_node sheet_data) {
   std::vector<ArrayRange> out;
-  std::vector<std::pair<int, int>> places;  // every cell element of the sheet, in order
-  for_each_cell(sheet_data, [&](pugi::xml_node c, const CellRef& at) {
-    places.push_back({at.row, at.column});
-    pugi::xml_node f = child(c, "f");
-    if (!f || std::string_view(f.attribute("t").value()) != "array") return;
-    auto area = parse_area(f.attribute("ref").value());
-    if (!area || (area->first.row == area->second.row && area->first.column == area->second.column)) return;
-    out.push_back({at.row, at.column, area->first.row, area->first.column, area->second.row, area->second.column, {}});
-  });
-  for (const auto& [r, c] : places)
+  // Most sheets hold no array formula: a cell's formula is looked at before its reference is read,
+  // and the ranges' cells are gathered only once there is a range.
+  for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
+    if (!is(r, "row")) continue;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!is(c, "c")) continue;
+      pugi::xml_node f = child(c, "f");
+      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
+      auto at = parse_cell_ref(c.attribute("r").value());
+      if (!at) continue;
+      auto area = parse_area(f.attribute("ref").value());
+      if (!area || (area->first.row == area->second.row && area->first.column == area->second.column)) continue;
+      out.push_back(
+          {at->row, at->column, area->first.row, area->first.column, area->second.row, area->second.column, {}});
+    }
+  }
+  if (out.empty()) return out;
+  for_each_cell(sheet_data, [&](pugi::xml_node, const CellRef& at) {
     for (ArrayRange& a : out)
-      if (a.contains(r, c)) a.cells.push_back({r, c});
+      if (a.contains(at.row, at.column)) a.cells.push_back({at.row, at.column});
+  });
   return out;
 }
 

@@ -807,11 +807,18 @@ struct Workbook::Impl final : PartAccess {
 
   // A sheet's data for a write, its rows and cells put in order first.
   Status ordered_sheet(int index, pugi::xml_node& sheet_data) override {
+    return ordered_sheet_indexed(index, sheet_data, false);
+  }
+
+  // The same, for a write that looks its rows up next (row_at): when this puts the sheet in order,
+  // its row index is built from the rows that walk gathered.
+  Status ordered_sheet_indexed(int index, pugi::xml_node& sheet_data, bool index_rows) {
     Status s = sheet_xml(index, sheet_data, true);
     if (!s) return s;
-    s = check_one_reading(index, sheet_data);
+    s = check_own_part(index);
     if (!s) return s;
-    return normalise(sheets[std::size_t(index)], sheet_data);
+    // A sheet that names a row twice is refused by normalise, before it changes anything.
+    return normalise(sheets[std::size_t(index)], sheet_data, index_rows);
   }
 
   // A sheet that can be read more than one way takes no write of its cells or rows, which could not
@@ -819,6 +826,16 @@ struct Workbook::Impl final : PartAccess {
   // the other), one whose data names a row twice (readers take the two as one). A sheet already
   // put in order was checked.
   Status check_one_reading(int index, pugi::xml_node sheet_data) const override {
+    if (Status s = check_own_part(index); !s) return s;
+    const SheetInfo& info = sheets[std::size_t(index)];
+    if (info.normalised || !sheet_data) return {};
+    if (auto twice = row_named_twice(sheet_data))
+      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    return {};
+  }
+
+  // The first half of check_one_reading: no other sheet names this sheet's part.
+  Status check_own_part(int index) const {
     const SheetInfo& info = sheets[std::size_t(index)];
     for (std::size_t other = 0; other < sheets.size(); ++other)
       if (int(other) != index && ascii_lower(sheets[other].part) == ascii_lower(info.part)) {
@@ -827,9 +844,6 @@ struct Workbook::Impl final : PartAccess {
         return sheets_share_part(first.node.attribute("name").value(), second.node.attribute("name").value(),
                                  info.part);
       }
-    if (info.normalised || !sheet_data) return {};
-    if (auto twice = row_named_twice(sheet_data))
-      return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
     return {};
   }
 
@@ -1040,33 +1054,70 @@ struct Workbook::Impl final : PartAccess {
     *at = '\0';
   }
 
+  // The column of `ref` when it is already what cell_ref_text writes for a cell of that column in
+  // the row whose number reads `row_digits` ("B12" in row 12), else 0: the usual cell of a stored
+  // sheet, taken without parsing its row or writing its reference again.
+  static int column_of_written_ref(const char* ref, std::string_view row_digits) {
+    int column = 0, letters = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref) {
+      if (++letters > 3) return 0;
+      column = column * 26 + (*ref - 'A' + 1);
+    }
+    if (letters == 0 || column > kMaxColumns) return 0;
+    return std::strncmp(ref, row_digits.data(), row_digits.size()) == 0 && ref[row_digits.size()] == '\0' ? column : 0;
+  }
+
   // Gives every row and cell an explicit position and puts them in order, so writes can find
-  // their place by walking forward.
-  Status normalise(SheetInfo& info, pugi::xml_node sheet_data) {
+  // their place by walking forward. A sheet that names a row twice is refused first, left as it
+  // stands (check_one_reading's refusal, from the same walk). index_rows: the sheet's row index
+  // (row_at) is built from the rows it put in order, when every row's own number reads as the one
+  // it is counted by; otherwise row_at builds it by a walk of its own.
+  Status normalise(SheetInfo& info, pugi::xml_node sheet_data, bool index_rows) {
     if (info.normalised) return {};
     struct Item {
       int index;
       pugi::xml_node node;
     };
+    // The rows as readers number them, before anything is changed.
     std::vector<Item> rows;
     int last = 0;
     bool sorted = true;
+    bool numbered = true;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
-      int n = int_attr(r, "r", last + 1);
-      if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
+      const pugi::xml_attribute ra = r.attribute("r");
+      const std::optional<int> own = ra ? parse_int(ra.value()) : std::nullopt;
+      numbered = numbered && (own || !ra);
+      const int n = own ? *own : last + 1;
       if (n <= last) sorted = false;
       last = n;
-      if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
       rows.push_back({n, r});
-      std::vector<Item> cells;
+    }
+    if (!sorted) {
+      std::vector<int> numbers(rows.size());
+      std::transform(rows.begin(), rows.end(), numbers.begin(), [](const Item& r) { return r.index; });
+      std::sort(numbers.begin(), numbers.end());
+      if (auto twice = std::adjacent_find(numbers.begin(), numbers.end()); twice != numbers.end())
+        return sheet_names_row_twice(info.node.attribute("name").value(), *twice);
+    }
+    std::vector<Item> cells;  // of one row at a time
+    for (const Item& row : rows) {
+      const int n = row.index;
+      pugi::xml_node r = row.node;
+      if (n < 1 || n > kMaxRows) return damaged("잘못된 행 번호");
+      if (!r.attribute("r")) r.append_attribute("r").set_value(std::to_string(n).c_str());
+      char digits[16];
+      const std::string_view row_digits(digits,
+                                        std::size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+      cells.clear();
       int col = 0;
       bool cells_sorted = true;
       for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is(c, "c")) continue;
         pugi::xml_attribute ra = c.attribute("r");
-        int k = col + 1;
-        if (ra) {
+        int k = ra ? column_of_written_ref(ra.value(), row_digits) : col + 1;
+        const bool as_written = ra && k > 0;
+        if (ra && !as_written) {
           auto ref = parse_cell_ref(ra.value());
           if (!ref) return damaged("잘못된 셀 주소");
           k = ref->column;
@@ -1074,10 +1125,12 @@ struct Workbook::Impl final : PartAccess {
         if (k > kMaxColumns) return damaged("잘못된 셀 주소");
         if (k <= col) cells_sorted = false;
         col = k;
-        char ref[16];
-        cell_ref_text(k, n, ref);
-        if (!ra) ra = c.append_attribute("r");
-        if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
+        if (!as_written) {
+          char ref[16];
+          cell_ref_text(k, n, ref);
+          if (!ra) ra = c.append_attribute("r");
+          if (std::strcmp(ref, ra.value()) != 0) ra.set_value(ref);
+        }
         cells.push_back({k, c});
       }
       if (!cells_sorted) {
@@ -1088,6 +1141,11 @@ struct Workbook::Impl final : PartAccess {
     if (!sorted) {
       std::stable_sort(rows.begin(), rows.end(), [](const Item& a, const Item& b) { return a.index < b.index; });
       for (auto& r : rows) sheet_data.append_move(r.node);
+    }
+    if (index_rows && numbered && !info.rows_indexed) {
+      info.rows_by_number.clear();
+      for (const Item& r : rows) info.rows_by_number.emplace_hint(info.rows_by_number.end(), r.index, r.node);
+      info.rows_indexed = true;
     }
     info.normalised = true;
     return {};
@@ -1433,7 +1491,7 @@ struct Workbook::Impl final : PartAccess {
     if (area.first_column + width - 1 > kMaxColumns || area.first_row + int(rows.size()) - 1 > kMaxRows)
       return Status::failure(ErrorCode::InvalidArgument, "셀 범위가 시트 크기를 넘습니다");
     pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+    Status s = ordered_sheet_indexed(index, sheet_data, true);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
     SharedFormulas masters;
@@ -1507,7 +1565,7 @@ struct Workbook::Impl final : PartAccess {
         return Status::failure(ErrorCode::InvalidArgument, "잘못된 셀 주소");
     if (cells.empty()) return {};
     pugi::xml_node sheet_data;
-    Status s = ordered_sheet(index, sheet_data);
+    Status s = ordered_sheet_indexed(index, sheet_data, true);
     if (!s) return s;
     SheetInfo& info = sheets[std::size_t(index)];
     std::vector<std::size_t> order(cells.size());

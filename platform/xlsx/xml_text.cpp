@@ -126,7 +126,13 @@ std::string_view local_name(const char* qualified) {
 }
 
 bool is(const pugi::xml_node& node, std::string_view local) {
-  return node.type() == pugi::node_element && local_name(node.name()) == local;
+  if (node.type() != pugi::node_element) return false;
+  // Asked of every row and cell of a sheet at each walk: the name is compared where it stands,
+  // unmeasured, and looked into for a prefix only when it is not the local name itself.
+  const char* name = node.name();
+  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return true;
+  const char* colon = std::strchr(name, ':');
+  return colon && std::string_view(colon + 1) == local;
 }
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {

@@ -165,6 +165,53 @@ ws.formula_attributes["J1"] = {"t": "array", "ref": "J1:J2"})");
   }
 }
 
+// The same, when the sheet's first write is a write of single cells: a cell of the array written
+// alone is refused, the whole array emptied or a cell beside it is written.
+TEST(XlsxStoredCells, AnArrayStaysWholeWhenCellWritesAreTheSheetsFirst) {
+  struct Case {
+    const char* what;
+    std::vector<CellWrite> cells;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a cell inside it", {{5, 4, Cell::make_number(1)}}, true},
+      {"its first cell", {{4, 4, Cell::make_text("x")}}, true},
+      {"its first cell emptied", {{4, 4, Cell{}}}, true},
+      {"every cell of it emptied", {{5, 4, Cell{}}, {4, 4, Cell{}}}, false},
+      {"cells beside it and below", {{4, 5, Cell::make_text("옆")}, {6, 4, Cell::make_text("아래")}}, false},
+      {"over a plain formula", {{2, 5, Cell::make_number(7)}}, false},
+  };
+  test::TempDir dir;
+  const auto file = dir / "array.xlsx";
+  testing::make_with_openpyxl(file, R"(
+for i in range(1, 7):
+    ws.append([f"P-{i}", i])
+ws["E2"] = "=B2+1"
+ws["D4"], ws["D5"] = "=B4:B5*2", 10
+ws.formula_attributes["D4"] = {"t": "array", "ref": "D4:D5"})");
+  for (const Case& c : cases) {
+    Workbook wb;
+    expect_ok(wb.open(file), c.what);
+    const Status s = wb.write_cells("대기열", c.cells);
+    if (c.refused) {
+      EXPECT_EQ(s.code, ErrorCode::InvalidArgument) << c.what;
+      EXPECT_NE(s.error.find("배열 수식"), std::string::npos) << c.what << ": " << s.error;
+      EXPECT_FALSE(wb.modified()) << c.what;
+      continue;
+    }
+    expect_ok(s, c.what);
+    for (const CellWrite& w : c.cells) {
+      Cell now;
+      expect_ok(wb.read_cell("대기열", w.row, w.column, now), c.what);
+      EXPECT_EQ(now.kind, w.cell.kind) << c.what << ", row " << w.row << " column " << w.column;
+      EXPECT_EQ(now.number, w.cell.number) << c.what << ", row " << w.row << " column " << w.column;
+      if (w.cell.kind == CellKind::Text) {
+        EXPECT_EQ(now.text, w.cell.text) << c.what;
+      }
+    }
+  }
+}
+
 // A cell carried to another sheet of its workbook keeps its stored form (its shared string too);
 // carried into another workbook it is written from its value, naming nothing of the first file.
 TEST(XlsxStoredCells, CellsCarriedElsewhereKeepTheirFormOrFallBackToTheirValue) {
