@@ -24,6 +24,16 @@ std::vector<CellWrite> whole_row(const Row& row, int number) {
   return out;
 }
 
+// Whether `s` is the refusal of a write that would break an array formula, the workbook left
+// unchanged.
+bool refused_for_an_array(const Status& s, const Workbook& wb, const char* what) {
+  if (s.ok()) return false;
+  EXPECT_EQ(s.code, ErrorCode::InvalidArgument) << what;
+  EXPECT_NE(s.error.find("배열 수식"), std::string::npos) << what << ": " << s.error;
+  EXPECT_FALSE(wb.modified()) << what;
+  return true;
+}
+
 // The bold runs of cells of the first sheet, read from the package by Python's own XML reader
 // (shared strings through the index the cell names).
 json rich_runs(const std::filesystem::path& file, const std::string& b, const std::string& k) {
@@ -143,9 +153,7 @@ ws.formula_attributes["J1"] = {"t": "array", "ref": "J1:J2"})");
     c.change(rows);
     const Status s = wb.write_rows("대기열", rows);
     if (c.refused) {
-      EXPECT_EQ(s.code, ErrorCode::InvalidArgument) << c.what;
-      EXPECT_NE(s.error.find("배열 수식"), std::string::npos) << c.what << ": " << s.error;
-      EXPECT_FALSE(wb.modified()) << c.what;
+      EXPECT_TRUE(refused_for_an_array(s, wb, c.what));
       continue;
     }
     expect_ok(s, c.what);
@@ -194,9 +202,7 @@ ws.formula_attributes["D4"] = {"t": "array", "ref": "D4:D5"})");
     expect_ok(wb.open(file), c.what);
     const Status s = wb.write_cells("대기열", c.cells);
     if (c.refused) {
-      EXPECT_EQ(s.code, ErrorCode::InvalidArgument) << c.what;
-      EXPECT_NE(s.error.find("배열 수식"), std::string::npos) << c.what << ": " << s.error;
-      EXPECT_FALSE(wb.modified()) << c.what;
+      EXPECT_TRUE(refused_for_an_array(s, wb, c.what));
       continue;
     }
     expect_ok(s, c.what);
