@@ -579,16 +579,21 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
   if (has("삽입")) {
     // The sentence to insert is taken out of the passage; the five places run through the rest,
     // and the right one is where it stood.
-    const std::vector<std::string> all = passage_sentences(body, 6);
-    const std::string given = all[answer];
+    // A passage of fewer than six sentences has fewer places between them: the places left over
+    // follow its end, and the sentence is never taken from there.
+    const std::vector<std::string> own = passage_sentences(body, 0);
+    const std::vector<std::string> all = own.size() >= 2 ? own : passage_sentences(body, 6);
+    const std::size_t place = 1 + (answer - 1) % std::min<std::size_t>(5, all.size() - 1);
+    const std::string given = all[place];
     std::vector<std::string> rest = all;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(answer));
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(place));
     std::string text = rest[0];
     for (std::size_t j = 1; j < rest.size() || j <= 5; ++j) {
       if (j <= 5) text += " ( " + circled_number(static_cast<int>(j)) + " )";
       if (j < rest.size()) text += " " + rest[j];
     }
-    return "❮ " + given + " ❯\n" + text + "\nAnswer: " + answer_mark + "\n" + option_analysis(words, answer);
+    return "❮ " + given + " ❯\n" + text + "\nAnswer: " + circled_number(static_cast<int>(place)) + "\n" +
+           option_analysis(words, place);
   }
   if (has("주제") || has("제목") || has("요지")) {
     const bool topic = has("주제"), title = has("제목");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "generation/core/result_split.hpp"
+#include "generation/core/result_split_text.hpp"
 #include "generation/core/sample_results.hpp"
 #include "shell/core/question_types.hpp"
 
@@ -176,6 +177,130 @@ TEST(SplitSamples, EdgeForms) {
       EXPECT_FALSE(r.question.empty()) << key;
     }
   }
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// White space runs made one blank, ends trimmed: the texts compare as a reader sees them.
+std::string samples_squeezed(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    const bool space = std::isspace(static_cast<unsigned char>(ch));
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : ch;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<std::string> samples_lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// "(B) - (C) - (A)" as its labels.
+std::vector<std::string> split_on_labels(const std::string& order) {
+  std::vector<std::string> out;
+  for (std::size_t p = order.find('('); p != std::string::npos; p = order.find('(', p + 1))
+    out.push_back(order.substr(p, 3));
+  return out;
+}
+
+const std::string kPassageLong =
+    "Many students believe that memory works like a simple camera that records every moment. In fact, the brain "
+    "rebuilds each event from small pieces every time we recall it. Researchers have found that people often add "
+    "details that never really happened at all. This shows that remembering is a creative process rather than a "
+    "faithful copy. Because of this, strong feelings can increase our confidence without making us more accurate. "
+    "Teachers can protect their students from false certainty by asking them to check their notes. Regular reviews "
+    "spaced over several days help the brain keep the right details.";
+
+// Reading an item the way its key says gives the passage back: the parts of an order item in the
+// key's order, the sentence of an insertion item at the key's place, the key's choice in the blank,
+// the grammar item's correction in place of its wrong form.
+TEST(SplitSamples, TheKeyRestoresThePassage) {
+  SamplesTagger tagger;
+  for (const std::string& passage : {kPassageLong, kPassageA, kPassageB}) {
+    for (int id = 1; id <= 6; ++id) {
+      const std::string pid = "k-" + std::to_string(id);
+      std::mt19937 rng(1);
+      auto split = [&](const std::string& key, const std::string& sent) {
+        return process_result_based_on_sheet_type(sample_result_text(key, pid, sent), key, sent, pid, tagger, rng);
+      };
+      SCOPED_TRACE(pid + " " + passage.substr(0, 20));
+      // 순서: the given text, then the parts in the key's order.
+      for (const char* key : {"순서_Normal", "순서_Hard"}) {
+        const SplitResult r = split(key, passage);
+        std::map<std::string, std::string> parts;
+        std::string given, order = r.answer;
+        for (const std::string& l : samples_lines(r.question)) {
+          if (l.size() > 4 && l[0] == '(' && l[2] == ')' && l[3] == ' ')
+            parts[l.substr(0, 3)] = l.substr(4);
+          else if (given.empty())
+            given = l;
+          else if (circled_number_value(l.substr(0, 3)) == circled_number_value(r.answer) && l.size() > 4)
+            order = l.substr(4);
+        }
+        std::string read = given;
+        for (const std::string& label : split_on_labels(order)) read += " " + parts[label];
+        EXPECT_EQ(samples_squeezed(read), samples_squeezed(passage)) << key << "\n" << r.question << "\n" << r.answer;
+      }
+      // 삽입: the sentence in its place, the other places dropped.
+      {
+        const SplitResult r = split("삽입_Normal", passage);
+        const std::string q = r.question;
+        const std::size_t open = q.find("❮ "), close = q.find(" ❯");
+        ASSERT_TRUE(open == 0 && close != std::string::npos) << q;
+        const std::string sentence = q.substr(open + 4, close - open - 4);
+        std::string rest = q.substr(close + 4);
+        for (int k = 1; k <= 5; ++k) {
+          const std::string place = "( " + circled_number(k) + " )";
+          const std::size_t at = rest.find(place);
+          ASSERT_NE(at, std::string::npos) << place << "\n" << rest;
+          rest.replace(at, place.size(), circled_number(k) == r.answer ? sentence : "");
+        }
+        EXPECT_EQ(samples_squeezed(rest), samples_squeezed(passage)) << q << "\n" << r.answer;
+      }
+      // 빈칸추론: the key's choice fills the blank.
+      for (const char* key : {"빈칸추론_Normal", "빈칸추론_Hard"}) {
+        const SplitResult r = split(key, passage);
+        std::string text = r.question.substr(0, r.question.find("\nWhich of the"));
+        std::string choice;
+        for (const std::string& l : samples_lines(r.question))
+          if (l.starts_with(r.answer + " ")) choice = l.substr(r.answer.size() + 1);
+        const std::size_t blank = text.find("[__________]");
+        ASSERT_NE(blank, std::string::npos) << text;
+        text.replace(blank, std::string("[__________]").size(), choice);
+        EXPECT_EQ(samples_squeezed(text), samples_squeezed(passage)) << key;
+      }
+      // 어법2단계: the correction in place of the wrong form, the marks dropped.
+      {
+        const SplitResult r = split("어법2단계_Normal", passage);
+        const std::string wrong = r.explanation.substr(0, r.explanation.find(" > "));
+        const std::string right = r.explanation.substr(r.explanation.find(" > ") + 3);
+        std::string text = r.question.substr(0, r.question.find("\n밑줄 친 부분 중"));
+        split_text::replace_all(text, r.answer + "[" + wrong + "]", right);
+        text = std::regex_replace(text, std::regex("(①|②|③|④|⑤)\\[([^\\]]*)\\]"), "$2");
+        EXPECT_EQ(samples_squeezed(text), samples_squeezed(passage)) << r.question << "\n" << r.explanation;
+      }
+    }
+  }
+  // Split marks fix the cuts of an order item: three (Normal) or four (Hard) of them.
+  SamplesTagger t;
+  std::mt19937 rng(1);
+  const std::string marked = "First part here. // Second part. // Third part, longer. // Fourth.";
+  const SplitResult r = process_result_based_on_sheet_type(sample_result_text("순서_Normal", "m", marked), "순서_Normal",
+                                                           marked, "m", t, rng);
+  const std::vector<std::string> lines = samples_lines(r.question);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "First part here.");
+  std::set<std::string> parts{lines[1].substr(4), lines[2].substr(4), lines[3].substr(4)};
+  EXPECT_EQ(parts, (std::set<std::string>{"Second part.", "Third part, longer.", "Fourth."}));
 }
 
 }  // namespace
