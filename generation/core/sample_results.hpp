@@ -1,6 +1,8 @@
 #pragma once
-// Well-formed sample result texts, in the form each type's splitter expects, built from a passage.
-// The stand-in backend answers generation requests with them; nothing here needs a window.
+// Well-formed sample result texts, built from a passage: in the form each type's splitter cuts,
+// with the stems, marks and choices the export lays out, and keys that read the passage back (the
+// order of the parts, the place of the sentence, the choice that fills the blank). The stand-in
+// backend answers generation requests with them; nothing here needs a window.
 #include <string>
 #include <string_view>
 
