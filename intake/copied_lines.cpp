@@ -262,7 +262,8 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
     if (item.contains(slot)) {
       // The given sentence: the first passage text, up to the first line that ends a sentence.
       for (qsizetype i = start; i < end; ++i) {
-        if (roles[i] != Role::Text) continue;
+        // Korean lines here are the stem as it wraps.
+        if (roles[i] != Role::Text || holds_hangul(lines[i])) continue;
         qsizetype j = i;
         while (j < end && (roles[j] == Role::Text || roles[j] == Role::Blank) && !ends_sentence(lines[j])) ++j;
         if (j + 1 < end) break_before[j + 1] = true;

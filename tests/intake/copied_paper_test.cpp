@@ -214,7 +214,9 @@ TEST(CopiedPaper, EachShapeOfACopyFillsLikeItsTidyForm) {
     EXPECT_EQ(filled(s.tidy), s.expected) << s.name << ", the tidy form";
     const std::string copied = filled(s.copied);
     EXPECT_EQ(words(copied), words(s.expected)) << s.name << ", as copied:\n" << copied;
-    if (s.line_by_line) EXPECT_EQ(copied, s.expected) << s.name << ", as copied, line by line";
+    if (s.line_by_line) {
+      EXPECT_EQ(copied, s.expected) << s.name << ", as copied, line by line";
+    }
   }
 }
 
