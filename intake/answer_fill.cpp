@@ -711,9 +711,9 @@ class Filler {
       section += kMissingAnswer;
     } else {
       const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
-      // The target's words stay on the marked word's line: a word that ends the passage takes no
-      // words of the line below (the correction line) into its target.
-      const QString gap = QStringLiteral("[^\\S\\n]+");
+      // The target's words go on over a line break, but never into a correction or answer line: a
+      // marked word that ends the passage takes nothing of the line below into its target.
+      const QString gap = QStringLiteral("(?:[^\\S\\n]+|[^\\S\\n]*\\n(?![^\\n]*(?:>|→|정답))[^\\S\\n]*)");
       const QRegularExpression target_re =
           unicode_re(QStringLiteral("%1%2(%3)(?:%4(%3))?(?:%4(%3))?")
                          .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token, gap));

@@ -45,8 +45,9 @@ bool is_label_only(const QString& line) {
 // What a line is, on its own.
 Role role_of(const QString& line, const TitleTest& is_title) {
   if (line.isEmpty()) return Role::Blank;
-  if (kCircledStarts.contains(line[0])) return holds_arrow(line) && !line.contains(QStringLiteral("→")) ? Role::Correction
-                                                                                                        : Role::Option;
+  // "① nervous → relieved" is an option; "① cold > hot" a correction.
+  if (kCircledStarts.contains(line[0]))
+    return line.contains(QLatin1Char('>')) && !line.contains(QStringLiteral("→")) ? Role::Correction : Role::Option;
   if (is_title(line)) return Role::Title;
   if (line.contains(QStringLiteral("정답"))) return Role::Answer;
   if (line.startsWith(QLatin1Char('*'))) return Role::Footnote;
@@ -128,8 +129,6 @@ bool stem_complete(const QString& line) {
   return t.endsWith(QLatin1Char('?')) || t.endsWith(QStringLiteral("시오.")) || t.endsWith(QStringLiteral("시오"));
 }
 
-bool has_hangul_line(const QString& line) { return holds_hangul(line); }
-
 // Whether the lines show the breaks of a viewer's copy.
 bool shows_viewer_breaks(const QStringList& lines, const std::vector<Role>& roles) {
   qsizetype longest = 0;
@@ -166,7 +165,8 @@ bool is_stem_line(const QString& line, const QStringList& stems) {
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
   // The paper's heading on every page: "2026학년도 9월 고3 전국연합학력평가 문제지", short or long.
-  static const QRegularExpression heading(QStringLiteral("^\\d{4}\\s*학년도\\s.*(?:학력평가|모의평가|수학능력시험|문제지)"));
+  static const QRegularExpression heading(
+      QStringLiteral("^(?:\\d{4}\\s*학년도\\s.*(?:학력평가|모의평가|수학능력시험|문제지)|제\\s*\\d\\s*교시(?:\\s*영어\\s*영역)?$)"));
   static const QRegularExpression page_number(QStringLiteral("^\\d{1,2}$"));
   // "정답" with no answer after it on its line: the answer stands on the next line.
   static const QRegularExpression open_answer(QStringLiteral("정답[^①②③④⑤1-5]*$"));
@@ -236,9 +236,12 @@ std::map<int, QChar> take_answer_table(QStringList& lines) {
 QString join_broken_slots(const QString& text) {
   static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*\\n[ \\t]*([①②③④⑤])[ \\t]*\\)"));
   static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*\\n[ \\t]*\\)"));
+  // A label inside a sentence ("value (" / "A) more"), as a summary sentence holds them.
+  static const QRegularExpression label(QStringLiteral("\\([ \\t]*\\n[ \\t]*([A-Ea-e])\\)|\\(([A-Ea-e])[ \\t]*\\n[ \\t]*\\)"));
   QString out = text;
   out.replace(open_end, QStringLiteral("( \\1 )"));
   out.replace(close_start, QStringLiteral("( \\1 )"));
+  out.replace(label, QStringLiteral("(\\1\\2)"));
   return out;
 }
 
@@ -297,9 +300,9 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
     if (role == Role::Blank) continue;
     const Role last = out_roles.empty() ? Role::Blank : out_roles.back();
     // A title or stem that has not ended takes the Korean lines that end it (up to three).
-    const bool open_stem = (last == Role::Title || last == Role::Stem) && has_hangul_line(out.back()) &&
+    const bool open_stem = (last == Role::Title || last == Role::Stem) && holds_hangul(out.back()) &&
                            !stem_complete(out.back()) && stem_lines < 3;
-    if (open_stem && (role == Role::Text || role == Role::Stem) && has_hangul_line(line)) {
+    if (open_stem && (role == Role::Text || role == Role::Stem) && holds_hangul(line)) {
       bool ends_within = false;
       for (qsizetype j = i; j < n && j < i + 3 - stem_lines; ++j) {
         if (roles[j] == Role::Blank) continue;
@@ -316,8 +319,8 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
       }
     }
     // A stem below a title that gave only the number.
-    if ((last == Role::Title || last == Role::Stem) && role == Role::Text && has_hangul_line(line) &&
-        !has_hangul_line(out.back())) {
+    if ((last == Role::Title || last == Role::Stem) && role == Role::Text && holds_hangul(line) &&
+        !holds_hangul(out.back())) {
       role = Role::Stem;
     }
     if (role == Role::Title || role == Role::Stem) stem_lines = 0;
@@ -329,10 +332,7 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
     if (role == Role::Header && last == Role::Header) join = true;
     if (!join) {
       out << line;
-      out_roles.push_back(role == Role::Header || role == Role::Label || role == Role::Option || role == Role::Title ||
-                                  role == Role::Stem
-                              ? role
-                              : role == Role::Text ? Role::Text : role);
+      out_roles.push_back(role);
       continue;
     }
     QString& prev = out.back();

@@ -1,8 +1,9 @@
 #pragma once
-// The lines of an exam paper as a PDF viewer copies them, put back into the paper's own lines
-// before answer filling works on them: page furniture dropped, an answer table at the end read,
-// and lines that the viewer broke inside a sentence (or inside an option) joined again. A paper
-// pasted one line per paragraph has no line the viewer broke, and comes out as it went in.
+// An exam paper as a PDF viewer copies it (column by column, page by page), read as a whole and
+// handed on in its tidy form, one line per paragraph, before answer filling works on it: page
+// furniture dropped, an answer table at the end read, every line given its role and each
+// passage's lines joined into its paragraphs. The tidy form is the contract: a copied paper and
+// its tidy form fill alike, and a paper pasted in its tidy form comes out as it went in.
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ std::map<int, QChar> take_answer_table(QStringList& lines);
 QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title);
 
 // A slot of an insertion item broken at a line end ("real problems. (" / "② ) Studies") put back
-// together: a slot is one mark however the lines break.
+// together: a slot is one mark however the lines break. So is a label inside a sentence ("(" / "A)").
 QString join_broken_slots(const QString& text);
 
 // A stem standing on its own line: a line that starts with one of `stems` (after optional white

@@ -126,6 +126,19 @@ TEST(CopiedPaper, EachShapeOfACopyFillsLikeItsTidyForm) {
        std::string(kSummaryTitle) +
            "\nPeople often say they want interesting work. Yet when they choose a job, most of them pick the one that "
            "pays better."},
+      {"a summary's label broken at a line end",
+       lines({kSummaryTitle, "People often say they want interesting work. Yet when they choose",
+              "a job, most of them pick the one that pays better.", "↓", "In short, people tend to value (",
+              "A) more than (B) when they choose a job.", "(A) (B)", "① money ...... interest",
+              "② interest ...... money", "정답 ①"}),
+       lines({kSummaryTitle,
+              "People often say they want interesting work. Yet when they choose a job, most of them pick the one "
+              "that pays better.",
+              "↓", "In short, people tend to value (A) more than (B) when they choose a job.", "(A) (B)",
+              "① money ...... interest", "② interest ...... money", "정답 ①"}),
+       std::string(kSummaryTitle) +
+           "\nPeople often say they want interesting work. Yet when they choose a job, most of them pick the one that "
+           "pays better."},
       {"a title with an English name, wrapped, after an item without its answer",
        lines({"25. 다음 도표의 내용과 일치하지 않는 것은?", "The graph shows how many hours a week teenagers",
               "spent online in 2020.", "① 한국", "② 일본",
