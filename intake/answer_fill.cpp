@@ -314,13 +314,18 @@ class Filler {
 
   // A line that opens an item. A number that starts a line only opens one when nothing but Korean
   // (a stem), a "[" or the line end follows it: "1847, British railways" and "18.5 hours" are text.
+  // A number with its period before an English name opens one when the line goes on in Korean
+  // ("26. Frostvale Winter Lantern Walk에 관한 …").
   bool opens_item(const QString& line) const {
     const auto t = opening_trigger(line);
     if (!t) return false;
     static const QRegularExpression numeric(QStringLiteral("^[0-9]+\\.?$"));
     if (!numeric.match(*t).hasMatch()) return true;
     QString rest = line.mid(t->size());
+    const bool period = t->endsWith(QLatin1Char('.')) || rest.startsWith(QLatin1Char('.'));
     if (rest.startsWith(QLatin1Char('.'))) rest.remove(0, 1);
+    if (period && rest.startsWith(QLatin1Char(' ')) && std::any_of(rest.begin(), rest.end(), is_hangul_syllable))
+      return true;
     rest = rest.trimmed();
     return rest.isEmpty() || is_hangul_syllable(rest[0]) || rest[0] == QLatin1Char('[');
   }
@@ -383,14 +388,16 @@ class Filler {
     }
     text = lines.join(QLatin1Char('\n'));
     // With the blanks before it, so the stem it followed ends its line as printed without it.
-    static const QRegularExpression points(QStringLiteral("[ \\t]*\\[3점\\]"));
+    // A "[3점]" that a copy broke over the line end ("[3" / "점]") goes whole, and the lines meet again.
+    static const QRegularExpression points(QStringLiteral("[ \\t]*\\[[ \\t]*3[ \\t]*(?:\\n[ \\t]*)?점[ \\t]*\\]"));
     text.remove(points);
+    text = join_broken_slots(text);
     // A paper copied from a PDF viewer: its page furniture, its answer table and the viewer's line
     // breaks go before the lines are read as items.
     const TitleTest opens = [this](const QString& line) { return opens_item(line); };
     lines = drop_page_furniture(text.split(QLatin1Char('\n')), opens);
     const std::map<int, QChar> table = take_answer_table(lines);
-    lines = join_wrapped_lines(lines, opens);
+    lines = tidy_paper_lines(lines, opens);
     if (!table.empty()) lines = add_table_answers(lines, table);
     text = lines.join(QLatin1Char('\n'));
     text.replace(QChar(0x00AD), QLatin1Char('-'));
@@ -704,14 +711,20 @@ class Filler {
       section += kMissingAnswer;
     } else {
       const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
+      // The target's words go on over a line break, but never into a correction or answer line: a
+      // marked word that ends the passage takes nothing of the line below into its target.
+      const QString gap = QStringLiteral("(?:[^\\S\\n]+|[^\\S\\n]*\\n(?![^\\n]*(?:>|→|정답))[^\\S\\n]*)");
       const QRegularExpression target_re =
-          unicode_re(QStringLiteral("%1%2(%3)\\s+(%3)\\s+(%3)")
-                         .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token));
+          unicode_re(QStringLiteral("%1%2(%3)(?:%4(%3))?(?:%4(%3))?")
+                         .arg(QString(*answer), with_mark ? QStringLiteral("\\s+") : QStringLiteral("\\s*"), token, gap));
       const auto m = target_re.match(section);
       if (m.hasMatch()) {
         const QString target = m.captured(0);
-        QString replacement = QString(*answer) + (with_mark ? QStringLiteral("ㅁ ") : QStringLiteral(" ")) +
-                              QStringList{m.captured(1), m.captured(2), m.captured(3)}.join(QLatin1Char(' '));
+        QStringList tokens{m.captured(1)};
+        if (!m.captured(2).isEmpty()) tokens << m.captured(2);
+        if (!m.captured(3).isEmpty()) tokens << m.captured(3);
+        QString replacement =
+            QString(*answer) + (with_mark ? QStringLiteral("ㅁ ") : QStringLiteral(" ")) + tokens.join(QLatin1Char(' '));
         static const QRegularExpression arrow(QStringLiteral("->|→|>"));
         bool corrected = false;
         for (const QString& line : section.split(QLatin1Char('\n'))) {
@@ -915,7 +928,12 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
     const bool marked_item = has(sections[i], "어법") || has(sections[i], "낱말");
     const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i], marked_item);
     const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, letter_marks, warning);
-    if (!part) return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
+    if (!part) {
+      // The line that made the item: the teacher finds it in the box.
+      const QString culprit = remove_marker(sections[i]).section(QLatin1Char('\n'), 0, 0).trimmed();
+      if (!culprit.isEmpty()) warning += QStringLiteral("\n\n문제가 된 줄: %1").arg(culprit);
+      return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
+    }
     result += *part;
   }
   result = final_cleanup(result.trimmed(), settings);

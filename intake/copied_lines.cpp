@@ -34,25 +34,33 @@ bool is_arrow_line(const QString& line) {
 
 bool holds_arrow(const QString& line) { return line.contains(QStringLiteral("→")) || line.contains(QLatin1Char('>')); }
 
-enum class Role { Blank, Closed, Option, Text };
+enum class Role { Blank, Title, Stem, Option, Answer, Footnote, Correction, Label, Header, Arrow, Text };
 
-// What a line is to the join. Closed lines are never joined with a neighbour: titles, stems,
-// answer lines, footnotes, correction and arrow lines, lone labels.
-Role role_of(const QString& line, const TitleTest& is_title) {
-  if (line.isEmpty()) return Role::Blank;
-  if (kCircledStarts.contains(line[0])) return holds_arrow(line) ? Role::Closed : Role::Option;
-  if (line.contains(QStringLiteral("정답")) || line.startsWith(QLatin1Char('*')) || is_arrow_line(line) ||
-      holds_arrow(line) || is_title(line) || is_stem_line(line, {}))
-    return Role::Closed;
-  if (starts_with_label(line)) {
-    static const QRegularExpression lone(QStringLiteral("^(?:\\([A-E]\\)|문제[12]\\))\\s*$"));
-    return lone.match(line).hasMatch() ? Role::Closed : Role::Text;
-  }
-  return Role::Text;
+// An option header: labels alone, "(A)", "(A) (B)", "(A) (B) (C)".
+bool is_label_only(const QString& line) {
+  static const QRegularExpression re(QStringLiteral("^(?:\\([A-E]\\)\\s*)+$"));
+  return re.match(line).hasMatch();
 }
 
-// Lines that may go onto the line before them: plain text, not opening a label or a title.
-bool may_continue(const QString& line, Role role) { return role == Role::Text && !starts_with_label(line); }
+// What a line is, on its own.
+Role role_of(const QString& line, const TitleTest& is_title) {
+  if (line.isEmpty()) return Role::Blank;
+  // "① nervous → relieved" is an option; "① cold > hot" a correction.
+  if (kCircledStarts.contains(line[0]))
+    return line.contains(QLatin1Char('>')) && !line.contains(QStringLiteral("→")) ? Role::Correction : Role::Option;
+  if (is_title(line)) return Role::Title;
+  if (line.contains(QStringLiteral("정답"))) return Role::Answer;
+  if (line.startsWith(QLatin1Char('*'))) return Role::Footnote;
+  if (is_arrow_line(line)) return Role::Arrow;
+  if (holds_arrow(line)) return Role::Correction;
+  if (is_label_only(line)) return Role::Header;
+  if (starts_with_label(line)) return Role::Label;
+  if (is_stem_line(line, {})) return Role::Stem;
+  // A set's question as printed, "43. 주어진 글 (A)에 …", even when its stem wraps.
+  static const QRegularExpression numbered(QStringLiteral("^\\d{1,2}\\.\\s"));
+  if (numbered.match(line).hasMatch() && holds_hangul(line)) return Role::Stem;
+  return Role::Text;
+}
 
 bool starts_lower(const QString& line) { return !line.isEmpty() && line[0].isLower(); }
 bool starts_digit(const QString& line) { return !line.isEmpty() && line[0].isDigit(); }
@@ -60,11 +68,8 @@ bool starts_digit(const QString& line) { return !line.isEmpty() && line[0].isDig
 // "tag-" at the end of a line before "ging": a word split by a hyphen.
 bool hyphen_split(const QString& prev, const QString& next) {
   return prev.size() >= 2 && (prev.endsWith(QLatin1Char('-')) || prev.endsWith(QChar(0x00AD))) &&
-         prev[prev.size() - 2].isLetter() && starts_lower(next);
+         prev[prev.size() - 2].isLetterOrNumber() && !next.isEmpty() && next[0].isLetter();
 }
-
-// Short, without a sentence end: what the split's automatic rule would take for a passage number.
-bool reads_as_number_line(const QString& line) { return word_count(line) < 10 && !ends_sentence(line); }
 
 QString first_word(const QString& line) {
   static const QRegularExpression word(QStringLiteral("^[\\p{L}']+"));
@@ -80,20 +85,71 @@ QSet<QString> words_of(const QStringList& lines) {
   return out;
 }
 
-// `prev` ends with a word split by a hyphen; `next` holds its rest.
+// `prev` ends with a word split by a hyphen; `next` holds its rest. The hyphen stays where the
+// split word is a compound: the text writes it so elsewhere, its first part is a capital or a
+// figure ("U-shaped", "3D-printed"), a part that makes compounds ("well-", "self-") or its rest a
+// word that ends them ("-based", "-covered"), or the rest starts with a capital ("Anglo-Saxon").
 QString join_split_word(const QString& prev, const QString& next, const QSet<QString>& words) {
   static const QSet<QString> compound_starts{
       QStringLiteral("self"), QStringLiteral("well"),  QStringLiteral("long"), QStringLiteral("short"),
       QStringLiteral("high"), QStringLiteral("low"),   QStringLiteral("non"),  QStringLiteral("full"),
       QStringLiteral("half"), QStringLiteral("ill"),   QStringLiteral("all"),  QStringLiteral("cross"),
-      QStringLiteral("ever"), QStringLiteral("world"), QStringLiteral("so"),   QStringLiteral("one")};
+      QStringLiteral("ever"), QStringLiteral("world"), QStringLiteral("so"),   QStringLiteral("one"),
+      QStringLiteral("two"),  QStringLiteral("three"), QStringLiteral("first"), QStringLiteral("top"),
+      QStringLiteral("co"),   QStringLiteral("ex"),    QStringLiteral("anti"), QStringLiteral("pre"),
+      QStringLiteral("post"), QStringLiteral("multi"), QStringLiteral("semi"), QStringLiteral("x")};
+  static const QSet<QString> compound_ends{
+      QStringLiteral("based"),   QStringLiteral("shaped"),  QStringLiteral("known"),    QStringLiteral("like"),
+      QStringLiteral("free"),    QStringLiteral("friendly"), QStringLiteral("related"), QStringLiteral("made"),
+      QStringLiteral("term"),    QStringLiteral("old"),     QStringLiteral("aged"),     QStringLiteral("sized"),
+      QStringLiteral("style"),   QStringLiteral("level"),   QStringLiteral("class"),    QStringLiteral("scale"),
+      QStringLiteral("minded"),  QStringLiteral("covered"), QStringLiteral("filled"),   QStringLiteral("born"),
+      QStringLiteral("driven"),  QStringLiteral("oriented"), QStringLiteral("owned"),   QStringLiteral("year"),
+      QStringLiteral("time"),    QStringLiteral("lasting"), QStringLiteral("looking"),  QStringLiteral("making"),
+      QStringLiteral("centered"), QStringLiteral("centred"), QStringLiteral("loving"),  QStringLiteral("up")};
   const bool soft = prev.endsWith(QChar(0x00AD));
   QString head = prev.chopped(1);
-  static const QRegularExpression word_end(QStringLiteral("[\\p{L}]+$"));
-  const QString fragment = word_end.match(head).captured(0).toLower();
-  const QString hyphenated = fragment + QLatin1Char('-') + first_word(next).toLower();
-  const bool keep = !soft && (compound_starts.contains(fragment) || words.contains(hyphenated));
+  static const QRegularExpression word_end(QStringLiteral("[\\p{L}\\p{N}]+$"));
+  const QString raw_fragment = word_end.match(head).captured(0);
+  const QString fragment = raw_fragment.toLower();
+  const QString rest = first_word(next);
+  const QString hyphenated = fragment + QLatin1Char('-') + rest.toLower();
+  const bool capital_or_figure = std::any_of(raw_fragment.begin(), raw_fragment.end(), [](QChar c) {
+    return c.isUpper() || c.isDigit();
+  });
+  const bool keep = !soft && !words.contains(fragment + rest.toLower()) &&
+                    (words.contains(hyphenated) || compound_starts.contains(fragment) ||
+                     compound_ends.contains(rest.toLower()) || capital_or_figure || (!rest.isEmpty() && rest[0].isUpper()));
   return head + (keep ? QStringLiteral("-") : QString()) + next;
+}
+
+// A stem is whole when it ends as a question or an instruction does.
+bool stem_complete(const QString& line) {
+  const QString t = line.trimmed();
+  return t.endsWith(QLatin1Char('?')) || t.endsWith(QStringLiteral("시오.")) || t.endsWith(QStringLiteral("시오"));
+}
+
+// Whether the lines show the breaks of a viewer's copy.
+bool shows_viewer_breaks(const QStringList& lines, const std::vector<Role>& roles) {
+  qsizetype longest = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (roles[i] == Role::Text) longest = std::max(longest, lines[i].size());
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString &prev = lines[i - 1], &next = lines[i];
+    const Role before = roles[i - 1], role = roles[i];
+    if (role != Role::Text) continue;
+    if ((before == Role::Text || before == Role::Option || before == Role::Label) && hyphen_split(prev, next))
+      return true;
+    if (before == Role::Text && !ends_sentence(prev) && (starts_lower(next) || next.startsWith(QLatin1Char('_'))))
+      return true;
+    if (before == Role::Option && starts_lower(next)) return true;
+    // A full line going on with a figure: "… a trip of" / "18.5 hours …". A short line going on
+    // with one is a list ("Prizes" / "1st place: a 3D printer").
+    if (before == Role::Text && !ends_sentence(prev) && starts_digit(next) && prev.size() >= 30 &&
+        prev.size() * 10 >= longest * 7)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -108,46 +164,67 @@ bool is_stem_line(const QString& line, const QStringList& stems) {
 
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
+  // The paper's heading on every page: "2026학년도 9월 고3 전국연합학력평가 문제지", short or long.
+  static const QRegularExpression heading(
+      QStringLiteral("^(?:\\d{4}\\s*학년도\\s.*(?:학력평가|모의평가|수학능력시험|문제지)|제\\s*\\d\\s*교시(?:\\s*영어\\s*영역)?$)"));
   static const QRegularExpression page_number(QStringLiteral("^\\d{1,2}$"));
   // "정답" with no answer after it on its line: the answer stands on the next line.
   static const QRegularExpression open_answer(QStringLiteral("정답[^①②③④⑤1-5]*$"));
   QStringList out;
   QString before;  // the last line that is not blank
+  bool in_closing = false;  // inside the listening section's closing line, as it wraps
   for (const QString& line : lines) {
     const QString t = line.trimmed();
+    if (in_closing) {
+      if (t.isEmpty()) continue;
+      in_closing = !t.endsWith(QLatin1Char('.'));
+      continue;
+    }
+    if (t.startsWith(QStringLiteral("이제 듣기 문제는"))) {
+      in_closing = !t.endsWith(QStringLiteral("바랍니다."));
+      continue;
+    }
     const bool copyright = t.contains(QStringLiteral("저작권")) || t.startsWith(QStringLiteral("Copyright")) ||
                            t.startsWith(QChar(0x00A9));
     const bool number =
         page_number.match(t).hasMatch() && t.toInt() < 18 && !open_answer.match(before).hasMatch() && !is_title(t);
     if (!t.isEmpty()) before = t;
-    if (header.match(t).hasMatch() || copyright || number) continue;
+    if (header.match(t).hasMatch() || heading.match(t).hasMatch() || copyright || number) continue;
     out << line;
   }
   return out;
 }
 
 std::map<int, QChar> take_answer_table(QStringList& lines) {
-  static const QString pair = QStringLiteral("\\(?(\\d{1,2})\\)?\\s*(?:번)?\\s*[.:)]?\\s*([①②③④⑤]|[1-5](?![0-9]))");
-  static const QRegularExpression row(
-      QStringLiteral("^(?:(?:정답표|빠른\\s*정답|정답)\\s*[:：]?\\s*)?(?:%1[\\s,]*)+$").arg(pair));
+  // A table's line holds only its header, item numbers and answers, a pair possibly broken over
+  // the line end.
+  static const QRegularExpression token_line(QStringLiteral(
+      "^(?:(?:정답표|빠른\\s*정답|정답)\\s*[:：]?)?(?:[\\s,]*(?:\\(?\\d{1,2}\\)?\\s*(?:번)?\\s*[.:)]?|[①②③④⑤]))*\\s*$"));
   static const QRegularExpression header(QStringLiteral("^[\\[<(]?(?:정답표|빠른\\s*정답|정답)[\\]>)]?\\s*[:：]?$"));
-  static const QRegularExpression pair_re(pair);
+  static const QRegularExpression pair_re(
+      QStringLiteral("\\(?(\\d{1,2})\\)?\\s*(?:번)?\\s*[.:)]?\\s*([①②③④⑤]|(?<![0-9])[1-5](?![0-9]))"));
   qsizetype first = lines.size();
   for (qsizetype i = lines.size() - 1; i >= 0; --i) {
     const QString t = lines[i].trimmed();
-    if (t.isEmpty() || row.match(t).hasMatch()) {
+    if (t.isEmpty() || token_line.match(t).hasMatch()) {
       first = i;
       continue;
     }
     if (header.match(t).hasMatch() && first < lines.size()) first = i;
     break;
   }
+  QStringList rows;
+  for (qsizetype i = first; i < lines.size(); ++i) rows << lines[i].trimmed();
+  QString joined = rows.join(QLatin1Char(' '));
+  static const QRegularExpression heads(QStringLiteral("정답표|빠른\\s*정답|정답|[\\[\\]<>:：]"));
+  joined.replace(heads, QStringLiteral(" "));
   std::map<int, QChar> answers;
-  for (qsizetype i = first; i < lines.size(); ++i)
-    for (auto it = pair_re.globalMatch(lines[i]); it.hasNext();) {
-      const auto m = it.next();
-      answers[m.captured(1).toInt()] = m.captured(2)[0];
-    }
+  static const QRegularExpression whole(QStringLiteral("^(?:[\\s,]*\\(?\\d{1,2}\\)?\\s*(?:번)?\\s*[.:)]?\\s*(?:[①②③④⑤]|[1-5](?![0-9])))*[\\s,]*$"));
+  if (!whole.match(joined).hasMatch()) return {};
+  for (auto it = pair_re.globalMatch(joined); it.hasNext();) {
+    const auto m = it.next();
+    answers[m.captured(1).toInt()] = m.captured(2)[0];
+  }
   std::set<int> items;
   for (const auto& [number, answer] : answers)
     items.insert(number >= 43 && number <= 45 ? 43 : number == 42 ? 41 : number);
@@ -156,42 +233,106 @@ std::map<int, QChar> take_answer_table(QStringList& lines) {
   return answers;
 }
 
-QStringList join_wrapped_lines(const QStringList& lines, const TitleTest& is_title) {
+QString join_broken_slots(const QString& text) {
+  static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*\\n[ \\t]*([①②③④⑤])[ \\t]*\\)"));
+  static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*\\n[ \\t]*\\)"));
+  // A label inside a sentence ("value (" / "A) more"), as a summary sentence holds them.
+  static const QRegularExpression label(QStringLiteral("\\([ \\t]*\\n[ \\t]*([A-Ea-e])\\)|\\(([A-Ea-e])[ \\t]*\\n[ \\t]*\\)"));
+  QString out = text;
+  out.replace(open_end, QStringLiteral("( \\1 )"));
+  out.replace(close_start, QStringLiteral("( \\1 )"));
+  out.replace(label, QStringLiteral("(\\1\\2)"));
+  return out;
+}
+
+QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title) {
   std::vector<Role> roles;
   roles.reserve(lines.size());
   for (const QString& line : lines) roles.push_back(role_of(line, is_title));
-  // The viewer's breaks show where an open sentence goes on with a lower-case word or a number on
-  // the next line, or where a word is split by a hyphen.
-  bool copied = false;
-  for (qsizetype i = 1; i < lines.size() && !copied; ++i) {
-    const QString &prev = lines[i - 1], &next = lines[i];
-    if (!may_continue(next, roles[i])) continue;
-    if (roles[i - 1] == Role::Text && !ends_sentence(prev) && (starts_lower(next) || starts_digit(next))) copied = true;
-    if (roles[i - 1] == Role::Option && starts_lower(next)) copied = true;
-    if ((roles[i - 1] == Role::Text || roles[i - 1] == Role::Option) && hyphen_split(prev, next)) copied = true;
-  }
-  if (!copied) return lines;
+  if (!shows_viewer_breaks(lines, roles)) return lines;
   const QSet<QString> words = words_of(lines);
-  // With options numbered ①-⑤, a line starting with a digit is text: "3 million people" after a
-  // sentence end starts the next sentence. A year or another number of two digits or more always is.
-  const bool circled_options = std::any_of(roles.begin(), roles.end(), [](Role r) { return r == Role::Option; });
-  static const QRegularExpression long_number(QStringLiteral("^[0-9]{2}"));
-  QStringList out;
-  Role last = Role::Blank;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    bool join = false;
-    if (!out.isEmpty() && may_continue(line, roles[i])) {
-      const QString& prev = out.back();
-      if (last == Role::Text)
-        join = !ends_sentence(prev) || hyphen_split(prev, line) ||
-               (starts_digit(line) ? circled_options || line.contains(long_number) : reads_as_number_line(line));
-      else if (last == Role::Option)
-        join = starts_lower(line) || hyphen_split(prev, line);
+
+  // Each item's reach (from its title to the next), and what it needs of its paragraphs: an
+  // insertion item's given sentence is a paragraph of its own, so is a summary item's sentence.
+  const qsizetype n = lines.size();
+  std::vector<bool> break_before(n, false);
+  for (qsizetype start = 0; start < n;) {
+    qsizetype end = start + 1;
+    while (end < n && roles[end] != Role::Title) ++end;
+    QString item;
+    for (qsizetype i = start; i < end; ++i) item += lines[i] + QLatin1Char('\n');
+    static const QRegularExpression slot(QStringLiteral("\\( ?①"));
+    if (item.contains(slot)) {
+      // The given sentence: the first passage text, up to the first line that ends a sentence.
+      for (qsizetype i = start; i < end; ++i) {
+        // Korean lines here are the stem as it wraps.
+        if (roles[i] != Role::Text || holds_hangul(lines[i])) continue;
+        qsizetype j = i;
+        while (j < end && (roles[j] == Role::Text || roles[j] == Role::Blank) && !ends_sentence(lines[j])) ++j;
+        if (j + 1 < end) break_before[j + 1] = true;
+        break;
+      }
     }
+    if (item.contains(QStringLiteral("요약"))) {
+      for (qsizetype i = start; i < end; ++i) {
+        if (roles[i] != Role::Text || !lines[i].contains(QStringLiteral("(A)"))) continue;
+        // The sentence begins at the start of a line, after the line that ends the passage.
+        qsizetype s = i;
+        while (s > start) {
+          qsizetype p = s - 1;
+          while (p > start && roles[p] == Role::Blank) --p;
+          if (roles[p] != Role::Text || ends_sentence(lines[p])) break;
+          s = p;
+        }
+        break_before[s] = true;
+        break;
+      }
+    }
+    start = end;
+  }
+
+  QStringList out;
+  std::vector<Role> out_roles;
+  int stem_lines = 0;  // lines joined into the stem that is still open
+  for (qsizetype i = 0; i < n; ++i) {
+    const QString& line = lines[i];
+    Role role = roles[i];
+    if (role == Role::Blank) continue;
+    const Role last = out_roles.empty() ? Role::Blank : out_roles.back();
+    // A title or stem that has not ended takes the Korean lines that end it (up to three).
+    const bool open_stem = (last == Role::Title || last == Role::Stem) && holds_hangul(out.back()) &&
+                           !stem_complete(out.back()) && stem_lines < 3;
+    if (open_stem && (role == Role::Text || role == Role::Stem) && holds_hangul(line)) {
+      bool ends_within = false;
+      for (qsizetype j = i; j < n && j < i + 3 - stem_lines; ++j) {
+        if (roles[j] == Role::Blank) continue;
+        if (roles[j] != Role::Text && roles[j] != Role::Stem) break;
+        if (stem_complete(lines[j])) {
+          ends_within = true;
+          break;
+        }
+      }
+      if (ends_within) {
+        out.back() += QLatin1Char(' ') + line;
+        ++stem_lines;
+        continue;
+      }
+    }
+    // A stem below a title that gave only the number.
+    if ((last == Role::Title || last == Role::Stem) && role == Role::Text && holds_hangul(line) &&
+        !holds_hangul(out.back())) {
+      role = Role::Stem;
+    }
+    if (role == Role::Title || role == Role::Stem) stem_lines = 0;
+    bool join = false;
+    if (role == Role::Text && !break_before[i]) {
+      if (last == Role::Text || last == Role::Label || last == Role::Option) join = true;
+    }
+    // An option header split over two lines: "(A)" / "(B)".
+    if (role == Role::Header && last == Role::Header) join = true;
     if (!join) {
       out << line;
-      last = roles[i];
+      out_roles.push_back(role);
       continue;
     }
     QString& prev = out.back();

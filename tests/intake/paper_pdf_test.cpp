@@ -1,0 +1,181 @@
+// The differential of "정답 채우기" over real PDFs: each tidy paper set by LibreOffice in two columns,
+// copied back by pdftotext, fills word for word like the tidy paper itself.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "intake/answer_fill.hpp"
+#include "intake/ui/passage_editor.hpp"
+#include "shell_fixture.hpp"
+#include "workbook_fixture.hpp"
+#include "intake/text_util.hpp"
+#include "paper_pdfs.hpp"
+
+namespace kestrin::intake {
+namespace paper_pdf_test {
+
+std::string fill_text(const QString& text) {
+  AnswerFillSettings s;
+  s.unwanted_prefixes = default_unwanted_prefixes();
+  s.unwanted_phrases = default_unwanted_phrases();
+  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
+  const EditOutcome o = fill_answers(text, s);
+  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
+  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
+  return o.text.toStdString();
+}
+
+QStringList words_of(const std::string& s) {
+  return QString::fromStdString(s).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The lines that open an item, as the split reads them.
+QStringList title_lines(const std::string& s) {
+  static const QRegularExpression opens(QStringLiteral("^(?:[0-9]{2}(?:\\.|\\s|$)|\\[[0-9]{2}~)"));
+  QStringList out;
+  for (const QString& line : QString::fromStdString(s).split(QLatin1Char('\n')))
+    if (opens.match(line).hasMatch()) out << line;
+  return out;
+}
+
+TEST(PaperPdf, EachPaperCopiedFromItsPdfFillsLikeItsTidyForm) {
+  const PaperPdfs& pdfs = PaperPdfs::get();
+  ASSERT_TRUE(pdfs.error.empty()) << pdfs.error;
+  ASSERT_EQ(pdfs.papers.size(), 12u);
+  for (const SetPaper& p : pdfs.papers) {
+    // The copy is the viewer's: the heading on every page, page numbers, lines broken in sentences.
+    EXPECT_TRUE(p.copied.contains(QStringLiteral("전국연합학력평가"))) << p.name;
+    EXPECT_GT(p.copied.count(QLatin1Char('\n')), p.tidy.count(QLatin1Char('\n')) * 3 / 2) << p.name;
+    const std::string tidy = fill_text(p.tidy), copied = fill_text(p.copied);
+    ASSERT_EQ(tidy.rfind("<", 0), std::string::npos) << p.name << ", the tidy form: " << tidy;
+    const QStringList want = words_of(tidy), got = words_of(copied);
+    // The first word that differs, with what stands around it, says more than the whole texts.
+    qsizetype at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+    EXPECT_EQ(got.size(), want.size()) << p.name;
+    EXPECT_EQ(at, want.size()) << p.name << ": from word " << at << "\n  tidy:   "
+                               << want.mid(std::max<qsizetype>(0, at - 8), 20).join(QLatin1Char(' ')).toStdString()
+                               << "\n  copied: "
+                               << got.mid(std::max<qsizetype>(0, at - 8), 20).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(title_lines(copied), title_lines(tidy)) << p.name;
+  }
+}
+
+}  // namespace paper_pdf_test
+}  // namespace kestrin::intake
+
+namespace kestrin::test {
+namespace paper_pdf_window {
+
+using intake::PassageEditor;
+
+class PaperPdfWindowTest : public MainWindowFixture {
+ protected:
+  PassageEditor* open_editor() {
+    frame->button_1_clicked();
+    QCoreApplication::processEvents();
+    PassageEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* e = qobject_cast<PassageEditor*>(w); e && e->isVisible()) editor = e;
+    EXPECT_NE(editor, nullptr);
+    if (editor) {
+      QApplication::setActiveWindow(editor);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+    }
+    return editor;
+  }
+  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static QPushButton* button(PassageEditor* e, const char* name) {
+    return e->findChild<QPushButton*>(QString::fromUtf8(name));
+  }
+  // Pastes the text through the clipboard, runs "정답 채우기", splits by the item numbers (수동
+  // 인식) and imports the rows, or closes the window; gives the preview's rows.
+  intake::PreviewRows fill_split(const QString& text, const QStringList& numbers, bool import, const QString& shot) {
+    PassageEditor* e = open_editor();
+    if (!e) return {};
+    QApplication::clipboard()->setText(text);
+    e->edit_box()->setFocus();
+    e->edit_box()->selectAll();
+    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    click(button(e, "edit_button"));
+    e->side_tabs()->setCurrentIndex(0);
+    click(e->rule_radio(2));
+    e->manual_number_box()->setFocus();
+    e->manual_number_box()->setPlainText(numbers.join(QLatin1Char('\n')));
+    click(button(e, "split_button"));
+    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty() && !shot.isEmpty())
+      e->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + shot + QStringLiteral(".png"));
+    const intake::PreviewRows rows = e->preview().rows();
+    if (import) {
+      click(button(e, "save_button"));
+    } else {
+      e->close();
+    }
+    QCoreApplication::processEvents();
+    return rows;
+  }
+};
+
+QString words(const QString& s) { return s.simplified(); }
+
+// A full reading section set as a two-column PDF, copied with its page headings, with its answer
+// lines, without answers and with an answer table: filled in the window, split by the item numbers and imported. The queue sheet,
+// reread, holds per item its tidy form's passage word for word, no page furniture, option or
+// answer, and with answers every answer placed.
+TEST_F(PaperPdfWindowTest, FullSectionCopiedFromItsPdfImportsItsTidyFormsPassages) {
+  const intake::PaperPdfs& pdfs = intake::PaperPdfs::get();
+  ASSERT_TRUE(pdfs.error.empty()) << pdfs.error;
+  QStringList numbers;
+  for (int n = 18; n <= 40; ++n) numbers << QString::number(n);
+  numbers << QStringLiteral("[41~42]") << QStringLiteral("[43~45]");
+  const auto file = home / "from_pdf.xlsx";
+  FileDialog::set_next_file_name(QString::fromStdString(file.string()));
+  const char* forms[] = {"full_lines_9pt", "full_none_10pt", "full_table_9pt"};
+  std::vector<intake::PreviewRows> expected;
+  for (const char* name : forms) {
+    const intake::SetPaper* paper = pdfs.find(name);
+    ASSERT_NE(paper, nullptr) << name;
+    ASSERT_TRUE(paper->copied.startsWith(QStringLiteral("2026 학년도 9 월 고 3 전국연합학력평가 문제지\n"))) << name;
+    const intake::PreviewRows tidy = fill_split(paper->tidy, numbers, false, {});
+    ASSERT_EQ(tidy.size(), 25u) << name << ", the tidy form";
+    const intake::PreviewRows rows = fill_split(paper->copied, numbers, true, QString::fromUtf8(name));
+    ASSERT_EQ(rows.size(), 25u) << name;
+    expected.push_back(tidy);
+  }
+  EXPECT_TRUE(boxes.empty() || std::none_of(boxes.begin(), boxes.end(), [](const auto& b) {
+                return b.title == QStringLiteral("경고");
+              }));
+  const auto sheet = read_workbook(file)["cells"]["대기열"];
+  ASSERT_EQ(sheet.size(), 75u);
+  const QRegularExpression foreign(QStringLiteral("학년도|영어 영역|정답 ?[①-⑤0-9]|^[0-9]{1,2}$|↓|[①-⑤](?! \\))"),
+                                   QRegularExpression::MultilineOption);
+  const QString notice = QStringLiteral("정답이 발견되지 않았습니다");
+  for (size_t i = 0; i < sheet.size(); ++i) {
+    const bool answered = i < 25 || i >= 50;
+    const intake::PreviewRow& want = expected[i / 25][i % 25];
+    ASSERT_TRUE(sheet[i].size() >= 2 && sheet[i][0].is_string() && sheet[i][1].is_string()) << sheet[i].dump();
+    const QString id = QString::fromStdString(sheet[i][0].get<std::string>());
+    const QString passage = QString::fromStdString(sheet[i][1].get<std::string>());
+    const std::string where = std::string(forms[i / 25]) + ", " + id.toStdString();
+    EXPECT_EQ(id, want.id.trimmed()) << where;
+    EXPECT_EQ(words(passage).toStdString(), words(want.passage).toStdString()) << where;
+    EXPECT_FALSE(QString(passage).remove(notice).contains(foreign)) << where << ":\n" << passage.toStdString();
+    if (answered) {
+      EXPECT_FALSE(passage.contains(QStringLiteral("___")) || passage.contains(QStringLiteral("( ①")) ||
+                   passage.contains(notice))
+          << where << ":\n" << passage.toStdString();
+    }
+  }
+}
+
+}  // namespace paper_pdf_window
+}  // namespace kestrin::test
