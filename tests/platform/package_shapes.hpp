@@ -58,7 +58,9 @@ with zipfile.ZipFile(base) as z:
     parts = [(i, z.read(i.filename)) for i in z.infolist()]
 
 if shape == "content types DOCTYPE":
-    parts = [(i, d.replace(b"?>", b"?><!DOCTYPE Types>", 1) if i.filename == "[Content_Types].xml" else d) for i, d in parts]
+    def with_doctype(d):
+        return d.replace(b"?>", b"?><!DOCTYPE Types>", 1) if d.startswith(b"<?xml") else b"<!DOCTYPE Types>" + d
+    parts = [(i, with_doctype(d) if i.filename == "[Content_Types].xml" else d) for i, d in parts]
 if shape in ("macro sheet first", "dialog sheet first"):
     macro = shape == "macro sheet first"
     folder, root, rel, ct = (("macrosheets", "xm:macrosheet", "http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet", "application/vnd.ms-excel.macrosheet+xml") if macro else
