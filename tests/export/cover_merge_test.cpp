@@ -468,8 +468,8 @@ TEST(CoverMerge, NoTemplateTextTakesTheBodyAndAnotherPrefixForWordStillMerges) {
 // A Word file without a styles part (python-docx and LibreOffice open it with default styles)
 // merges as a cover: it takes the styles a new document of the export starts from, in a styles
 // part of its own that its relationships and content types name, and the export every reader
-// opens holds the cover and every section in the export's styles. Its local headers carry other
-// times than its directory, as some writers leave them.
+// opens holds the cover and every section in the export's styles. So does a cover whose local
+// headers carry other times than its directory, as some writers leave them.
 TEST(CoverMerge, ACoverWithoutAStylesPartMergesWithTheExportsOwnStyles) {
   TempDir dir;
   const auto cover = dir.path() / "no-styles.docx";
@@ -513,6 +513,12 @@ print(docx.Document(sys.argv[2]).paragraphs[0].text)
   const auto texts = test::libreoffice_texts({merged.out}, dir.path());
   EXPECT_EQ(texts[0].find("표지 제목"), texts[0].find_first_not_of("\xEF\xBB\xBF")) << texts[0].substr(0, 200);
   EXPECT_NE(texts[0].find("정답 및 해설"), std::string::npos);
+
+  const auto other_times = export_with_cover(dir, dir / "base.docx", "other-times");
+  ASSERT_FALSE(other_times.merge_failed());
+  const auto reread = test::python_docx_reads({other_times.out});
+  ASSERT_TRUE(reread[0]["opens"].get<bool>()) << reread[0].dump();
+  EXPECT_EQ(reread[0]["paragraphs"][0], "Normal|표지 제목");
 }
 
 TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanNamingThePartAndTheExportGoesOn) {

@@ -3,6 +3,12 @@
 // so when it opens, not first at a save.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+
 #include "shell/ui/main_frame.hpp"
 #include "tests/platform/package_shapes.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
@@ -181,6 +187,40 @@ TEST_F(OpenWarnings, AWorkbookWithDataDescriptorsOrOtherLocalTimesOpensAndTakesE
     const auto cells = xlsx::testing::openpyxl_dump(path)["cells"];
     EXPECT_EQ(cells["시험"][0][0], "P-2");
   }
+}
+
+
+// Screenshots for review: run under Xvfb with QT_QPA_PLATFORM=xcb and KESTRIN_PACKAGES_SHOTS set to
+// a folder. The main window after opening a workbook written with data descriptors (refused
+// before), and the screen with the box that refuses one whose first sheet is an old macro sheet.
+TEST_F(OpenWarnings, Screenshots) {
+  const char* folder = std::getenv("KESTRIN_PACKAGES_SHOTS");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_PACKAGES_SHOTS to write screenshots";
+  const QString shots = QString::fromUtf8(folder) + "/";
+  root->show_frame(MainApp::Frame::Main);
+  root->resize(1100, 700);
+  root->show();
+  QTest::qWait(300);
+  const fs::path good = dir / "streamed.xlsx";
+  make_package_shape(good, "xlsx", "data descriptors, sizes in local headers");
+  open(good);
+  QTest::qWait(300);
+  root->grab().save(shots + "streamed_opened.png");
+
+  const fs::path macro = dir / "macro.xlsx";
+  make_package_shape(macro, "xlsx", "macro sheet first");
+  const std::string bytes = file_bytes(macro);
+  set_message_box_handler([&](QWidget* parent, const MessageBoxRequest& r) {
+    boxes.push_back(r);
+    QMessageBox box(QMessageBox::Critical, r.title, r.text, QMessageBox::Ok, parent);
+    box.show();
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "macro_refused.png");
+    return true;
+  });
+  frame->load_file(QString::fromStdString(macro.string()));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(file_bytes(macro) == bytes);
 }
 
 }  // namespace
