@@ -124,7 +124,7 @@ class StringSink {
 Status deflate_part(const std::string& data, StoredData& out) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 내용을 압축하지 못했습니다");
   const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
   std::shared_ptr<char[]> buffer(new char[bound]);  // written by deflate only: no pages touched beforehand
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -134,7 +134,7 @@ Status deflate_part(const std::string& data, StoredData& out) {
   const int result = deflate(&z, Z_FINISH);
   const std::size_t length = z.total_out;
   deflateEnd(&z);
-  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 내용을 압축하지 못했습니다");
   out.bytes = std::string_view(buffer.get(), length);
   out.owner = std::move(buffer);
   out.size = data.size();
@@ -1096,7 +1096,7 @@ Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::s
       data = zip_source_zip(archive, source->archive(), e.source_index, 0, 0, -1);
     } else {
       DeflatedPart& part = parts.emplace_back();
-      if (!part.compress(*e.data, now)) return fail("deflate");
+      if (!part.compress(*e.data, now)) return fail("내용을 압축하지 못했습니다");
       data = zip_source_function(archive, &DeflatedPart::callback, &part);
     }
     if (!data) return fail(archive_error_text(archive, e.name));

@@ -208,7 +208,7 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   names = wb.sheet_names();
-  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (names.empty()) return DocResult::fail("통합 문서에 시트가 없습니다", true);
   if (!wb.holds_cells(names.front()))
     return DocResult::refusal(no_queue_sheet_text(names.front(), wb.sheet_kind(names.front())));
   const xlsx::Status saveable = wb.can_save();

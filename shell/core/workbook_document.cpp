@@ -80,7 +80,7 @@ DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook) {
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
   const auto names = wb.sheet_names();
-  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (names.empty()) return DocResult::fail("통합 문서에 시트가 없습니다", true);
   if (names.front() == kQueueSheetName) return {};
   // A later sheet already called "대기열" steps aside, so the first sheet is the queue sheet.
   if (wb.has_sheet(kQueueSheetName)) {
