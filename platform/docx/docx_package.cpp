@@ -571,6 +571,11 @@ struct DocxPackage::Impl {
   pugi::xml_document document;
   pugi::xml_document styles;
   std::size_t document_bytes = 0, styles_bytes = 0;  // the two parts' sizes as read
+  // Parts a save writes in place of what the package holds, or adds (by part name): where the
+  // package had no styles part, the one given it, with the relationship and content type that
+  // name it.
+  std::map<std::string, std::string> written_parts;
+  bool styles_given = false;
 
   pugi::xml_node body() const { return child(document.document_element(), "body"); }
   pugi::xml_node styles_root() const { return styles.document_element(); }
@@ -587,6 +592,55 @@ struct DocxPackage::Impl {
     return *paragraph_list;
   }
   void forget_paragraphs() { paragraph_list.reset(); }
+
+  // Gives a package without a styles part the default styles of a new document, as a new part
+  // beside the main part that its relationships and the content types name. `doc_rels`: the main
+  // part's relationships as read (empty where it has none).
+  template <typename ReadPart, typename ParsePart>
+  Status give_default_styles(pugi::xml_document& doc_rels, const std::string& doc_rels_part, ReadPart& read_part,
+                             ParsePart& parse_part) {
+    const std::string folder = document_part.substr(0, document_part.rfind('/') + 1);
+    styles_part = folder + "styles.xml";
+    for (int n = 2; zip.find(styles_part); ++n) styles_part = folder + "styles" + std::to_string(n) + ".xml";
+    const std::string defaults = Document().styles_xml();
+    if (!styles.load_buffer(defaults.data(), defaults.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                            pugi::encoding_utf8))
+      return Status::error(StatusCode::Internal, "기본 스타일을 읽을 수 없습니다");
+    styles_bytes = defaults.size();
+    styles_given = true;
+
+    // The relationship from the main part.
+    if (!doc_rels.document_element()) {
+      pugi::xml_node decl = doc_rels.append_child(pugi::node_declaration);
+      decl.append_attribute("version") = "1.0";
+      decl.append_attribute("encoding") = "UTF-8";
+      decl.append_attribute("standalone") = "yes";
+      doc_rels.append_child("Relationships").append_attribute("xmlns") =
+          "http://schemas.openxmlformats.org/package/2006/relationships";
+    }
+    pugi::xml_node rels_root = doc_rels.document_element();
+    std::set<std::string> ids;
+    for (pugi::xml_node r = rels_root.first_child(); r; r = r.next_sibling()) ids.insert(r.attribute("Id").value());
+    std::string id = "rIdStyles";
+    for (int n = 2; ids.count(id); ++n) id = "rIdStyles" + std::to_string(n);
+    pugi::xml_node rel = rels_root.append_child((prefix_of(rels_root) + "Relationship").c_str());
+    rel.append_attribute("Id") = id.c_str();
+    rel.append_attribute("Type") = kStylesRel;
+    rel.append_attribute("Target") = xd::relative_target(document_part, styles_part).c_str();
+    written_parts[doc_rels_part] = serialise(doc_rels);
+
+    // Its content type.
+    std::string text;
+    pugi::xml_document types;
+    if (auto st = read_part("[Content_Types].xml", text); !st) return st;
+    if (auto st = parse_part(text, types, "[Content_Types].xml"); !st) return st;
+    pugi::xml_node types_root = types.document_element();
+    pugi::xml_node over = types_root.append_child((prefix_of(types_root) + "Override").c_str());
+    over.append_attribute("PartName") = ("/" + styles_part).c_str();
+    over.append_attribute("ContentType") = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
+    written_parts["[Content_Types].xml"] = serialise(types);
+    return Status::ok();
+  }
 
   // Both parts ready for blocks and styles written with the prefix w (bind_word_prefix).
   Status bind_word_prefix() {
@@ -838,10 +892,15 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     for (pugi::xml_node r = doc_rels.document_element().first_child(); r; r = r.next_sibling())
       if (std::string_view(r.attribute("Type").value()) == kStylesRel)
         if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
-  if (m.styles_part.empty()) return invalid("스타일 파트 없음");
-  if (auto st = read_part(m.styles_part, text); !st) return st;
-  m.styles_bytes = text.size();
-  if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
+  if (m.styles_part.empty()) {
+    // A document without a styles part (other readers take their default styles then) gets the
+    // styles a new document of this program starts from: Normal and the headings.
+    if (auto st = m.give_default_styles(doc_rels, doc_rels_part, read_part, parse_part); !st) return st;
+  } else {
+    if (auto st = read_part(m.styles_part, text); !st) return st;
+    m.styles_bytes = text.size();
+    if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
+  }
   // Every other XML part is copied as it is: a template is checked whole, once, as a Word reader
   // reads it (nothing made from it opens anywhere when one of its parts does not).
   if (!trusted) {
@@ -868,19 +927,31 @@ Result<std::string> DocxPackage::package_bytes() const {
 Result<std::string> DocxPackage::zip_parts(const std::string& document, const std::string& styles) const {
   const Impl& m = *impl_;
   std::vector<xd::OutEntry> entries;
+  std::set<std::string> written;  // of m.written_parts, by lower-case name
   for (const auto& e : m.zip.entries()) {
     xd::OutEntry out;
     out.name = e.name;
+    const auto given = std::find_if(m.written_parts.begin(), m.written_parts.end(), [&](const auto& p) {
+      return !e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(p.first);
+    });
     if (!e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(m.document_part)) {
       out.data = &document;
     } else if (!e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(m.styles_part)) {
       out.data = &styles;
+    } else if (given != m.written_parts.end()) {
+      out.data = &given->second;
+      written.insert(xd::ascii_lower(given->first));
     } else {
       out.copy = true;
       out.source_index = e.index;
     }
     entries.push_back(std::move(out));
   }
+  // Parts the package did not hold: the styles given it, and its main part's relationships
+  // where it had none.
+  if (m.styles_given) entries.push_back({m.styles_part, false, 0, &styles});
+  for (const auto& [part, text] : m.written_parts)
+    if (!written.count(xd::ascii_lower(part))) entries.push_back({part, false, 0, &text});
   std::string zipped;
   if (auto st = xd::zip_to_string(&m.zip, entries, zipped); !st) {
     // A copied entry that cannot be copied soundly is a fault of the file read, not of the write.

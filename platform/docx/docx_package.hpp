@@ -112,7 +112,10 @@ class DocxPackage {
   // UTF-8, a control character or a reference to one, also in a comment), not namespace-well-
   // formed (an attribute twice, an undeclared prefix, xml rebound), in an encoding XML readers
   // do not all know, or the zip lists an entry twice; the message names the file and the part.
-  // A part in UTF-16, UTF-32 or ISO-8859-1 is read as such. Where a part leaves the prefix w
+  // A package without a styles part (Word readers then take default styles) is given the styles
+  // of a new docx::Document (Normal and the headings) as a new part beside the main part, which
+  // the saved package's content types and the main part's relationships then name (those two
+  // parts are rewritten for it). A part in UTF-16, UTF-32 or ISO-8859-1 is read as such. Where a part leaves the prefix w
   // free, it is declared for WordprocessingML, the prefix of the attributes every edit writes
   // (also in parts that write WordprocessingML as their default namespace).
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});

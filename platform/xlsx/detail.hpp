@@ -85,8 +85,11 @@ class ZipReader {
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
 
-  // On failure the reader keeps what it held. trusted: our own output, whose consistency was
-  // made sure of when it was written (skips the slow whole-archive check).
+  // On failure the reader keeps what it held. A package whose local headers disagree with its
+  // directory in what decides how an entry reads (name, method, where its data lies, CRC and
+  // sizes where no data descriptor gives them) is refused as NotXlsx, naming the entry: it could
+  // be read two ways. Times, versions and extra fields may differ. trusted: our own output,
+  // whose consistency was made sure of when it was written (skips that check).
   Status open(std::string bytes, const OpenLimits& limits, bool trusted = false);
   // Takes a package this process laid out and wrote as the archive held: its pieces stay where
   // they are. The archive's directory is read back and must list what was laid out (entry by
@@ -114,6 +117,9 @@ class ZipReader {
   // check_copy over every entry: the first refusal, if any (decompresses each entry only where the
   // directory was not read here).
   Status check_copies() const;
+  // Whether every entry decompresses to the CRC and size its directory gives (each is read once,
+  // through to its end): the first that does not, NotXlsx naming it.
+  Status check_contents() const;
   struct zip* archive() const {
     return archive_;
   }
@@ -126,7 +132,8 @@ class ZipReader {
   };
   // Opens the archive of `source`. With `names` for every entry, each of which libzip reads as
   // given, entries keep their stored names; else libzip's.
-  Status load(struct zip_source* source, bool trusted, const OpenLimits& limits,
+  // check_consistency: libzip's own check of the local headers (ZIP_CHECKCONS).
+  Status load(struct zip_source* source, bool check_consistency, const OpenLimits& limits,
               std::vector<std::shared_ptr<const void>> owners, std::span<const DirectoryName> names = {});
 
   std::vector<std::shared_ptr<const void>> owners_;  // the memory the archive is read from

@@ -512,6 +512,11 @@ struct Workbook::Impl final : PartAccess {
     Status s = zip.open(std::move(bytes), limits);
     if (!s) return s;
     if (!zip.find("[Content_Types].xml")) return damaged("[Content_Types].xml이 없습니다");
+    // The content types are read at once: every later change of parts writes them, and a package
+    // whose list cannot be read is said to be damaged when it opens, not first at a row change.
+    XmlPart* types = nullptr;
+    s = content_types(types);
+    if (!s) return s;
     // The workbook part from the package relationships; xl/workbook.xml when they are missing.
     workbook_part.clear();
     XmlPart* root_rels = nullptr;
@@ -2349,6 +2354,21 @@ bool Workbook::holds_cells(std::string_view sheet) const {
   if (!impl_) return false;
   auto index = impl_->find_sheet(sheet);
   return index && impl_->sheets[std::size_t(*index)].worksheet;
+}
+
+std::string Workbook::sheet_kind(std::string_view sheet) const {
+  if (!impl_) return {};
+  auto index = impl_->find_sheet(sheet);
+  if (!index) return {};
+  const std::string id = prefixed_attribute(impl_->sheets[std::size_t(*index)].node, "id").value();
+  for (const auto& r : relationships(impl_->workbook_rels))
+    if (r.id == id) return r.type.substr(r.type.rfind('/') + 1);
+  return {};
+}
+
+Status Workbook::check_contents() const {
+  if (!impl_) return not_open();
+  return guarded([&]() -> Status { return impl_->zip.check_contents(); });
 }
 
 Status Workbook::sheet_has_features(std::string_view sheet, bool& any) {

@@ -341,6 +341,13 @@ class Workbook {
   // Whether the sheet is a worksheet, with cells, rows and columns (a chart sheet has none); false
   // for a sheet that does not exist.
   bool holds_cells(std::string_view sheet) const;
+  // The kind of sheet, as the workbook's relationship names it: "worksheet", "chartsheet",
+  // "dialogsheet", "xlMacrosheet" (an old macro sheet), ...; "" for a sheet that does not exist.
+  std::string sheet_kind(std::string_view sheet) const;
+  // Whether every part of the package decompresses to the CRC and size its zip directory gives:
+  // NotXlsx naming the first that does not (a damaged part, which a row change or a later read
+  // would meet). Reads the whole package once.
+  Status check_contents() const;
   // Whether the sheet holds something besides its cells' values and the settings of how it is shown
   // and printed: a hyperlink, a note, a picture or chart (a drawing, also one in a page header or
   // footer), a background picture, a control or embedded object, a table, a validation, a

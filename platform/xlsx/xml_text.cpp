@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/package_words.hpp"
 #include "platform/utf8.hpp"
 #include "platform/xlsx/detail.hpp"
 
@@ -49,8 +50,9 @@ Status parse_buffer(char* data, std::size_t size, bool in_place, pugi::xml_docum
     return Status::failure(ErrorCode::TooLarge, "XML이 너무 커서 읽을 수 없습니다 (" + name + ")");
   }
   if (!result)
-    return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": XML 오류, " +
-                                                   result.description() + ")");
+    return Status::failure(ErrorCode::NotXlsx,
+                           "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + name + ": XML 오류, " +
+                               package_words::xml_error(result.status, result.description(), name) + ")");
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_doctype)
       return Status::failure(ErrorCode::NotXlsx,

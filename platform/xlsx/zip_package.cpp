@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 
+#include "platform/package_words.hpp"
 #include "platform/xlsx/detail.hpp"
 
 namespace kestrin::xlsx::detail {
@@ -18,9 +19,15 @@ Status damaged(std::string why) {
   return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + why + ")");
 }
 
-std::string zip_error_text(zip_error_t* error) {
-  const char* s = zip_error_strerror(error);
-  return s ? s : "zip error";
+std::string zip_error_text(zip_error_t* error, std::string_view what) {
+  // The cause in the teacher's words; libzip's own go to the log.
+  return package_words::zip_error(zip_error_code_zip(error), zip_error_strerror(error), what);
+}
+std::string archive_error_text(zip_t* archive, std::string_view what) {
+  return zip_error_text(zip_get_error(archive), what);
+}
+std::string file_error_text(zip_file_t* file, std::string_view what) {
+  return zip_error_text(zip_file_get_error(file), what);
 }
 
 // A libzip source whose writes land straight in a string: zip_close writes the archive into it
@@ -117,7 +124,7 @@ class StringSink {
 Status deflate_part(const std::string& data, StoredData& out) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 내용을 압축하지 못했습니다");
   const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
   std::shared_ptr<char[]> buffer(new char[bound]);  // written by deflate only: no pages touched beforehand
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -127,7 +134,7 @@ Status deflate_part(const std::string& data, StoredData& out) {
   const int result = deflate(&z, Z_FINISH);
   const std::size_t length = z.total_out;
   deflateEnd(&z);
-  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: deflate");
+  if (result != Z_STREAM_END) return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 내용을 압축하지 못했습니다");
   out.bytes = std::string_view(buffer.get(), length);
   out.owner = std::move(buffer);
   out.size = data.size();
@@ -424,16 +431,88 @@ std::optional<std::vector<CentralRecord>> directory_of(std::string_view bytes, s
 // entries span most, others the last); so are a Zip64 end record and a plain one with values of
 // its own that name another (libzip takes the Zip64 one whenever its locator is there, others
 // where the plain record says so). The copy of such a package is left to libzip.
-std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes) {
+// `directory_at`: where the directory starts.
+std::optional<std::vector<CentralRecord>> central_directory(std::string_view bytes, std::uint64_t& directory_at) {
   const std::vector<std::size_t> ends = end_records(bytes);
   if (ends.size() != 1) return std::nullopt;
   const std::size_t at = ends[0];
+  bool zip64 = false;
   if (zip64_locator_before(bytes, at)) {
     const auto plain = span_of(bytes, at, false);
     if (plain && plain != span_of(bytes, at, true)) return std::nullopt;
-    return directory_of(bytes, at, true);
+    zip64 = true;
   }
-  return directory_of(bytes, at, false);
+  const auto span = span_of(bytes, at, zip64);
+  if (!span) return std::nullopt;
+  directory_at = span->offset;
+  return directory_of(bytes, at, zip64);
+}
+
+// Whether the local headers of a directory read here agree with it in everything that decides
+// what an entry reads as: its name, its compression method, where its data lies (inside the
+// file, before the directory, overlapping no other entry) and, where no data descriptor follows,
+// its CRC and sizes; where one follows, the local header's CRC and sizes are 0 or the
+// directory's and the descriptor's CRC is the directory's. A reader that walks the local headers
+// then reads every entry as one that goes by the directory does. Times, versions, extra fields
+// and the other flags may differ (writers differ in them; no reader reads an entry by them).
+// The reason for the teacher, naming the entry, when they do not agree.
+std::optional<std::string> local_headers_fault(std::string_view bytes, const std::vector<CentralRecord>& records,
+                                               std::uint64_t directory_at) {
+  struct Span {
+    std::uint64_t from, to;
+    std::string_view name;
+  };
+  std::vector<Span> spans;
+  spans.reserve(records.size());
+  for (const CentralRecord& r : records) {
+    const std::string why =
+        "항목 " + valid_utf8(r.name) + "의 앞머리가 압축 파일의 목록과 달라, 프로그램마다 다르게 읽을 수 있습니다";
+    if (r.local_offset > directory_at || directory_at - r.local_offset < 30) return why;
+    const char* local = bytes.data() + r.local_offset;
+    if (get32(local) != 0x04034b50) return why;
+    const std::uint16_t flags = get16(local + 6), method = get16(local + 8);
+    const std::uint32_t crc = get32(local + 14);
+    std::uint64_t comp_size = get32(local + 18), size = get32(local + 22);
+    const std::size_t name_length = get16(local + 26), extra_length = get16(local + 28);
+    const std::uint64_t data_at = r.local_offset + 30 + name_length + extra_length;
+    if (data_at > directory_at || directory_at - data_at < r.comp_size) return why;
+    if (bytes.substr(static_cast<std::size_t>(r.local_offset + 30), name_length) != r.name) return why;
+    if (method != r.method) return why;
+    // Zip64 sizes of the local header: both, original size first, where either says so.
+    if (comp_size == 0xFFFFFFFF || size == 0xFFFFFFFF) {
+      std::string_view extra = bytes.substr(static_cast<std::size_t>(r.local_offset + 30 + name_length), extra_length);
+      while (extra.size() >= 4) {
+        const std::uint16_t id = get16(extra.data()), length = get16(extra.data() + 2);
+        if (extra.size() - 4 < length) break;
+        if (id == 0x0001 && length >= 16) {
+          size = get64(extra.data() + 4);
+          comp_size = get64(extra.data() + 12);
+          break;
+        }
+        extra.remove_prefix(4 + std::size_t(length));
+      }
+    }
+    const std::uint64_t data_end = data_at + r.comp_size;
+    if ((flags & 0x0008) == 0) {
+      if (crc != r.crc || comp_size != r.comp_size || size != r.size) return why;
+    } else {
+      if ((crc != 0 && crc != r.crc) || (comp_size != 0 && comp_size != r.comp_size) || (size != 0 && size != r.size))
+        return why;
+      // The descriptor: CRC and sizes, with or without its signature first.
+      const std::uint64_t room = directory_at - data_end;
+      const char* descriptor = bytes.data() + data_end;
+      const bool signed_crc = room >= 8 && get32(descriptor) == 0x08074b50 && get32(descriptor + 4) == r.crc;
+      const bool plain_crc = room >= 4 && get32(descriptor) == r.crc;
+      if (!signed_crc && !plain_crc) return why;
+    }
+    spans.push_back({r.local_offset, data_end, r.name});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].from < spans[i - 1].to)
+      return "항목 " + valid_utf8(spans[i].name) + "이(가) 다른 항목 " + valid_utf8(spans[i - 1].name) +
+             "의 자리와 겹쳐, 프로그램마다 다르게 읽을 수 있습니다";
+  return std::nullopt;
 }
 
 // Whether some directory of a package that can be read more than one way names an entry by a
@@ -490,29 +569,62 @@ void locate_stored(zip_t* archive, std::vector<ZipEntry>& entries, const std::sh
   }
 }
 
+// Whether libzip lists the entries of `records` as they are, in their order: name, sizes, CRC and
+// method.
+bool libzip_lists(zip_t* archive, const std::vector<CentralRecord>& records) {
+  if (zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(records.size())) return false;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const CentralRecord& r = records[i];
+    const char* raw_name = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if (!raw_name || r.read_name != raw_name || zip_stat_index(archive, i, 0, &st) != 0 ||
+        (st.valid & kNeeded) != kNeeded || st.size != r.size || st.comp_size != r.comp_size || st.crc != r.crc ||
+        st.comp_method != r.method)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
   // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
   auto owner = std::make_shared<const std::string>(std::move(bytes));
-  const auto records = central_directory(*owner);
+  std::uint64_t directory_at = 0;
+  const auto records = central_directory(*owner, directory_at);
   if (!records && renamed_in_some_directory(*owner)) return damaged("항목 이름을 두 가지로 읽을 수 있습니다");
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(owner->data(), owner->size(), 0, &error);
-  if (!source) {
-    Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
-    zip_error_fini(&error);
-    return s;
-  }
-  zip_error_fini(&error);
+  // A directory read here has its local headers checked here, for what decides how an entry
+  // reads; libzip's own check (which also refuses other times and sizes a data descriptor
+  // gives) is then not needed. Any other directory gets libzip's.
+  if (records && !trusted)
+    if (auto why = local_headers_fault(*owner, *records, directory_at)) return damaged(*why);
   std::vector<DirectoryName> names;
   if (records) {
     names.reserve(records->size());
     for (const CentralRecord& r : *records) names.push_back({r.name, r.read_name});
   }
-  Status s = load(source, trusted, limits, {owner}, names);
+  const bool checked_here = records.has_value();
+  auto load_owner = [&](bool check_consistency) -> Status {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(owner->data(), owner->size(), 0, &error);
+    if (!source) {
+      Status s = Status::failure(ErrorCode::Io, zip_error_text(&error, "zip source"));
+      zip_error_fini(&error);
+      return s;
+    }
+    zip_error_fini(&error);
+    return load(source, check_consistency, limits, {owner}, names);
+  };
+  Status s = load_owner(!trusted && !checked_here);
   if (!s) return s;
+  // Libzip read the directory checked here, entry by entry, or else it checks its own.
+  if (!trusted && checked_here && !libzip_lists(archive_, *records)) {
+    s = load_owner(true);
+    if (!s) return s;
+  }
   directory_read_here_ = records.has_value();
   locate_stored(archive_, entries_, owner, records);
   return {};
@@ -528,7 +640,7 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_fragment_create(fragments.data(), fragments.size(), 0, &error);
   if (!source) {
-    Status s = Status::failure(ErrorCode::Io, "zip: " + zip_error_text(&error));
+    Status s = Status::failure(ErrorCode::Io, zip_error_text(&error, "zip source"));
     zip_error_fini(&error);
     return s;
   }
@@ -539,7 +651,7 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   std::vector<DirectoryName> names;
   names.reserve(layout.names.size());
   for (const std::string& name : layout.names) names.push_back({name, name});
-  Status s = fresh.load(source, true, limits, std::move(layout.owners), names);
+  Status s = fresh.load(source, false, limits, std::move(layout.owners), names);
   if (!s) return s;
   if (fresh.entries_.size() != layout.stored.size()) return damaged("저장한 항목의 수가 다릅니다");
   for (std::size_t i = 0; i < fresh.entries_.size(); ++i) {
@@ -561,21 +673,20 @@ Status ZipReader::adopt(PackageLayout layout, const OpenLimits& limits) {
   return {};
 }
 
-Status ZipReader::load(zip_source_t* source, bool trusted, const OpenLimits& limits,
+Status ZipReader::load(zip_source_t* source, bool check_consistency, const OpenLimits& limits,
                        std::vector<std::shared_ptr<const void>> owners, std::span<const DirectoryName> names) {
   std::vector<ZipEntry> new_entries;
   std::map<std::string, std::size_t> new_keys;
 
   zip_error_t error;
   zip_error_init(&error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | (trusted ? 0 : ZIP_CHECKCONS), &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | (check_consistency ? ZIP_CHECKCONS : 0), &error);
   if (!archive) {
     int code = zip_error_code_zip(&error);
-    std::string text = zip_error_text(&error);
+    std::string text = zip_error_text(&error, "zip_open");
     zip_source_free(source);
     zip_error_fini(&error);
-    if (code == ZIP_ER_NOZIP) return damaged("zip 압축 파일이 아닙니다");
-    if (code == ZIP_ER_MEMORY) return Status::failure(ErrorCode::TooLarge, "메모리가 부족합니다");
+    if (code == ZIP_ER_MEMORY) return Status::failure(ErrorCode::TooLarge, text);
     return damaged(text);
   }
   zip_error_fini(&error);
@@ -660,13 +771,13 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
     return Status::failure(ErrorCode::TooLarge, "항목이 너무 큽니다: " + valid_utf8(e.part) + " (" + size_text(e.size) +
                                                     ", 한도 " + size_text(max_bytes) + ")");
   zip_file_t* file = zip_fopen_index(archive_, e.index, 0);
-  if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
+  if (!file) return damaged(valid_utf8(e.part) + ": " + archive_error_text(archive_, e.part));
   out.reserve(static_cast<std::size_t>(e.size));
   char buffer[65536];
   for (;;) {
     zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
     if (n < 0) {
-      std::string why = zip_file_strerror(file);
+      std::string why = file_error_text(file, e.part);
       zip_fclose(file);
       out.clear();
       return damaged(valid_utf8(e.part) + ": " + why);
@@ -761,12 +872,12 @@ bool same_as_libzip_read(zip_t* archive, std::uint64_t index, std::string_view b
 // (libzip checks both at the end of a whole read); the reason when not.
 std::optional<std::string> libzip_read_fails(zip_t* archive, std::uint64_t index) {
   zip_file_t* file = zip_fopen_index(archive, index, 0);
-  if (!file) return std::string(zip_strerror(archive));
+  if (!file) return archive_error_text(archive, "entry " + std::to_string(index));
   char buffer[65536];
   std::optional<std::string> why;
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-    if (n < 0) why = zip_file_strerror(file);
+    if (n < 0) why = file_error_text(file, "entry " + std::to_string(index));
     if (n <= 0) break;
   }
   zip_fclose(file);
@@ -799,7 +910,7 @@ Status ZipReader::stored(std::uint64_t index, StoredData& out) {
     return damaged("항목 정보를 읽을 수 없습니다: " + valid_utf8(entry->name));
   auto buffer = std::make_shared<std::string>(static_cast<std::size_t>(st.comp_size), '\0');
   zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
-  if (!file) return damaged(std::string("항목을 열 수 없습니다: ") + zip_strerror(archive_));
+  if (!file) return damaged(valid_utf8(entry->name) + ": " + archive_error_text(archive_, entry->name));
   std::size_t done = 0;
   while (done < buffer->size()) {
     const zip_int64_t n = zip_fread(file, buffer->data() + done, buffer->size() - done);
@@ -843,6 +954,12 @@ Status ZipReader::check_copies() const {
   if (directory_read_here_) return {};
   for (const auto& e : entries_)
     if (Status s = check_copy(e.index); !s) return s;
+  return {};
+}
+
+Status ZipReader::check_contents() const {
+  for (const auto& e : entries_)
+    if (auto why = libzip_read_fails(archive_, e.index)) return damaged(valid_utf8(e.name) + ": " + *why);
   return {};
 }
 
@@ -951,14 +1068,14 @@ Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::s
   zip_source_t* target = zip_source_function_create(&StringSink::callback, &sink, &error);
   if (!target) {
     zip_error_fini(&error);
-    return Status::failure(ErrorCode::Io, "zip buffer");
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: 메모리가 부족합니다");
   }
   zip_t* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
-    std::string why = zip_error_text(&error);
+    std::string why = zip_error_text(&error, "zip_open (write)");
     zip_source_free(target);
     zip_error_fini(&error);
-    return Status::failure(ErrorCode::Io, "zip: " + why);
+    return Status::failure(ErrorCode::Io, "저장할 파일을 만들 수 없습니다: " + why);
   }
   zip_error_fini(&error);
   auto give_up = [&](Status s) {
@@ -979,18 +1096,18 @@ Status write_zip(ZipReader* source, const std::vector<OutEntry>& entries, std::s
       data = zip_source_zip(archive, source->archive(), e.source_index, 0, 0, -1);
     } else {
       DeflatedPart& part = parts.emplace_back();
-      if (!part.compress(*e.data, now)) return fail("deflate");
+      if (!part.compress(*e.data, now)) return fail("내용을 압축하지 못했습니다");
       data = zip_source_function(archive, &DeflatedPart::callback, &part);
     }
-    if (!data) return fail(zip_strerror(archive));
+    if (!data) return fail(archive_error_text(archive, e.name));
     zip_int64_t index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_GUESS);
     if (index < 0) {
       zip_source_free(data);
-      return fail(zip_strerror(archive));
+      return fail(archive_error_text(archive, e.name));
     }
     if (!e.copy) zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), now, 0);
   }
-  if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+  if (zip_close(archive) != 0) return fail(archive_error_text(archive, "zip_close"));
   return {};
 }
 

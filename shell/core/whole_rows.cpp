@@ -208,10 +208,16 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return doc_detail::from(st);
   names = wb.sheet_names();
-  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (names.empty()) return DocResult::fail("통합 문서에 시트가 없습니다", true);
+  if (!wb.holds_cells(names.front()))
+    return DocResult::refusal(no_queue_sheet_text(names.front(), wb.sheet_kind(names.front())));
+  const xlsx::Status saveable = wb.can_save();
+  // A damaged part is said now, not first where a row change or a later sheet meets it (where
+  // no save can be made, can_save has said so already, naming it).
+  if (saveable)
+    if (auto st = wb.check_contents(); !st) return doc_detail::from(st);
   if (auto st = wb.read_sheet(names.front(), rows); !st) return doc_detail::from(st);
   DocResult opened;
-  const xlsx::Status saveable = wb.can_save();
   const xlsx::Status one_way = saveable ? wb.reads_one_way() : saveable;
   if (!one_way) opened.save_warning = one_way.error;
   if (names.front() == kQueueSheetName) return opened;

@@ -72,7 +72,10 @@ void pad_queue_rows(WholeRows& rows);
 // aside) and saves. A file that cannot be read through is never written. A file that can be read
 // but not saved (xlsx::Workbook::can_save) opens with DocResult::save_warning set, or fails when
 // its first sheet would have to be renamed; so does one with a sheet that reads two ways
-// (xlsx::Workbook::reads_one_way), which is renamed where it has to be.
+// (xlsx::Workbook::reads_one_way), which is renamed where it has to be. Refused before anything is
+// written: a package with a damaged part (xlsx::Workbook::check_contents: not_a_workbook, naming
+// it), and a workbook whose first sheet holds no cells (an old macro sheet, a dialog or chart
+// sheet), which cannot be the queue sheet (DocResult::refused, saying why).
 DocResult open_as_document(const std::filesystem::path& workbook, std::vector<std::string>& names, WholeRows& rows);
 
 // The sheet's rows from row 1 to its last row, every column.

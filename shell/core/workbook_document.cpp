@@ -80,7 +80,7 @@ DocResult rename_first_sheet_to_queue(const std::filesystem::path& workbook) {
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook); !st) return from(st);
   const auto names = wb.sheet_names();
-  if (names.empty()) return DocResult::fail("the workbook has no sheet", true);
+  if (names.empty()) return DocResult::fail("통합 문서에 시트가 없습니다", true);
   if (names.front() == kQueueSheetName) return {};
   // A later sheet already called "대기열" steps aside, so the first sheet is the queue sheet.
   if (wb.has_sheet(kQueueSheetName)) {
@@ -106,6 +106,20 @@ std::string missing_sheet_text(const std::string& sheet) {
 std::string unsaveable_text(const std::string& reason) {
   return "이 파일은 읽을 수는 있지만, 고친 내용은 저장할 수 없습니다 (저장과 다른 이름으로 저장 모두). " + reason +
          "\n스프레드시트 프로그램에서 이 파일을 열어 다른 이름으로 저장한 뒤, 그 파일을 여세요.";
+}
+
+std::string no_queue_sheet_text(const std::string& sheet, const std::string& kind) {
+  std::string what = "셀이 없는 시트";
+  if (kind == "xlMacrosheet" || kind == "xlIntlMacrosheet")
+    what = "예전 방식의 매크로 시트";
+  else if (kind == "dialogsheet")
+    what = "예전 방식의 대화 상자 시트";
+  else if (kind == "chartsheet")
+    what = "차트 시트";
+  return "이 파일은 문제 통합 문서로 쓸 수 없습니다. 첫 시트 '" + sheet + "'이(가) " + what +
+         "라서 셀에 지문과 문제를 담을 수 없는데, 첫 시트는 지문을 담는 '대기열' 시트가 되어야 합니다.\n"
+         "파일은 바꾸지 않았습니다. 스프레드시트 프로그램에서 일반 시트를 맨 앞으로 옮겨 저장하거나, 새 파일을 "
+         "만들어 지문을 옮긴 뒤 여세요.";
 }
 
 DocResult create_queue_workbook(const std::filesystem::path& workbook) {

@@ -23,12 +23,20 @@ struct DocResult {
   // Set on a write that found the sheet it writes changed (or gone) since the caller last read it
   // or wrote it: nothing was written, and `error` says what happened, in the teacher's words.
   bool changed_elsewhere = false;
+  // Set on an open refused although the file is a sound workbook: it cannot serve as a question
+  // workbook, and `error` says why in the teacher's words (the file is left as it was).
+  bool refused = false;
   explicit operator bool() const { return ok; }
   static DocResult fail(std::string why, bool not_workbook = false) {
     DocResult r;
     r.ok = false;
     r.not_a_workbook = not_workbook;
     r.error = std::move(why);
+    return r;
+  }
+  static DocResult refusal(std::string why) {
+    DocResult r = fail(std::move(why));
+    r.refused = true;
     return r;
   }
 };
@@ -57,5 +65,8 @@ std::string too_large_text(const std::string& reason);
 // A sheet the workbook does not hold (renamed or removed, often by another program).
 std::string missing_sheet_text(const std::string& sheet);
 std::string unsaveable_text(const std::string& reason);
+// A workbook whose first sheet holds no cells (an old macro sheet, a dialog sheet, a chart sheet:
+// `kind` as xlsx::Workbook::sheet_kind names it), which therefore cannot be the queue sheet.
+std::string no_queue_sheet_text(const std::string& sheet, const std::string& kind);
 
 }  // namespace kestrin

@@ -895,9 +895,14 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   if (r) r = open_as_document(path, names, rows);
   if (!r) {
     if (r.not_a_workbook) {
+      // What is wrong with the file follows, in the teacher's words.
       show_error(this, QStringLiteral("Error"),
-                 QStringLiteral("The selected file is not a valid Excel file or is corrupted."));
+                 QStringLiteral("The selected file is not a valid Excel file or is corrupted.") +
+                     (r.error.empty() ? QString() : QStringLiteral("\n") + q(r.error)));
       app_logger().error("파일을 불러오는데 실패했습니다.");
+    } else if (r.refused) {
+      show_error(this, QStringLiteral("Error"), q(r.error));
+      app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     } else if (r.too_large) {
       show_error(this, QStringLiteral("Error"), q(too_large_text(r.error)));
       app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
@@ -976,9 +981,10 @@ void MainFrame::load_recent_file() {
   std::vector<std::string> names;
   WholeRows rows;
   DocResult r = open_as_document(*last, names, rows);
-  if (!r && r.too_large) {
+  if (!r && (r.too_large || r.refused)) {
     delete_last_saved_file_info(data_file("last_saved_file.json"));
-    app_logger().error("최근에 사용한 엑셀 파일(" + *last + ")을 불러오지 못했습니다. " + too_large_text(r.error));
+    app_logger().error("최근에 사용한 엑셀 파일(" + *last + ")을 불러오지 못했습니다. " +
+                       (r.refused ? r.error : too_large_text(r.error)));
     return;
   }
   if (!r) {

@@ -11,6 +11,7 @@
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/xlsx/detail.hpp"
+#include "tests/platform/package_shapes.hpp"
 #include "test_support.hpp"
 #include "workbook_fixture.hpp"
 
@@ -462,6 +463,62 @@ TEST(CoverMerge, NoTemplateTextTakesTheBodyAndAnotherPrefixForWordStillMerges) {
       if (p.size() > p.find('|') + 1) texts.push_back(p.substr(p.find('|') + 1));
     EXPECT_TRUE(test::in_order(test::read_or_missing(txt.output), texts));
   }
+}
+
+// A Word file without a styles part (python-docx and LibreOffice open it with default styles)
+// merges as a cover: it takes the styles a new document of the export starts from, in a styles
+// part of its own that its relationships and content types name, and the export every reader
+// opens holds the cover and every section in the export's styles. So does a cover whose local
+// headers carry other times than its directory, as some writers leave them.
+TEST(CoverMerge, ACoverWithoutAStylesPartMergesWithTheExportsOwnStyles) {
+  TempDir dir;
+  const auto cover = dir.path() / "no-styles.docx";
+  test::make_package_shape(dir.path() / "base.docx", "docx", "local times");
+  auto made = test::run_python(R"(
+import re, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as out:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename == "word/styles.xml":
+            continue
+        if item.filename == "[Content_Types].xml":
+            data = re.sub(rb'<Override PartName="/word/styles.xml"[^>]*/>', b"", data)
+        if item.filename == "word/_rels/document.xml.rels":
+            data = re.sub(rb'<Relationship [^>]*Target="styles.xml"/>', b"", data)
+        if item.filename == "word/document.xml":
+            data = re.sub(rb'<w:pStyle w:val="[^"]*"/>', b"", data)
+        out.writestr(item, data)
+import docx
+print(docx.Document(sys.argv[2]).paragraphs[0].text)
+)",
+                               {(dir.path() / "base.docx").string(), cover.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(made.out, "표지 제목\n") << "python-docx opens the cover";
+  ASSERT_EQ(stored_part(*read_whole_file(cover), "word/styles.xml"), "") << "no styles part";
+
+  const auto merged = export_with_cover(dir, cover, "merged");
+  ASSERT_FALSE(merged.merge_failed());
+  const auto read = test::python_docx_reads({merged.out});
+  ASSERT_TRUE(read[0]["opens"].get<bool>()) << read[0].dump();
+  const auto& paragraphs = read[0]["paragraphs"];
+  EXPECT_EQ(paragraphs[0], "Normal|표지 제목");
+  auto has = [&](const std::string& line) {
+    return std::find(paragraphs.begin(), paragraphs.end(), line) != paragraphs.end();
+  };
+  EXPECT_TRUE(has("Heading 1|정답 및 해설")) << paragraphs.dump();
+  const std::string package = *read_whole_file(merged.out);
+  EXPECT_NE(stored_part(package, "word/styles.xml").find("Heading_ans"), std::string::npos);
+  EXPECT_NE(stored_part(package, "[Content_Types].xml").find("/word/styles.xml"), std::string::npos);
+  EXPECT_NE(stored_part(package, "word/_rels/document.xml.rels").find("styles.xml"), std::string::npos);
+  const auto texts = test::libreoffice_texts({merged.out}, dir.path());
+  EXPECT_EQ(texts[0].find("표지 제목"), texts[0].find_first_not_of("\xEF\xBB\xBF")) << texts[0].substr(0, 200);
+  EXPECT_NE(texts[0].find("정답 및 해설"), std::string::npos);
+
+  const auto other_times = export_with_cover(dir, dir / "base.docx", "other-times");
+  ASSERT_FALSE(other_times.merge_failed());
+  const auto reread = test::python_docx_reads({other_times.out});
+  ASSERT_TRUE(reread[0]["opens"].get<bool>()) << reread[0].dump();
+  EXPECT_EQ(reread[0]["paragraphs"][0], "Normal|표지 제목");
 }
 
 TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanNamingThePartAndTheExportGoesOn) {

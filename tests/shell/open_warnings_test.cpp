@@ -3,7 +3,15 @@
 // so when it opens, not first at a save.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+
 #include "shell/ui/main_frame.hpp"
+#include "tests/platform/package_shapes.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
 #include "tests/platform/xlsx_two_ways_fixture.hpp"
 #include "tests/platform/zip_forge.hpp"
 #include "tools_fixture.hpp"
@@ -111,6 +119,108 @@ TEST_F(OpenWarnings, AWorkbookThatReadsTwoWaysSaysWhereWhenItOpensAndRefusesTheR
     EXPECT_TRUE(boxes[0].text.contains(c.where)) << boxes[0].text.toStdString();
     EXPECT_TRUE(file_bytes(path) == bytes) << "the refused delete wrote the file";
   }
+}
+
+
+// Workbooks that cannot be taken as they are say so when they open, in Korean and with what is
+// wrong, and are left byte for byte as they were: a damaged later sheet, content types with a
+// DOCTYPE, local headers that read two ways, and a first sheet that holds no cells (an old macro
+// sheet, a dialog sheet), which would otherwise be renamed to 대기열 and saved, and then take no
+// edit.
+TEST_F(OpenWarnings, AWorkbookThatCannotBeTakenIsRefusedAtOpenInKoreanAndLeftAsItWas) {
+  struct Case {
+    const char* shape;
+    QString said;
+    bool damaged;  // said below the generic line of a file that is no valid workbook
+  } cases[] = {
+      {"bad CRC", QStringLiteral("xl/worksheets/sheet2.xml: 내용이 저장된 검사값(CRC)과 맞지 않습니다"), true},
+      {"content types DOCTYPE", QStringLiteral("[Content_Types].xml: DOCTYPE은 허용되지 않습니다"), true},
+      {"local CRC",
+       QStringLiteral("항목 xl/worksheets/sheet2.xml의 앞머리가 압축 파일의 목록과 달라, 프로그램마다 다르게 읽을 수 "
+                      "있습니다"),
+       true},
+      {"macro sheet first", QStringLiteral("첫 시트 'Macro1'이(가) 예전 방식의 매크로 시트라서"), false},
+      {"dialog sheet first", QStringLiteral("첫 시트 'Dialog1'이(가) 예전 방식의 대화 상자 시트라서"), false},
+  };
+  const fs::path good = dir / "good.xlsx";
+  xlsx::testing::make_two_ways_book(good, "rows out of order");
+  open(good);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const fs::path path = dir / (std::string(c.shape) + ".xlsx");
+    make_package_shape(path, "xlsx", c.shape);
+    const std::string bytes = file_bytes(path);
+    boxes.clear();
+    frame->load_file(QString::fromStdString(path.string()));
+    EXPECT_EQ(app_state().excel_file(), good.string()) << "the workbook open before stays open";
+    ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    QString said = boxes[0].text;
+    if (c.damaged) {
+      const QString generic = QStringLiteral("The selected file is not a valid Excel file or is corrupted.\n");
+      EXPECT_TRUE(said.startsWith(generic)) << said.toStdString();
+      said = said.mid(generic.size());
+    } else {
+      EXPECT_TRUE(said.startsWith(QStringLiteral("이 파일은 문제 통합 문서로 쓸 수 없습니다."))) << said.toStdString();
+    }
+    EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+    EXPECT_FALSE(holds_library_english(said.toStdString())) << said.toStdString();
+    EXPECT_TRUE(file_bytes(path) == bytes) << "the refused file was written";
+  }
+}
+
+// Workbooks whose local headers differ from the directory only in times or in sizes a data
+// descriptor gives open as any other, and take an edit.
+TEST_F(OpenWarnings, AWorkbookWithDataDescriptorsOrOtherLocalTimesOpensAndTakesEdits) {
+  for (const char* shape : {"data descriptors, sizes in local headers", "local times"}) {
+    SCOPED_TRACE(shape);
+    const fs::path path = dir / (std::string(shape) + ".xlsx");
+    make_package_shape(path, "xlsx", shape);
+    boxes.clear();
+    open(path);
+    EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+    EXPECT_EQ(table_ids().front(), "P-1");
+    show("시험");
+    frame->select_rows({0}, 0);
+    frame->delete_row();
+    EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+    const auto cells = xlsx::testing::openpyxl_dump(path)["cells"];
+    EXPECT_EQ(cells["시험"][0][0], "P-2");
+  }
+}
+
+
+// Screenshots for review: run under Xvfb with QT_QPA_PLATFORM=xcb and KESTRIN_PACKAGES_SHOTS set to
+// a folder. The main window after opening a workbook written with data descriptors (refused
+// before), and the screen with the box that refuses one whose first sheet is an old macro sheet.
+TEST_F(OpenWarnings, Screenshots) {
+  const char* folder = std::getenv("KESTRIN_PACKAGES_SHOTS");
+  if (!folder) GTEST_SKIP() << "set KESTRIN_PACKAGES_SHOTS to write screenshots";
+  const QString shots = QString::fromUtf8(folder) + "/";
+  root->show_frame(MainApp::Frame::Main);
+  root->resize(1100, 700);
+  root->show();
+  QTest::qWait(300);
+  const fs::path good = dir / "streamed.xlsx";
+  make_package_shape(good, "xlsx", "data descriptors, sizes in local headers");
+  open(good);
+  QTest::qWait(300);
+  root->grab().save(shots + "streamed_opened.png");
+
+  const fs::path macro = dir / "macro.xlsx";
+  make_package_shape(macro, "xlsx", "macro sheet first");
+  const std::string bytes = file_bytes(macro);
+  set_message_box_handler([&](QWidget* parent, const MessageBoxRequest& r) {
+    boxes.push_back(r);
+    QMessageBox box(QMessageBox::Critical, r.title, r.text, QMessageBox::Ok, parent);
+    box.show();
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "macro_refused.png");
+    return true;
+  });
+  frame->load_file(QString::fromStdString(macro.string()));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(file_bytes(macro) == bytes);
 }
 
 }  // namespace
