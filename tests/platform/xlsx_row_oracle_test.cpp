@@ -27,6 +27,8 @@ void or_ours(const test::OfficeRowJob& job) {
   expect_ok(wb.open(job.out));
   if (job.op == test::OfficeRowJob::Op::Delete) {
     expect_ok(wb.delete_rows(job.sheet, job.row, job.count));
+  } else if (job.op == test::OfficeRowJob::Op::Move) {
+    expect_ok(wb.apply_row_changes(job.sheet, {RowChange::moved(job.row, job.count, job.before)}));
   } else if (job.op == test::OfficeRowJob::Op::Sort) {
     std::vector<Row> rows;
     expect_ok(wb.read_sheet(job.sheet, rows));
@@ -82,6 +84,7 @@ struct OrCase {
   int row, count;
   std::vector<OrKept> kept;
   bool descending = false;
+  int before = 0;  // a move's new place
 };
 
 // Runs every case on copies of `book`, in one LibreOffice start and ours, and compares what
@@ -90,8 +93,10 @@ void or_compare(const test::TempDir& dir, const fs::path& book, const std::vecto
   std::vector<test::OfficeRowJob> office, ours;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OrCase& c = cases[i];
-    office.push_back({book, dir / ("office" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending});
-    ours.push_back({book, dir / ("ours" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending});
+    office.push_back(
+        {book, dir / ("office" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending, c.before});
+    ours.push_back(
+        {book, dir / ("ours" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending, c.before});
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
@@ -176,7 +181,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   or_compare(dir, book, cases);
 }
 
-// A sort or a move of rows is one reorder: each row's cells, its hidden flag and what belongs to its
+// A sort of rows is one reorder: each row's cells, its hidden flag and what belongs to its
 // cells alone (note, hyperlink, validation, a picture anchored to its cells) go where the row goes;
 // a range over several rows (the table, the conditional format, the merge), the rows' heights and
 // outline levels, the defined names and every reference from elsewhere stay; formulas of moved
@@ -184,13 +189,13 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
 // refuses every reorder that moves its rows (see XlsxRowMap).
 // The fixed picture: as for deletes and inserts, it is placed anew after a sort that moves the
 // hidden row past it.
-TEST(XlsxRowOracle, SortsAndMovesCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
+TEST(XlsxRowOracle, SortsCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   const std::vector<OrCase> cases = {
       {"sort rows 1-12 by column A", OrOp::Sort, 1, 12, {}},
       {"sort rows 1-12 by column A, descending", OrOp::Sort, 1, 12, {}, true},
-      {"move P-5 up (rows 4-5 swapped)", OrOp::Sort, 4, 2, {}, true},
+      {"sort rows 4-5, descending (P-5 before P-4)", OrOp::Sort, 4, 2, {}, true},
       {"sort rows 3-9, descending: inside the table, the validation and the conditional format", OrOp::Sort, 3, 7,
        {}, true},
   };
@@ -198,6 +203,97 @@ TEST(XlsxRowOracle, SortsAndMovesCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   const fs::path book = dir / "book.xlsx";
   testing::make_row_features_book(book, false, true);
   or_compare(dir, book, cases);
+}
+
+// A move (up, down, a drag) is a cut and insert of the rows: every formula naming the moved cells
+// follows them (this sheet's, Other's, the defined names, the charts), and so does every feature
+// of the moved rows, as LibreOffice's own cut and insert moves them.
+TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
+  if (auto missing = test::office_rows_missing())
+    GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  const std::vector<OrCase> cases = {
+      {"move P-6 up", OrOp::Move, 6, 1, {}, false, 5},
+      {"move P-5 down", OrOp::Move, 5, 1, {}, false, 7},
+      {"move P-9 down into the outline group", OrOp::Move, 9, 1, {}, false, 11},
+      {"drag P-5 and P-6 below P-10", OrOp::Move, 5, 2, {}, false, 11},
+      {"drag P-12 to the top", OrOp::Move, 12, 1, {}, false, 1},
+      {"drag P-2..P-4 with their merge below P-7", OrOp::Move, 2, 3, {}, false, 8},
+  };
+  test::TempDir dir;
+  const fs::path book = dir / "book.xlsx";
+  testing::make_row_features_book(book, false, true);
+  or_compare(dir, book, cases);
+}
+
+// Sheet S of six passages P-6..P-1 (so a sort by A turns them round): a validation on B5 whose
+// bounds D1 and E1 lie above its row, one on B2 whose bounds D6 and E6 lie below it, a list over
+// B3:B4, a conditional format over C3:C4 and a merge over F3:F4 (the three over the two middle
+// rows, which a sort swaps).
+const char* kOrSortRulesBook = R"py(
+import sys, openpyxl
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r in range(1, 7):
+    ws.cell(r, 1, "P-%d" % (7 - r))
+    ws.cell(r, 4, r)
+    ws.cell(r, 5, r * 100)
+for ref, low, high in (("B5", "D1", "E1"), ("B2", "D6", "E6")):
+    dv = DataValidation(type="whole", operator="between", formula1=low, formula2=high)
+    dv.add(ref)
+    ws.add_data_validation(dv)
+dv = DataValidation(type="list", formula1='"a,b"')
+dv.add("B3:B4")
+ws.add_data_validation(dv)
+ws.conditional_formatting.add("C3:C4", FormulaRule(formula=["$D3>2"], fill=PatternFill("solid", fgColor="FF0000")))
+ws.merge_cells("F3:F4")
+wb.save(sys.argv[1])
+)py";
+
+const char* kOrSortRulesRead = R"py(
+import json, sys, openpyxl
+from openpyxl.worksheet.cell_range import CellRange
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+def cells(sqref):
+    return sorted(c.coordinate for part in str(sqref).split() for row in ws[CellRange(part).coord]
+                  for c in (row if isinstance(row, tuple) else (row,)))
+print(json.dumps({
+    "validations": sorted([cells(v.sqref), v.formula1, v.formula2] for v in ws.data_validations.dataValidation),
+    "conditional": sorted([cells(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+    "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+    "column_a": [ws.cell(r, 1).value for r in range(1, 7)],
+}, ensure_ascii=False))
+)py";
+
+// A sort keeps every rule whole: a validation of one row goes with its row and keeps its formulas
+// as written (as LibreOffice's sort keeps them: its bounds above or below the row are no copy's,
+// so none turns to #REF!), and one over several rows stays over them, as the conditional format
+// and the merge over those rows do.
+TEST(XlsxRowOracle, ASortKeepsValidationsAsLibreOfficesSort) {
+  if (auto missing = test::office_rows_missing())
+    GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  test::TempDir dir;
+  const fs::path book = dir / "sort-rules.xlsx";
+  {
+    const auto r = test::run_python(kOrSortRulesBook, {book.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const std::vector<test::OfficeRowJob> office = {
+      {book, dir / "office-sort.xlsx", "S", test::OfficeRowJob::Op::Sort, 1, 6}};
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  const test::OfficeRowJob mine_job{book, dir / "ours-sort.xlsx", "S", test::OfficeRowJob::Op::Sort, 1, 6};
+  or_ours(mine_job);
+  const json theirs = testing::python_json(kOrSortRulesRead, {office[0].out.string()});
+  const json mine = testing::python_json(kOrSortRulesRead, {mine_job.out.string()});
+  ASSERT_FALSE(theirs.is_null() || mine.is_null());
+  EXPECT_EQ(mine["column_a"], json({"P-1", "P-2", "P-3", "P-4", "P-5", "P-6"}));
+  EXPECT_EQ(mine["validations"], json::parse(R"([[["B2"], "D1", "E1"], [["B3", "B4"], "\"a,b\"", null],
+                                                [["B5"], "D6", "E6"]])"));
+  EXPECT_EQ(mine, theirs);
 }
 
 // What the rule formulas of tests/data/xlsx/rule_formulas_book.py read as: for each rule, by the

@@ -79,9 +79,9 @@ void fm_make_book(const fs::path& path, const std::string& tag = "r", bool store
 }
 
 // The tags of the sheet's rows in order ("" for a blank row), checking that every row's formulas
-// read its own row: I reads H of its row, J its own sheet's H of its row and $H$1, K "Other" as
-// it was; H keeps the row's own number.
-std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const std::string& what) {
+// read its own row: I reads H of its row, J its own sheet's H of its row and $H$`absolute` (row 1,
+// or where a move took r1's cells), K "Other" as it was; H keeps the row's own number.
+std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const std::string& what, int absolute = 1) {
   std::vector<std::string> tags;
   for (size_t n = 1; n <= sheet.size(); ++n) {
     const json& row = sheet[n - 1];
@@ -95,7 +95,8 @@ std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const 
     const std::string at = std::to_string(n);
     EXPECT_EQ(row[1], i * 11) << what << ": " << tag;
     EXPECT_EQ(row[2], "=H" + at + "*2") << what << ": " << tag << " in row " << n;
-    EXPECT_EQ(row[3], std::string("=") + kFmSheet + "!H" + at + "+$H$1") << what << ": " << tag << " in row " << n;
+    EXPECT_EQ(row[3], std::string("=") + kFmSheet + "!H" + at + "+$H$" + std::to_string(absolute))
+        << what << ": " << tag << " in row " << n;
     EXPECT_EQ(row[4], "=Other!A1") << what << ": " << tag;
   }
   while (!tags.empty() && tags.back().empty()) tags.pop_back();
@@ -142,6 +143,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     std::vector<int> select;
     std::function<void(MainFrame&)> op;
     FmOrder expected;
+    bool cut_and_insert = false;  // a move: $H$1 follows r1's cells
   };
   auto drag_onto = [](int target) {
     return [target](MainFrame& f) {
@@ -151,8 +153,8 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     };
   };
   const Case cases[] = {
-      {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}},
-      {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}},
+      {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}, true},
+      {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}, true},
       {"insert above", {1}, [](MainFrame& f) { f.insert_row_above(); }, {"r1", "", "r2", "r3", "r4", "r5"}},
       // Deletes keep row 1, which every J formula names ($H$1 goes with a deleted row 1).
       {"delete", {1, 3}, [](MainFrame& f) { f.delete_row(); }, {"r1", "r3", "r5"}},
@@ -172,7 +174,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
          f.paste_row();
        },
        {"r1", "r5", "r3", "r4", "r5"}},
-      {"drag down", {0}, drag_onto(3), {"r2", "r3", "r4", "r1", "r5"}},
+      {"drag down", {0}, drag_onto(3), {"r2", "r3", "r4", "r1", "r5"}, true},
       {"sort descending", {}, [](MainFrame& f) { f.sort_descend(); }, {"r5", "r4", "r3", "r2", "r1"}},
       {"texts handed over with two rows swapped",
        {},
@@ -189,7 +191,9 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     if (&c != &cases[0]) fresh_book();
     frame->select_rows(c.select, c.select.empty() ? -1 : c.select.front());
     c.op(*frame);
-    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what), c.expected) << c.what;
+    const int r1_at = int(std::find(c.expected.begin(), c.expected.end(), "r1") - c.expected.begin()) + 1;
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what, c.cut_and_insert ? r1_at : 1), c.expected)
+        << c.what;
     expect_table_as_file(c.what);
     frame->undo_manager().undo();
     if (std::string(c.what) == "cut and paste further down") frame->undo_manager().undo();  // the cut too
@@ -297,21 +301,27 @@ TEST_F(FormulaMovesTest, LibreOfficeComputesAMovedRowsFormulaAsBeforeTheMove) {
   EXPECT_EQ(after, before);
 }
 
-// A drag moves rows one step at a time: a row whose formula reads the row above may pass the top
-// of the table and come back without losing the reference on the way.
+// A drag moves rows one step at a time, each a cut and insert: a formula follows the cells it
+// names through every step, past the top of the table too, and so does one of a row that stays.
 TEST(FormulaMovesModel, ADragThatPassesTheTopKeepsEveryReference) {
   QuestionRowModel model;
   WholeRows rows(3, text_row({"id"}));
   rows[1].resize(9);
   rows[1][8].formula = "H1+H2";
+  rows[2].resize(9);
+  rows[2][8].formula = "H2*2";
   model.reset_rows(rows);
   model.set_sheet(kFmSheet);
   ASSERT_TRUE(model.moveRows({}, 1, 1, {}, 0));
-  EXPECT_EQ(model.row(0)[8].formula, "#REF!+H1") << "at the top the row above is gone";
+  EXPECT_EQ(model.row(0)[8].formula, "H2+H1") << "its own H went to row 1, the row above to row 2";
+  EXPECT_EQ(model.row(2)[8].formula, "H1*2");
   ASSERT_TRUE(model.moveRows({}, 0, 1, {}, 3));
-  EXPECT_EQ(model.row(2)[8].formula, "H2+H3");
+  EXPECT_EQ(model.row(2)[8].formula, "H1+H3");
   ASSERT_TRUE(model.moveRows({}, 2, 1, {}, 1));
   EXPECT_EQ(model.row(1)[8].formula, "H1+H2") << "back where it started, as it was";
+  EXPECT_EQ(model.row(2)[8].formula, "H2*2");
+  ASSERT_EQ(model.moves().size(), 3u);
+  EXPECT_EQ(model.moves().front().kind, xlsx::RowChange::Kind::Move);
 }
 
 // Deleting and inserting rows in the table follows the spreadsheet rule for every formula that
