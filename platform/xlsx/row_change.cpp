@@ -321,8 +321,15 @@ bool valid_change(const RowChange& change) {
 std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
                                 int new_top) {
   std::string text(f);
-  // A move carries the top-left cell and every reference with the cells they name.
-  if (change.kind == RowChange::Kind::Move) return rewrite_refs(text, RefScope{false, sheet, sheet}, rule_of(change));
+  // A move carries every reference with the cells it names. When another cell comes to the top,
+  // the formula is that cell's: the old one as copied to where that cell stood, then followed.
+  if (change.kind == RowChange::Kind::Move) {
+    if (old_top >= 1 && new_top >= 1 && new_top >= change.first && new_top < change.first + change.count) {
+      const int from = change.first + change.from[std::size_t(new_top - change.first)];
+      if (from != old_top && change.row_after(old_top) != new_top) text = shift_relative_refs(text, from - old_top, 0);
+    }
+    return rewrite_refs(text, RefScope{false, sheet, sheet}, rule_of(change));
+  }
   if (change.kind == RowChange::Kind::Reorder) {
     // The top-left cell moved with its row as a copied cell does, or stayed.
     if (old_top < 1 || new_top < 1 || new_top == old_top) return text;
@@ -482,7 +489,7 @@ std::string reorder_cells_list(std::string_view list, const RowChange& change) {
 
 // Sets or removes an attribute holding a range list; false when it is left with no range.
 bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed, bool per_cell = false) {
-  const std::string now = per_cell && change.kind == RowChange::Kind::Reorder ? reorder_cells_list(a.value(), change)
+  const std::string now = per_cell && change.reorders() ? reorder_cells_list(a.value(), change)
                                                                               : follow_range_list(a.value(), change);
   if (now == a.value()) return true;
   changed = true;
@@ -667,8 +674,10 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     pugi::xml_node list = child(root, container);
     if (!list) return;
     // A hyperlink's cells each go with their row on a reorder; a validation over several rows
-    // stays, as a conditional format and a merge do.
-    const bool per_cell = std::string_view(element) == "hyperlink";
+    // stays, as a conditional format and a merge do. A move carries each cell's validation with
+    // the cell, as it carries its conditional formats.
+    const bool per_cell = std::string_view(element) == "hyperlink" ||
+                          (std::string_view(element) == "dataValidation" && change.kind == RowChange::Kind::Move);
     // A reorder leaves a validation's formula as written, as a spreadsheet program's sort does.
     const bool keep_formulas = std::string_view(element) == "dataValidation" && change.kind == RowChange::Kind::Reorder;
     for (pugi::xml_node e = list.first_child(); e;) {
@@ -706,7 +715,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     if (is(e, "conditionalFormatting")) {
       pugi::xml_attribute a = e.attribute("sqref");
       const int top = top_row(a.value());
-      if (a && !follow_list_attribute(a, change, changed)) {
+      if (a && !follow_list_attribute(a, change, changed, change.kind == RowChange::Kind::Move)) {
         root.remove_child(e);
       } else {
         const int now_top = top_row(a.value());
@@ -768,7 +777,9 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             continue;
           }
           const std::string text = element_text(list);
-          const std::string now = follow_range_list(text, change);
+          const bool per_cell =
+              change.kind == RowChange::Kind::Move && (is(c, "dataValidation") || is(c, "conditionalFormatting"));
+          const std::string now = per_cell ? reorder_cells_list(text, change) : follow_range_list(text, change);
           if (now != text) {
             changed = true;
             if (now.empty()) {

@@ -132,10 +132,12 @@ void collect_merges(pugi::xml_node worksheet, WholeRanges& whole);
 // after the change: a deleted row goes and the rows below move up; an insert moves the rows at and
 // below it down (a row pushed past the sheet's end goes), and the inserted rows take the height
 // and row format of the row above them (its `ht`, `customHeight`, `s` and `customFormat`), shown
-// whatever that row is; a reorder puts the row elements of its rows into their new order. A row
-// moves as stored, attributes and cells, each cell renumbered; in a reorder the formulas of a
-// moved row's cells shift as a copied row's do (shift_formula_rows), so its shared formulas must
-// be written out into each cell's own formula first.
+// whatever that row is; a reorder or a move puts the row elements of its rows into their new
+// order. A row moves as stored, attributes and cells, each cell renumbered (a reordered row leaves
+// its height and outline level to its place, a moved row takes them along); in a reorder the
+// formulas of a moved row's cells shift as a copied row's do (shift_formula_rows), so its shared
+// formulas must be written out into each cell's own formula first. A move leaves the formulas to
+// the rule (rewrite_refs), as every other formula of the workbook.
 // True when a formula text changed.
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change);
 // Whether rows inserted below this row element take a look of it (see move_rows).
@@ -161,7 +163,7 @@ class RowHeights {
   static RowHeights of(pugi::xml_node worksheet);
   // As move_rows leaves the row elements after `change`: a deleted row's height goes, an inserted
   // row takes the one above's (shown), a reordered row's hidden flag goes with it while the heights
-  // stay at their places.
+  // stay at their places, a moved row takes both along.
   RowHeights after(const RowChange& change) const;
   // Where the top edge of row `row` stands, from the sheet's top.
   long long top(int row) const;

@@ -430,7 +430,7 @@ class Workbook {
   // each change in order as delete_rows moves them: the row elements themselves move, with their
   // attributes and every cell as stored, renumbered (a deleted row goes; an inserted row is blank,
   // as high and formatted as the row above it but shown; a reordered row takes its new place but
-  // the height and outline level of that place); a picture anchored to keep its place on the page
+  // the height and outline level of that place, a moved row keeps its own); a picture anchored to keep its place on the page
   // (editAs="absolute") stays there, in the rows that now hold it. A reorder that would split a
   // multi-row array formula is refused too. The one path of every operation that changes the rows
   // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they

@@ -77,6 +77,16 @@ const char* const kOrChartsAfterDeleting2Theirs = R"({
   "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A4"], ["values", "빈칸추론_Normal!H1:H4"]]]],
   "Other": [[[["name", "빈칸추론_Normal!H2"], ["values", "빈칸추론_Normal!H2:H7"]]]],
   "Chart": [[[["categories", "빈칸추론_Normal!A5:A11"], ["values", "빈칸추론_Normal!H5:H11"]]]]})";
+// After dragging rows 2-4 below row 7: LibreOffice's sheet holds its chart twice.
+const char* const kOrChartsAfterDragging2To4 = R"({
+  "Chart": [[[["categories", "빈칸추론_Normal!A3:A12"], ["values", "빈칸추론_Normal!H3:H12"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H5"], ["values", "빈칸추론_Normal!H2:H8"]]]],
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]]]})";
+const char* const kOrChartsAfterDragging2To4Theirs = R"({
+  "Chart": [[[["categories", "빈칸추론_Normal!A3:A12"], ["values", "빈칸추론_Normal!H3:H12"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H5"], ["values", "빈칸추론_Normal!H2:H8"]]]],
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]],
+                      [[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]]]})";
 using OrOp = test::OfficeRowJob::Op;
 struct OrCase {
   const char* what;
@@ -192,12 +202,37 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
 TEST(XlsxRowOracle, SortsCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  // LibreOffice's sort takes each cell's validation along with the cell, so that its validation over
+  // B5:B9 is taken apart and spread over the rows those passages go to; ours keeps a validation over
+  // several rows over them, as the conditional format and the merge over several rows stay.
   const std::vector<OrCase> cases = {
-      {"sort rows 1-12 by column A", OrOp::Sort, 1, 12, {}},
-      {"sort rows 1-12 by column A, descending", OrOp::Sort, 1, 12, {}, true},
-      {"sort rows 4-5, descending (P-5 before P-4)", OrOp::Sort, 4, 2, {}, true},
-      {"sort rows 3-9, descending: inside the table, the validation and the conditional format", OrOp::Sort, 3, 7,
-       {}, true},
+      {"sort rows 1-12 by column A",
+       OrOp::Sort,
+       1,
+       12,
+       {{"validations", R"([["A9", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B6", "\"a,b\""]])",
+         R"([["A9", "\"e,f\""], ["B6", "\"a,b\""], ["B8:B12", "\"c,d\""]])"}}},
+      {"sort rows 1-12 by column A, descending",
+       OrOp::Sort,
+       1,
+       12,
+       {{"validations", R"([["A4", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B7", "\"a,b\""]])",
+         R"([["A4", "\"e,f\""], ["B1:B5", "\"c,d\""], ["B7", "\"a,b\""]])"}},
+       true},
+      {"sort rows 4-5, descending (P-5 before P-4)",
+       OrOp::Sort,
+       4,
+       2,
+       {{"validations", R"([["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]])",
+         R"([["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B4 B6:B9", "\"c,d\""]])"}},
+       true},
+      {"sort rows 3-9, descending: inside the table, the validation and the conditional format",
+       OrOp::Sort,
+       3,
+       7,
+       {{"validations", R"([["A6", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B9", "\"a,b\""]])",
+         R"([["A6", "\"e,f\""], ["B3:B7", "\"c,d\""], ["B9", "\"a,b\""]])"}},
+       true},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
@@ -211,13 +246,58 @@ TEST(XlsxRowOracle, SortsCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
 TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  // Where ours differs, LibreOffice's own cut and insert leaves something behind or makes it twice:
+  // - it leaves the outline levels on their places, and gives the rows it inserts the level of
+  //   the group they come into: a passage moved into a group joins it, one moved out leaves its
+  //   level to the passage that takes its place. Ours: a moved row keeps its own.
+  // - it copies a picture or chart anchored in the moved cells and leaves the old one (the
+  //   picture or chart twice), or leaves it where it was; ours moves it with its row.
+  // - it moves a picture anchored to keep its place on the page with the cells; ours keeps it on
+  //   its place, as for deletes and inserts.
+  // - the rows it inserts before a hidden row are hidden, the moved passages with them.
+  // - a conditional format whose top-left cell the move takes elsewhere: ours takes the formula
+  //   of the cell now at the top (as copied to it, then followed); its own names rows no cell of
+  //   the format stands in.
+  // - it writes the ranges of a rule in the order of their cells' positions before ("C6 C4").
+  const char* kPictureTwice = "[3, 9, 9]";
   const std::vector<OrCase> cases = {
-      {"move P-6 up", OrOp::Move, 6, 1, {}, false, 5},
+      {"move P-6 up",
+       OrOp::Move,
+       6,
+       1,
+       {{"conditional", R"([["C2:C8", [["$H2>30"]]], ["C4 C6", [["$H4>30"]]]])",
+         R"([["C2:C8", [["$H2>30"]]], ["C6 C4", [["$H4>30"]]]])"}},
+       false,
+       5},
       {"move P-5 down", OrOp::Move, 5, 1, {}, false, 7},
-      {"move P-9 down into the outline group", OrOp::Move, 9, 1, {}, false, 11},
-      {"drag P-5 and P-6 below P-10", OrOp::Move, 5, 2, {}, false, 11},
+      {"move P-9 down into the outline group",
+       OrOp::Move,
+       9,
+       1,
+       {{"outline_rows", R"({"9": 1, "11": 1})", R"({"9": 1, "10": 1, "11": 1})"},
+        {"pictures", "[3, 10]", kPictureTwice}},
+       false,
+       11},
+      {"drag P-5 and P-6 below P-10",
+       OrOp::Move,
+       5,
+       2,
+       {{"outline_rows", R"({"8": 1, "11": 1})", R"({"8": 1, "9": 1, "10": 1, "11": 1})"},
+        {"fixed_pictures", "[[5, 7]]", "[[11, 12]]"}},
+       false,
+       11},
       {"drag P-12 to the top", OrOp::Move, 12, 1, {}, false, 1},
-      {"drag P-2..P-4 with their merge below P-7", OrOp::Move, 2, 3, {}, false, 8},
+      {"drag P-2..P-4 with their merge below P-7",
+       OrOp::Move,
+       2,
+       3,
+       {{"conditional", R"([["C2 C7", [["$H2>30"]]], ["C2:C8", [["$H2>30"]]]])",
+         R"([["C2 C7", [["$H6>30"]]], ["C2:C8", [["$H6>30"]]]])"},
+        {"hidden_rows", "[8]", "[5, 6, 7, 8]"},
+        {"pictures", "[6, 9]", "[3, 9]"},
+        {"charts", kOrChartsAfterDragging2To4, kOrChartsAfterDragging2To4Theirs}},
+       false,
+       8},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
@@ -255,11 +335,16 @@ wb.save(sys.argv[1])
 
 const char* kOrSortRulesRead = R"py(
 import json, sys, openpyxl
+from openpyxl.utils import get_column_letter
 from openpyxl.worksheet.cell_range import CellRange
 ws = openpyxl.load_workbook(sys.argv[1])["S"]
 def cells(sqref):
-    return sorted(c.coordinate for part in str(sqref).split() for row in ws[CellRange(part).coord]
-                  for c in (row if isinstance(row, tuple) else (row,)))
+    out = []
+    for part in str(sqref).split():
+        r = CellRange(part)
+        out += [get_column_letter(c) + str(row) for row in range(r.min_row, r.max_row + 1)
+                for c in range(r.min_col, r.max_col + 1)]
+    return sorted(out)
 print(json.dumps({
     "validations": sorted([cells(v.sqref), v.formula1, v.formula2] for v in ws.data_validations.dataValidation),
     "conditional": sorted([cells(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
