@@ -1073,13 +1073,15 @@ bool follow_in_vml(pugi::xml_node root, const RowChange& change) {
 }
 
 namespace {
-// A reorder moves a picture or chart anchored to move with its cells with its top row, as far as
-// that row goes, keeping its height in rows; one anchored "absolute" stays.
+// A reorder moves a picture anchored to move with its cells with its top row, as far as that row
+// goes, keeping its height in rows; one anchored "absolute" stays, and so does a chart (a
+// spreadsheet program's sort leaves it over the rows it stands over).
 bool reorder_in_drawing(pugi::xml_node root, const RowChange& change) {
   bool changed = false;
   for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
     if (!is(anchor, "oneCellAnchor") && !is(anchor, "twoCellAnchor")) continue;
     if (std::string_view(anchor.attribute("editAs").value()) == "absolute") continue;
+    if (child(anchor, "graphicFrame")) continue;
     pugi::xml_node from = child(child(anchor, "from"), "row"), to = child(child(anchor, "to"), "row");
     auto top = from ? parse_int(element_text(from)) : std::nullopt;
     if (!top || *top < 0 || *top >= kMaxRows) continue;

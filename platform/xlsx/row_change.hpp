@@ -67,7 +67,9 @@ bool valid_change(const RowChange& change);
 // change), and the other cells of the range take it as copied to them. Its references follow the
 // change as that cell's formula's would, relative and absolute alike. When the change took that
 // cell, the cell now at the range's top (`new_top`, after the change) holds the formula: it is the
-// old one copied down to where that cell stood before the change, then followed.
+// old one copied down to where that cell stood before the change, then followed; so too when a
+// move brings another cell to the top. A reorder moves a format's formula as its top-left cell's
+// copied with its row; a validation's stays as written (follow_in_worksheet does not ask).
 std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
                                 int new_top);
 

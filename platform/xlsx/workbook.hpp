@@ -199,7 +199,7 @@ struct WriteArea {
 // formulas shift as a copied row's do, see shift_formula_rows), the row's hidden flag and style,
 // and the features of that row alone (a note, a hyperlink, a merge, a
 // validation or conditional format whose range lies in the row, a picture anchored in it). What
-// spans several rows (a table, a range over several rows, a chart's series, a defined name) stays
+// spans several rows (a table, a range over several rows, a chart's series, a chart, a defined name) stays
 // as it is, and so do the rows' heights and outline levels and every reference from elsewhere into
 // the rows, as a spreadsheet program's sort leaves them. A validation keeps its formula as
 // written, as such a program's sort keeps it.
@@ -212,7 +212,8 @@ struct WriteArea {
 // followed as the insert of the block's rows at its new place and the delete of them at its old
 // place would follow it (so a range over the block's old place loses those rows, and one over its
 // new place gains them). What belongs to a moved row goes with it: its height, outline level,
-// hidden flag and style, and the features of the block alone (a merge, a note, a picture). A move
+// hidden flag and style, each of its cells' validations, conditional formats and hyperlinks, and
+// the features of the block alone (a merge, a note, a picture, a chart). A move
 // that would cut a merge over several rows, or take a table's or autofilter's header row out of
 // it, is refused.
 struct RowChange {

@@ -308,9 +308,10 @@ TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
 // Sheet S of six passages P-6..P-1 (so a sort by A turns them round): a validation on B5 whose
 // bounds D1 and E1 lie above its row, one on B2 whose bounds D6 and E6 lie below it, a list over
 // B3:B4, a conditional format over C3:C4 and a merge over F3:F4 (the three over the two middle
-// rows, which a sort swaps).
+// rows, which a sort swaps); a chart over D1:D6 anchored to move with its cells at H2.
 const char* kOrSortRulesBook = R"py(
 import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
 from openpyxl.formatting.rule import FormulaRule
 from openpyxl.styles import PatternFill
 from openpyxl.worksheet.datavalidation import DataValidation
@@ -330,11 +331,14 @@ dv.add("B3:B4")
 ws.add_data_validation(dv)
 ws.conditional_formatting.add("C3:C4", FormulaRule(formula=["$D3>2"], fill=PatternFill("solid", fgColor="FF0000")))
 ws.merge_cells("F3:F4")
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=4, min_row=1, max_row=6))
+ws.add_chart(chart, "H2")
 wb.save(sys.argv[1])
 )py";
 
 const char* kOrSortRulesRead = R"py(
-import json, sys, openpyxl
+import json, re, sys, zipfile, openpyxl
 from openpyxl.utils import get_column_letter
 from openpyxl.worksheet.cell_range import CellRange
 ws = openpyxl.load_workbook(sys.argv[1])["S"]
@@ -346,18 +350,24 @@ def cells(sqref):
                 for c in range(r.min_col, r.max_col + 1)]
     return sorted(out)
 print(json.dumps({
-    "validations": sorted([cells(v.sqref), v.formula1, v.formula2] for v in ws.data_validations.dataValidation),
+    # A list has no second formula (LibreOffice writes one all the same).
+    "validations": sorted([cells(v.sqref), v.formula1, v.formula2 if v.type != "list" else None]
+                          for v in ws.data_validations.dataValidation),
     "conditional": sorted([cells(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
     "merges": sorted(str(m) for m in ws.merged_cells.ranges),
     "column_a": [ws.cell(r, 1).value for r in range(1, 7)],
+    # The first row of each chart's anchor (from 1).
+    "charts_at": sorted(int(m) + 1 for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith("xl/drawings/drawing")
+                        and n.endswith(".xml") for m in re.findall(
+                            r"<(?:xdr:)?from>.*?<(?:xdr:)?row>(\d+)</", zipfile.ZipFile(sys.argv[1]).read(n).decode(), re.S)),
 }, ensure_ascii=False))
 )py";
 
 // A sort keeps every rule whole: a validation of one row goes with its row and keeps its formulas
 // as written (as LibreOffice's sort keeps them: its bounds above or below the row are no copy's,
 // so none turns to #REF!), and one over several rows stays over them, as the conditional format
-// and the merge over those rows do.
-TEST(XlsxRowOracle, ASortKeepsValidationsAsLibreOfficesSort) {
+// and the merge over those rows do. A chart stays where it stood, as LibreOffice's sort leaves it.
+TEST(XlsxRowOracle, ASortKeepsValidationsAndChartsAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   test::TempDir dir;
@@ -376,6 +386,7 @@ TEST(XlsxRowOracle, ASortKeepsValidationsAsLibreOfficesSort) {
   const json mine = testing::python_json(kOrSortRulesRead, {mine_job.out.string()});
   ASSERT_FALSE(theirs.is_null() || mine.is_null());
   EXPECT_EQ(mine["column_a"], json({"P-1", "P-2", "P-3", "P-4", "P-5", "P-6"}));
+  EXPECT_EQ(mine["charts_at"], json({2})) << "the chart stays over the rows it stood over";
   EXPECT_EQ(mine["validations"], json::parse(R"([[["B2"], "D1", "E1"], [["B3", "B4"], "\"a,b\"", null],
                                                 [["B5"], "D6", "E6"]])"));
   EXPECT_EQ(mine, theirs);
@@ -386,7 +397,7 @@ TEST(XlsxRowOracle, ASortKeepsValidationsAsLibreOfficesSort) {
 // validation's, the validation's cells moved back onto the format's columns. The cells are listed
 // one by one, in row order: LibreOffice joins ranges that meet ("G2:G3 G4:G5" -> "G2:G5").
 const char* kOrRulesScript = R"py(
-import json, sys, openpyxl
+import json, re, sys, zipfile, openpyxl
 from openpyxl.utils import get_column_letter
 from openpyxl.worksheet.cell_range import CellRange
 
