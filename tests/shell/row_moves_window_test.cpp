@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "office_rows.hpp"
@@ -54,12 +55,16 @@ wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$H$3" % sys.argv[2]
 wb.save(sys.argv[1])
 )py";
 
-// Every sheet's cells as LibreOffice computes them (csv), by sheet number from 1.
-std::string rw_computed(const fs::path& file, int sheet, const fs::path& dir) {
-  auto r = test::libreoffice_convert(
-      file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," + std::to_string(sheet), dir);
+// The cells of the type sheet and of Other as LibreOffice computes them (csv), in one run that
+// writes each sheet apart ("<file>-<sheet>.csv").
+std::map<std::string, std::string> rw_computed(const fs::path& file, const fs::path& dir) {
+  auto r = test::libreoffice_convert(file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                                     dir);
   EXPECT_TRUE(r.ok()) << r.last_run.err;
-  return r.ok() ? test::read_or_missing(r.output) : std::string();
+  std::map<std::string, std::string> out;
+  for (const std::string sheet : {std::string(kRwSheet), std::string("Other")})
+    out[sheet] = test::read_or_missing(dir / (file.stem().string() + "-" + sheet + ".csv"));
+  return out;
 }
 
 }  // namespace
@@ -126,12 +131,12 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
-    for (int sheet : {2, 3}) {
-      const fs::path dir = home / ("csv" + std::to_string(i) + "-" + std::to_string(sheet));
-      const std::string mine = rw_computed(ours[i], sheet, dir / "ours");
-      const std::string theirs = rw_computed(office[i].out, sheet, dir / "theirs");
-      ASSERT_FALSE(theirs.empty());
-      EXPECT_EQ(mine, theirs) << "sheet " << sheet;
+    const fs::path dir = home / ("csv" + std::to_string(i));
+    const auto mine = rw_computed(ours[i], dir / "ours");
+    const auto theirs = rw_computed(office[i].out, dir / "theirs");
+    for (const auto& [sheet, cells] : theirs) {
+      ASSERT_NE(cells, "<missing>") << sheet;
+      EXPECT_EQ(mine.at(sheet), cells) << sheet;
     }
   }
 }
