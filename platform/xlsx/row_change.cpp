@@ -133,14 +133,16 @@ bool apply_rule(const RefRule& rule, RefEnd& a, RefEnd* b) {
     }
     return true;
   }
-  // Deletes and inserts move rows whatever their $: absolute means "not moved by a copy".
+  // Deletes, inserts and moves move rows whatever their $: absolute means "not moved by a copy".
   if (!a.row) return true;  // whole columns
-  const RowChange change = rule.kind == RefRule::Kind::Delete ? RowChange::deleted(rule.first, rule.count)
-                                                              : RowChange::inserted(rule.first, rule.count);
   RefEnd* lo = &a;
   RefEnd* hi = b ? b : &a;
   if (b && b->row < a.row) std::swap(lo, hi);
-  auto rows = rows_after(lo->row, hi->row, change);
+  const auto rows = rule.kind == RefRule::Kind::Move
+                        ? moved_span(lo->row, hi->row, rule.first, rule.count, rule.before)
+                        : rows_after(lo->row, hi->row,
+                                     rule.kind == RefRule::Kind::Delete ? RowChange::deleted(rule.first, rule.count)
+                                                                        : RowChange::inserted(rule.first, rule.count));
   if (!rows) return false;  // every row it named is gone, or it went off the sheet
   lo->row = rows->first;
   hi->row = rows->second;
@@ -288,6 +290,11 @@ bool holds_ref_error(std::string_view f) {
 RefRule rule_of(const RowChange& change) {
   RefRule rule;
   if (change.kind == RowChange::Kind::Reorder) return rule;  // a copy by no rows: nothing changes
+  if (change.kind == RowChange::Kind::Move) {
+    rule.kind = RefRule::Kind::Move;
+    rule.first = change.block, rule.count = change.block_count, rule.before = change.before;
+    return rule;
+  }
   rule.kind = change.kind == RowChange::Kind::Delete ? RefRule::Kind::Delete : RefRule::Kind::Insert;
   rule.first = change.first;
   rule.count = change.count;
@@ -296,8 +303,13 @@ RefRule rule_of(const RowChange& change) {
 
 bool valid_change(const RowChange& change) {
   if (!(change.first >= 1 && change.first <= kMaxRows && change.count > 0 && change.count <= kMaxRows)) return false;
-  if (change.kind != RowChange::Kind::Reorder) return true;
+  if (!change.reorders()) return true;
   if ((long long)change.first + change.count - 1 > kMaxRows) return false;
+  if (change.kind == RowChange::Kind::Move) {
+    // The block and its new place make the order, and make it as moved() does.
+    const RowChange made = RowChange::moved(change.block, change.block_count, change.before);
+    if (made.kind != RowChange::Kind::Move || made.first != change.first || made.from != change.from) return false;
+  }
   if (change.from.size() != std::size_t(change.count) || change.to.size() != std::size_t(change.count)) return false;
   for (int i = 0; i < change.count; ++i) {
     const int k = change.from[std::size_t(i)];
@@ -309,6 +321,15 @@ bool valid_change(const RowChange& change) {
 std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
                                 int new_top) {
   std::string text(f);
+  // A move carries every reference with the cells it names. When another cell comes to the top,
+  // the formula is that cell's: the old one as copied to where that cell stood, then followed.
+  if (change.kind == RowChange::Kind::Move) {
+    if (old_top >= 1 && new_top >= 1 && new_top >= change.first && new_top < change.first + change.count) {
+      const int from = change.first + change.from[std::size_t(new_top - change.first)];
+      if (from != old_top && change.row_after(old_top) != new_top) text = shift_relative_refs(text, from - old_top, 0);
+    }
+    return rewrite_refs(text, RefScope{false, sheet, sheet}, rule_of(change));
+  }
   if (change.kind == RowChange::Kind::Reorder) {
     // The top-left cell moved with its row as a copied cell does, or stayed.
     if (old_top < 1 || new_top < 1 || new_top == old_top) return text;
@@ -327,7 +348,20 @@ std::string follow_rule_formula(std::string_view f, std::string_view sheet, cons
 
 // ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
 
+std::optional<std::pair<int, int>> moved_span(int r1, int r2, int first, int count, int before) {
+  auto in = rows_after(r1, r2, RowChange::inserted(before, count));
+  if (!in) return std::nullopt;
+  // The cut rows, once the rows for them are in at their new place.
+  const int cut = first < before ? first : first + count;
+  if (in->first >= cut && in->second <= cut + count - 1) {
+    in->first += before - cut;
+    in->second += before - cut;
+  }
+  return rows_after(in->first, in->second, RowChange::deleted(cut, count));
+}
+
 std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& change) {
+  if (change.kind == RowChange::Kind::Move) return moved_span(r1, r2, change.block, change.block_count, change.before);
   const long long first = change.first, last = (long long)change.first + change.count - 1;
   const bool sticky = r2 == kMaxRows && r1 < r2;  // reaches the sheet's end and stays there
   long long a = r1, b = r2;
@@ -455,7 +489,7 @@ std::string reorder_cells_list(std::string_view list, const RowChange& change) {
 
 // Sets or removes an attribute holding a range list; false when it is left with no range.
 bool follow_list_attribute(pugi::xml_attribute a, const RowChange& change, bool& changed, bool per_cell = false) {
-  const std::string now = per_cell && change.kind == RowChange::Kind::Reorder ? reorder_cells_list(a.value(), change)
+  const std::string now = per_cell && change.reorders() ? reorder_cells_list(a.value(), change)
                                                                               : follow_range_list(a.value(), change);
   if (now == a.value()) return true;
   changed = true;
@@ -560,11 +594,43 @@ std::string follow_range_list(std::string_view list, const RowChange& change) {
   return same ? std::string(list) : out;
 }
 
+namespace {
+// Why a move cannot be made: it would cut an array formula or a merge over several rows (take some
+// of its rows away, or put rows inside it), or take a table's or the autofilter's header row out
+// of what it heads.
+std::optional<std::string> move_refusal(const WholeRanges& whole, const RowChange& change) {
+  const int first = change.block, last = change.block + change.block_count - 1, before = change.before;
+  auto cut = [&](const Range& r) {
+    if (r.r1 == r.r2) return false;
+    const bool some = first <= r.r2 && last >= r.r1 && !(first <= r.r1 && last >= r.r2);
+    return some || (before > r.r1 && before <= r.r2);
+  };
+  for (const Range& a : whole.arrays)
+    if (cut(a)) return "배열 수식의 일부만 옮길 수 없습니다: " + range_text(a) + "의 행이 나뉘게 됩니다.";
+  for (const Range& m : whole.merges)
+    if (cut(m)) return "병합된 셀 " + range_text(m) + "의 일부 행만 옮길 수 없습니다. 병합을 풀거나 병합된 행 전체를 옮기세요.";
+  // A header row stays at the top of its rows: it may go only with all of them.
+  auto takes_header = [&](const Range& r, int header_rows) {
+    const int header_last = r.r1 + header_rows - 1;
+    if (header_rows < 1 || first > header_last || last < r.r1) return false;
+    return !(first <= r.r1 && last >= r.r2);
+  };
+  for (const auto& t : whole.tables)
+    if (takes_header(t.range, t.header_rows))
+      return "표 '" + t.name + "'(" + range_text(t.range) + ")의 머리글 행은 표 전체와 함께만 옮길 수 있습니다.";
+  if (whole.autofilter && takes_header(*whole.autofilter, 1))
+    return "자동 필터(" + range_text(*whole.autofilter) + ")의 머리글 행은 필터 범위 전체와 함께만 옮길 수 있습니다.";
+  return std::nullopt;
+}
+}  // namespace
+
 std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes) {
   for (const RowChange& change : changes) {
     const int first = change.first, last = change.first + change.count - 1;
     const bool deleting = change.kind == RowChange::Kind::Delete;
-    if (change.kind == RowChange::Kind::Reorder) {
+    if (change.kind == RowChange::Kind::Move) {
+      if (auto why = move_refusal(whole, change)) return why;
+    } else if (change.kind == RowChange::Kind::Reorder) {
       // An array over several rows stays whole: none of its rows may move.
       for (const Range& a : whole.arrays)
         for (int r = std::max(a.r1, first); a.r1 != a.r2 && r <= std::min(a.r2, last); ++r)
@@ -573,6 +639,7 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
       continue;  // a reorder moves no array or table of several rows
     }
     for (const Range& a : whole.arrays) {
+      if (change.kind == RowChange::Kind::Move) break;
       const bool cut = deleting ? (first <= a.r2 && last >= a.r1 && !(first <= a.r1 && last >= a.r2))
                                 : (first > a.r1 && first <= a.r2);
       if (cut)
@@ -592,7 +659,9 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
       return true;
     };
     std::erase_if(whole.arrays, [&](Range& r) { return !move(r); });
+    std::erase_if(whole.merges, [&](Range& r) { return !move(r); });
     std::erase_if(whole.tables, [&](WholeRanges::Table& t) { return !move(t.range); });
+    if (whole.autofilter && !move(*whole.autofilter)) whole.autofilter.reset();
   }
   return std::nullopt;
 }
@@ -604,7 +673,13 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
   auto follow_list = [&](const char* container, const char* element, const char* attribute, bool drop_single) {
     pugi::xml_node list = child(root, container);
     if (!list) return;
-    const bool per_cell = std::string_view(element) == "dataValidation" || std::string_view(element) == "hyperlink";
+    // A hyperlink's cells each go with their row on a reorder; a validation over several rows
+    // stays, as a conditional format and a merge do. A move carries each cell's validation with
+    // the cell, as it carries its conditional formats.
+    const bool per_cell = std::string_view(element) == "hyperlink" ||
+                          (std::string_view(element) == "dataValidation" && change.kind == RowChange::Kind::Move);
+    // A reorder leaves a validation's formula as written, as a spreadsheet program's sort does.
+    const bool keep_formulas = std::string_view(element) == "dataValidation" && change.kind == RowChange::Kind::Reorder;
     for (pugi::xml_node e = list.first_child(); e;) {
       pugi::xml_node next = e.next_sibling();
       if (is(e, element))
@@ -617,7 +692,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
           }
           if (!kept) {
             list.remove_child(e);
-          } else {
+          } else if (!keep_formulas) {
             for (pugi::xml_node f = e.first_child(); f; f = f.next_sibling())
               if (is(f, "formula1") || is(f, "formula2"))
                 changed = follow_rule_text(f, sheet, change, top, top_row(a.value())) || changed;
@@ -640,7 +715,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     if (is(e, "conditionalFormatting")) {
       pugi::xml_attribute a = e.attribute("sqref");
       const int top = top_row(a.value());
-      if (a && !follow_list_attribute(a, change, changed)) {
+      if (a && !follow_list_attribute(a, change, changed, change.kind == RowChange::Kind::Move)) {
         root.remove_child(e);
       } else {
         const int now_top = top_row(a.value());
@@ -678,8 +753,8 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
     } else if (is(e, "extLst")) {
       // Validations and conditional formats of the extension lists: each element with an
       // <xm:sqref> list, whose <xm:f> formulas are rule formulas over it (follow_rule_formula). An
-      // element left without ranges goes. On a reorder a validation's cells each go with their
-      // row, as in the main list.
+      // element left without ranges goes. On a reorder a validation keeps its formulas, as in the
+      // main list.
       std::vector<pugi::xml_node> gone;
       std::function<void(pugi::xml_node, int, int)> formulas = [&](pugi::xml_node n, int old_top, int new_top) {
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
@@ -702,7 +777,8 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             continue;
           }
           const std::string text = element_text(list);
-          const bool per_cell = change.kind == RowChange::Kind::Reorder && is(c, "dataValidation");
+          const bool per_cell =
+              change.kind == RowChange::Kind::Move && (is(c, "dataValidation") || is(c, "conditionalFormatting"));
           const std::string now = per_cell ? reorder_cells_list(text, change) : follow_range_list(text, change);
           if (now != text) {
             changed = true;
@@ -712,7 +788,7 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
             }
             set_element_text(list, now);
           }
-          formulas(c, top_row(text), top_row(now));
+          if (!(change.kind == RowChange::Kind::Reorder && is(c, "dataValidation"))) formulas(c, top_row(text), top_row(now));
         }
       };
       walk(e);
@@ -798,8 +874,9 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
       else if (n == first - 1)
         above = r;
     } else if (n >= first && n <= last) {
+      // A moved row keeps them: it was cut and inserted whole.
       for (const char* name : kPlaceAttributes)
-        if (pugi::xml_attribute a = r.attribute(name)) {
+        if (pugi::xml_attribute a = r.attribute(name); a && change.kind == RowChange::Kind::Reorder) {
           places[n].emplace_back(name, a.value());
           r.remove_attribute(a);
         }
@@ -857,6 +934,13 @@ void collect_arrays(pugi::xml_node sheet_data, WholeRanges& whole) {
       if (auto range = parse_range(f.attribute("ref").value()); range && range->r1 != range->r2)
         whole.arrays.push_back(*range);
     }
+}
+
+void collect_merges(pugi::xml_node worksheet, WholeRanges& whole) {
+  for (pugi::xml_node m = child(child(worksheet, "mergeCells"), "mergeCell"); m; m = m.next_sibling())
+    if (auto r = is(m, "mergeCell") ? parse_range(m.attribute("ref").value()) : std::nullopt; r && r->r1 != r->r2)
+      whole.merges.push_back(*r);
+  if (auto r = parse_range(child(worksheet, "autoFilter").attribute("ref").value())) whole.autofilter = *r;
 }
 
 void collect_table(pugi::xml_node table, WholeRanges& whole) {
@@ -989,13 +1073,15 @@ bool follow_in_vml(pugi::xml_node root, const RowChange& change) {
 }
 
 namespace {
-// A reorder moves a picture or chart anchored to move with its cells with its top row, as far as
-// that row goes, keeping its height in rows; one anchored "absolute" stays.
+// A reorder moves a picture anchored to move with its cells with its top row, as far as that row
+// goes, keeping its height in rows; one anchored "absolute" stays, and so does a chart (a
+// spreadsheet program's sort leaves it over the rows it stands over).
 bool reorder_in_drawing(pugi::xml_node root, const RowChange& change) {
   bool changed = false;
   for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
     if (!is(anchor, "oneCellAnchor") && !is(anchor, "twoCellAnchor")) continue;
     if (std::string_view(anchor.attribute("editAs").value()) == "absolute") continue;
+    if (child(anchor, "graphicFrame")) continue;
     pugi::xml_node from = child(child(anchor, "from"), "row"), to = child(child(anchor, "to"), "row");
     auto top = from ? parse_int(element_text(from)) : std::nullopt;
     if (!top || *top < 0 || *top >= kMaxRows) continue;
@@ -1008,10 +1094,35 @@ bool reorder_in_drawing(pugi::xml_node root, const RowChange& change) {
   }
   return changed;
 }
+
+// A move carries a picture or chart anchored to move with its cells with its cells: one that
+// resizes with them spans the rows its span follows to (moved_span); one that does not moves with
+// its top row and keeps its height in rows.
+bool move_in_drawing(pugi::xml_node root, const RowChange& change) {
+  bool changed = false;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
+    if (!is(anchor, "oneCellAnchor") && !is(anchor, "twoCellAnchor")) continue;
+    const std::string_view edit_as = anchor.attribute("editAs").value();
+    if (edit_as == "absolute") continue;
+    const bool resized = is(anchor, "twoCellAnchor") && edit_as != "oneCell";
+    pugi::xml_node from = child(child(anchor, "from"), "row"), to = child(child(anchor, "to"), "row");
+    auto top = from ? parse_int(element_text(from)) : std::nullopt;
+    if (!top || *top < 0 || *top >= kMaxRows) continue;
+    auto bottom = to ? parse_int(element_text(to)) : std::nullopt;
+    if (bottom && (*bottom < *top || *bottom >= kMaxRows)) bottom.reset();
+    int new_top = change.row_after(*top + 1) - 1, new_bottom = bottom ? *bottom + new_top - *top : 0;
+    if (resized && bottom)
+      if (auto span = rows_after(*top + 1, *bottom + 1, change)) new_top = span->first - 1, new_bottom = span->second - 1;
+    if (new_top != *top) set_element_text(from, std::to_string(new_top)), changed = true;
+    if (bottom && new_bottom != *bottom) set_element_text(to, std::to_string(new_bottom)), changed = true;
+  }
+  return changed;
+}
 }  // namespace
 
 bool follow_in_drawing(pugi::xml_node root, const RowChange& change) {
   if (change.kind == RowChange::Kind::Reorder) return reorder_in_drawing(root, change);
+  if (change.kind == RowChange::Kind::Move) return move_in_drawing(root, change);
   bool changed = false;
   for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
     if (!is(anchor, "twoCellAnchor") && !is(anchor, "oneCellAnchor")) continue;
@@ -1080,12 +1191,12 @@ RowHeights RowHeights::after(const RowChange& change) const {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), row, [](const Own& o, int r) { return o.row < r; });
     return it != rows_.end() && it->row == row ? &*it : nullptr;
   };
-  if (change.kind == RowChange::Kind::Reorder) {
+  if (change.reorders()) {
     for (const Own& o : rows_)
       if (o.row < first) out.rows_.push_back(o);
     for (int k = 0; k < change.count; ++k) {
       const int from = k < int(change.from.size()) && change.from[std::size_t(k)] >= 0 ? change.from[std::size_t(k)] : k;
-      const Own* place = find(first + k);
+      const Own* place = change.kind == RowChange::Kind::Move ? find(first + from) : find(first + k);
       const Own* moved = find(first + from);
       Own own{first + k, place ? place->height : std::nullopt, moved && moved->hidden};
       if (own.height || own.hidden) out.rows_.push_back(own);
@@ -1488,8 +1599,35 @@ RowChange RowChange::reordered(int first, std::vector<int> from) {
   return c;
 }
 
+RowChange RowChange::moved(int first, int count, int before) {
+  before = std::min(before, kMaxRows + 1);
+  RowChange c = make(Kind::Move, first, count);
+  c.block = first, c.block_count = count, c.before = before;
+  if (first < 1 || count < 1 || (before >= first && before <= first + count) || before < 1 ||
+      (long long)first + count - 1 > kMaxRows) {
+    c.count = 0;  // no move: a change that every operation refuses
+    return c;
+  }
+  const int lo = std::min(first, before), hi = std::max(first + count - 1, before - 1);
+  std::vector<int> from;
+  from.reserve(std::size_t(hi - lo + 1));
+  auto take = [&](int a, int b) {
+    for (int r = a; r <= b; ++r) from.push_back(r - lo);
+  };
+  if (before < first) {
+    take(first, first + count - 1);
+    take(before, first - 1);
+  } else {
+    take(first + count, before - 1);
+    take(first, first + count - 1);
+  }
+  RowChange order = reordered(lo, std::move(from));
+  c.first = order.first, c.count = order.count, c.from = std::move(order.from), c.to = std::move(order.to);
+  return c;
+}
+
 int RowChange::row_after(int row) const {
-  if (kind != Kind::Reorder || row < first || row - first >= count || to.size() != std::size_t(count)) return row;
+  if (!reorders() || row < first || row - first >= count || to.size() != std::size_t(count)) return row;
   const int k = to[std::size_t(row - first)];
   return k < 0 ? row : first + k;
 }
@@ -1509,6 +1647,11 @@ std::optional<RowChange> reorder_of(const std::vector<int>& from, int first) {
 
 RowChange opposite(const RowChange& change) {
   if (change.kind == RowChange::Kind::Reorder) return RowChange::reordered(change.first, change.to);
+  if (change.kind == RowChange::Kind::Move) {
+    const int n = change.block_count;
+    return change.before < change.block ? RowChange::moved(change.before, n, change.block + n)
+                                        : RowChange::moved(change.before - n, n, change.block);
+  }
   return change.kind == RowChange::Kind::Delete ? RowChange::inserted(change.first, change.count)
                                                 : RowChange::deleted(change.first, change.count);
 }

@@ -31,10 +31,12 @@ struct RefRule {
     Copy,    // the formula's cell moved by `rows` and `columns`: relative parts follow, absolute stay
     Delete,  // rows first .. first + count - 1 of the sheet were deleted
     Insert,  // count rows were inserted before row `first`
+    Move,    // rows first .. first + count - 1 were cut and inserted before row `before`
   };
   Kind kind = Kind::Copy;
   int rows = 0, columns = 0;
   int first = 0, count = 0;
+  int before = 0;
 };
 
 // Which references a rewrite reaches.
@@ -65,15 +67,24 @@ bool valid_change(const RowChange& change);
 // change), and the other cells of the range take it as copied to them. Its references follow the
 // change as that cell's formula's would, relative and absolute alike. When the change took that
 // cell, the cell now at the range's top (`new_top`, after the change) holds the formula: it is the
-// old one copied down to where that cell stood before the change, then followed.
+// old one copied down to where that cell stood before the change, then followed; so too when a
+// move brings another cell to the top. A reorder moves a format's formula as its top-left cell's
+// copied with its row; a validation's stays as written (follow_in_worksheet does not ask).
 std::string follow_rule_formula(std::string_view f, std::string_view sheet, const RowChange& change, int old_top,
                                 int new_top);
 
 // ---- the rule for rows, and what each feature of a sheet makes of it ----------------------
 
+// Rows r1 .. r2 (r1 <= r2) after a cut of rows first .. first + count - 1 inserted before row
+// `before`, as a spreadsheet program's cut and insert follows a reference: a span wholly inside the
+// cut rows moves with them; any other span follows the insert of the rows at their new place and
+// their delete at the old one.
+std::optional<std::pair<int, int>> moved_span(int r1, int r2, int first, int count, int before);
 // Rows r1 .. r2 (r1 <= r2) after `change`, as spreadsheet programs move a range: a delete takes
 // the deleted rows out (rows below move up; nullopt when every row of the span goes), an insert
-// moves the rows at and below `first` down (a span grows by rows inserted inside it). A span that
+// moves the rows at and below `first` down (a span grows by rows inserted inside it), a move is
+// moved_span, a reorder takes a row's own span with its row and leaves a span of several rows.
+// A span that
 // reaches the sheet's last row keeps reaching it, through inserts and deletes alike; one that an
 // insert pushes past it is cut at the last row, and one whose first row goes off the sheet is gone.
 std::optional<std::pair<int, int>> rows_after(int r1, int r2, const RowChange& change);
@@ -86,6 +97,8 @@ std::string follow_range_list(std::string_view list, const RowChange& change);
 // What must stay whole through a row change: an array formula's cells, a table with its header.
 struct WholeRanges {
   std::vector<Range> arrays;
+  std::vector<Range> merges;  // merged cells over several rows, which a move may not cut
+  std::optional<Range> autofilter;  // the sheet's autofilter, whose first row a move may not take out
   struct Table {
     std::string name;
     Range range;
@@ -94,7 +107,9 @@ struct WholeRanges {
   std::vector<Table> tables;
 };
 // The message that refuses the first change (applied in order) that would cut an array formula's
-// range or delete a table's header row without the whole table; nullopt when none would.
+// range or delete a table's header row without the whole table, or, by a move, would cut a merge
+// over several rows or take a table's or the autofilter's header row out of it; nullopt when none
+// would.
 std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes);
 
 // The row-anchored features of a worksheet part (not its cells) after a change of its rows:
@@ -112,15 +127,19 @@ bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change);
 // The array formula ranges and tables' ranges a sheet holds, for refusal().
 void collect_arrays(pugi::xml_node sheet_data, WholeRanges& whole);
 void collect_table(pugi::xml_node table, WholeRanges& whole);
+// The merges over several rows and the autofilter of a worksheet part's root.
+void collect_merges(pugi::xml_node worksheet, WholeRanges& whole);
 
 // The rows of a sheet's cells (a normalised <sheetData>: every row and cell numbered, in order)
 // after the change: a deleted row goes and the rows below move up; an insert moves the rows at and
 // below it down (a row pushed past the sheet's end goes), and the inserted rows take the height
 // and row format of the row above them (its `ht`, `customHeight`, `s` and `customFormat`), shown
-// whatever that row is; a reorder puts the row elements of its rows into their new order. A row
-// moves as stored, attributes and cells, each cell renumbered; in a reorder the formulas of a
-// moved row's cells shift as a copied row's do (shift_formula_rows), so its shared formulas must
-// be written out into each cell's own formula first.
+// whatever that row is; a reorder or a move puts the row elements of its rows into their new
+// order. A row moves as stored, attributes and cells, each cell renumbered (a reordered row leaves
+// its height and outline level to its place, a moved row takes them along); in a reorder the
+// formulas of a moved row's cells shift as a copied row's do (shift_formula_rows), so its shared
+// formulas must be written out into each cell's own formula first. A move leaves the formulas to
+// the rule (rewrite_refs), as every other formula of the workbook.
 // True when a formula text changed.
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change);
 // Whether rows inserted below this row element take a look of it (see move_rows).
@@ -146,7 +165,7 @@ class RowHeights {
   static RowHeights of(pugi::xml_node worksheet);
   // As move_rows leaves the row elements after `change`: a deleted row's height goes, an inserted
   // row takes the one above's (shown), a reordered row's hidden flag goes with it while the heights
-  // stay at their places.
+  // stay at their places, a moved row takes both along.
   RowHeights after(const RowChange& change) const;
   // Where the top edge of row `row` stands, from the sheet's top.
   long long top(int row) const;

@@ -229,6 +229,7 @@ struct RowWalk {
     Status s = package.sheet_xml(index, sheet_data, true);
     if (!s) return s;
     collect_arrays(sheet_data, whole);
+    collect_merges(sheet_data.parent(), whole);
     std::vector<SheetPart> parts;
     XmlPart* rels = nullptr;
     s = sheet_parts(index, parts, rels);
@@ -722,7 +723,8 @@ struct RowWalk {
         taken->changes.emplace_back();
         if (s = take_features(index, change, heights ? &*heights : nullptr, taken->changes.back()); !s) return s;
       }
-      // A reorder leaves every reference from elsewhere into its rows as it is.
+      // A reorder leaves every reference from elsewhere into its rows as it is; a move carries
+      // them with the cells.
       if (!reorder) {
         if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere); !s) return s;
         if (s = follow_parts_elsewhere(index, change); !s) return s;
@@ -732,7 +734,7 @@ struct RowWalk {
         if (s = package.ordered_sheet(index, sheet_data); !s) return s;
         info.drop_row_index();
         rewrite_sheet_formulas(index, sheet_data, name, rule_of(change),
-                               [&](int row) { return reorder ? change.row_after(row) != row : row >= change.first; });
+                               [&](int row) { return change.reorders() ? change.row_after(row) != row : row >= change.first; });
         if (move_rows(sheet_data, name, change)) package.recalc_on_load();
         follow_array_ranges(sheet_data, change);
         package.mark(info.xml.get());

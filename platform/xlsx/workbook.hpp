@@ -194,31 +194,55 @@ struct WriteArea {
 // sheet's last row keeps reaching it; one an insert pushes past it is cut there. A reference that
 // becomes #REF! is written "#REF!" alone, without its sheet prefix.
 //
-// A reorder (a sort, a move, a drag) puts rows first .. first + count - 1 into another order and
-// leaves every other row where it is. What belongs to one row travels with it: its cells (their
+// A reorder (a sort) puts rows first .. first + count - 1 into another order and leaves every
+// other row where it is. What belongs to one row travels with it: its cells (their
 // formulas shift as a copied row's do, see shift_formula_rows), the row's hidden flag and style,
 // and the features of that row alone (a note, a hyperlink, a merge, a
 // validation or conditional format whose range lies in the row, a picture anchored in it). What
-// spans several rows (a table, a range over several rows, a chart's series, a defined name) stays
+// spans several rows (a table, a range over several rows, a chart's series, a chart, a defined name) stays
 // as it is, and so do the rows' heights and outline levels and every reference from elsewhere into
-// the rows, as a spreadsheet program's sort leaves them.
+// the rows, as a spreadsheet program's sort leaves them. A validation keeps its formula as
+// written, as such a program's sort keeps it.
+//
+// A move (up, down, a drag) cuts a block of rows and inserts it elsewhere, as a spreadsheet
+// program's cut and insert of whole rows: the rows between move over to make room. The cells move
+// as stored, and every reference follows the cells it names, wherever it stands (the moved rows'
+// own formulas, other rows, other sheets, defined names, charts, rule formulas), absolute or not:
+// a reference, or a range, wholly inside the moved block moves with it; any other range is
+// followed as the insert of the block's rows at its new place and the delete of them at its old
+// place would follow it (so a range over the block's old place loses those rows, and one over its
+// new place gains them). What belongs to a moved row goes with it: its height, outline level,
+// hidden flag and style, each of its cells' validations, conditional formats and hyperlinks, and
+// the features of the block alone (a merge, a note, a picture, a chart). A move
+// that would cut a merge over several rows, or take a table's or autofilter's header row out of
+// it, is refused.
 struct RowChange {
   enum class Kind {
     Delete,   // rows first .. first + count - 1 go; the rows below move up
     Insert,   // count blank rows come before row `first`; it and the rows below move down
     Reorder,  // the row now at first + i is the one that stood at first + from[i]
+    Move,     // a reorder of the same form, made by cutting rows `block` .. `block` + `block_count` - 1
+              // and inserting them before row `before` (numbered as before the cut)
   };
   Kind kind = Kind::Delete;
   int first = 1;
   int count = 1;
   // Reorder only: a permutation of 0 .. count - 1, and its inverse (row first + k goes to first + to[k]).
   std::vector<int> from, to;
+  // Move only: the block cut and where it goes.
+  int block = 0, block_count = 0, before = 0;
+  // Whether the rows keep their elements and take a new order (a reorder or a move).
+  bool reorders() const { return kind == Kind::Reorder || kind == Kind::Move; }
   static RowChange deleted(int first, int count) { return make(Kind::Delete, first, count); }
   static RowChange inserted(int before, int count) { return make(Kind::Insert, before, count); }
   // The rows from `first` on in the order `from` gives (see Kind::Reorder); a list that is no
   // permutation of 0 .. from.size() - 1 makes a change that every operation refuses.
   static RowChange reordered(int first, std::vector<int> from);
-  // For a reorder, where row `row` (from 1) stands after it; any other row, and any row outside
+  // Rows first .. first + count - 1 cut and inserted before row `before` (numbered as before the
+  // cut; past the last row: at the end). A `before` within first .. first + count moves nothing
+  // and makes a change that every operation refuses.
+  static RowChange moved(int first, int count, int before);
+  // For a reorder or a move, where row `row` (from 1) stands after it; any other row, and any row outside
   // the reordered ones, stays.
   int row_after(int row) const;
 
@@ -230,7 +254,7 @@ struct RowChange {
   }
 };
 // The opposite change: an insert of the rows a delete took, at the same place, and the reverse;
-// for a reorder, the order that puts the rows back.
+// for a reorder, the order that puts the rows back; for a move, the move of the block back.
 RowChange opposite(const RowChange& change);
 // The reorder of rows first .. first + from.size() - 1 (from 1) that a list of where each row came
 // from (0-based positions of a table from its row `first`) makes, cut to the rows that moved; none
@@ -414,7 +438,7 @@ class Workbook {
   // each change in order as delete_rows moves them: the row elements themselves move, with their
   // attributes and every cell as stored, renumbered (a deleted row goes; an inserted row is blank,
   // as high and formatted as the row above it but shown; a reordered row takes its new place but
-  // the height and outline level of that place); a picture anchored to keep its place on the page
+  // the height and outline level of that place, a moved row keeps its own); a picture anchored to keep its place on the page
   // (editAs="absolute") stays there, in the rows that now hold it. A reorder that would split a
   // multi-row array formula is refused too. The one path of every operation that changes the rows
   // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they

@@ -292,7 +292,7 @@ void MainFrame::add_basic_elements() {
       return;
     }
     undo_manager_.save_state(drag_before_);
-    if (auto change = xlsx::reorder_of(row_model_->moved_from())) note_row_changes({*change});
+    note_row_changes(row_model_->moves());
     on_treeview_change();
     commit_table_change(drag_before_);
   });

@@ -100,7 +100,8 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
 }
 
 // Moves each selected row one place up (step -1) or down (+1), row by row from the leading edge;
-// a row at the table's edge stays, and the next selected row passes it.
+// a row at the table's edge stays, and the next selected row passes it. Each step is a cut of the
+// row and its insert one place further (xlsx::RowChange::moved): every formula follows the cells.
 void MainFrame::move_selected_rows(int step) {
   if (refuse_edit_while_processing()) return;
   std::vector<int> sel = selected_rows();
@@ -108,23 +109,23 @@ void MainFrame::move_selected_rows(int step) {
   const WholeRows before = whole_rows();
   undo_manager_.save_state();
   WholeRows rows = before;
-  std::vector<int> from(rows.size());
-  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
+  std::vector<xlsx::RowChange> changes;
   const int edge = step < 0 ? 0 : static_cast<int>(rows.size()) - 1;
   if (step > 0) std::reverse(sel.begin(), sel.end());
   std::set<int> after;
   for (int r : sel) {
     if (r != edge && !after.count(r + step)) {
       std::swap(rows[static_cast<size_t>(r)], rows[static_cast<size_t>(r + step)]);
-      std::swap(from[static_cast<size_t>(r)], from[static_cast<size_t>(r + step)]);
+      // Row r + 1 (from 1) goes before the row above it, or below the row under it.
+      changes.push_back(xlsx::RowChange::moved(r + 1, 1, step < 0 ? r : r + 3));
       after.insert(r + step);
     } else {
       after.insert(r);
     }
   }
-  follow_row_moves(rows, from, get_sheetname().toStdString());
+  xlsx::follow_row_changes(rows, get_sheetname().toStdString(), changes);
   show_rows(rows);
-  if (auto change = xlsx::reorder_of(from)) note_row_changes({*change});
+  note_row_changes(changes);
   select_rows({after.begin(), after.end()}, *after.begin());
   commit_table_change(before);
 }

@@ -55,28 +55,17 @@ Qt::ItemFlags QuestionRowModel::flags(const QModelIndex& index) const {
 
 bool QuestionRowModel::moveRows(const QModelIndex& source_parent, int source_row, int count,
                                 const QModelIndex& destination_parent, int destination_child) {
-  if (origin_.size() != rows_.size()) {
-    origin_rows_ = rows_;
-    origin_.resize(rows_.size());
-    for (size_t i = 0; i < origin_.size(); ++i) origin_[i] = static_cast<int>(i);
-  }
   if (!move_flat_rows(
           rows_, source_parent, source_row, count, destination_parent, destination_child,
           [this](int first, int last, int to) { return beginMoveRows({}, first, last, {}, to); },
           [this] { endMoveRows(); }))
     return false;
-  // The same move on the positions tells where each row came from; the rows that changed places
-  // take their formulas from there.
-  move_flat_rows(
-      origin_, {}, source_row, count, {}, destination_child, [](int, int, int) { return true; }, [] {});
+  // The rows' formulas follow the cells they name, as a cut and insert of the rows has them.
+  const xlsx::RowChange change = xlsx::RowChange::moved(source_row + 1, count, destination_child + 1);
+  xlsx::follow_row_changes(rows_, sheet_, {change});
+  moves_.push_back(change);
   // The stripes follow positions, so every row between the two places changes its background.
   const int top = std::min(source_row, destination_child), bottom = std::max(source_row + count, destination_child) - 1;
-  for (int i = top; i <= bottom; ++i) {
-    const int from = origin_[static_cast<size_t>(i)];
-    WholeRow& row = rows_[static_cast<size_t>(i)];
-    row = origin_rows_[static_cast<size_t>(from)];
-    xlsx::shift_row_formulas(row, i - from, sheet_);
-  }
   emit dataChanged(index(top, 0), index(bottom, kColumns - 1), {Qt::BackgroundRole});
   return true;
 }
@@ -86,8 +75,7 @@ void QuestionRowModel::reset_rows(WholeRows rows) { swap_rows(std::move(rows)); 
 WholeRows QuestionRowModel::swap_rows(WholeRows rows) {
   beginResetModel();
   std::swap(rows_, rows);
-  origin_rows_.clear();
-  origin_.clear();
+  moves_.clear();
   endResetModel();
   return rows;
 }
@@ -95,15 +83,13 @@ WholeRows QuestionRowModel::swap_rows(WholeRows rows) {
 bool QuestionRowModel::adopt_stored(WholeRows rows) {
   if (!same_rows(rows, rows_)) return false;
   rows_ = std::move(rows);
-  origin_rows_.clear();
-  origin_.clear();
+  moves_.clear();
   return true;
 }
 
 void QuestionRowModel::set_row(int r, WholeRow row) {
   rows_[static_cast<size_t>(r)] = std::move(row);
-  origin_rows_.clear();
-  origin_.clear();
+  moves_.clear();
   emit dataChanged(index(r, 0), index(r, kColumns - 1));
 }
 
@@ -114,16 +100,14 @@ void QuestionRowModel::set_cells(std::vector<xlsx::CellWrite> cells) {
   const int count = static_cast<int>(rows_.size());
   if (last >= count) beginInsertRows({}, count, last);
   kestrin::set_cells(rows_, std::move(cells));
-  origin_rows_.clear();
-  origin_.clear();
+  moves_.clear();
   if (last >= count) endInsertRows();
   if (first < count) emit dataChanged(index(first, 0), index(std::min(last, count - 1), kColumns - 1));
 }
 
 void QuestionRowModel::set_sheet(std::string sheet) {
   sheet_ = std::move(sheet);
-  origin_rows_.clear();
-  origin_.clear();
+  moves_.clear();
 }
 
 }  // namespace kestrin

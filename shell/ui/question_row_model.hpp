@@ -39,20 +39,16 @@ class QuestionRowModel : public QAbstractTableModel {
   // The rows as the file now holds them after a write of these cells alone (set_cells of
   // shell/core/whole_rows.hpp): the rows they fall in are shown anew, nothing else changes.
   void set_cells(std::vector<xlsx::CellWrite> cells);
-  // The sheet the rows stand in. Rows that moveRows moves take their formulas with them
-  // (follow_row_moves), counted from where each row stood at this call or the last reset_rows,
-  // so a drag that passes the top of the table loses no reference on the way.
+  // The sheet the rows stand in. A move of rows (moveRows) is a cut and insert of them: every
+  // formula of the rows follows the cells it names (xlsx::RowChange::moved).
   void set_sheet(std::string sheet);
-  // Where each row now shown stood at that call (or the last reset_rows), once moveRows moved one;
-  // empty before.
-  const std::vector<int>& moved_from() const { return origin_; }
+  // The moves made since the last reset_rows, in order.
+  const std::vector<xlsx::RowChange>& moves() const { return moves_; }
 
  private:
   WholeRows rows_;
   std::string sheet_;
-  // Since the last reset: the rows as they were, and where each row now shown stood then.
-  WholeRows origin_rows_;
-  std::vector<int> origin_;
+  std::vector<xlsx::RowChange> moves_;  // since the last reset
 };
 
 }  // namespace kestrin

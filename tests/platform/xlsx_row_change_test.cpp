@@ -75,6 +75,7 @@ TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
     RowChange change;
     const char* sqref_after;
     const char* formula_after;
+    const char* validation_after = nullptr;  // where a validation's formula differs from a format's
   } cases[] = {
       {"A1:A2", "B5>45", RowChange::deleted(3, 1), "A1:A2", "B4>45"},
       {"B6:B9", "$D1", RowChange::deleted(2, 1), "B5:B8", "$D1"},
@@ -89,10 +90,11 @@ TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
       {"D3:D5", "H2>0", RowChange::deleted(3, 1), "D3:D4", "#REF!>0"},
       {"C2:C8", "$H2>30", RowChange::deleted(2, 6), "C2", "$H2>30"},
       {"J4:J6", "COUNTIF($H$1:$H4,H4)<3", RowChange::deleted(4, 2), "J4", "COUNTIF($H$1:$H4,H4)<3"},
-      // A reorder: a rule of one row travels with its row, its formula as its cell's copied there;
-      // one over several rows stays, and so does its formula.
-      {"A3", "B3>$B$9", RowChange::reordered(2, {1, 0}), "A2", "B2>$B$9"},
-      {"A2:C2", "$D2<>\"\"", RowChange::reordered(2, {2, 0, 1}), "A3:C3", "$D3<>\"\""},
+      // A reorder: a rule of one row travels with its row, a format's formula as its cell's copied
+      // there, a validation's as written (as a spreadsheet program's sort keeps it); one over
+      // several rows stays, and so does its formula.
+      {"A3", "B3>$B$9", RowChange::reordered(2, {1, 0}), "A2", "B2>$B$9", "B3>$B$9"},
+      {"A2:C2", "$D2<>\"\"", RowChange::reordered(2, {2, 0, 1}), "A3:C3", "$D3<>\"\"", "$D2<>\"\""},
       {"A5", "B5>0", RowChange::reordered(2, {1, 0}), "A5", "B5>0"},
       {"C2:C6", "$H2>$H$8", RowChange::reordered(2, {1, 0}), "C2:C6", "$H2>$H$8"},
   };
@@ -126,11 +128,12 @@ TEST(XlsxRowChange, RuleFormulasFollowAsTheFormulaOfTheirRangesTopLeftCell) {
     EXPECT_STREQ(cf.child("cfRule").child_value("formula"), c.formula_after);
     pugi::xml_node dv = root.child("dataValidations").child("dataValidation");
     EXPECT_STREQ(dv.attribute("sqref").value(), c.sqref_after);
-    EXPECT_STREQ(dv.child_value("formula1"), c.formula_after);
+    const char* validation_after = c.validation_after ? c.validation_after : c.formula_after;
+    EXPECT_STREQ(dv.child_value("formula1"), validation_after);
     pugi::xml_node ext = root.child("extLst").first_child();
     pugi::xml_node xdv = ext.child("x14:dataValidations").child("x14:dataValidation");
     EXPECT_STREQ(xdv.child_value("xm:sqref"), c.sqref_after);
-    EXPECT_STREQ(xdv.child("x14:formula1").child_value("xm:f"), c.formula_after);
+    EXPECT_STREQ(xdv.child("x14:formula1").child_value("xm:f"), validation_after);
     pugi::xml_node xcf = ext.next_sibling().child("x14:conditionalFormattings").child("x14:conditionalFormatting");
     EXPECT_STREQ(xcf.child_value("xm:sqref"), c.sqref_after);
     EXPECT_STREQ(xcf.child("x14:cfRule").child_value("xm:f"), c.formula_after);

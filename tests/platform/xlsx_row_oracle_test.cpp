@@ -27,6 +27,8 @@ void or_ours(const test::OfficeRowJob& job) {
   expect_ok(wb.open(job.out));
   if (job.op == test::OfficeRowJob::Op::Delete) {
     expect_ok(wb.delete_rows(job.sheet, job.row, job.count));
+  } else if (job.op == test::OfficeRowJob::Op::Move) {
+    expect_ok(wb.apply_row_changes(job.sheet, {RowChange::moved(job.row, job.count, job.before)}));
   } else if (job.op == test::OfficeRowJob::Op::Sort) {
     std::vector<Row> rows;
     expect_ok(wb.read_sheet(job.sheet, rows));
@@ -75,6 +77,16 @@ const char* const kOrChartsAfterDeleting2Theirs = R"({
   "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A4"], ["values", "빈칸추론_Normal!H1:H4"]]]],
   "Other": [[[["name", "빈칸추론_Normal!H2"], ["values", "빈칸추론_Normal!H2:H7"]]]],
   "Chart": [[[["categories", "빈칸추론_Normal!A5:A11"], ["values", "빈칸추론_Normal!H5:H11"]]]]})";
+// After dragging rows 2-4 below row 7: LibreOffice's sheet holds its chart twice.
+const char* const kOrChartsAfterDragging2To4 = R"({
+  "Chart": [[[["categories", "빈칸추론_Normal!A3:A12"], ["values", "빈칸추론_Normal!H3:H12"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H5"], ["values", "빈칸추론_Normal!H2:H8"]]]],
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]]]})";
+const char* const kOrChartsAfterDragging2To4Theirs = R"({
+  "Chart": [[[["categories", "빈칸추론_Normal!A3:A12"], ["values", "빈칸추론_Normal!H3:H12"]]]],
+  "Other": [[[["name", "빈칸추론_Normal!H5"], ["values", "빈칸추론_Normal!H2:H8"]]]],
+  "빈칸추론_Normal": [[[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]],
+                      [[["categories", "빈칸추론_Normal!A1:A2"], ["values", "빈칸추론_Normal!H1:H2"]]]]})";
 using OrOp = test::OfficeRowJob::Op;
 struct OrCase {
   const char* what;
@@ -82,6 +94,7 @@ struct OrCase {
   int row, count;
   std::vector<OrKept> kept;
   bool descending = false;
+  int before = 0;  // a move's new place
 };
 
 // Runs every case on copies of `book`, in one LibreOffice start and ours, and compares what
@@ -90,8 +103,10 @@ void or_compare(const test::TempDir& dir, const fs::path& book, const std::vecto
   std::vector<test::OfficeRowJob> office, ours;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OrCase& c = cases[i];
-    office.push_back({book, dir / ("office" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending});
-    ours.push_back({book, dir / ("ours" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending});
+    office.push_back(
+        {book, dir / ("office" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending, c.before});
+    ours.push_back(
+        {book, dir / ("ours" + std::to_string(i) + ".xlsx"), kOrSheet, c.op, c.row, c.count, c.descending, c.before});
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
@@ -176,7 +191,7 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
   or_compare(dir, book, cases);
 }
 
-// A sort or a move of rows is one reorder: each row's cells, its hidden flag and what belongs to its
+// A sort of rows is one reorder: each row's cells, its hidden flag and what belongs to its
 // cells alone (note, hyperlink, validation, a picture anchored to its cells) go where the row goes;
 // a range over several rows (the table, the conditional format, the merge), the rows' heights and
 // outline levels, the defined names and every reference from elsewhere stay; formulas of moved
@@ -184,15 +199,40 @@ TEST(XlsxRowOracle, DeletesAndInsertsMoveEveryFeatureAsLibreOfficesOwn) {
 // refuses every reorder that moves its rows (see XlsxRowMap).
 // The fixed picture: as for deletes and inserts, it is placed anew after a sort that moves the
 // hidden row past it.
-TEST(XlsxRowOracle, SortsAndMovesCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
+TEST(XlsxRowOracle, SortsCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  // LibreOffice's sort takes each cell's validation along with the cell, so that its validation over
+  // B5:B9 is taken apart and spread over the rows those passages go to; ours keeps a validation over
+  // several rows over them, as the conditional format and the merge over several rows stay.
   const std::vector<OrCase> cases = {
-      {"sort rows 1-12 by column A", OrOp::Sort, 1, 12, {}},
-      {"sort rows 1-12 by column A, descending", OrOp::Sort, 1, 12, {}, true},
-      {"move P-5 up (rows 4-5 swapped)", OrOp::Sort, 4, 2, {}, true},
-      {"sort rows 3-9, descending: inside the table, the validation and the conditional format", OrOp::Sort, 3, 7,
-       {}, true},
+      {"sort rows 1-12 by column A",
+       OrOp::Sort,
+       1,
+       12,
+       {{"validations", R"([["A9", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B6", "\"a,b\""]])",
+         R"([["A9", "\"e,f\""], ["B6", "\"a,b\""], ["B8:B12", "\"c,d\""]])"}}},
+      {"sort rows 1-12 by column A, descending",
+       OrOp::Sort,
+       1,
+       12,
+       {{"validations", R"([["A4", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B7", "\"a,b\""]])",
+         R"([["A4", "\"e,f\""], ["B1:B5", "\"c,d\""], ["B7", "\"a,b\""]])"}},
+       true},
+      {"sort rows 4-5, descending (P-5 before P-4)",
+       OrOp::Sort,
+       4,
+       2,
+       {{"validations", R"([["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]])",
+         R"([["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B4 B6:B9", "\"c,d\""]])"}},
+       true},
+      {"sort rows 3-9, descending: inside the table, the validation and the conditional format",
+       OrOp::Sort,
+       3,
+       7,
+       {{"validations", R"([["A6", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B9", "\"a,b\""]])",
+         R"([["A6", "\"e,f\""], ["B3:B7", "\"c,d\""], ["B9", "\"a,b\""]])"}},
+       true},
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
@@ -200,12 +240,164 @@ TEST(XlsxRowOracle, SortsAndMovesCarryEachRowsOwnFeaturesAsLibreOfficesSort) {
   or_compare(dir, book, cases);
 }
 
+// A move (up, down, a drag) is a cut and insert of the rows: every formula naming the moved cells
+// follows them (this sheet's, Other's, the defined names, the charts), and so does every feature
+// of the moved rows, as LibreOffice's own cut and insert moves them.
+TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
+  if (auto missing = test::office_rows_missing())
+    GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  // Where ours differs, LibreOffice's own cut and insert leaves something behind or makes it twice:
+  // - it leaves the outline levels on their places, and gives the rows it inserts the level of
+  //   the group they come into: a passage moved into a group joins it, one moved out leaves its
+  //   level to the passage that takes its place. Ours: a moved row keeps its own.
+  // - it copies a picture or chart anchored in the moved cells and leaves the old one (the
+  //   picture or chart twice), or leaves it where it was; ours moves it with its row.
+  // - it moves a picture anchored to keep its place on the page with the cells; ours keeps it on
+  //   its place, as for deletes and inserts.
+  // - the rows it inserts before a hidden row are hidden, the moved passages with them.
+  // - a conditional format whose top-left cell the move takes elsewhere: ours takes the formula
+  //   of the cell now at the top (as copied to it, then followed); its own names rows no cell of
+  //   the format stands in.
+  // - it writes the ranges of a rule in the order of their cells' positions before ("C6 C4").
+  const char* kPictureTwice = "[3, 9, 9]";
+  const std::vector<OrCase> cases = {
+      {"move P-6 up",
+       OrOp::Move,
+       6,
+       1,
+       {{"conditional", R"([["C2:C8", [["$H2>30"]]], ["C4 C6", [["$H4>30"]]]])",
+         R"([["C2:C8", [["$H2>30"]]], ["C6 C4", [["$H4>30"]]]])"}},
+       false,
+       5},
+      {"move P-5 down", OrOp::Move, 5, 1, {}, false, 7},
+      {"move P-9 down into the outline group",
+       OrOp::Move,
+       9,
+       1,
+       {{"outline_rows", R"({"9": 1, "11": 1})", R"({"9": 1, "10": 1, "11": 1})"},
+        {"pictures", "[3, 10]", kPictureTwice}},
+       false,
+       11},
+      {"drag P-5 and P-6 below P-10",
+       OrOp::Move,
+       5,
+       2,
+       {{"outline_rows", R"({"8": 1, "11": 1})", R"({"8": 1, "9": 1, "10": 1, "11": 1})"},
+        {"fixed_pictures", "[[5, 7]]", "[[11, 12]]"}},
+       false,
+       11},
+      {"drag P-12 to the top", OrOp::Move, 12, 1, {}, false, 1},
+      {"drag P-2..P-4 with their merge below P-7",
+       OrOp::Move,
+       2,
+       3,
+       {{"conditional", R"([["C2 C7", [["$H2>30"]]], ["C2:C8", [["$H2>30"]]]])",
+         R"([["C2 C7", [["$H6>30"]]], ["C2:C8", [["$H6>30"]]]])"},
+        {"hidden_rows", "[8]", "[5, 6, 7, 8]"},
+        {"pictures", "[6, 9]", "[3, 9]"},
+        {"charts", kOrChartsAfterDragging2To4, kOrChartsAfterDragging2To4Theirs}},
+       false,
+       8},
+  };
+  test::TempDir dir;
+  const fs::path book = dir / "book.xlsx";
+  testing::make_row_features_book(book, false, true);
+  or_compare(dir, book, cases);
+}
+
+// Sheet S of six passages P-6..P-1 (so a sort by A turns them round): a validation on B5 whose
+// bounds D1 and E1 lie above its row, one on B2 whose bounds D6 and E6 lie below it, a list over
+// B3:B4, a conditional format over C3:C4 and a merge over F3:F4 (the three over the two middle
+// rows, which a sort swaps); a chart over D1:D6 anchored to move with its cells at H2.
+const char* kOrSortRulesBook = R"py(
+import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r in range(1, 7):
+    ws.cell(r, 1, "P-%d" % (7 - r))
+    ws.cell(r, 4, r)
+    ws.cell(r, 5, r * 100)
+for ref, low, high in (("B5", "D1", "E1"), ("B2", "D6", "E6")):
+    dv = DataValidation(type="whole", operator="between", formula1=low, formula2=high)
+    dv.add(ref)
+    ws.add_data_validation(dv)
+dv = DataValidation(type="list", formula1='"a,b"')
+dv.add("B3:B4")
+ws.add_data_validation(dv)
+ws.conditional_formatting.add("C3:C4", FormulaRule(formula=["$D3>2"], fill=PatternFill("solid", fgColor="FF0000")))
+ws.merge_cells("F3:F4")
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=4, min_row=1, max_row=6))
+ws.add_chart(chart, "H2")
+wb.save(sys.argv[1])
+)py";
+
+const char* kOrSortRulesRead = R"py(
+import json, re, sys, zipfile, openpyxl
+from openpyxl.utils import get_column_letter
+from openpyxl.worksheet.cell_range import CellRange
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+def cells(sqref):
+    out = []
+    for part in str(sqref).split():
+        r = CellRange(part)
+        out += [get_column_letter(c) + str(row) for row in range(r.min_row, r.max_row + 1)
+                for c in range(r.min_col, r.max_col + 1)]
+    return sorted(out)
+print(json.dumps({
+    # A list has no second formula (LibreOffice writes one all the same).
+    "validations": sorted([cells(v.sqref), v.formula1, v.formula2 if v.type != "list" else None]
+                          for v in ws.data_validations.dataValidation),
+    "conditional": sorted([cells(cf.sqref), [r.formula for r in cf.rules]] for cf in ws.conditional_formatting),
+    "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+    "column_a": [ws.cell(r, 1).value for r in range(1, 7)],
+    # The first row of each chart's anchor (from 1).
+    "charts_at": sorted(int(m) + 1 for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith("xl/drawings/drawing")
+                        and n.endswith(".xml") for m in re.findall(
+                            r"<(?:xdr:)?from>.*?<(?:xdr:)?row>(\d+)</", zipfile.ZipFile(sys.argv[1]).read(n).decode(), re.S)),
+}, ensure_ascii=False))
+)py";
+
+// A sort keeps every rule whole: a validation of one row goes with its row and keeps its formulas
+// as written (as LibreOffice's sort keeps them: its bounds above or below the row are no copy's,
+// so none turns to #REF!), and one over several rows stays over them, as the conditional format
+// and the merge over those rows do. A chart stays where it stood, as LibreOffice's sort leaves it.
+TEST(XlsxRowOracle, ASortKeepsValidationsAndChartsAsLibreOfficesSort) {
+  if (auto missing = test::office_rows_missing())
+    GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  test::TempDir dir;
+  const fs::path book = dir / "sort-rules.xlsx";
+  {
+    const auto r = test::run_python(kOrSortRulesBook, {book.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const std::vector<test::OfficeRowJob> office = {
+      {book, dir / "office-sort.xlsx", "S", test::OfficeRowJob::Op::Sort, 1, 6}};
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  const test::OfficeRowJob mine_job{book, dir / "ours-sort.xlsx", "S", test::OfficeRowJob::Op::Sort, 1, 6};
+  or_ours(mine_job);
+  const json theirs = testing::python_json(kOrSortRulesRead, {office[0].out.string()});
+  const json mine = testing::python_json(kOrSortRulesRead, {mine_job.out.string()});
+  ASSERT_FALSE(theirs.is_null() || mine.is_null());
+  EXPECT_EQ(mine["column_a"], json({"P-1", "P-2", "P-3", "P-4", "P-5", "P-6"}));
+  EXPECT_EQ(mine["charts_at"], json({2})) << "the chart stays over the rows it stood over";
+  EXPECT_EQ(mine["validations"], json::parse(R"([[["B2"], "D1", "E1"], [["B3", "B4"], "\"a,b\"", null],
+                                                [["B5"], "D6", "E6"]])"));
+  EXPECT_EQ(mine, theirs);
+}
+
 // What the rule formulas of tests/data/xlsx/rule_formulas_book.py read as: for each rule, by the
 // column of its conditional format's range, the format's [cells, formula] and its twin
 // validation's, the validation's cells moved back onto the format's columns. The cells are listed
 // one by one, in row order: LibreOffice joins ranges that meet ("G2:G3 G4:G5" -> "G2:G5").
 const char* kOrRulesScript = R"py(
-import json, sys, openpyxl
+import json, re, sys, zipfile, openpyxl
 from openpyxl.utils import get_column_letter
 from openpyxl.worksheet.cell_range import CellRange
 

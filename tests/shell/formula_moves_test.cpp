@@ -13,6 +13,7 @@
 #include "shell/core/tools/sorting.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/question_row_model.hpp"
+#include "office_rows.hpp"
 #include "shell_fixture.hpp"
 #include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
@@ -79,9 +80,9 @@ void fm_make_book(const fs::path& path, const std::string& tag = "r", bool store
 }
 
 // The tags of the sheet's rows in order ("" for a blank row), checking that every row's formulas
-// read its own row: I reads H of its row, J its own sheet's H of its row and $H$1, K "Other" as
-// it was; H keeps the row's own number.
-std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const std::string& what) {
+// read its own row: I reads H of its row, J its own sheet's H of its row and $H$`absolute` (row 1,
+// or where a move took r1's cells), K "Other" as it was; H keeps the row's own number.
+std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const std::string& what, int absolute = 1) {
   std::vector<std::string> tags;
   for (size_t n = 1; n <= sheet.size(); ++n) {
     const json& row = sheet[n - 1];
@@ -95,7 +96,8 @@ std::vector<std::string> fm_rows_reading_their_own_row(const json& sheet, const 
     const std::string at = std::to_string(n);
     EXPECT_EQ(row[1], i * 11) << what << ": " << tag;
     EXPECT_EQ(row[2], "=H" + at + "*2") << what << ": " << tag << " in row " << n;
-    EXPECT_EQ(row[3], std::string("=") + kFmSheet + "!H" + at + "+$H$1") << what << ": " << tag << " in row " << n;
+    EXPECT_EQ(row[3], std::string("=") + kFmSheet + "!H" + at + "+$H$" + std::to_string(absolute))
+        << what << ": " << tag << " in row " << n;
     EXPECT_EQ(row[4], "=Other!A1") << what << ": " << tag;
   }
   while (!tags.empty() && tags.back().empty()) tags.pop_back();
@@ -142,6 +144,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     std::vector<int> select;
     std::function<void(MainFrame&)> op;
     FmOrder expected;
+    bool cut_and_insert = false;  // a move: $H$1 follows r1's cells
   };
   auto drag_onto = [](int target) {
     return [target](MainFrame& f) {
@@ -151,8 +154,8 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     };
   };
   const Case cases[] = {
-      {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}},
-      {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}},
+      {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}, true},
+      {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}, true},
       {"insert above", {1}, [](MainFrame& f) { f.insert_row_above(); }, {"r1", "", "r2", "r3", "r4", "r5"}},
       // Deletes keep row 1, which every J formula names ($H$1 goes with a deleted row 1).
       {"delete", {1, 3}, [](MainFrame& f) { f.delete_row(); }, {"r1", "r3", "r5"}},
@@ -172,7 +175,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
          f.paste_row();
        },
        {"r1", "r5", "r3", "r4", "r5"}},
-      {"drag down", {0}, drag_onto(3), {"r2", "r3", "r4", "r1", "r5"}},
+      {"drag down", {0}, drag_onto(3), {"r2", "r3", "r4", "r1", "r5"}, true},
       {"sort descending", {}, [](MainFrame& f) { f.sort_descend(); }, {"r5", "r4", "r3", "r2", "r1"}},
       {"texts handed over with two rows swapped",
        {},
@@ -189,7 +192,9 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     if (&c != &cases[0]) fresh_book();
     frame->select_rows(c.select, c.select.empty() ? -1 : c.select.front());
     c.op(*frame);
-    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what), c.expected) << c.what;
+    const int r1_at = int(std::find(c.expected.begin(), c.expected.end(), "r1") - c.expected.begin()) + 1;
+    EXPECT_EQ(fm_rows_reading_their_own_row(fm_read_sheet(path), c.what, c.cut_and_insert ? r1_at : 1), c.expected)
+        << c.what;
     expect_table_as_file(c.what);
     frame->undo_manager().undo();
     if (std::string(c.what) == "cut and paste further down") frame->undo_manager().undo();  // the cut too
@@ -297,21 +302,27 @@ TEST_F(FormulaMovesTest, LibreOfficeComputesAMovedRowsFormulaAsBeforeTheMove) {
   EXPECT_EQ(after, before);
 }
 
-// A drag moves rows one step at a time: a row whose formula reads the row above may pass the top
-// of the table and come back without losing the reference on the way.
+// A drag moves rows one step at a time, each a cut and insert: a formula follows the cells it
+// names through every step, past the top of the table too, and so does one of a row that stays.
 TEST(FormulaMovesModel, ADragThatPassesTheTopKeepsEveryReference) {
   QuestionRowModel model;
   WholeRows rows(3, text_row({"id"}));
   rows[1].resize(9);
   rows[1][8].formula = "H1+H2";
+  rows[2].resize(9);
+  rows[2][8].formula = "H2*2";
   model.reset_rows(rows);
   model.set_sheet(kFmSheet);
   ASSERT_TRUE(model.moveRows({}, 1, 1, {}, 0));
-  EXPECT_EQ(model.row(0)[8].formula, "#REF!+H1") << "at the top the row above is gone";
+  EXPECT_EQ(model.row(0)[8].formula, "H2+H1") << "its own H went to row 1, the row above to row 2";
+  EXPECT_EQ(model.row(2)[8].formula, "H1*2");
   ASSERT_TRUE(model.moveRows({}, 0, 1, {}, 3));
-  EXPECT_EQ(model.row(2)[8].formula, "H2+H3");
+  EXPECT_EQ(model.row(2)[8].formula, "H1+H3");
   ASSERT_TRUE(model.moveRows({}, 2, 1, {}, 1));
   EXPECT_EQ(model.row(1)[8].formula, "H1+H2") << "back where it started, as it was";
+  EXPECT_EQ(model.row(2)[8].formula, "H2*2");
+  ASSERT_EQ(model.moves().size(), 3u);
+  EXPECT_EQ(model.moves().front().kind, xlsx::RowChange::Kind::Move);
 }
 
 // Deleting and inserting rows in the table follows the spreadsheet rule for every formula that
@@ -418,4 +429,126 @@ print(json.dumps(values, ensure_ascii=False))
   ASSERT_EQ(column("대기열", 1), json({"2"}));
   frame->undo_manager().undo();
   EXPECT_EQ(column("대기열", 1), json({"1", "2"}));
+}
+
+namespace {
+
+// 대기열 P-1..P-4 (C: 1, 2, 30, 400; P-3 48 points high), E3 =C3+C4, E1 =C3, F4 =SUM(C1:C4),
+// 유형2!A1 =대기열!C3 and the name P3num over 대기열!$C$3. No formula holds a stored result.
+const char* kFmQueueBook = R"py(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "대기열"
+for r, (a, c) in enumerate((("P-1", 1), ("P-2", 2), ("P-3", 30), ("P-4", 400)), 1):
+    ws.cell(r, 1, a)
+    ws.cell(r, 2, "지문 %d" % r)
+    ws.cell(r, 3, c)
+ws["E3"], ws["E1"], ws["F4"] = "=C3+C4", "=C3", "=SUM(C1:C4)"
+ws.row_dimensions[3].height = 48
+wb.create_sheet("유형2")["A1"] = "=대기열!C3"
+wb.defined_names.append(DefinedName("P3num", attr_text="대기열!$C$3"))
+wb.save(sys.argv[1])
+)py";
+
+const char* kFmQueueRead = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["대기열"]
+print(json.dumps({
+    "a": [ws.cell(r, 1).value for r in range(1, 5)],
+    "e": [ws.cell(r, 5).value for r in range(1, 5)],
+    "other": wb["유형2"]["A1"].value,
+    "name": [d.attr_text for d in wb.defined_names.definedName if d.name == "P3num"],
+    "heights": {str(r): d.ht for r, d in ws.row_dimensions.items() if d.ht},
+}, ensure_ascii=False))
+)py";
+
+// What LibreOffice computes: column E of 대기열 by passage, and 유형2!A1.
+std::map<std::string, std::string> fm_queue_values(const fs::path& file, const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (int sheet : {1, 2}) {
+    auto r = test::libreoffice_convert(
+        file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," + std::to_string(sheet),
+        dir / ("csv" + std::to_string(sheet)));
+    EXPECT_TRUE(r.ok()) << r.last_run.err;
+    if (!r.ok()) return out;
+    std::ifstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::stringstream cells(line);
+      for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
+      if (sheet == 2 && !fields.empty()) {
+        out["유형2!A1"] = fields[0];
+        break;
+      }
+      if (fields.size() > 4 && !fields[0].empty()) out[fields[0]] = fields[4];
+      if (fields.size() > 5 && !fields[0].empty()) out[fields[0] + " F"] = fields[5];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// 위로 이동, 아래로 이동 and the drag cut the row and insert it: a formula naming P-3's cell (in
+// another row, on another sheet, a defined name) follows it, and P-3's own formula still adds P-3
+// and P-4; the row keeps its height. LibreOffice computes what it computed before the move.
+TEST_F(FormulaMovesTest, AMovedRowIsCutAndInsertedAndEveryFormulaNamingItFollows) {
+  struct Case {
+    const char* what;
+    int select;
+    std::function<void(MainFrame&)> op;
+    std::vector<std::string> order;
+    const char* sum = "433";  // F4's SUM(C1:C4) as computed
+  };
+  const Case cases[] = {
+      {"위로 이동 of P-3", 2, [](MainFrame& f) { f.move_row_up(); }, {"P-1", "P-3", "P-2", "P-4"}},
+      {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {"P-1", "P-3", "P-2", "P-4"}},
+      // P-3 leaves the range it stood inside for the row above it: the range loses it (C2:C4).
+      {"P-3 dragged to the top", 2,
+       [](MainFrame& f) {
+         emit f.treeview()->drag_started();
+         f.treeview()->move_selection_onto(0);
+         emit f.treeview()->rows_reordered();
+       },
+       {"P-3", "P-1", "P-2", "P-4"},
+       "403"},
+  };
+  const bool office = !test::office_rows_missing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    path = home / ("queue" + std::to_string(++books) + ".xlsx");
+    {
+      auto r = test::run_python(kFmQueueBook, {path.string()});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    frame->load_file(QString::fromStdString(path.string()));
+    frame->undo_manager().clear();
+    frame->select_rows({c.select}, c.select);
+    c.op(*frame);
+    const auto read = test::run_python(kFmQueueRead, {path.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    const json got = json::parse(read.out);
+    ASSERT_EQ(got["a"], json(c.order));
+    const int p3 = int(std::find(c.order.begin(), c.order.end(), "P-3") - c.order.begin()) + 1;
+    const int p1 = int(std::find(c.order.begin(), c.order.end(), "P-1") - c.order.begin()) + 1;
+    const int p4 = 4;
+    const std::string at = std::to_string(p3);
+    EXPECT_EQ(got["e"][p3 - 1], "=C" + at + "+C" + std::to_string(p4));
+    EXPECT_EQ(got["e"][p1 - 1], "=C" + at);
+    EXPECT_EQ(got["other"], "=대기열!C" + at);
+    EXPECT_EQ(got["name"], json({"대기열!$C$" + at}));
+    EXPECT_EQ(got["heights"], json({{at, 48.0}}));
+    if (office) {
+      const auto values = fm_queue_values(path, home / ("lo" + std::to_string(books)));
+      EXPECT_EQ(values.at("P-3"), "430");
+      EXPECT_EQ(values.at("P-1"), "30");
+      EXPECT_EQ(values.at("P-4 F"), c.sum);
+      EXPECT_EQ(values.at("유형2!A1"), "30");
+    }
+    // The table holds what the file holds.
+    EXPECT_EQ(frame->whole_rows()[std::size_t(p3 - 1)][4].formula, "C" + at + "+C4");
+  }
 }

@@ -13,7 +13,7 @@ import json, os, shutil, signal, subprocess, sys, tempfile, threading, time
 import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
-from com.sun.star.table import TableSortField
+from com.sun.star.table import CellAddress, CellRangeAddress, TableSortField
 
 def prop(name, value):
     p = PropertyValue()
@@ -90,6 +90,19 @@ try:
                     rows.removeByIndex(job["row"] - 1, job["count"])
                 elif job["op"] == "insert":
                     rows.insertByIndex(job["row"] - 1, job["count"])
+                elif job["op"] == "move":
+                    sheet = doc.getSheets().getByName(job["sheet"])
+                    first, count, before = job["row"], job["count"], job["before"]
+                    rows.insertByIndex(before - 1, count)
+                    cut = first if first < before else first + count
+                    block = CellRangeAddress()
+                    block.Sheet = sheet.getRangeAddress().Sheet
+                    block.StartColumn, block.EndColumn = 0, sheet.getColumns().getCount() - 1
+                    block.StartRow, block.EndRow = cut - 1, cut + count - 2
+                    to = CellAddress()
+                    to.Sheet, to.Column, to.Row = block.Sheet, 0, before - 1
+                    sheet.moveRange(to, block)
+                    rows.removeByIndex(cut - 1, count)
                 else:
                     sheet = doc.getSheets().getByName(job["sheet"])
                     cursor = sheet.createCursor()
@@ -142,7 +155,9 @@ OfficeRowRun libreoffice_change_rows(const std::vector<OfficeRowJob>& jobs, int 
                     {"sheet", j.sheet},
                     {"op", j.op == OfficeRowJob::Op::Delete   ? "delete"
                            : j.op == OfficeRowJob::Op::Insert ? "insert"
+                           : j.op == OfficeRowJob::Op::Move   ? "move"
                                                               : "sort"},
+                    {"before", j.before},
                     {"descending", j.descending},
                     {"row", j.row},
                     {"count", j.count}});
