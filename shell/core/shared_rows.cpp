@@ -49,6 +49,8 @@ bool exactly_equal(const WholeRow& a, const WholeRow& b) {
     if (x.kind != y.kind || std::bit_cast<std::uint64_t>(x.number) != std::bit_cast<std::uint64_t>(y.number) ||
         x.text != y.text || x.formula != y.formula)
       return false;
+    // A state gives its rows back as they were stored (a shared formula, a blank cell's format).
+    if (x.stored != y.stored && !xlsx::same_stored_form(x, y)) return false;
   }
   return true;
 }

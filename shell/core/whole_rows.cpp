@@ -27,6 +27,15 @@ bool same_cell(const xlsx::Cell& a, const xlsx::Cell& b) {
   }
 }
 
+// Whether a cell of `row` that carries its stored form is stored otherwise in `file`'s row.
+bool other_stored_form(const WholeRow& row, const WholeRow& file) {
+  for (size_t c = 0; c < row.size(); ++c) {
+    if (!row[c].stored) continue;
+    if (c >= file.size() || !xlsx::same_stored_form(row[c], file[c])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QuestionRow question_texts(const WholeRow& row) {
@@ -236,7 +245,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
                            const std::optional<std::uint64_t>& held, bool* wrote,
                            const std::vector<xlsx::RowChange>& row_changes,
                            std::vector<std::string>* formulas_elsewhere, WholeRows* saved,
-                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back) {
+                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back, bool as_stored) {
   if (wrote) *wrote = false;
   if (taken) taken->changes.clear();
   if (saved) saved->clear();
@@ -269,7 +278,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   std::vector<xlsx::CellWrite> cells;
   for (size_t i = 0; i < rows.size(); ++i) {
     const WholeRow& old = i < stored.size() ? stored[i] : kNone;
-    if (same_row(rows[i], old)) continue;
+    if (same_row(rows[i], old) && !(as_stored && other_stored_form(rows[i], old))) continue;
     for (size_t c = 0; c < std::max(rows[i].size(), old.size()); ++c) {
       const xlsx::Cell& now = c < rows[i].size() ? rows[i][c] : kEmpty;
       if (!now.stored && blank_cell(now) && (c >= old.size() || blank_cell(old[c]))) continue;

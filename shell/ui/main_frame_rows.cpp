@@ -84,6 +84,7 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
   if (!open) {
     pending_row_changes_.clear();
     pending_put_back_ = {};
+    pending_restore_ = false;
     return true;  // a new document without a file: the table alone changes
   }
   if (save_treeview_to_excel(q(*open), get_sheetname())) {

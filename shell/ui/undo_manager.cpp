@@ -119,6 +119,7 @@ bool UndoManager::restore(const TableState& state, bool undoing, std::optional<W
   main_frame_.show_loaded_sheet(sheet, std::move(held));
   main_frame_.on_treeview_change();
   if (open.empty()) return true;
+  main_frame_.note_restoring();
   // The sheet's features follow the rows the step puts back or takes out again, by the same rule
   // as the change itself; the cells come back from the state as they were stored.
   if (!state.step.empty()) {
