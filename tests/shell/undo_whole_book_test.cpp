@@ -26,7 +26,8 @@ namespace {
 const char* kWbSheet = "빈칸추론_Normal";
 
 // Every part of the package, XML in its canonical form (other parts as their bytes' length and
-// hash; a worksheet without its <dimension>, the hint of the used range every save writes anew), and what openpyxl reads of every sheet (each cell's value or formula), of the defined
+// hash; a worksheet without its <dimension>, the hint of the used range every save writes anew;
+// the relationships and content types, which have no order, sorted), and what openpyxl reads of every sheet (each cell's value or formula), of the defined
 // names, the print areas and the autofilters.
 json wb_read(const fs::path& file) {
   const auto r = run_python(R"py(
@@ -43,7 +44,13 @@ for name in sorted(z.namelist()):
             # Every save of a sheet writes its used range of cells here; openpyxl counts merged
             # places without cells too, so a sheet saved once by this program holds another hint.
             text = re.sub(r"<dimension [^>]*/>", "", text)
-        parts[name] = ET.canonicalize(text)
+        text = ET.canonicalize(text)
+        if name.endswith(".rels") or name == "[Content_Types].xml":
+            # The package's lists of relationships and content types have no order.
+            root = ET.fromstring(text)
+            root[:] = sorted(root, key=lambda e: ET.tostring(e))
+            text = ET.tostring(root, encoding="unicode")
+        parts[name] = text
     else:
         parts[name] = "%d bytes %s" % (len(data), hashlib.sha1(data).hexdigest())
 wb = openpyxl.load_workbook(sys.argv[1])
