@@ -88,8 +88,9 @@ std::string wb_differences(const json& want, const json& got) {
 // C); F1:F4 one shared formula =C1*2 (F1 its first cell, F2:F4 deriving from it); row 5 a blank
 // row of its own fill and border across A:E; the autofilter A1:E6 and the print area A1:E6; the
 // defined names Third ($C$3) and Block ($A$2:$E$5); sheet Other with =빈칸추론_Normal!C3,
-// =SUM(빈칸추론_Normal!C2:C6) and =빈칸추론_Normal!C6.
-void wb_make_book(const fs::path& file) {
+// =SUM(빈칸추론_Normal!C2:C6) and =빈칸추론_Normal!C6. With `plain`, nothing outside the sheet's
+// cells names its rows: no autofilter, print area, names or sheet Other.
+void wb_make_book(const fs::path& file, bool plain = false) {
   const auto r = run_python(R"py(
 import io, re, sys, zipfile, openpyxl
 from openpyxl.styles import Border, PatternFill, Side
@@ -108,14 +109,15 @@ thin = Side(style="thin")
 for c in range(1, 6):
     ws.cell(5, c).fill = PatternFill("solid", fgColor="FFFF00")
     ws.cell(5, c).border = Border(top=thin, bottom=thin)
-ws.auto_filter.ref = "A1:E6"
-ws.print_area = "A1:E6"
-other = wb.create_sheet("Other")
-other["A1"] = "='%s'!C3" % sys.argv[2]
-other["A2"] = "=SUM('%s'!C2:C6)" % sys.argv[2]
-other["A3"] = "='%s'!C6" % sys.argv[2]
-wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$C$3" % sys.argv[2]))
-wb.defined_names.append(DefinedName("Block", attr_text="'%s'!$A$2:$E$5" % sys.argv[2]))
+if sys.argv[3] != "plain":
+    ws.auto_filter.ref = "A1:E6"
+    ws.print_area = "A1:E6"
+    other = wb.create_sheet("Other")
+    other["A1"] = "='%s'!C3" % sys.argv[2]
+    other["A2"] = "=SUM('%s'!C2:C6)" % sys.argv[2]
+    other["A3"] = "='%s'!C6" % sys.argv[2]
+    wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$C$3" % sys.argv[2]))
+    wb.defined_names.append(DefinedName("Block", attr_text="'%s'!$A$2:$E$5" % sys.argv[2]))
 buf = io.BytesIO()
 wb.save(buf)
 src = zipfile.ZipFile(buf)
@@ -132,7 +134,7 @@ for item in src.infolist():
     out.writestr(item, data)
 out.close()
 )py",
-                            {file.string(), kWbSheet});
+                            {file.string(), kWbSheet, plain ? "plain" : "named"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -213,7 +215,7 @@ void delete_rows(UndoWholeBook&, MainFrame& frame, std::vector<int> rows) {
 
 TEST_F(UndoWholeBook, EveryRowChangeOnASheetNamedFromOutsideUndoesToTheWholeFile) {
   MainFrame& f = *frame;
-  check_cases(wb_make_book,
+  check_cases([](const fs::path& file) { wb_make_book(file); },
               {
                   {"행 삭제 of P-3: Third and Other!A1 become #REF!, the sum and the filter shrink",
                    [&](UndoWholeBook& t) { delete_rows(t, f, {2}); }},
@@ -254,6 +256,26 @@ TEST_F(UndoWholeBook, EveryRowChangeOnASheetNamedFromOutsideUndoesToTheWholeFile
                      f.move_row_up();
                    }},
                   {"a drag of P-2 onto P-4", [&](UndoWholeBook& t) { t.drag_row(1, 3); }},
+              });
+}
+
+// The same sheet with nothing outside naming it: the shared formula and the styled blank row come
+// back as they were stored.
+TEST_F(UndoWholeBook, RowChangesOverASharedFormulaAndAStyledBlankRowUndoToTheStoredCells) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { wb_make_book(file, true); },
+              {
+                  {"행 삭제 of P-2, inside the shared formula", [&](UndoWholeBook& t) { delete_rows(t, f, {1}); }},
+                  {"행 삭제 of the styled blank row 5", [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
+                  {"행 잘라내기 of P-2, then 행 붙여넣기 over the styled blank row",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({1}, 1);
+                     f.copy_row();
+                     f.cut_row();
+                     f.select_rows({3}, 3);
+                     f.paste_row();
+                   },
+                   2},
               });
 }
 
