@@ -3,12 +3,15 @@
 // formulas and charts), with a shared formula over the changed rows and a styled blank row. After
 // 행 삭제, 행 삽입, 행 잘라내기 (and a paste), a move and a drag, Control-Z leaves every part of the
 // package canonically as it was (XML compared in its canonical form, part by part) and openpyxl
-// reads the workbook as it was; Control-Shift-Z and Control-Z again do the same once more.
+// reads the workbook as it was; Control-Shift-Z and Control-Z again do the same once more. With
+// KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the screen is saved there after
+// each change and after its Control-Z (undo-whole-N-change.png, undo-whole-N-undo.png).
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 
 #include "shell/ui/drag_table.hpp"
@@ -147,6 +150,15 @@ class UndoWholeBook : public ToolsFixture {
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   }
+  // The whole screen when there is one, else the window.
+  void shot(const std::string& name) {
+    const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (!shots) return;
+    QCoreApplication::processEvents();
+    const std::string file = (fs::path(shots) / ("undo-whole-" + name + ".png")).string();
+    if (std::getenv("DISPLAY") && run_command({"import", "-window", "root", file}).exit_code == 0) return;
+    EXPECT_TRUE(root->grab().save(QString::fromStdString(file)));
+  }
   void keys(bool redo, int times = 1) {
     for (int i = 0; i < times; ++i) press_undo_key(*root, *frame, redo);
   }
@@ -184,10 +196,12 @@ class UndoWholeBook : public ToolsFixture {
       const json before = wb_read(file);
       const std::vector<std::string> ids = table_ids();
       c.act(*this);
+      shot(std::to_string(n) + "-change");
       const json after = wb_read(file);
       ASSERT_NE(after["parts"], before["parts"]) << "the change wrote nothing";
       EXPECT_EQ(frame->undo_manager().undo_stack().size(), static_cast<size_t>(c.steps)) << "undo is offered";
       keys(false, c.steps);
+      shot(std::to_string(n) + "-undo");
       EXPECT_EQ(table_ids(), ids);
       json now = wb_read(file);
       EXPECT_EQ(now["book"], before["book"]) << "undo, as openpyxl reads it";
