@@ -184,17 +184,19 @@ void MainFrame::sort_data(bool descending) {
   DocResult r = DocResult{};
   if (auto st = wb.open(*open); !st) r = DocResult::fail(st.error);
   // The teacher sorts the rows the table shows: a sheet another program changed since is not sorted.
-  if (r) r = check_sheet_held(wb, sheet, table_held(*open, sheet));
+  // The values the check reads are the ones the order is made of (the sheet is read once).
+  if (r) r = check_sheet_held(wb, sheet, table_held(*open, sheet), &rows);
   if (!r && r.changed_elsewhere) {
     refuse_for_change_elsewhere(r.error, false);
     return;
   }
-  if (r) r = read_whole_sheet(wb, sheet, rows);
+  while (!rows.empty() && blank_row(rows.back())) rows.pop_back();  // empty rows at the end stay out
   if (r && rows.empty()) return;  // a sheet without data: nothing to sort
   RowStep step;
+  std::vector<int> from;
   if (r) {
     undo_manager_.save_state();
-    const std::vector<int> from = RowOrder(rows).sort(rows, descending);
+    from = RowOrder(rows).sort(rows, descending);
     r = reorder_sheet_rows(wb, sheet, from, &step.changes, &step.taken);
   }
   if (r) {
@@ -206,9 +208,28 @@ void MainFrame::sort_data(bool descending) {
     undo_manager_.drop_last_state();
     return;
   }
-  load_excel_into_treeview(q(*open), q(sheet));
-  // The sorted rows as read back are what the snapshot's undo may write over.
-  // Its undo puts the rows back in their order through the same map, features and all.
+  // The table shows the sheet as just saved: these rows are what the snapshot's undo may write
+  // over, and its undo puts the rows back in their order through the same map, features and all.
+  // The table held the sheet's rows (the check said so): without a formula among them, the saved
+  // sheet holds those rows in the new order, each cell as stored, and the table takes its own rows
+  // in that order. Rows with formulas (which the map rewrote) are read back from the workbook in
+  // memory; the file is not opened again.
+  const bool formulas = std::any_of(rows.begin(), rows.end(), [](const xlsx::Row& row) {
+    return std::any_of(row.begin(), row.end(), [](const xlsx::Cell& c) { return !c.formula.empty(); });
+  });
+  WholeRows sorted;
+  if (!formulas && whole_rows().size() >= from.size()) {
+    WholeRows mine = show_rows({});
+    sorted.reserve(mine.size());
+    for (int i : from) sorted.push_back(std::move(mine[static_cast<size_t>(i)]));
+    for (size_t i = from.size(); i < mine.size(); ++i) sorted.push_back(std::move(mine[i]));
+  } else if (auto st = wb.read_sheet(sheet, sorted); !st) {
+    load_excel_into_treeview(q(*open), q(sheet));
+  }
+  if (!sorted.empty()) {
+    ++table_loads_;  // a load in the background since shows nothing over these rows
+    show_stored_rows(q(*open), q(sheet), std::move(sorted));
+  }
   if (table_loaded() && loaded_sheet() == q(sheet)) undo_manager_.change_written(*open, sheet, whole_rows(), step);
 }
 
