@@ -126,6 +126,15 @@ SharedRows SharedRows::share(const WholeRows& rows, const SharedRows* reuse) {
   return out;
 }
 
+SharedRows SharedRows::reordered(const std::vector<int>& from) const {
+  SharedRows out;
+  out.pieces_ = pieces_;
+  for (std::size_t i = 0; i < from.size() && i < pieces_.size(); ++i)
+    out.pieces_[i] = pieces_[static_cast<std::size_t>(from[i])];
+  out.digest_ = digest_of(out.pieces_.size(), [&](std::size_t i) { return out.pieces_[i]->digest; });
+  return out;
+}
+
 WholeRows SharedRows::whole() const {
   WholeRows rows;
   rows.reserve(pieces_.size());

@@ -217,13 +217,34 @@ void MainFrame::sort_data(bool descending) {
   const bool formulas = std::any_of(rows.begin(), rows.end(), [](const xlsx::Row& row) {
     return std::any_of(row.begin(), row.end(), [](const xlsx::Cell& c) { return !c.formula.empty(); });
   });
-  WholeRows sorted;
-  if (!formulas && whole_rows().size() >= from.size()) {
+  // Rows put in the order `from`, moved (the rows past its end stay).
+  auto in_order = [&](WholeRows& rows) {
+    WholeRows out;
+    out.reserve(rows.size());
+    for (int i : from) out.push_back(std::move(rows[static_cast<size_t>(i)]));
+    for (size_t i = from.size(); i < rows.size(); ++i) out.push_back(std::move(rows[i]));
+    return out;
+  };
+  const auto& stack = undo_manager_.undo_stack();
+  if (!formulas && whole_rows().size() >= from.size() && source_.stored &&
+      source_.stored->size() == whole_rows().size() && !stack.empty() &&
+      stack.back().rows.size() == whole_rows().size()) {
+    // The table's rows and the rows it holds as stored, each moved into the new order; the
+    // snapshot's pieces in that order are the rows written.
     WholeRows mine = show_rows({});
-    sorted.reserve(mine.size());
-    for (int i : from) sorted.push_back(std::move(mine[static_cast<size_t>(i)]));
-    for (size_t i = from.size(); i < mine.size(); ++i) sorted.push_back(std::move(mine[i]));
-  } else if (auto st = wb.read_sheet(sheet, sorted); !st) {
+    WholeRows stored = in_order(*source_.stored);
+    ++table_loads_;  // a load in the background since shows nothing over these rows
+    pending_row_changes_.clear();
+    pending_put_back_ = {};
+    pending_restore_ = false;
+    previous_sheet_selection_ = q(sheet);
+    show_rows(in_order(mine));
+    source_ = {*open, sheet, true, std::move(stored)};
+    undo_manager_.change_written_reordered(*open, sheet, from, step);
+    return;
+  }
+  WholeRows sorted;
+  if (auto st = wb.read_sheet(sheet, sorted); !st) {
     load_excel_into_treeview(q(*open), q(sheet));
   }
   if (!sorted.empty()) {

@@ -63,6 +63,18 @@ void UndoManager::change_written(const std::string& workbook, const std::string&
   recent_ = std::move(written);
 }
 
+void UndoManager::change_written_reordered(const std::string& workbook, const std::string& sheet,
+                                           const std::vector<int>& from, const RowStep& step) {
+  redo_set_aside_.clear();
+  if (undo_stack_.empty() || undo_stack_.back().is_gone_note()) return;
+  TableState& last = undo_stack_.back();
+  if (last.workbook != workbook || last.sheet != sheet) return;
+  last.step = step;
+  SharedRows written = last.rows.reordered(from);
+  last.left = written.digest();
+  recent_ = std::move(written);
+}
+
 void UndoManager::clear() {
   undo_stack_.clear();
   redo_stack_.clear();
