@@ -92,8 +92,9 @@ std::string wb_differences(const json& want, const json& got) {
 // row of its own fill and border across A:E; the autofilter A1:E6 and the print area A1:E6; the
 // defined names Third ($C$3) and Block ($A$2:$E$5); sheet Other with =빈칸추론_Normal!C3,
 // =SUM(빈칸추론_Normal!C2:C6) and =빈칸추론_Normal!C6. With `plain`, nothing outside the sheet's
-// cells names its rows: no autofilter, print area, names or sheet Other.
-void wb_make_book(const fs::path& file, bool plain = false) {
+// cells names its rows: no autofilter, print area, names or sheet Other; with `bare` also F holds
+// numbers, not the shared formula.
+void wb_make_book(const fs::path& file, bool plain = false, bool bare = false) {
   const auto r = run_python(R"py(
 import io, re, sys, zipfile, openpyxl
 from openpyxl.styles import Border, PatternFill, Side
@@ -107,12 +108,12 @@ for r in (1, 2, 3, 4, 6):
     ws.cell(r, 2, "passage %d" % r)
     ws.cell(r, 3, r * 10)
 for r in range(1, 5):
-    ws.cell(r, 6, "=C%d*2" % r)
+    ws.cell(r, 6, "=C%d*2" % r if sys.argv[3] != "bare" else r * 20)
 thin = Side(style="thin")
 for c in range(1, 6):
     ws.cell(5, c).fill = PatternFill("solid", fgColor="FFFF00")
     ws.cell(5, c).border = Border(top=thin, bottom=thin)
-if sys.argv[3] != "plain":
+if sys.argv[3] == "named":
     ws.auto_filter.ref = "A1:E6"
     ws.print_area = "A1:E6"
     other = wb.create_sheet("Other")
@@ -132,12 +133,12 @@ for item in src.infolist():
         text = text.replace("<f>C1*2</f>", '<f t="shared" ref="F1:F4" si="0">C1*2</f>')
         for r in (2, 3, 4):
             text = text.replace("<f>C%d*2</f>" % r, '<f t="shared" si="0"/>')
-        assert text.count('t="shared"') == 4, text
+        assert text.count('t="shared"') == (0 if sys.argv[3] == "bare" else 4), text
         data = text.encode()
     out.writestr(item, data)
 out.close()
 )py",
-                            {file.string(), kWbSheet, plain ? "plain" : "named"});
+                            {file.string(), kWbSheet, bare ? "bare" : plain ? "plain" : "named"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -290,7 +291,11 @@ TEST_F(UndoWholeBook, RowChangesOverASharedFormulaAndAStyledBlankRowUndoToTheSto
                      f.paste_row();
                    },
                    2},
+                  {"내림차순 정렬 over the shared formula", [&](UndoWholeBook&) { f.sort_descend(); }},
               });
+  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order.
+  check_cases([](const fs::path& file) { wb_make_book(file, true, true); },
+              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }}});
 }
 
 // The book with every feature naming rows, and a chart and a chart sheet over them from outside.
