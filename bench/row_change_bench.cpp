@@ -65,12 +65,11 @@ double rc_table(const fs::path& file, const WholeRows& held, RcOp op) {
     remove_table_rows(rows, {1}, kRcSheet, &changes);
   else
     insert_table_rows(rows, 1, 1, kRcSheet, &changes);
-  std::vector<std::string> followed;
   WholeRows saved;
   xlsx::RowFeatures taken;
   // The table hands its save what it last read, which the save checks the file against.
   const DocResult r =
-      write_whole_rows(file, kRcSheet, rows, sheet_digest(held), nullptr, changes, &followed, &saved, &taken);
+      write_whole_rows(file, kRcSheet, rows, sheet_digest(held), nullptr, changes, nullptr, &saved, &taken);
   const double spent = cpu_now() - start;
   if (!r) std::fprintf(stderr, "the table's write failed: %s\n", r.error.c_str());
   return r ? spent : -1;

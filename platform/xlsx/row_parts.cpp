@@ -2,7 +2,9 @@
 #include "platform/xlsx/row_parts.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -40,7 +42,7 @@ struct RowWalk {
   // no cell derives its formula from a first cell that stands elsewhere now. True when a formula
   // text changed.
   bool rewrite_sheet_formulas(int index, pugi::xml_node sheet_data, std::string_view changed, const RefRule& rule,
-                              const std::function<bool(int)>& moving) {
+                              const std::function<bool(int)>& moving, std::vector<RowFeatures::Item>* kept = nullptr) {
     const std::string own = package.sheet(index).node.attribute("name").value();
     const RefScope scope{false, own, changed};
     SharedFormulas masters;
@@ -52,12 +54,22 @@ struct RowWalk {
     std::vector<SharedCell> shared_cells;
     std::set<std::string> expand;
     bool changed_any = false;
+    // A cell rewritten, as stored before and as left after (see keep_rewritten).
+    auto keep = [&](pugi::xml_node c, std::string before) {
+      if (!kept) return;
+      RowFeatures::Item item;
+      item.part = package.sheet(index).part, item.container = kRewrittenCell, item.stored = std::move(before);
+      item.after = serialise_node(c);
+      kept->push_back(std::move(item));
+    };
     auto rewrite = [&](pugi::xml_node c, pugi::xml_node f, const std::string& text) {
       const std::string now = rewrite_refs(text, scope, rule);
       if (now == text) return;
+      std::string before = kept ? serialise_node(c) : std::string();
       set_formula_text(f, now);
       if (holds_ref_error(now) && !holds_ref_error(text)) store_ref_error(c);
       changed_any = true;
+      keep(c, std::move(before));
     };
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
@@ -86,12 +98,14 @@ struct RowWalk {
     }
     for (SharedCell& s : shared_cells) {
       if (!expand.count(s.si) || s.derived.empty()) continue;
+      std::string before = kept ? serialise_node(s.c) : std::string();
       for (const char* a : {"t", "si", "ref"}) s.f.remove_attribute(a);
       set_formula_text(s.f, s.rewritten);
       if (s.rewritten != s.derived) {
         changed_any = true;
         if (holds_ref_error(s.rewritten) && !holds_ref_error(s.derived)) store_ref_error(s.c);
       }
+      keep(s.c, std::move(before));
     }
     if (changed_any || !expand.empty()) {
       package.mark(package.sheet(index).xml.get());
@@ -102,8 +116,10 @@ struct RowWalk {
 
   // The formulas outside sheet `index` follow a change of its rows: the cells of every other
   // sheet and the defined names, for their references into it.
-  // `touched` (when given) becomes true once a formula outside the sheet was rewritten.
-  Status follow_rows_elsewhere(int index, const RefRule& rule, bool* touched = nullptr) {
+  // `touched` (when given) becomes true once a formula outside the sheet was rewritten; `kept`
+  // (when given) receives each cell and name rewritten, to be put back on undo (keep_rewritten).
+  Status follow_rows_elsewhere(int index, const RefRule& rule, bool* touched = nullptr,
+                               std::vector<RowFeatures::Item>* kept = nullptr) {
     const std::string changed = package.sheet(index).node.attribute("name").value();
     for (int i = 0; i < package.sheet_count(); ++i) {
       const SheetInfo& other = package.sheet(i);
@@ -112,21 +128,97 @@ struct RowWalk {
       Status s = package.sheet_xml(i, sheet_data, false);
       if (!s) return s;
       if (!sheet_data) continue;
-      if (rewrite_sheet_formulas(i, sheet_data, changed, rule, [](int) { return false; }) && touched) *touched = true;
+      if (rewrite_sheet_formulas(i, sheet_data, changed, rule, [](int) { return false; }, kept) && touched)
+        *touched = true;
     }
     if (pugi::xml_node names = child(package.workbook_xml()->doc.document_element(), "definedNames")) {
+      int position = -1;
       for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
         if (!is(n, "definedName")) continue;
+        ++position;
         const std::string text = node_text(n);
         const std::string now = rewrite_refs(text, RefScope{false, {}, changed}, rule);
         if (now == text) continue;
         if (touched) *touched = true;
+        std::string before = kept ? serialise_node(n) : std::string();
         set_formula_text(n, now);
+        if (kept) {
+          RowFeatures::Item item;
+          item.container = kRewrittenName, item.stored = std::move(before), item.after = serialise_node(n);
+          item.position = position;
+          kept->push_back(std::move(item));
+        }
         package.mark(package.workbook_xml());
         package.recalc_on_load();
       }
     }
     return {};
+  }
+
+  // The cells of the other sheets and the defined names a change rewrote (follow_rows_elsewhere
+  // with `kept`), each kept as stored before and as the change left it: the opposite change gives
+  // back a reference the rule moved, but not one it turned to #REF!, a range whose edge row went
+  // or a shared formula it wrote out cell by cell. Undo finds each that still stands as the change
+  // left it before the opposite change runs (find_rewritten), and puts it back as stored once that
+  // change has run (restore_rewritten); one another hand changed since is left as it stands.
+  static constexpr const char* kRewrittenCell = "#rewritten/c";
+  static constexpr const char* kRewrittenName = "#rewritten/definedName";
+  static bool rewritten(const RowFeatures::Item& item) {
+    return item.container == kRewrittenCell || item.container == kRewrittenName;
+  }
+  struct Rewritten {
+    XmlPart* part;
+    pugi::xml_node node;
+    const std::string* stored;
+  };
+  Status find_rewritten(const std::vector<RowFeatures::Item>& items, std::vector<Rewritten>& out) {
+    out.clear();
+    std::map<int, std::map<int, pugi::xml_node>> rows_of;  // by sheet, by row number
+    for (const RowFeatures::Item& item : items) {
+      if (item.container == kRewrittenName) {
+        pugi::xml_node names = child(package.workbook_xml()->doc.document_element(), "definedNames");
+        pugi::xml_node found;
+        for (pugi::xml_node n = names ? names.first_child() : pugi::xml_node(); n && !found; n = n.next_sibling())
+          if (is(n, "definedName") && serialise_node(n) == item.after) found = n;
+        if (found) out.push_back({package.workbook_xml(), found, &item.stored});
+        continue;
+      }
+      if (item.container != kRewrittenCell) continue;
+      int index = -1;
+      for (int i = 0; i < package.sheet_count() && index < 0; ++i)
+        if (package.sheet(i).worksheet && package.sheet(i).part == item.part) index = i;
+      if (index < 0) continue;
+      pugi::xml_document after;
+      if (!parse_xml(item.after, after, item.part) || !after.document_element()) continue;
+      const std::string ref = after.document_element().attribute("r").value();
+      std::size_t digits = ref.find_first_of("0123456789");
+      if (ref.empty() || digits == std::string::npos) continue;
+      auto rows = rows_of.find(index);
+      if (rows == rows_of.end()) {
+        pugi::xml_node sheet_data;
+        if (Status s = package.sheet_xml(index, sheet_data, false); !s) return s;
+        rows = rows_of.emplace(index, std::map<int, pugi::xml_node>()).first;
+        for (pugi::xml_node r = sheet_data ? sheet_data.first_child() : pugi::xml_node(); r; r = r.next_sibling())
+          if (is(r, "row")) rows->second.emplace(row_number(r), r);
+      }
+      auto row = rows->second.find(std::atoi(ref.c_str() + digits));
+      if (row == rows->second.end()) continue;
+      for (pugi::xml_node c = row->second.first_child(); c; c = c.next_sibling())
+        if (is(c, "c") && ref == c.attribute("r").value()) {
+          if (serialise_node(c) == item.after) out.push_back({package.sheet(index).xml.get(), c, &item.stored});
+          break;
+        }
+    }
+    return {};
+  }
+  void restore_rewritten(const std::vector<Rewritten>& found) {
+    for (const Rewritten& r : found) {
+      pugi::xml_document stored;
+      if (!parse_xml(*r.stored, stored, "") || !stored.document_element()) continue;
+      r.node.parent().insert_copy_before(stored.document_element(), r.node);
+      r.node.parent().remove_child(r.node);
+      package.mark(r.part);
+    }
   }
 
   // The parts a sheet's relationships name, by the last word of their type ("table", "comments",
@@ -591,6 +683,7 @@ struct RowWalk {
     Status s = package.sheet_xml(index, sheet_data, true);
     if (!s) return s;
     for (const RowFeatures::Item& item : items) {
+      if (rewritten(item)) continue;  // see restore_rewritten
       const bool row_item = item.part == info.part && item.container.rfind(kRowLooks, 0) == 0;
       if (row_item != rows) continue;
       XmlPart* part = nullptr;
@@ -726,7 +819,11 @@ struct RowWalk {
       // A reorder leaves every reference from elsewhere into its rows as it is; a move carries
       // them with the cells.
       if (!reorder) {
-        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere); !s) return s;
+        std::vector<Rewritten> restore;
+        if (s = find_rewritten(back, restore); !s) return s;
+        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere, taken ? &taken->changes.back() : nullptr); !s)
+          return s;
+        restore_rewritten(restore);
         if (s = follow_parts_elsewhere(index, change); !s) return s;
       }
       if (cells) {

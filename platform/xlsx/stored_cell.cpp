@@ -265,3 +265,12 @@ Status check_array_writes(pugi::xml_node sheet_data, const std::vector<PlannedWr
 }
 
 }  // namespace kestrin::xlsx::detail
+
+namespace kestrin::xlsx {
+
+bool same_stored_form(const Cell& a, const Cell& b) {
+  if (!a.stored || !b.stored) return false;
+  return a.stored == b.stored || a.stored->xml == b.stored->xml;
+}
+
+}  // namespace kestrin::xlsx

@@ -116,6 +116,8 @@ using Row = std::vector<Cell>;
 
 // The text form of a number as Cell::text gives it.
 std::string number_text(double value);
+// Whether both cells carry a stored form (Cell::stored) and it is the same element as stored.
+bool same_stored_form(const Cell& a, const Cell& b);
 
 // The most one cell may hold: 32,767 characters, counted in UTF-16 code units as Excel counts them
 // (a character beyond U+FFFF takes two). A longer cell makes Excel report the workbook as damaged.

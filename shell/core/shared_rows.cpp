@@ -49,6 +49,8 @@ bool exactly_equal(const WholeRow& a, const WholeRow& b) {
     if (x.kind != y.kind || std::bit_cast<std::uint64_t>(x.number) != std::bit_cast<std::uint64_t>(y.number) ||
         x.text != y.text || x.formula != y.formula)
       return false;
+    // A state gives its rows back as they were stored (a shared formula, a blank cell's format).
+    if (x.stored != y.stored && !xlsx::same_stored_form(x, y)) return false;
   }
   return true;
 }
@@ -120,6 +122,15 @@ SharedRows SharedRows::share(const WholeRows& rows, const SharedRows* reuse) {
     }
     out.pieces_.push_back(found ? *found : std::make_shared<const Piece>(Piece{row, digest}));
   }
+  out.digest_ = digest_of(out.pieces_.size(), [&](std::size_t i) { return out.pieces_[i]->digest; });
+  return out;
+}
+
+SharedRows SharedRows::reordered(const std::vector<int>& from) const {
+  SharedRows out;
+  out.pieces_ = pieces_;
+  for (std::size_t i = 0; i < from.size() && i < pieces_.size(); ++i)
+    out.pieces_[i] = pieces_[static_cast<std::size_t>(from[i])];
   out.digest_ = digest_of(out.pieces_.size(), [&](std::size_t i) { return out.pieces_[i]->digest; });
   return out;
 }

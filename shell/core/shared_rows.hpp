@@ -32,6 +32,9 @@ class SharedRows {
   // The rows of `reuse` at the same position are compared first, then by digest, so rows that
   // moved, or a row inserted or removed above, still share.
   static SharedRows share(const WholeRows& rows, const SharedRows* reuse = nullptr);
+  // The same pieces in another order: the row now at i is the one at from[i] (rows past the end
+  // of `from` stay where they are), for rows a sort put into that order.
+  SharedRows reordered(const std::vector<int>& from) const;
 
   std::size_t size() const { return pieces_.size(); }
   bool empty() const { return pieces_.empty(); }

@@ -76,12 +76,20 @@ bool RowOrder::less(const std::string& a, const std::string& b) const {
 std::vector<int> RowOrder::sort(SheetRows& rows, bool descending) const {
   std::vector<int> from(rows.size());
   for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<int>(i);
+  // Each row's key once (a number is read from its text once, not at every comparison).
+  std::vector<char> empty(rows.size());
+  std::vector<double> number(numeric_ ? rows.size() : 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& a = column_a_text(rows[i]);
+    empty[i] = is_empty_text(a);
+    if (numeric_ && !empty[i]) number[i] = *decimal_number(a);
+  }
   std::stable_sort(from.begin(), from.end(), [&](int x, int y) {
-    const std::string &a = column_a_text(rows[static_cast<std::size_t>(x)]),
-                      &b = column_a_text(rows[static_cast<std::size_t>(y)]);
-    const bool ea = is_empty_text(a), eb = is_empty_text(b);
-    if (ea || eb) return !ea && eb;  // empties last in both directions
-    return descending ? less(b, a) : less(a, b);
+    auto i = static_cast<std::size_t>(x), j = static_cast<std::size_t>(y);
+    if (empty[i] || empty[j]) return !empty[i] && empty[j];  // empties last in both directions
+    if (descending) std::swap(i, j);
+    if (numeric_) return number[i] < number[j];
+    return column_a_text(rows[i]) < column_a_text(rows[j]);  // UTF-8 byte order is code point order
   });
   SheetRows sorted;
   sorted.reserve(rows.size());

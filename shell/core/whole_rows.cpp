@@ -27,6 +27,15 @@ bool same_cell(const xlsx::Cell& a, const xlsx::Cell& b) {
   }
 }
 
+// Whether a cell of `row` that carries its stored form is stored otherwise in `file`'s row.
+bool other_stored_form(const WholeRow& row, const WholeRow& file) {
+  for (size_t c = 0; c < row.size(); ++c) {
+    if (!row[c].stored) continue;
+    if (c >= file.size() || !xlsx::same_stored_form(row[c], file[c])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QuestionRow question_texts(const WholeRow& row) {
@@ -242,7 +251,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
                            const std::optional<std::uint64_t>& held, bool* wrote,
                            const std::vector<xlsx::RowChange>& row_changes,
                            std::vector<std::string>* formulas_elsewhere, WholeRows* saved,
-                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back) {
+                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back, bool as_stored) {
   if (wrote) *wrote = false;
   if (taken) taken->changes.clear();
   if (saved) saved->clear();
@@ -259,10 +268,29 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   // cells, row attributes and features (tables, validations, merges, hyperlinks, notes...), and the
   // formulas elsewhere follow; a change that would cut an array formula or a table's header row is
   // refused before anything is written. Then only the rows whose values differ are written.
+  // Without a formula in the sheet, deleted and inserted rows change its values by the rows
+  // alone: the values after the map are the ones read with those rows taken out or put in, and the
+  // sheet is not read again (the caller keeps its rows' stored forms, `saved` stays empty).
+  bool values_follow = !as_stored && !row_changes.empty();
+  for (const xlsx::RowChange& c : row_changes) values_follow = values_follow && c.kind != xlsx::RowChange::Kind::Reorder;
+  for (size_t i = 0; values_follow && i < stored.size(); ++i)
+    for (const xlsx::Cell& cell : stored[i]) values_follow = values_follow && cell.formula.empty();
   if (!row_changes.empty()) {
     if (auto st = wb.apply_row_changes(sheet, row_changes, &elsewhere, taken, put_back); !st)
       return doc_detail::from(st);
-    if (auto st = wb.read_sheet(sheet, stored); !st) return doc_detail::from(st);
+    if (values_follow) {
+      for (const xlsx::RowChange& c : row_changes) {
+        const size_t at = static_cast<size_t>(c.first) - 1;
+        if (at >= stored.size()) continue;
+        if (c.kind == xlsx::RowChange::Kind::Delete)
+          stored.erase(stored.begin() + static_cast<long>(at),
+                       stored.begin() + static_cast<long>(std::min(stored.size(), at + static_cast<size_t>(c.count))));
+        else
+          stored.insert(stored.begin() + static_cast<long>(at), static_cast<size_t>(c.count), WholeRow{});
+      }
+    } else if (auto st = wb.read_sheet(sheet, stored); !st) {
+      return doc_detail::from(st);
+    }
   }
   size_t width = 0;
   for (const auto& r : stored) width = std::max(width, r.size());
@@ -275,7 +303,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   std::vector<xlsx::CellWrite> cells;
   for (size_t i = 0; i < rows.size(); ++i) {
     const WholeRow& old = i < stored.size() ? stored[i] : kNone;
-    if (same_row(rows[i], old)) continue;
+    if (same_row(rows[i], old) && !(as_stored && other_stored_form(rows[i], old))) continue;
     for (size_t c = 0; c < std::max(rows[i].size(), old.size()); ++c) {
       const xlsx::Cell& now = c < rows[i].size() ? rows[i][c] : kEmpty;
       if (!now.stored && blank_cell(now) && (c >= old.size() || blank_cell(old[c]))) continue;
@@ -324,7 +352,9 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
   // When the row map alone changed the sheet (no cell written), the rows read after it are the
   // rows saved.
-  if (saved && cells.empty() && !below)
+  if (saved && values_follow)
+    saved->clear();
+  else if (saved && cells.empty() && !below)
     *saved = std::move(stored);
   else if (saved && !wb.read_sheet(sheet, *saved))
     saved->clear();

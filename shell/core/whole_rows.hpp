@@ -99,11 +99,15 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // rows held from before a save that moved them stand for cells where they no longer are.
 // `taken` (when given) gets the sheet's features that the opposite of each of `row_changes` would
 // not give back, and `put_back` holds features to put back after each change (undo of a row
-// change, see xlsx::Workbook::follow_row_changes).
+// change, see xlsx::Workbook::follow_row_changes). With `as_stored` (the rows of an undo or redo
+// state), a row whose values are the file's is written too when a cell of it holds another stored
+// form than the file's cell (a shared formula the change wrote out cell by cell, a blank cell's
+// format), so the sheet holds its cells as they were stored.
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            const std::optional<std::uint64_t>& held, bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
                            std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr,
-                           xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr);
+                           xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr,
+                           bool as_stored = false);
 
 // Why a row write wrote nothing: another writer changed the file since the row was read.
 struct CellConflict {

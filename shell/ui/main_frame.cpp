@@ -519,6 +519,7 @@ bool MainFrame::begin_table_load(const QString& excel_file, const QString& sheet
   source_.valid = false;
   pending_row_changes_.clear();
   pending_put_back_ = {};
+  pending_restore_ = false;
   if (!keep_rows) show_rows({});
   return true;
 }
@@ -599,6 +600,7 @@ void MainFrame::show_stored_rows(const QString& excel_file, const QString& sheet
   previous_sheet_selection_ = sheet_name;
   pending_row_changes_.clear();
   pending_put_back_ = {};
+  pending_restore_ = false;
   if (sheet_name == QString::fromUtf8(kQueueSheetName)) pad_queue_rows(rows);
   show_rows(rows);
   source_ = {s(excel_file), s(sheet_name), true, std::move(rows)};
@@ -622,6 +624,7 @@ bool MainFrame::show_stored_cells(const QString& excel_file, const QString& shee
   previous_sheet_selection_ = sheet_name;
   pending_row_changes_.clear();
   pending_put_back_ = {};
+  pending_restore_ = false;
   if (tooltip_) tooltip_->hide_tip();
   // The rows as last read or written are a copy of the table's as a rule: both take the cells,
   // and neither is copied whole. Rows that differ from the table's are replaced by them.
@@ -638,6 +641,8 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
   pending_row_changes_.clear();
   const xlsx::RowFeatures put_back = std::move(pending_put_back_);
   pending_put_back_ = {};
+  const bool restoring = pending_restore_;
+  pending_restore_ = false;
   last_row_step_ = {};
   last_save_changed_elsewhere_ = false;
   if (excel_file.isEmpty() || sheet_name.isEmpty()) return false;
@@ -655,8 +660,8 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
                 "' 시트에 저장하지 않았습니다.");
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
-  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty()) {
-    std::vector<std::string> followed;
+  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty() ||
+      restoring) {
     WholeRows saved;
     xlsx::RowFeatures taken;
     // What the sheet must still hold for the write to go ahead: the rows last read from it or
@@ -667,29 +672,15 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
     else if (source_.stored)
       held = sheet_digest(*source_.stored);
     DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), held, nullptr, row_changes,
-                                   &followed, &saved, &taken, put_back.empty() ? nullptr : &put_back);
+                                   nullptr, &saved, &taken, put_back.empty() ? nullptr : &put_back, restoring);
     if (!r && r.changed_elsewhere) {
       refuse_for_change_elsewhere(r.error, quiet);
       return false;
     }
     if (!r) return fail(r.error);
+    // Undo of these changes puts back what they rewrote elsewhere too (other sheets' formulas,
+    // defined names, the print area, charts), kept in `taken`: every state stays.
     last_row_step_ = {row_changes, std::move(taken)};
-    // Undo puts back one sheet's rows alone: after formulas of other sheets (or defined names)
-    // followed this sheet's deleted or inserted rows, an older state of this sheet would leave them
-    // pointing at other rows, and an older state of a sheet whose formulas followed would put its
-    // old formulas back. Those states go, and one line names every such sheet and why.
-    if (!followed.empty()) {
-      auto quoted = [](auto first, auto last) {
-        std::string out;
-        for (auto it = first; it != last; ++it) out += (out.empty() ? "'" : ", '") + *it + "'";
-        return out;
-      };
-      for (const auto& name : followed) undo_manager_.drop_sheet(s(excel_file), name, /*by=*/"");  // said below
-      const std::string where =
-          followed.size() > 1 ? quoted(followed.begin() + 1, followed.end()) + " 시트" : std::string("정의된 이름");
-      app_logger().warning(where + "의 수식이 '" + s(sheet_name) + "' 시트의 행을 따라 바뀌어, " +
-                           quoted(followed.begin(), followed.end()) + " 시트의 실행 취소 기록을 비웠습니다.");
-    }
     // The rows as the file now stores them, so the next write of a row that this save moved
     // puts back its cells from where they now stand.
     if (!saved.empty()) {
@@ -712,10 +703,18 @@ std::optional<std::uint64_t> MainFrame::table_held(const std::string& excel_file
 
 void MainFrame::refuse_for_change_elsewhere(const std::string& why, bool quiet) {
   last_save_changed_elsewhere_ = true;
-  const std::string text = why + "\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았고, 표에 파일의 지금 내용을 다시 "
-                                 "불러왔습니다. 다시 시도하세요.";
-  app_logger().warning(text);
+  const std::string was = s(get_sheetname());
   reload_shown_sheet();  // first, so the box stands over the table as the file holds it
+  const std::string now = s(get_sheetname());
+  // The box names the sheet the table shows now: when the sheet edited is gone (renamed or
+  // deleted by another program), the table shows another, and the same edit again would change it.
+  const std::string text =
+      now == was ? why + "\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았고, 표에 '" + now +
+                       "' 시트의 지금 내용을 다시 불러왔습니다. 다시 시도하세요."
+                 : why + "\n그 내용을 덮어쓰지 않도록 아무것도 저장하지 않았습니다. '" + was +
+                       "' 시트가 파일에 없어, 표에는 이제 '" + now +
+                       "' 시트를 보여 줍니다. 편집할 시트를 시트 선택에서 고른 뒤 편집하세요.";
+  app_logger().warning(text);
   if (!quiet) show_warning(this, QStringLiteral("경고"), q(text));
 }
 

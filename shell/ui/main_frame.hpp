@@ -141,6 +141,10 @@ class MainFrame : public QWidget {
   void note_row_changes(const std::vector<xlsx::RowChange>& changes);
   // Features the next save puts back after its row changes (undo of a row change, see RowStep).
   void note_row_put_back(xlsx::RowFeatures features);
+  // The next save puts back rows of an undo or redo state: rows whose cells the file stores in
+  // another form than the state's (a shared formula written out, a blank cell's format) are
+  // written too, so the sheet comes back as it was stored.
+  void note_restoring() { pending_restore_ = true; }
   // The rows the last save of the table deleted or inserted, with the features the opposite
   // changes would not give back; empty after a save without row changes.
   const RowStep& last_row_step() const { return last_row_step_; }
@@ -277,6 +281,7 @@ class MainFrame : public QWidget {
   bool reload_again_ = false;
   std::vector<xlsx::RowChange> pending_row_changes_;  // see note_row_changes
   xlsx::RowFeatures pending_put_back_;                // see note_row_put_back
+  bool pending_restore_ = false;                      // see note_restoring
   RowStep last_row_step_;
   bool last_save_changed_elsewhere_ = false;  // see save_treeview_to_excel
   QString previous_sheet_selection_ = QStringLiteral("대기열");

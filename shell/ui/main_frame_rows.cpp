@@ -84,6 +84,7 @@ bool MainFrame::commit_table_change(const WholeRows& before) {
   if (!open) {
     pending_row_changes_.clear();
     pending_put_back_ = {};
+    pending_restore_ = false;
     return true;  // a new document without a file: the table alone changes
   }
   if (save_treeview_to_excel(q(*open), get_sheetname())) {
@@ -184,17 +185,19 @@ void MainFrame::sort_data(bool descending) {
   DocResult r = DocResult{};
   if (auto st = wb.open(*open); !st) r = DocResult::fail(st.error);
   // The teacher sorts the rows the table shows: a sheet another program changed since is not sorted.
-  if (r) r = check_sheet_held(wb, sheet, table_held(*open, sheet));
+  // The values the check reads are the ones the order is made of (the sheet is read once).
+  if (r) r = check_sheet_held(wb, sheet, table_held(*open, sheet), &rows);
   if (!r && r.changed_elsewhere) {
     refuse_for_change_elsewhere(r.error, false);
     return;
   }
-  if (r) r = read_whole_sheet(wb, sheet, rows);
+  while (!rows.empty() && blank_row(rows.back())) rows.pop_back();  // empty rows at the end stay out
   if (r && rows.empty()) return;  // a sheet without data: nothing to sort
   RowStep step;
+  std::vector<int> from;
   if (r) {
     undo_manager_.save_state();
-    const std::vector<int> from = RowOrder(rows).sort(rows, descending);
+    from = RowOrder(rows).sort(rows, descending);
     r = reorder_sheet_rows(wb, sheet, from, &step.changes, &step.taken);
   }
   if (r) {
@@ -206,9 +209,49 @@ void MainFrame::sort_data(bool descending) {
     undo_manager_.drop_last_state();
     return;
   }
-  load_excel_into_treeview(q(*open), q(sheet));
-  // The sorted rows as read back are what the snapshot's undo may write over.
-  // Its undo puts the rows back in their order through the same map, features and all.
+  // The table shows the sheet as just saved: these rows are what the snapshot's undo may write
+  // over, and its undo puts the rows back in their order through the same map, features and all.
+  // The table held the sheet's rows (the check said so): without a formula among them, the saved
+  // sheet holds those rows in the new order, each cell as stored, and the table takes its own rows
+  // in that order. Rows with formulas (which the map rewrote) are read back from the workbook in
+  // memory; the file is not opened again.
+  const bool formulas = std::any_of(rows.begin(), rows.end(), [](const xlsx::Row& row) {
+    return std::any_of(row.begin(), row.end(), [](const xlsx::Cell& c) { return !c.formula.empty(); });
+  });
+  // Rows put in the order `from`, moved (the rows past its end stay).
+  auto in_order = [&](WholeRows& rows) {
+    WholeRows out;
+    out.reserve(rows.size());
+    for (int i : from) out.push_back(std::move(rows[static_cast<size_t>(i)]));
+    for (size_t i = from.size(); i < rows.size(); ++i) out.push_back(std::move(rows[i]));
+    return out;
+  };
+  const auto& stack = undo_manager_.undo_stack();
+  if (!formulas && whole_rows().size() >= from.size() && source_.stored &&
+      source_.stored->size() == whole_rows().size() && !stack.empty() &&
+      stack.back().rows.size() == whole_rows().size()) {
+    // The table's rows and the rows it holds as stored, each moved into the new order; the
+    // snapshot's pieces in that order are the rows written.
+    WholeRows mine = show_rows({});
+    WholeRows stored = in_order(*source_.stored);
+    ++table_loads_;  // a load in the background since shows nothing over these rows
+    pending_row_changes_.clear();
+    pending_put_back_ = {};
+    pending_restore_ = false;
+    previous_sheet_selection_ = q(sheet);
+    show_rows(in_order(mine));
+    source_ = {*open, sheet, true, std::move(stored)};
+    undo_manager_.change_written_reordered(*open, sheet, from, step);
+    return;
+  }
+  WholeRows sorted;
+  if (auto st = wb.read_sheet(sheet, sorted); !st) {
+    load_excel_into_treeview(q(*open), q(sheet));
+  }
+  if (!sorted.empty()) {
+    ++table_loads_;  // a load in the background since shows nothing over these rows
+    show_stored_rows(q(*open), q(sheet), std::move(sorted));
+  }
   if (table_loaded() && loaded_sheet() == q(sheet)) undo_manager_.change_written(*open, sheet, whole_rows(), step);
 }
 

@@ -63,6 +63,18 @@ void UndoManager::change_written(const std::string& workbook, const std::string&
   recent_ = std::move(written);
 }
 
+void UndoManager::change_written_reordered(const std::string& workbook, const std::string& sheet,
+                                           const std::vector<int>& from, const RowStep& step) {
+  redo_set_aside_.clear();
+  if (undo_stack_.empty() || undo_stack_.back().is_gone_note()) return;
+  TableState& last = undo_stack_.back();
+  if (last.workbook != workbook || last.sheet != sheet) return;
+  last.step = step;
+  SharedRows written = last.rows.reordered(from);
+  last.left = written.digest();
+  recent_ = std::move(written);
+}
+
 void UndoManager::clear() {
   undo_stack_.clear();
   redo_stack_.clear();
@@ -119,6 +131,7 @@ bool UndoManager::restore(const TableState& state, bool undoing, std::optional<W
   main_frame_.show_loaded_sheet(sheet, std::move(held));
   main_frame_.on_treeview_change();
   if (open.empty()) return true;
+  main_frame_.note_restoring();
   // The sheet's features follow the rows the step puts back or takes out again, by the same rule
   // as the change itself; the cells come back from the state as they were stored.
   if (!state.step.empty()) {

@@ -71,6 +71,10 @@ class UndoManager {
   // deleted or inserted, which the undo inserts or deletes again (the sheet's features follow).
   void change_written(const std::string& workbook, const std::string& sheet, const WholeRows& rows,
                       const RowStep& step = {});
+  // The same for a change that wrote the snapshot's rows in the order `from` (a sort: the row now
+  // at i stood at from[i]), each as it was.
+  void change_written_reordered(const std::string& workbook, const std::string& sheet, const std::vector<int>& from,
+                                const RowStep& step);
   // Both refuse while a run holds the workbook (the "Error" box; the stacks stay as they are).
   // Before a state is written, the sheet it goes into is read back from the file: when it no longer
   // holds what the table left there, every state of that sheet leaves both stacks, one log line

@@ -367,12 +367,10 @@ print(json.dumps([ws.cell(r, col).value for r in range(1, ws.max_row + 1)], ensu
   EXPECT_EQ(read_formulas("Other"), json({"=빈칸추론_Normal!H5", "=#REF!"}));
 }
 
-// Undo puts back one sheet's rows: once a row delete made another sheet's formula follow, an older
-// state of the sheet would leave that formula reading another row, and an older state of the
-// other sheet would put its old formula back. Both sheets' states go with one line that names them
-// and says why, so a later Control-Z on the other sheet writes nothing and does not blame another
-// program; a delete that no outside formula follows still undoes.
-TEST_F(FormulaMovesTest, AfterOtherSheetsFormulasFollowedADeleteUndoWritesNothingAndSaysWhy) {
+// Undo of a row delete that another sheet's formula followed puts that formula back too, so the
+// older states of both sheets still undo: Control-Z brings P-1 back with Other reading H3 again,
+// and Control-Z on Other then takes its note away. Nothing blames another program.
+TEST_F(FormulaMovesTest, AfterOtherSheetsFormulasFollowedADeleteUndoGivesBothSheetsBack) {
   const fs::path book = home / "undo_rule.xlsx";
   test::make_workbook(book, {{"대기열", {{"1", "queue passage"}, {"2", "second passage"}}},
                              {kFmSheet, {{"P-1", "", "", "", "", "", "", 10}, {"P-2", "", "", "", "", "", "", 20},
@@ -406,18 +404,13 @@ print(json.dumps(values, ensure_ascii=False))
   frame->delete_row();
   ASSERT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"}));
   ASSERT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
-  QCoreApplication::processEvents();
-  const QString log = frame->monitoring_window()->toPlainText();
-  EXPECT_TRUE(log.contains(QStringLiteral("'Other' 시트의 수식이 '빈칸추론_Normal' 시트의 행을 따라 바뀌어, "
-                                          "'빈칸추론_Normal', 'Other' 시트의 실행 취소 기록을 비웠습니다.")))
-      << log.toStdString();
   frame->undo_manager().undo();  // what Control-Z calls
-  EXPECT_EQ(column(kFmSheet, 1), json({"P-2", "P-3"})) << "an undo here would leave Other reading P-2's row";
-  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"}));
+  EXPECT_EQ(column(kFmSheet, 1), json({"P-1", "P-2", "P-3"}));
+  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H3"})) << "Other reads P-3's row again";
   show(QStringLiteral("Other"));
   frame->undo_manager().undo();
-  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H2"})) << "Other's old formula is not put back";
-  EXPECT_EQ(column("Other", 2), json({"note"}));
+  EXPECT_EQ(column("Other", 1), json({"=빈칸추론_Normal!H3"}));
+  EXPECT_EQ(column("Other", 2), json::array()) << "the note is undone";
   QCoreApplication::processEvents();
   EXPECT_FALSE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("다른 곳에서")))
       << "the program itself changed Other: " << frame->monitoring_window()->toPlainText().toStdString();

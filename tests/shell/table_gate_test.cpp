@@ -209,6 +209,10 @@ TEST_F(TableGate, ASheetRenamedElsewhereIsNamedInKoreanAndNothingIsWritten) {
     if (!boxes.empty()) {
       EXPECT_EQ(boxes.back().title, QStringLiteral("경고"));
       EXPECT_TRUE(boxes.back().text.startsWith(QString::fromUtf8(kGateMissing))) << boxes.back().text.toStdString();
+      // The box says the table shows another sheet now, so the same edit again is not made blind.
+      EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("표에는 이제 '대기열' 시트를 보여 줍니다")))
+          << boxes.back().text.toStdString();
+      EXPECT_FALSE(boxes.back().text.contains(QStringLiteral("다시 시도하세요"))) << boxes.back().text.toStdString();
     }
     EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열")) << "the table shows a sheet the file holds";
     EXPECT_EQ(frame->table_rows()[0][0], "P1");

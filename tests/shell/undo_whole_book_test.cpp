@@ -1,0 +1,320 @@
+// Undo of every row change of the main table gives back the whole workbook, not only the sheet's
+// rows: on sheets named from outside (a print area, an autofilter, defined names, another sheet's
+// formulas and charts), with a shared formula over the changed rows and a styled blank row. After
+// 행 삭제, 행 삽입, 행 잘라내기 (and a paste), a move and a drag, Control-Z leaves every part of the
+// package canonically as it was (XML compared in its canonical form, part by part) and openpyxl
+// reads the workbook as it was; Control-Shift-Z and Control-Z again do the same once more. With
+// KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the screen is saved there after
+// each change and after its Control-Z (undo-whole-N-change.png, undo-whole-N-undo.png).
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+
+#include "shell/ui/drag_table.hpp"
+#include "shell/ui/main_frame.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
+#include "tools_fixture.hpp"
+#include "undo_probe.hpp"
+
+using namespace kestrin;
+using namespace kestrin::test;
+using nlohmann::json;
+
+namespace {
+
+const char* kWbSheet = "빈칸추론_Normal";
+
+// Every part of the package, XML in its canonical form (other parts as their bytes' length and
+// hash; a worksheet without its <dimension>, the hint of the used range every save writes anew;
+// the relationships and content types, which have no order, sorted), and what openpyxl reads of every sheet (each cell's value or formula), of the defined
+// names, the print areas and the autofilters.
+json wb_read(const fs::path& file) {
+  const auto r = run_python(R"py(
+import hashlib, json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+import openpyxl
+z = zipfile.ZipFile(sys.argv[1])
+parts = {}
+for name in sorted(z.namelist()):
+    data = z.read(name)
+    if name.endswith(".xml") or name.endswith(".rels") or name.endswith(".vml"):
+        text = data.decode("utf-8")
+        if name.startswith("xl/worksheets/"):
+            # Every save of a sheet writes its used range of cells here; openpyxl counts merged
+            # places without cells too, so a sheet saved once by this program holds another hint.
+            text = re.sub(r"<dimension [^>]*/>", "", text)
+        text = ET.canonicalize(text)
+        if name.endswith(".rels") or name == "[Content_Types].xml":
+            # The package's lists of relationships and content types have no order.
+            root = ET.fromstring(text)
+            root[:] = sorted(root, key=lambda e: ET.tostring(e))
+            text = ET.tostring(root, encoding="unicode")
+        parts[name] = text
+    else:
+        parts[name] = "%d bytes %s" % (len(data), hashlib.sha1(data).hexdigest())
+wb = openpyxl.load_workbook(sys.argv[1])
+book = {"names": sorted("%s=%s" % (n.name, n.attr_text) for n in wb.defined_names.definedName)}
+for ws in wb.worksheets:
+    book[ws.title] = {
+        "cells": {c.coordinate: str(c.value) for row in ws.iter_rows() for c in row if c.value is not None},
+        "print_area": str(ws.print_area), "autofilter": str(ws.auto_filter.ref)}
+print(json.dumps({"parts": parts, "book": book}, ensure_ascii=False))
+)py",
+                            {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? json::parse(r.out) : json();
+}
+
+// The parts that differ between two reads, each with both canonical forms (cut short).
+std::string wb_differences(const json& want, const json& got) {
+  std::string out;
+  auto cut = [](const std::string& s) { return s.size() > 20000 ? s.substr(0, 20000) + "..." : s; };
+  for (const auto& [name, text] : want["parts"].items()) {
+    if (!got["parts"].contains(name)) {
+      out += "\n" + name + " is missing";
+      continue;
+    }
+    if (got["parts"][name] != text)
+      out += "\n" + name + ":\n  was " + cut(text.get<std::string>()) + "\n  now " +
+             cut(got["parts"][name].get<std::string>());
+  }
+  for (const auto& [name, _] : got["parts"].items())
+    if (!want["parts"].contains(name)) out += "\n" + name + " was not there";
+  return out;
+}
+
+// A small question sheet named from everywhere: rows 1-6 (P-1..P-6 in A, a passage in B, r*10 in
+// C); F1:F4 one shared formula =C1*2 (F1 its first cell, F2:F4 deriving from it); row 5 a blank
+// row of its own fill and border across A:E; the autofilter A1:E6 and the print area A1:E6; the
+// defined names Third ($C$3) and Block ($A$2:$E$5); sheet Other with =빈칸추론_Normal!C3,
+// =SUM(빈칸추론_Normal!C2:C6) and =빈칸추론_Normal!C6. With `plain`, nothing outside the sheet's
+// cells names its rows: no autofilter, print area, names or sheet Other; with `bare` also F holds
+// numbers, not the shared formula.
+void wb_make_book(const fs::path& file, bool plain = false, bool bare = false) {
+  const auto r = run_python(R"py(
+import io, re, sys, zipfile, openpyxl
+from openpyxl.styles import Border, PatternFill, Side
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active.append(["P-1", "queue passage"])
+ws = wb.create_sheet(sys.argv[2])
+for r in (1, 2, 3, 4, 6):
+    ws.cell(r, 1, "P-%d" % r)
+    ws.cell(r, 2, "passage %d" % r)
+    ws.cell(r, 3, r * 10)
+for r in range(1, 5):
+    ws.cell(r, 6, "=C%d*2" % r if sys.argv[3] != "bare" else r * 20)
+thin = Side(style="thin")
+for c in range(1, 6):
+    ws.cell(5, c).fill = PatternFill("solid", fgColor="FFFF00")
+    ws.cell(5, c).border = Border(top=thin, bottom=thin)
+if sys.argv[3] == "named":
+    ws.auto_filter.ref = "A1:E6"
+    ws.print_area = "A1:E6"
+    other = wb.create_sheet("Other")
+    other["A1"] = "='%s'!C3" % sys.argv[2]
+    other["A2"] = "=SUM('%s'!C2:C6)" % sys.argv[2]
+    other["A3"] = "='%s'!C6" % sys.argv[2]
+    wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$C$3" % sys.argv[2]))
+    wb.defined_names.append(DefinedName("Block", attr_text="'%s'!$A$2:$E$5" % sys.argv[2]))
+buf = io.BytesIO()
+wb.save(buf)
+src = zipfile.ZipFile(buf)
+out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for item in src.infolist():
+    data = src.read(item)
+    if item.filename == "xl/worksheets/sheet2.xml":
+        text = data.decode()
+        text = text.replace("<f>C1*2</f>", '<f t="shared" ref="F1:F4" si="0">C1*2</f>')
+        for r in (2, 3, 4):
+            text = text.replace("<f>C%d*2</f>" % r, '<f t="shared" si="0"/>')
+        assert text.count('t="shared"') == (0 if sys.argv[3] == "bare" else 4), text
+        data = text.encode()
+    out.writestr(item, data)
+out.close()
+)py",
+                            {file.string(), kWbSheet, bare ? "bare" : plain ? "plain" : "named"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+class UndoWholeBook : public ToolsFixture {
+ public:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    root->resize(1200, 700);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  }
+  // The whole screen when there is one, else the window.
+  void shot(const std::string& name) {
+    const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
+    if (!shots) return;
+    QCoreApplication::processEvents();
+    const std::string file = (fs::path(shots) / ("undo-whole-" + name + ".png")).string();
+    if (std::getenv("DISPLAY") && run_command({"import", "-window", "root", file}).exit_code == 0) return;
+    EXPECT_TRUE(root->grab().save(QString::fromStdString(file)));
+  }
+  void keys(bool redo, int times = 1) {
+    for (int i = 0; i < times; ++i) press_undo_key(*root, *frame, redo);
+  }
+  // Holds table row `row` (from 0) until the drag starts, moves onto row `onto` and lets go.
+  void drag_row(int row, int onto) {
+    MultiDragDropTreeview* table = frame->treeview();
+    bool started = false;
+    auto connection = QObject::connect(table, &MultiDragDropTreeview::drag_started, [&] { started = true; });
+    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
+    const QPoint to = table->visualRect(table->model()->index(onto, 0)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(wait_until([&] { return started; }));
+    QTest::mouseMove(table->viewport(), to);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    QObject::disconnect(connection);
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(UndoWholeBook&)> act;
+    int steps = 1;  // the undo states the change made
+  };
+  // Each change on a fresh copy of the book `make` builds: the file changes, Control-Z (once per
+  // state) gives it back canonically whole, Control-Shift-Z makes the change again exactly, and
+  // Control-Z gives it back again. No box appears.
+  void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases) {
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const fs::path file = dir / ("whole-" + std::to_string(++n) + ".xlsx");
+      make(file);
+      open(file);
+      show(kWbSheet);
+      frame->undo_manager().clear();
+      const json before = wb_read(file);
+      const std::vector<std::string> ids = table_ids();
+      c.act(*this);
+      shot(std::to_string(n) + "-change");
+      const json after = wb_read(file);
+      ASSERT_NE(after["parts"], before["parts"]) << "the change wrote nothing";
+      EXPECT_EQ(frame->undo_manager().undo_stack().size(), static_cast<size_t>(c.steps)) << "undo is offered";
+      keys(false, c.steps);
+      shot(std::to_string(n) + "-undo");
+      EXPECT_EQ(table_ids(), ids);
+      json now = wb_read(file);
+      EXPECT_EQ(now["book"], before["book"]) << "undo, as openpyxl reads it";
+      EXPECT_EQ(wb_differences(before, now), "") << "undo";
+      keys(true, c.steps);
+      now = wb_read(file);
+      EXPECT_EQ(now["book"], after["book"]) << "redo, as openpyxl reads it";
+      EXPECT_EQ(wb_differences(after, now), "") << "redo";
+      keys(false, c.steps);
+      now = wb_read(file);
+      EXPECT_EQ(now["book"], before["book"]) << "undo after redo, as openpyxl reads it";
+      EXPECT_EQ(wb_differences(before, now), "") << "undo after redo";
+      EXPECT_TRUE(boxes.empty()) << box_texts().join("\n").toStdString();
+      boxes.clear();
+    }
+  }
+};
+
+void delete_rows(UndoWholeBook&, MainFrame& frame, std::vector<int> rows) {
+  frame.select_rows(rows, rows.front());
+  frame.delete_row();
+}
+
+}  // namespace
+
+TEST_F(UndoWholeBook, EveryRowChangeOnASheetNamedFromOutsideUndoesToTheWholeFile) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { wb_make_book(file); },
+              {
+                  {"행 삭제 of P-3: Third and Other!A1 become #REF!, the sum and the filter shrink",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {2}); }},
+                  {"행 삭제 of P-2: the shared formula is written out cell by cell, Block loses its first row",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {1}); }},
+                  {"행 삭제 of P-1, the shared formula's first cell",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
+                  {"행 삭제 of the styled blank row 5",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
+                  {"행 삭제 of P-6, the last row of the filter, the print area and the sum",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {5}); }},
+                  {"행 삭제 of P-2 and P-4 at once", [&](UndoWholeBook& t) { delete_rows(t, f, {1, 3}); }},
+                  {"행 삽입 (위) above P-3",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({2}, 2);
+                     f.insert_row_above();
+                   }},
+                  {"행 삽입 (아래) below P-4, above the styled blank row",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({3}, 3);
+                     f.insert_row_below();
+                   }},
+                  {"행 잘라내기 of P-3", [&](UndoWholeBook&) {
+                     f.select_rows({2}, 2);
+                     f.cut_row();
+                   }},
+                  {"행 잘라내기 of P-2, then 행 붙여넣기 over the styled blank row",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({1}, 1);
+                     f.copy_row();  // the system clipboard holds the rows the cut then keeps
+                     f.cut_row();
+                     f.select_rows({3}, 3);
+                     f.paste_row();
+                   },
+                   2},
+                  {"위로 이동 of P-4", [&](UndoWholeBook&) {
+                     f.select_rows({3}, 3);
+                     f.move_row_up();
+                   }},
+                  {"a drag of P-2 onto P-4", [&](UndoWholeBook& t) { t.drag_row(1, 3); }},
+              });
+}
+
+// The same sheet with nothing outside naming it: the shared formula and the styled blank row come
+// back as they were stored.
+TEST_F(UndoWholeBook, RowChangesOverASharedFormulaAndAStyledBlankRowUndoToTheStoredCells) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { wb_make_book(file, true); },
+              {
+                  {"행 삭제 of P-2, inside the shared formula", [&](UndoWholeBook& t) { delete_rows(t, f, {1}); }},
+                  {"행 삭제 of the styled blank row 5", [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
+                  {"행 잘라내기 of P-2, then 행 붙여넣기 over the styled blank row",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({1}, 1);
+                     f.copy_row();
+                     f.cut_row();
+                     f.select_rows({3}, 3);
+                     f.paste_row();
+                   },
+                   2},
+                  {"내림차순 정렬 over the shared formula", [&](UndoWholeBook&) { f.sort_descend(); }},
+              });
+  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order.
+  check_cases([](const fs::path& file) { wb_make_book(file, true, true); },
+              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }}});
+}
+
+// The book with every feature naming rows, and a chart and a chart sheet over them from outside.
+TEST_F(UndoWholeBook, RowChangesOnTheSheetWithEveryFeatureUndoToTheWholeFile) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { xlsx::testing::make_row_features_book(file); },
+              {
+                  {"행 삭제 of P-3", [&](UndoWholeBook& t) { delete_rows(t, f, {2}); }},
+                  {"행 삭제 of P-12, the last row of the print area and of Passages",
+                   [&](UndoWholeBook& t) { delete_rows(t, f, {11}); }},
+                  {"행 삭제 of P-1 .. P-7", [&](UndoWholeBook& t) { delete_rows(t, f, {0, 1, 2, 3, 4, 5, 6}); }},
+                  {"행 삽입 (아래) below P-7",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({6}, 6);
+                     f.insert_row_below();
+                   }},
+                  {"행 잘라내기 of P-6", [&](UndoWholeBook&) {
+                     f.select_rows({5}, 5);
+                     f.cut_row();
+                   }},
+              });
+}
