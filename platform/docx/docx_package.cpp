@@ -590,6 +590,9 @@ struct DocxPackage::Impl {
   pugi::xml_document document;
   pugi::xml_document styles;
   std::size_t document_bytes = 0, styles_bytes = 0;  // the two parts' sizes as read
+  // XML parts copied as they are whose bytes were not UTF-8 declared as such: their text as UTF-8
+  // saying so, written in their place (by lower-case part name).
+  std::unordered_map<std::string, std::string> recoded;
 
   pugi::xml_node body() const { return child(document.document_element(), "body"); }
   pugi::xml_node styles_root() const { return styles.document_element(); }
@@ -810,10 +813,12 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   };
   auto parse_part = [&](std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
     // A part is read as every reader reads it: in the encoding it was written in (the text is
-    // UTF-8 from here on, and so is whatever is written of it).
+    // UTF-8 from here on, and so is whatever is written of it, a part copied as it is too).
     if (!trusted) {
       auto utf8 = xml_text_as_utf8(data);
       if (!utf8) return invalid(part + ": " + utf8.message());
+      const bool utf8_bom = data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+      if (std::string_view(data).substr(utf8_bom ? 3 : 0) != *utf8) m.recoded[xd::ascii_lower(part)] = *utf8;
       data = std::move(*utf8);
     }
     // Nodes and attributes of every part together, and the nesting of each, within the bounds.
@@ -909,6 +914,9 @@ Result<std::string> DocxPackage::zip_parts(const std::string& document, const st
       out.data = &document;
     } else if (!e.part.empty() && xd::ascii_lower(e.part) == xd::ascii_lower(m.styles_part)) {
       out.data = &styles;
+    } else if (auto it = e.part.empty() ? m.recoded.end() : m.recoded.find(xd::ascii_lower(e.part));
+               it != m.recoded.end()) {
+      out.data = &it->second;
     } else {
       out.copy = true;
       out.source_index = e.index;

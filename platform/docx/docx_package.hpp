@@ -4,9 +4,10 @@
 // body and saves the result.
 //
 // The package is held in memory. Only word/document.xml and word/styles.xml are rewritten (as
-// UTF-8, whatever encoding they were read in); every other part (media, headers, theme,
-// numbering, settings, custom XML) is copied into the saved file byte for byte, compressed bytes
-// included, as the workbook layer copies an
+// UTF-8, whatever encoding they were read in), and an XML part that was not UTF-8 declared as
+// such is written as UTF-8 saying so, all else of it as it was; every other part (media, headers,
+// theme, numbering, settings, custom XML) is copied into the saved file byte for byte,
+// compressed bytes included, as the workbook layer copies an
 // untouched entry: the bytes libzip reads for it, and, from a package whose zip directory can be
 // read two ways, only an entry that decompresses to its CRC (else the package is refused as
 // damaged, naming the entry). Saves are atomic (temp file in the same folder, then rename), so a
@@ -117,8 +118,8 @@ class DocxPackage {
   // content types do not name whose name ends in .xml) is not what a Word reader takes: not
   // namespace-well-formed XML to a conforming parser (xml_conformance_fault), holding a DOCTYPE,
   // in an encoding XML readers do not all know, or the zip lists an entry twice; the message, in
-  // Korean, names the file and the part. A part in UTF-16, UTF-32 or ISO-8859-1 is read as such.
-  // Where a part leaves the prefix w
+  // Korean, names the file and the part. A part in UTF-16, UTF-32 or ISO-8859-1 is read as such
+  // (and saved as UTF-8). Where a part leaves the prefix w
   // free, it is declared for WordprocessingML, the prefix of the attributes every edit writes
   // (also in parts that write WordprocessingML as their default namespace).
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});

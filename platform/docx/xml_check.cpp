@@ -329,7 +329,7 @@ Result<std::string> xml_text_as_utf8(std::string_view bytes) {
     text = std::move(*wide);
   }
   if (const auto [at, length] = declared_encoding_at(text); at != std::string::npos) {
-    if (std::string_view(text).substr(at, length) != "UTF-8") text.replace(at, length, "UTF-8");
+    if (ascii_lower(std::string_view(text).substr(at, length)) != "utf-8") text.replace(at, length, "UTF-8");
   }
   return text;
 }

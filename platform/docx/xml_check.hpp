@@ -15,7 +15,8 @@ namespace kestrin::docx {
 // written), or ISO-8859-1 and US-ASCII as the declaration names them. Invalid, with the reason,
 // for another declared encoding, a declaration that names UTF-16 or UTF-32 over 8-bit text, an
 // odd number of bytes or a lone surrogate. Nothing but the encoding changes: the declaration's
-// other pseudo-attributes, and everything after it, stay as they were.
+// other pseudo-attributes, and everything after it, stay as they were; UTF-8 declared "UTF-8" in
+// any case comes back as it was, less its byte-order mark.
 Result<std::string> xml_text_as_utf8(std::string_view bytes);
 
 // Why `xml` (UTF-8, as xml_text_as_utf8 gives it) is no namespace-well-formed XML document, in

@@ -814,6 +814,13 @@ TEST(CoverMerge, TemplatesOfEveryShapeAreRefusedNamingThePartOrGiveExportsWhoseP
       {"settings-dat", "word/settings.dat: 주석에 XML에 쓸 수 없는 문자(U+0001)가 있습니다"},
       {"after-root:word/numbering.xml", "word/numbering.xml: 문서 요소 밖에"},
       {"as-shipped", nullptr},
+      {"recode:word/settings.xml:utf-32:UTF-32", nullptr},
+      {"recode:word/fontTable.xml:latin-1:ISO-8859-1", nullptr},
+      {"recode:word/numbering.xml:utf-16:UTF-16", nullptr},
+      {"recode:[Content_Types].xml:utf-16-le:UTF-16", nullptr},
+      {"recode:_rels/.rels:utf-32-be:UTF-32", nullptr},
+      {"recode:docProps/core.xml:utf-8:US-ASCII", nullptr},
+      {"recode:word/theme/theme1.xml:utf-16-bebom:-", nullptr},
   };
   TempDir dir;
   const auto plain = python_docx_paragraphs(export_with_cover(dir, {}, "plain").out);
