@@ -432,17 +432,9 @@ std::string xml_safe_lines(std::string_view text) {
 }
 
 Run& Run::add_text(std::string_view text) {
-  std::string safe = xml_safe_text(text);
-  text_.reserve(text_.size() + safe.size());
-  for (std::size_t i = 0; i < safe.size(); ++i) {
-    char c = safe[i];
-    if (c == '\r') {
-      text_ += '\n';
-      if (i + 1 < safe.size() && safe[i + 1] == '\n') ++i;
-    } else {
-      text_ += c;
-    }
-  }
+  // Every character that breaks a line breaks it here too, as in the cover's filled texts: a
+  // cell pasted from Word holds its line breaks as vertical tabs.
+  text_ += xml_safe_lines(text);
   return *this;
 }
 

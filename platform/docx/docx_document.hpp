@@ -10,8 +10,9 @@
 // Every element is written with its children in the order the WordprocessingML schema gives
 // (Word refuses some misordered files that more lenient readers accept). Texts are filtered as
 // they are added: characters XML 1.0 cannot hold (C0 controls other than tab and line ends,
-// U+FFFE, U+FFFF) are dropped and invalid UTF-8 becomes U+FFFD. Sizes are rounded to half-points
-// and kept at 1 pt or more; colours other than six hex digits are left unset.
+// U+FFFE, U+FFFF) are dropped, invalid UTF-8 becomes U+FFFD, and the vertical tab, U+2028 and
+// U+2029 break the line as a line feed does. Sizes are rounded to half-points and kept at 1 pt or
+// more; colours other than six hex digits are left unset.
 //
 // Body items keep their addresses while more are added to the body (a deque), so a caller may hold
 // a Paragraph& or Table& while it appends. Inside a table, a reference to a row, cell or cell
@@ -84,7 +85,8 @@ class Run {
  public:
   Run() = default;
   explicit Run(std::string_view text) { add_text(text); }
-  // Tabs and line ends ("\n", "\r\n", "\r") become tabs and line breaks; forbidden characters go.
+  // Tabs stay tabs; every character that breaks a line (xml_safe_lines) becomes a line break;
+  // forbidden characters go.
   Run& add_text(std::string_view text);
   Run& add_tab() {
     text_ += '\t';

@@ -112,31 +112,13 @@ Status parse(const std::string& data, pugi::xml_document& doc, const std::string
   return invalid(part + ": XML이 비어 있습니다");
 }
 
-// The first thing XML forbids in the parsed tree's names, texts and attributes, or "".
-std::string forbidden_in_tree(pugi::xml_document& doc) {
-  struct Walker : pugi::xml_tree_walker {
-    std::string found;
-    bool fine(const char* text) {
-      found = xml_character_fault(text);
-      return found.empty();
-    }
-    bool for_each(pugi::xml_node& n) override {
-      if (!fine(n.name()) || !fine(n.value())) return false;
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        if (!fine(a.name()) || !fine(a.value())) return false;
-      return true;
-    }
-  } walker;
-  doc.traverse(walker);
-  return walker.found;
-}
-
 // What the parsed tree of `xml` will hold at most, counted before anything is allocated: one node
-// per element and per run of text between tags, each attribute, and the deepest nesting of
-// elements (the depth the walks over the tree go down to).
+// per element and per run of text between tags, each attribute, the most attributes of one
+// element, and the deepest nesting of elements (the depth the walks over the tree go down to).
 struct XmlShape {
   std::uint64_t nodes = 0;
   std::uint64_t attributes = 0;
+  std::uint64_t widest = 0;
   std::uint64_t depth = 0;
   // A character reference to U+0000 in a text or an attribute value: the parser ends the text
   // there without a word, so it is not in the tree to be found.
@@ -201,6 +183,7 @@ XmlShape shape_of(std::string_view xml) {
     }
     // A start tag: up to its '>' outside quoted values; every '=' outside them is an attribute.
     const char* q = lt + 1;
+    const std::uint64_t attributes_before = shape.attributes;
     for (; q < end; ++q) {
       if (*q == '"' || *q == '\'') {
         const char* close = static_cast<const char*>(std::memchr(q + 1, *q, std::size_t(end - q - 1)));
@@ -213,6 +196,7 @@ XmlShape shape_of(std::string_view xml) {
         break;
       }
     }
+    shape.widest = std::max(shape.widest, shape.attributes - attributes_before);
     if (q >= end) break;
     shape.depth = std::max(shape.depth, depth + 1);
     if (q[-1] != '/') ++depth;
@@ -259,6 +243,41 @@ bool is_xml_part_name(std::string_view part) {
     return part.size() >= tail.size() && xd::ascii_lower(std::string(part.substr(part.size() - tail.size()))) == tail;
   };
   return ends(".xml") || ends(".rels");
+}
+
+// The content types [Content_Types].xml gives the parts: by part name, else by extension.
+struct ContentTypes {
+  std::unordered_map<std::string, std::string> by_extension;  // lower-case, without the dot
+  std::unordered_map<std::string, std::string> by_part;       // lower-case part name, no leading '/'
+
+  explicit ContentTypes(const pugi::xml_document& doc) {
+    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+      const std::string_view kind = xd::local_name(n.name());
+      if (kind == "Default") {
+        by_extension.emplace(xd::ascii_lower(n.attribute("Extension").value()), n.attribute("ContentType").value());
+      } else if (kind == "Override") {
+        std::string_view name = n.attribute("PartName").value();
+        if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+        by_part.emplace(xd::ascii_lower(name), n.attribute("ContentType").value());
+      }
+    }
+  }
+  const std::string* of(std::string_view part) const {
+    const std::string key = xd::ascii_lower(part);
+    if (auto it = by_part.find(key); it != by_part.end()) return &it->second;
+    const std::size_t dot = key.rfind('.');
+    const std::size_t slash = key.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+    if (auto it = by_extension.find(key.substr(dot + 1)); it != by_extension.end()) return &it->second;
+    return nullptr;
+  }
+};
+
+// A content type of XML: "application/xml", "text/xml" or any "...+xml" (parameters aside).
+bool is_xml_content_type(std::string_view type) {
+  std::string t = xd::ascii_lower(type.substr(0, type.find(';')));
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  return t == "application/xml" || t == "text/xml" || (t.size() > 4 && t.compare(t.size() - 4, 4, "+xml") == 0);
 }
 
 // What the xlsx layer's zip reader says, in the terms of a Word document.
@@ -576,6 +595,10 @@ struct DocxPackage::Impl {
   // name it.
   std::map<std::string, std::string> written_parts;
   bool styles_given = false;
+  // XML parts copied as they are whose bytes were not UTF-8 declared as such: their text as UTF-8
+  // saying so, written in their place (by lower-case part name). A part written_parts holds is
+  // written from there (pugixml writes UTF-8).
+  std::unordered_map<std::string, std::string> recoded;
 
   pugi::xml_node body() const { return child(document.document_element(), "body"); }
   pugi::xml_node styles_root() const { return styles.document_element(); }
@@ -845,10 +868,12 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   };
   auto parse_part = [&](std::string& data, pugi::xml_document& doc, const std::string& part) -> Status {
     // A part is read as every reader reads it: in the encoding it was written in (the text is
-    // UTF-8 from here on, and so is whatever is written of it).
+    // UTF-8 from here on, and so is whatever is written of it, a part copied as it is too).
     if (!trusted) {
       auto utf8 = xml_text_as_utf8(data);
       if (!utf8) return invalid(part + ": " + utf8.message());
+      const bool utf8_bom = data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+      if (std::string_view(data).substr(utf8_bom ? 3 : 0) != *utf8) m.recoded[xd::ascii_lower(part)] = *utf8;
       data = std::move(*utf8);
     }
     // Nodes and attributes of every part together, and the nesting of each, within the bounds.
@@ -858,19 +883,27 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
       return Status::error(StatusCode::Invalid, "Word 문서를 읽을 수 없습니다: " + part + ": XML 요소가 " +
                                                     std::to_string(limits.max_depth) + "단계보다 깊이 중첩되어 있습니다");
     if (nodes > limits.max_parsed_nodes) return too_large(part + ": XML 요소가 너무 많습니다");
+    if (shape.widest > limits.max_attributes_per_element)
+      return too_large(part + ": XML 요소 하나에 속성이 " + std::to_string(limits.max_attributes_per_element) +
+                       "개보다 많습니다");
     if (!trusted && shape.null_reference) return invalid(part + ": XML에 쓸 수 없는 문자(U+0000)가 있습니다");
-    if (auto st = parse(data, doc, part, limits.max_parsed_nodes); !st) return st;
-    // What this program wrote itself is known to be well-formed; anything else is checked, as a
-    // Word document of forbidden characters opens nowhere, nor would what is made from it.
-    if (!trusted) {
-      if (std::string why = forbidden_in_tree(doc); !why.empty()) return invalid(part + ": " + why);
-      if (std::string why = xml_markup_fault(data); !why.empty()) return invalid(part + ": " + why);
-      if (std::string why = xml_namespace_fault(doc); !why.empty()) return invalid(part + ": " + why);
-    }
-    return Status::ok();
+    // What this program wrote itself is known to be well-formed; anything else is checked as a
+    // conforming parser reads it, as a part that is no XML opens nowhere, nor would what is made
+    // from it (our own parser takes forbidden characters, names and declarations).
+    if (!trusted)
+      if (std::string why = xml_conformance_fault(data); !why.empty()) return invalid(part + ": " + why);
+    return parse(data, doc, part, limits.max_parsed_nodes);
   };
-  // The main part and its styles part, found through the relationships.
+  // The content types say which parts hold XML (a template is checked whole, below).
   std::string text;
+  std::optional<ContentTypes> types;
+  if (!trusted && m.zip.find("[Content_Types].xml")) {
+    pugi::xml_document doc;
+    if (auto st = read_part("[Content_Types].xml", text); !st) return st;
+    if (auto st = parse_part(text, doc, "[Content_Types].xml"); !st) return st;
+    types.emplace(doc);
+  }
+  // The main part and its styles part, found through the relationships.
   pugi::xml_document rels;
   if (auto st = read_part("_rels/.rels", text); !st) return st;
   if (auto st = parse_part(text, rels, "_rels/.rels"); !st) return st;
@@ -902,12 +935,19 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     if (auto st = parse_part(text, m.styles, m.styles_part); !st) return st;
   }
   // Every other XML part is copied as it is: a template is checked whole, once, as a Word reader
-  // reads it (nothing made from it opens anywhere when one of its parts does not).
+  // reads it (nothing made from it opens anywhere when one of its parts does not). A part holds
+  // XML by its content type, whatever its name; relationships are XML by where they lie; a part
+  // the content types do not name is taken by its name.
   if (!trusted) {
-    const std::string checked[] = {"_rels/.rels", m.document_part, xd::rels_part_of(m.document_part), m.styles_part};
+    const std::string checked[] = {"[Content_Types].xml", "_rels/.rels", m.document_part,
+                                   xd::rels_part_of(m.document_part), m.styles_part};
     for (const auto& e : m.zip.entries()) {
-      if (e.part.empty() || !is_xml_part_name(e.part)) continue;
+      if (e.part.empty()) continue;
+      const std::string* type = types ? types->of(e.part) : nullptr;
       const std::string key = xd::ascii_lower(e.part);
+      const bool relationships = key.find("_rels/") != std::string::npos && key.size() > 5 &&
+                                 key.compare(key.size() - 5, 5, ".rels") == 0;
+      if (!relationships && !(type ? is_xml_content_type(*type) : is_xml_part_name(e.part))) continue;
       if (std::any_of(std::begin(checked), std::end(checked), [&](const std::string& c) { return xd::ascii_lower(c) == key; }))
         continue;
       pugi::xml_document scratch;
@@ -941,6 +981,9 @@ Result<std::string> DocxPackage::zip_parts(const std::string& document, const st
     } else if (given != m.written_parts.end()) {
       out.data = &given->second;
       written.insert(xd::ascii_lower(given->first));
+    } else if (auto it = e.part.empty() ? m.recoded.end() : m.recoded.find(xd::ascii_lower(e.part));
+               it != m.recoded.end()) {
+      out.data = &it->second;
     } else {
       out.copy = true;
       out.source_index = e.index;

@@ -4,8 +4,10 @@
 // body and saves the result.
 //
 // The package is held in memory. Only word/document.xml and word/styles.xml are rewritten (as
-// UTF-8, whatever encoding they were read in); every other part (media, headers, theme, numbering, settings, custom XML) is copied
-// into the saved file byte for byte, compressed bytes included, as the workbook layer copies an
+// UTF-8, whatever encoding they were read in), and an XML part that was not UTF-8 declared as
+// such is written as UTF-8 saying so, all else of it as it was; every other part (media, headers,
+// theme, numbering, settings, custom XML) is copied into the saved file byte for byte,
+// compressed bytes included, as the workbook layer copies an
 // untouched entry: the bytes libzip reads for it, and, from a package whose zip directory can be
 // read two ways, only an entry that decompresses to its CRC (else the package is refused as
 // damaged, naming the entry). Saves are atomic (temp file in the same folder, then rename), so a
@@ -83,6 +85,10 @@ struct DocxLimits {
   // Elements inside one another, the document element counting 1. Word's own documents stay far
   // below it; the XML readers of other programs refuse deeper trees too.
   std::uint64_t max_depth = 256;
+  // Attributes of one element. Word writes a few dozen at most (namespace declarations on a
+  // part's document element); a conforming parser compares each attribute of an element with
+  // all before it (libxml2 takes half a minute over 100,000), so the check stays within moments.
+  std::uint64_t max_attributes_per_element = 10'000;
   // A cover template the user picks: its XML is tens of KB; 8 MiB a part and 1,000,000 nodes and
   // attributes.
   static DocxLimits cover_template();
@@ -107,15 +113,17 @@ class DocxPackage {
   DocxPackage& operator=(DocxPackage&&) noexcept;
 
   // Opens a .docx file. Io when it cannot be read, Invalid when it is not a Word package or
-  // passes a limit, or when one of its XML parts (every one, those copied as they are too) is
-  // not what a Word reader takes: not well-formed, as our parser lets pass (a byte that is not
-  // UTF-8, a control character or a reference to one, also in a comment), not namespace-well-
-  // formed (an attribute twice, an undeclared prefix, xml rebound), in an encoding XML readers
-  // do not all know, or the zip lists an entry twice; the message names the file and the part.
+  // passes a limit, or when one of its XML parts (every one, those copied as they are too: a
+  // part of an XML content type whatever its name, every relationships part, and a part the
+  // content types do not name whose name ends in .xml) is not what a Word reader takes: not
+  // namespace-well-formed XML to a conforming parser (xml_conformance_fault), holding a DOCTYPE,
+  // in an encoding XML readers do not all know, or the zip lists an entry twice; the message, in
+  // Korean, names the file and the part.
   // A package without a styles part (Word readers then take default styles) is given the styles
   // of a new docx::Document (Normal and the headings) as a new part beside the main part, which
   // the saved package's content types and the main part's relationships then name (those two
-  // parts are rewritten for it). A part in UTF-16, UTF-32 or ISO-8859-1 is read as such. Where a part leaves the prefix w
+  // parts are rewritten for it). A part in UTF-16, UTF-32 or ISO-8859-1 is read as such (and
+  // saved as UTF-8). Where a part leaves the prefix w
   // free, it is declared for WordprocessingML, the prefix of the attributes every edit writes
   // (also in parts that write WordprocessingML as their default namespace).
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});

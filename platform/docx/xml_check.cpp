@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <limits>
+#include <mutex>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 
 namespace kestrin::docx {
 namespace {
-
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 enum class XmlEncoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
 
@@ -93,150 +93,188 @@ Result<std::string> decode_wide(std::string_view s, XmlEncoding encoding) {
   return out;
 }
 
-bool is_xml_character(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The fault of the reference that starts at the '&' at `i`, or ""; `i` moves past it.
-std::string reference_fault(std::string_view s, std::size_t& i) {
-  const std::size_t semi = s.find(';', i + 1);
-  const std::size_t name_end = semi == std::string_view::npos ? s.size() : semi;
-  std::size_t stop = i + 1;
-  while (stop < name_end && s[stop] != '&' && s[stop] != '<' && s[stop] != ' ' && s[stop] != '"' && s[stop] != '\'')
-    ++stop;
-  if (semi == std::string_view::npos || stop != semi || semi == i + 1) {
-    ++i;
-    return "참조가 아닌 '&'가 있습니다";
-  }
-  const std::string_view name = s.substr(i + 1, semi - i - 1);
-  i = semi + 1;
-  if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot") return {};
-  if (name[0] != '#') return "정의되지 않은 엔티티(&" + std::string(name) + ";)를 참조합니다";
-  const bool hex = name.size() > 1 && name[1] == 'x';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return "잘못된 문자 참조(&" + std::string(name) + ";)가 있습니다";
-  std::uint64_t v = 0;
-  for (char c : digits) {
-    int d = c >= '0' && c <= '9'          ? c - '0'
-            : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                          : -1;
-    if (d < 0) return "잘못된 문자 참조(&" + std::string(name) + ";)가 있습니다";
-    v = v * (hex ? 16 : 10) + std::uint64_t(d);
-    if (v > 0x10FFFF) v = 0x110000;  // out of range, kept from overflowing
-  }
-  if (!is_xml_character(char32_t(v))) return "XML에 쓸 수 없는 문자(" + code_point_text(char32_t(v)) + ")가 있습니다";
-  return {};
-}
-
-std::string references_fault(std::string_view s) {
-  for (std::size_t i = s.find('&'); i != std::string_view::npos; i = s.find('&', i))
-    if (std::string why = reference_fault(s, i); !why.empty()) return why;
-  return {};
-}
-
-// A QName's fault: more than one colon, or an empty prefix or local part.
-std::string qname_fault(std::string_view name) {
-  const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return {};
-  if (name.find(':', colon + 1) != std::string_view::npos)
-    return "이름 '" + std::string(name) + "'에 콜론이 둘 이상 있습니다";
-  if (colon == 0 || colon + 1 == name.size())
-    return "이름 '" + std::string(name) + "'의 접두사나 로컬 이름이 비어 있습니다";
-  return {};
-}
-
-bool is_blank(const char* text) {
-  for (; *text; ++text)
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
-  return true;
-}
-
-// The prefixes in force while the tree is walked: each prefix's bindings, innermost last, and the
-// prefixes each open element declared, to take back when it closes.
-class NamespaceScope {
- public:
-  void open() { declared_.push_back({}); }
-  void close() {
-    for (std::string_view p : declared_.back()) bindings_[p].pop_back();
-    declared_.pop_back();
-  }
-  void bind(std::string_view prefix, std::string_view uri) {
-    bindings_[prefix].push_back(uri);
-    declared_.back().push_back(prefix);
-  }
-  // The namespace of a prefix, or null when nothing binds it.
-  const std::string_view* find(std::string_view prefix) const {
-    if (prefix == "xml") return &kXmlNamespace;
-    auto it = bindings_.find(prefix);
-    return it == bindings_.end() || it->second.empty() ? nullptr : &it->second.back();
-  }
-  bool empty() const { return declared_.empty(); }
-
- private:
-  std::unordered_map<std::string_view, std::vector<std::string_view>> bindings_;
-  std::vector<std::vector<std::string_view>> declared_;
+// What one libxml2 parse found: its first error (a warning is no fault, as no reader refuses a
+// part for one), and whether a document type declaration stopped it.
+struct ParseFindings {
+  bool has_error = false;
+  int code = 0;
+  int line = 0;
+  int int1 = 0;
+  std::string str1, str2, str3, message;
+  std::string element;  // the element whose start tag holds an attribute twice
+  bool doctype = false;
 };
 
-// Checks one element as it is entered: its declarations go into `scope`.
-std::string element_fault(const pugi::xml_node& element, NamespaceScope& scope,
-                          std::unordered_set<std::string_view>& names, std::unordered_set<std::string>& expanded) {
-  const std::string_view name = element.name();
-  if (std::string why = qname_fault(name); !why.empty()) return why;
-  scope.open();
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view an = a.name();
-    const std::string_view value = a.value();
-    if (an == "xmlns") {
-      if (value == kXmlNamespace || value == kXmlnsNamespace)
-        return "기본 이름공간으로 " + std::string(value) + "을(를) 쓸 수 없습니다";
-      scope.bind("", value);
-    } else if (an.substr(0, 6) == "xmlns:") {
-      if (std::string why = qname_fault(an); !why.empty()) return why;
-      const std::string_view prefix = an.substr(6);
-      if (prefix == "xmlns") return "접두사 xmlns는 선언할 수 없습니다";
-      if (prefix == "xml" && value != kXmlNamespace)
-        return "접두사 xml이 다른 이름공간(" + std::string(value) + ")에 묶여 있습니다";
-      if (prefix != "xml" && value == kXmlNamespace)
-        return "XML의 이름공간이 접두사 xml이 아닌 " + std::string(prefix) + "에 묶여 있습니다";
-      if (value == kXmlnsNamespace) return "접두사 " + std::string(prefix) + "이(가) xmlns의 이름공간에 묶여 있습니다";
-      if (value.empty()) return "접두사 " + std::string(prefix) + "의 이름공간이 비어 있습니다";
-      scope.bind(prefix, value);
+// The name in the start tag the parser is in: from the last '<' before where it stands (no '<'
+// stands inside a start tag), looked for within the start tag's longest reasonable length.
+std::string start_tag_name(xmlParserCtxtPtr ctxt) {
+  if (!ctxt->input || !ctxt->input->base || !ctxt->input->cur || ctxt->input->cur < ctxt->input->base) return {};
+  const xmlChar* base = ctxt->input->base;
+  const xmlChar* p = ctxt->input->cur;
+  for (int left = 1 << 16; p > base && *p != '<' && left > 0; --left) --p;
+  if (*p != '<') return {};
+  const xmlChar* end = ++p;
+  while (*end && std::strchr(" \t\r\n/>", *end) == nullptr && end - p < 256) ++end;
+  return std::string(reinterpret_cast<const char*>(p), std::size_t(end - p));
+}
+
+ParseFindings& findings_of(void* data) {
+  return *static_cast<ParseFindings*>(static_cast<xmlParserCtxtPtr>(data)->_private);
+}
+
+void on_error(void* data, xmlErrorPtr error) {
+  ParseFindings& found = findings_of(data);
+  if (!error || found.has_error || error->level < XML_ERR_ERROR) return;
+  found.has_error = true;
+  found.code = error->code;
+  found.line = error->line;
+  found.int1 = error->int1;
+  auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+  found.str1 = text(error->str1);
+  found.str2 = text(error->str2);
+  found.str3 = text(error->str3);
+  found.message = text(error->message);
+  if (error->code == XML_ERR_ATTRIBUTE_REDEFINED || error->code == XML_NS_ERR_ATTRIBUTE_REDEFINED)
+    found.element = start_tag_name(static_cast<xmlParserCtxtPtr>(data));
+}
+
+// Called once the name of a document type declaration is read, before its internal subset.
+void on_doctype(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
+  findings_of(data).doctype = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(data));
+}
+
+bool starts_with(const std::string& s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
+
+// The first byte libxml2 quotes in "Bytes: 0xFF 0xFE ...", as "0xFF".
+std::string first_quoted_byte(const std::string& bytes) {
+  const std::size_t at = bytes.find("0x");
+  return at == std::string::npos ? std::string() : bytes.substr(at, 4);
+}
+
+// The parser's first error in this program's words (its own English goes nowhere a teacher
+// reads). The codes are libxml2's; where one code covers several faults, its message tells them
+// apart.
+std::string in_korean(const ParseFindings& f) {
+  const std::string& s1 = f.str1;
+  const std::string& s2 = f.str2;
+  const std::string& m = f.message;
+  auto on_element = [&] { return f.element.empty() ? std::string("한 요소에 ") : "요소 " + f.element + "에 "; };
+  auto character = [&] {
+    std::string where = starts_with(m, "xmlParseComment") ? "주석에 "
+                        : starts_with(m, "xmlParsePI")    ? "처리 명령에 "
+                                                          : "";
+    if (starts_with(m, "Input is not proper UTF-8") || starts_with(m, "Char 0x")) {
+      const std::string byte = first_quoted_byte(s1);
+      return where + (byte.empty() ? "UTF-8이 아닌 바이트가 있습니다" : "UTF-8이 아닌 바이트(" + byte + ")가 있습니다");
     }
-  }
-  auto prefix_of_name = [](std::string_view n) {
-    const std::size_t colon = n.find(':');
-    return colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
+    if (f.int1 > 0) return where + "XML에 쓸 수 없는 문자(" + code_point_text(char32_t(f.int1)) + ")가 있습니다";
+    if (m.find("attribute value") != std::string::npos)
+      return std::string("속성 값에 XML에 쓸 수 없는 문자가 있습니다");
+    return where + "XML에 쓸 수 없는 문자가 있습니다";
   };
-  if (const std::string_view prefix = prefix_of_name(name); !prefix.empty() && !scope.find(prefix))
-    return "접두사 " + std::string(prefix) + "이(가) 선언되지 않았습니다 (요소 " + std::string(name) + ")";
-  // A set's clear() empties every bucket: after an element of many attributes, a fresh set
-  // costs less than clearing the grown one for each element that follows.
-  if (names.bucket_count() > 64) names = std::unordered_set<std::string_view>();
-  if (expanded.bucket_count() > 64) expanded = std::unordered_set<std::string>();
-  names.clear();
-  expanded.clear();
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view an = a.name();
-    if (!names.insert(an).second)
-      return "속성 " + std::string(an) + "이(가) 요소 " + std::string(name) + "에 두 번 있습니다";
-    if (an == "xmlns" || an.substr(0, 6) == "xmlns:") continue;
-    if (std::string why = qname_fault(an); !why.empty()) return why;
-    const std::string_view prefix = prefix_of_name(an);
-    if (prefix.empty()) continue;
-    const std::string_view* uri = scope.find(prefix);
-    if (!uri)
-      return "접두사 " + std::string(prefix) + "이(가) 선언되지 않았습니다 (요소 " + std::string(name) + "의 속성 " +
-             std::string(an) + ")";
-    std::string key(*uri);
-    key += '\n';
-    key += an.substr(prefix.size() + 1);
-    if (!expanded.insert(std::move(key)).second)
-      return "속성 " + std::string(an.substr(prefix.size() + 1)) + "이(가) 같은 이름공간으로 요소 " +
-             std::string(name) + "에 두 번 있습니다";
+  switch (f.code) {
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF:
+      return character();
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+      return "속성 " + (s2.empty() ? s1 : s1 + ":" + s2) + "이(가) " + on_element() + "두 번 있습니다";
+    case XML_NS_ERR_ATTRIBUTE_REDEFINED:
+      return "속성 " + s1 + "이(가) 같은 이름공간(" + s2 + ")으로 " + on_element() + "두 번 있습니다";
+    case XML_NS_ERR_UNDEFINED_NAMESPACE:
+      if (!f.str3.empty())
+        return "접두사 " + s1 + "이(가) 선언되지 않았습니다 (요소 " + f.str3 + "의 속성 " + s1 + ":" + s2 + ")";
+      return "접두사 " + s1 + "이(가) 선언되지 않았습니다 (요소 " + s1 + ":" + s2 + ")";
+    case XML_NS_ERR_XML_NAMESPACE:
+      if (starts_with(m, "xml namespace prefix mapped to wrong URI"))
+        return "접두사 xml이 다른 이름공간에 묶여 있습니다";
+      if (starts_with(m, "xml namespace URI mapped to wrong prefix") || starts_with(m, "xml namespace URI cannot"))
+        return "XML의 이름공간이 접두사 xml이 아닌 곳에 묶여 있습니다";
+      if (starts_with(m, "redefinition of the xmlns prefix")) return "접두사 xmlns는 선언할 수 없습니다";
+      return "xmlns의 이름공간을 다시 쓸 수 없습니다";
+    case XML_NS_ERR_QNAME:
+      return "이름 '" + s1 + ":" + (s2.empty() ? "" : s2 + ":") + "…'이(가) 이름공간의 규칙에 맞지 않습니다";
+    case XML_NS_ERR_EMPTY:
+      return "접두사 " + s1 + "의 이름공간이 비어 있습니다";
+    case XML_NS_ERR_COLON:
+      return "이름 '" + s1 + "'에 콜론을 쓸 수 없습니다";
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+      return "정의되지 않은 엔티티(&" + s1 + ";)를 참조합니다";
+    case XML_ERR_ENTITYREF_NO_NAME:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+    case XML_ERR_CHARREF_AT_EOF:
+      return "참조가 아닌 '&'가 있습니다";
+    case XML_ERR_NAME_REQUIRED:
+      if (starts_with(m, "xmlParseEntityRef")) return "참조가 아닌 '&'가 있습니다";
+      return "요소나 속성의 이름이 없거나 이름에 쓸 수 없는 문자가 있습니다";
+    case XML_ERR_LT_IN_ATTRIBUTE:
+      return "속성 값에 '<'가 있습니다";
+    case XML_ERR_MISPLACED_CDATA_END:
+      return "텍스트에 ']]>'가 있습니다";
+    case XML_ERR_HYPHEN_IN_COMMENT:
+      return "주석 안에 '--'가 있습니다";
+    case XML_ERR_COMMENT_NOT_FINISHED:
+      return "주석이 끝나지 않았거나 주석에 쓸 수 없는 문자가 있습니다";
+    case XML_ERR_PI_NOT_STARTED:
+    case XML_ERR_PI_NOT_FINISHED:
+      return "처리 명령이 올바르지 않거나 쓸 수 없는 문자가 있습니다";
+    case XML_ERR_RESERVED_XML_NAME:
+      return "XML 선언이 문서의 맨 앞에 있지 않습니다";
+    case XML_ERR_VERSION_MISSING:
+      return "XML 선언에 version이 없습니다";
+    case XML_ERR_UNKNOWN_VERSION:
+    case XML_WAR_UNKNOWN_VERSION:
+      return "XML 선언의 version이 1.0이 아닙니다";
+    case XML_ERR_STANDALONE_VALUE:
+      return "XML 선언의 standalone 값은 yes나 no여야 합니다";
+    case XML_ERR_ENCODING_NAME:
+    case XML_ERR_MISSING_ENCODING:
+      return "XML 선언의 encoding이 올바르지 않습니다";
+    case XML_ERR_XMLDECL_NOT_STARTED:
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+      return "XML 선언이 올바르지 않습니다 (version, encoding, standalone만 이 순서로 쓸 수 있습니다)";
+    case XML_ERR_UNSUPPORTED_ENCODING:
+    case XML_ERR_UNKNOWN_ENCODING:
+    case XML_ERR_INVALID_ENCODING:
+      return "지원하지 않는 문자 인코딩입니다. UTF-8로 저장한 표지를 쓰십시오";
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_DOCUMENT_START:
+      return "문서 요소가 없습니다";
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_EXTRA_CONTENT:
+      return "문서 요소 밖에 다른 요소나 텍스트, CDATA 구역이 있습니다";
+    case XML_ERR_TAG_NAME_MISMATCH:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_NOT_WELL_BALANCED:
+      return "시작 태그와 끝 태그가 맞지 않습니다";
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_GT_REQUIRED:
+      return "태그가 올바르게 끝나지 않습니다";
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_STRING_NOT_STARTED:
+    case XML_ERR_STRING_NOT_CLOSED:
+    case XML_ERR_EQUAL_REQUIRED:
+      return "속성이 올바르게 쓰이지 않았습니다 (이름=\"값\")";
+    case XML_ERR_CDATA_NOT_FINISHED:
+      return "CDATA 구역이 끝나지 않았습니다";
+    case XML_ERR_SPACE_REQUIRED:
+      return "있어야 할 공백이 없습니다";
+    case XML_ERR_NAME_TOO_LONG:
+      return "이름이 너무 깁니다";
+    case XML_ERR_NO_MEMORY:
+      return "메모리가 부족하여 XML을 읽을 수 없습니다";
+    case XML_ERR_INTERNAL_ERROR:
+      if (m.find("depth") != std::string::npos) return "XML 요소가 너무 깊이 중첩되어 있습니다";
+      break;
+    default:
+      break;
   }
-  return {};
+  return "XML 구문이 올바르지 않습니다";
 }
 
 }  // namespace
@@ -291,137 +329,37 @@ Result<std::string> xml_text_as_utf8(std::string_view bytes) {
     text = std::move(*wide);
   }
   if (const auto [at, length] = declared_encoding_at(text); at != std::string::npos) {
-    if (std::string_view(text).substr(at, length) != "UTF-8") text.replace(at, length, "UTF-8");
+    if (ascii_lower(std::string_view(text).substr(at, length)) != "utf-8") text.replace(at, length, "UTF-8");
   }
   return text;
 }
 
-std::string xml_character_fault(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b >= 0x20 && b < 0x80) || b == '\t' || b == '\n' || b == '\r') {
-      ++i;
-      continue;
-    }
-    char32_t cp = b;
-    const std::size_t n = b < 0x80 ? 1 : decode_utf8(s, i, cp);
-    if (n == 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%02X", unsigned(b));
-      return std::string("UTF-8이 아닌 바이트(") + code + ")가 있습니다";
-    }
-    if (!is_xml_character(cp)) return "XML에 쓸 수 없는 문자(" + code_point_text(cp) + ")가 있습니다";
-    i += n;
-  }
-  return {};
-}
-
-std::string xml_markup_fault(std::string_view s) {
-  auto starts = [&](std::size_t at, std::string_view what) { return s.substr(at, what.size()) == what; };
-  std::size_t i = 0;
-  std::size_t depth = 0;  // elements open
-  while (i < s.size()) {
-    const char c = s[i];
-    if (depth == 0 && c != '<' && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-      return "문서 요소 밖에 텍스트가 있습니다";
-    if (c == '&') {
-      if (std::string why = reference_fault(s, i); !why.empty()) return why;
-      continue;
-    }
-    if (c == ']' && starts(i, "]]>")) return "텍스트에 ']]>'가 있습니다";
-    if (c != '<') {
-      ++i;
-      continue;
-    }
-    // The parser refuses what is not closed; the scan ends there.
-    if (starts(i, "<!--")) {
-      const std::size_t end = s.find("-->", i + 4);
-      if (end == std::string_view::npos) return {};
-      const std::string_view body = s.substr(i + 4, end - i - 4);
-      if (body.find("--") != std::string_view::npos || (!body.empty() && body.back() == '-'))
-        return "주석 안에 '--'가 있습니다";
-      if (std::string why = xml_character_fault(body); !why.empty()) return "주석에 " + why;
-      i = end + 3;
-    } else if (starts(i, "<![CDATA[")) {
-      const std::size_t end = s.find("]]>", i + 9);
-      if (end == std::string_view::npos) return {};
-      i = end + 3;
-    } else if (starts(i, "<?")) {
-      const std::size_t end = s.find("?>", i + 2);
-      if (end == std::string_view::npos) return {};
-      const std::string_view body = s.substr(i + 2, end - i - 2);
-      const std::string target = ascii_lower(body.substr(0, body.find_first_of(" \t\r\n")));
-      if (target == "xml" && i != 0) return "XML 선언이 문서의 맨 앞에 있지 않습니다";
-      if (std::string why = xml_character_fault(body); !why.empty()) return "처리 명령에 " + why;
-      i = end + 2;
-    } else if (starts(i, "<!")) {
-      const std::size_t end = s.find('>', i);
-      if (end == std::string_view::npos) return {};
-      i = end + 1;
-    } else {
-      // A tag: up to its '>' outside quoted values.
-      std::size_t j = i + 1;
-      while (j < s.size() && s[j] != '>') {
-        if (s[j] == '"' || s[j] == '\'') {
-          const std::size_t close = s.find(s[j], j + 1);
-          if (close == std::string_view::npos) return {};
-          const std::string_view value = s.substr(j + 1, close - j - 1);
-          if (value.find('<') != std::string_view::npos) return "속성 값에 '<'가 있습니다";
-          if (std::string why = references_fault(value); !why.empty()) return why;
-          j = close + 1;
-        } else {
-          ++j;
-        }
-      }
-      if (i + 1 < s.size() && s[i + 1] == '/') {
-        if (depth > 0) --depth;
-      } else if (j < s.size() && s[j - 1] != '/') {
-        ++depth;
-      }
-      i = j + 1;
-    }
-  }
-  return {};
-}
-
-std::string xml_namespace_fault(const pugi::xml_document& doc) {
-  int roots = 0;
-  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_element) {
-      ++roots;
-    } else if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) && !is_blank(n.value())) {
-      return "문서 요소 밖에 텍스트가 있습니다";
-    }
-  }
-  if (roots == 0) return "문서 요소가 없습니다";
-  if (roots > 1) return "문서 요소가 둘 이상 있습니다";
-  NamespaceScope scope;
-  std::unordered_set<std::string_view> names;
-  std::unordered_set<std::string> expanded;
-  auto first_element = [](pugi::xml_node n) {
-    while (n && n.type() != pugi::node_element) n = n.next_sibling();
-    return n;
-  };
-  // Depth first without recursion: enter an element, go down to its first child element, else
-  // close elements until one has a next sibling element.
-  pugi::xml_node n = doc.document_element();
-  while (n) {
-    if (std::string why = element_fault(n, scope, names, expanded); !why.empty()) return why;
-    if (pugi::xml_node down = first_element(n.first_child())) {
-      n = down;
-      continue;
-    }
-    while (n) {
-      scope.close();
-      if (pugi::xml_node next = first_element(n.next_sibling())) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      if (n.type() != pugi::node_element) return {};
-    }
-  }
-  return {};
+std::string xml_conformance_fault(std::string_view xml) {
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { xmlInitParser(); });
+  if (xml.size() > std::size_t(std::numeric_limits<int>::max())) return "XML이 너무 커서 읽을 수 없습니다";
+  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+  if (!ctxt) return "메모리가 부족하여 XML을 읽을 수 없습니다";
+  // Our own handlers only: no tree, no entity looked up or loaded, every error to us. With
+  // neither SAX1 element handler the parse keeps to namespaces (libxml2's SAX2 mode).
+  ParseFindings found;
+  std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
+  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  ctxt->sax->serror = on_error;
+  ctxt->sax->internalSubset = on_doctype;
+  ctxt->_private = &found;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlParseDocument(ctxt);
+  const bool conforming = ctxt->wellFormed && ctxt->nsWellFormed;
+  if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+  ctxt->myDoc = nullptr;
+  xmlFreeParserCtxt(ctxt);
+  if (found.doctype) return "DOCTYPE은 허용되지 않습니다";
+  if (conforming && !found.has_error) return {};
+  if (!found.has_error) return "XML 구문이 올바르지 않습니다";
+  std::string why = in_korean(found);
+  if (found.line > 0) why += " (" + std::to_string(found.line) + "번째 줄)";
+  return why;
 }
 
 }  // namespace kestrin::docx

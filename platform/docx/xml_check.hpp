@@ -1,12 +1,10 @@
 #pragma once
-// What a Word reader asks of an XML part beyond what our parser checks, so a package we keep or
-// copy opens in every reader: its text in UTF-8 whatever encoding XML let it be written in, the
-// markup our parser lets through, and the rules of namespaces over the parsed tree. Messages are
-// Korean and name no part (the caller adds it).
+// What a Word reader asks of an XML part, so a package we keep or copy opens in every reader: its
+// text in UTF-8 whatever encoding XML let it be written in, and a document that a conforming XML
+// parser with namespaces takes (libxml2, the parser of python-docx's lxml; our own tree parser
+// takes much that XML forbids). Messages are Korean and name no part (the caller adds it).
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "platform/status.hpp"
 
@@ -16,27 +14,17 @@ namespace kestrin::docx {
 // UTF-8, UTF-16 or UTF-32 in either byte order (told by the byte-order mark or by how "<?" is
 // written), or ISO-8859-1 and US-ASCII as the declaration names them. Invalid, with the reason,
 // for another declared encoding, a declaration that names UTF-16 or UTF-32 over 8-bit text, an
-// odd number of bytes or a lone surrogate.
+// odd number of bytes or a lone surrogate. Nothing but the encoding changes: the declaration's
+// other pseudo-attributes, and everything after it, stay as they were; UTF-8 declared "UTF-8" in
+// any case comes back as it was, less its byte-order mark.
 Result<std::string> xml_text_as_utf8(std::string_view bytes);
 
-// What XML forbids in a name or text, or "": a byte that starts no UTF-8 sequence, or a character
-// outside XML's characters (the C0 controls but tab, line feed and carriage return, U+FFFE and
-// U+FFFF). Our parser takes both, as text or as a character reference, and writes them back as
-// they came; every other reader refuses the part.
-std::string xml_character_fault(std::string_view s);
-
-// The first thing in `xml` (UTF-8) that XML forbids and our parser takes, or "": a reference to
-// no entity or to a character XML does not allow; a comment holding "--" or such a character; a
-// processing instruction holding one, or an XML declaration not at the very start; '<' in an
-// attribute value; "]]>" in text.
-std::string xml_markup_fault(std::string_view xml);
-
-// The first fault of the parsed tree against the rules of namespaces and of one document element,
-// or "": an element or attribute name with more than one colon, or an empty prefix or local part;
-// a prefix not declared where it is used; xml bound to another namespace or its namespace to
-// another prefix; xmlns declared as a prefix; a prefix undeclared ("xmlns:p=\"\""); an attribute
-// twice on one element, by its name or by its namespace and local name; no document element,
-// a second one, or text beside it.
-std::string xml_namespace_fault(const pugi::xml_document& doc);
+// Why `xml` (UTF-8, as xml_text_as_utf8 gives it) is no namespace-well-formed XML document, in
+// Korean with the line it is on, or "" when it is one. Checked by libxml2 with the network off,
+// no entity expanded and no DTD loaded; a document type declaration is refused before its
+// contents are read (a template has no use for one, and its entities are how a small file grows
+// into gigabytes). The parse builds no tree: the check costs time in the part's size only.
+// Thread-safe.
+std::string xml_conformance_fault(std::string_view xml);
 
 }  // namespace kestrin::docx

@@ -206,7 +206,8 @@ inline std::vector<std::string> paragraphs_in_style(const nlohmann::json& body, 
 //  - placeholders:n n "School" paragraphs holding the school placeholder;
 //  - styles:n       n styles with the ids "blank", "blank1", ... (and no name);
 //  - crossed:n      n paragraphs in a style that does not exist, over 3n styles without an id;
-//  - wide:n         one style of n attributes in front of all others, n/300 "Week" paragraphs;
+//  - wide:n[:m]     one style of n attributes in front of all others, m "Week" paragraphs (n/300
+//                   when not given);
 //  - attributes:n   n empty elements of five attributes each (few nodes, many attributes).
 // Kinds a reader must not take at its word:
 //  - cdata          a paragraph whose text is the CDATA section <![CDATA[<?kestrin-appended-body?>]]>;
@@ -237,7 +238,9 @@ inline std::filesystem::path cover_variant(const TempDir& dir, const std::string
 import sys, zipfile, re
 src, kind, out = sys.argv[1], sys.argv[2], sys.argv[3]
 kind, _, arg = kind.partition(':')
-n = int(arg) if arg.isdigit() else 0
+count, _, second = arg.partition(':')
+n = int(count) if count.isdigit() else 0
+m = int(second) if second.isdigit() else n // 300
 zin = zipfile.ZipFile(src)
 xml = zin.read('word/document.xml').decode('utf-8')
 styles = zin.read('word/styles.xml').decode('utf-8')
@@ -277,7 +280,7 @@ elif kind == 'wide':
     wide = '<w:style w:type="paragraph"' + ''.join(' a%d=""' % i for i in range(n)) + ' w:styleId="wide"><w:name w:val="wide"/></w:style>'
     first = styles.index('<w:style ')
     styles = styles[:first] + wide + styles[first:]
-    xml = head + paragraph('<w:pPr><w:pStyle w:val="Week"/></w:pPr><w:r><w:t>x</w:t></w:r>') * (n // 300) + last + tail
+    xml = head + paragraph('<w:pPr><w:pStyle w:val="Week"/></w:pPr><w:r><w:t>x</w:t></w:r>') * m + last + tail
 elif kind == 'attributes':
     xml = head + '<w:p>' + '<w:x a="" b="" c="" d="" e=""/>' * n + '</w:p>' + last + tail
 elif kind == 'cdata':
@@ -333,6 +336,85 @@ zout.close()
                        {(source_dir() / "assets" / "bookcovers" / "bookcover01.docx").string(), kind, out.string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return out;
+}
+
+// The shipped default cover with one part changed by Python, as `kind` says, and what each
+// changed part that the merge copies must read as in the export (its text in UTF-8, the
+// declaration saying so). Kinds:
+//  - after-root:P        an empty CDATA section after the document element of part P;
+//  - declaration:D       word/settings.xml declared without version ("no-version"), standalone
+//                        before encoding ("standalone-first"), with a pseudo-attribute XML has no
+//                        use for ("extra"), or standalone='maybe' ("maybe");
+//  - name:N              a name XML forbids: <w:x×y/> in document.xml ("times"), an attribute
+//                        starting with U+00B7 in settings.xml ("middle-dot"), an element name
+//                        holding U+00A0 in settings.xml ("no-break-space"), a local name starting
+//                        with a digit in document.xml ("digit");
+//  - settings-dat        the settings part as word/settings.dat (content types and relationships
+//                        follow), a comment in it holding U+0001;
+//  - recode:P:C:L        part P written in Python's codec C under the declaration's encoding L
+//                        (unchanged when L is "-"); "bom" after C puts a byte-order mark first;
+//  - as-shipped          the template as it is.
+inline nlohmann::json template_of_shape(const std::string& kind, const std::filesystem::path& out) {
+  auto r = run_python(R"(
+import json, re, sys, zipfile
+src, kind, out = sys.argv[1:4]
+zin = zipfile.ZipFile(src)
+names = [i.filename for i in zin.infolist()]
+parts = {n: zin.read(n) for n in names}
+text = lambda p: parts[p].decode('utf-8')
+DECL = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+def put(p, s): parts[p] = s.encode('utf-8')
+def before_root_end(p, insert):
+    s = text(p)
+    at = s.rindex('</')
+    return s[:at] + insert + s[at:]
+expected = {}
+what, _, arg = kind.partition(':')
+if what == 'after-root':
+    put(arg, text(arg) + '<![CDATA[]]>')
+elif what == 'declaration':
+    decl = {'no-version': "<?xml encoding='UTF-8' standalone='yes'?>",
+            'standalone-first': "<?xml version='1.0' standalone='yes' encoding='UTF-8'?>",
+            'extra': "<?xml version='1.0' encoding='UTF-8' standalone='yes' mode='draft'?>",
+            'maybe': "<?xml version='1.0' encoding='UTF-8' standalone='maybe'?>"}[arg]
+    put('word/settings.xml', text('word/settings.xml').replace(DECL, decl, 1))
+elif what == 'name':
+    part, insert = {'times': ('word/document.xml', '<w:p><w:x\u00d7y/></w:p>'),
+                    'middle-dot': ('word/settings.xml', '<w:doNotTrackMoves \u00b7a="1"/>'),
+                    'no-break-space': ('word/settings.xml', '<w:x\u00a0y/>'),
+                    'digit': ('word/document.xml', '<w:p><w:1st/></w:p>')}[arg]
+    if part == 'word/document.xml':
+        s = text(part)
+        at = s.rindex('<w:sectPr')
+        put(part, s[:at] + insert + s[at:])
+    else:
+        put(part, before_root_end(part, insert))
+elif what == 'settings-dat':
+    s = text('word/settings.xml').replace('?>', '?><!-- a\x01b -->', 1)
+    del parts['word/settings.xml']
+    names[names.index('word/settings.xml')] = 'word/settings.dat'
+    put('word/settings.dat', s)
+    put('word/_rels/document.xml.rels', text('word/_rels/document.xml.rels').replace('"settings.xml"', '"settings.dat"'))
+    put('[Content_Types].xml', text('[Content_Types].xml').replace('/word/settings.xml', '/word/settings.dat'))
+elif what == 'recode':
+    part, codec, label = arg.split(':')
+    bom = codec.endswith('bom')
+    codec = codec[:-3] if bom else codec
+    s = text(part)
+    if part == 'word/fontTable.xml': s = s.replace('?>', '?><!-- caf\u00e9 -->', 1)
+    if part == 'docProps/core.xml': s = s.replace('Kestrin cover', 'Kestrin \ud45c\uc9c0')
+    if label != '-': s = s.replace("encoding='UTF-8'", "encoding='%s'" % label, 1)
+    data = s.encode(codec, 'xmlcharrefreplace')
+    parts[part] = (b'\xfe\xff' if bom else b'') + data
+    expected[part] = data.decode(codec).replace("encoding='%s'" % label, "encoding='UTF-8'", 1)
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as zout:
+    for n in names:
+        zout.writestr(n, parts[n])
+print(json.dumps(expected, ensure_ascii=False))
+)",
+                            {(source_dir() / "assets" / "bookcovers" / "bookcover01.docx").string(), kind, out.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
 }
 
 // python-docx's reading of several documents in one run: per file, whether it opened (else the

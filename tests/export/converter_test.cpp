@@ -57,8 +57,8 @@ TEST(ConverterGolden, EveryRegularTypeOpensInPythonDocxAndLibreOffice) {
   order.push_back("정답 및 해설");
   order.push_back("빠른 정답 찾기");
   EXPECT_TRUE(in_order(pdf.text, order));
-  // The vertical tab of the fixture is dropped, the text around it kept.
-  EXPECT_NE(body.dump().find("주제 해설끝"), std::string::npos);
+  // The vertical tab of the fixture (Word's line break) breaks the line, the text around it kept.
+  EXPECT_NE(body.dump().find("주제 해설\\n끝"), std::string::npos);
 }
 
 // Sheets of one type for the stop and numbering tests.

@@ -256,6 +256,7 @@ TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
       {"flood", "#335581", false, 0, 0, ""},              // 10,000,000 empty paragraphs: past the part size
       {"nodes", "#335581", false, 0, 0, ""},              // 1,300,000 paragraphs in 8 MiB: past the nodes
       {"attributes:250000", "#335581", false, 0, 0, ""},  // 250,000 elements of 5 attributes: past them
+      {"wide:300000", "#335581", false, 0, 0, ""},        // one element of 300,000 attributes: past them
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.heading_colour);
@@ -534,8 +535,8 @@ TEST(CoverMerge, TemplatesReadersRefuseOrWithoutHeading2AreRefusedInKoreanNaming
       // Merged as they were into exports no reader opened.
       {"twice-attr", false, "word/document.xml: 속성 w:rsidR이(가) 요소 w:p에 두 번 있습니다"},
       {"undeclared", false, "word/document.xml: 접두사 zz이(가) 선언되지 않았습니다 (요소 zz:mark)"},
-      {"xml-rebound", false, "word/document.xml: 접두사 xml이 다른 이름공간(http://example.com/other)에 묶여 있습니다"},
-      {"two-colons", false, "word/document.xml: 이름 'w:mark:x'에 콜론이 둘 이상 있습니다"},
+      {"xml-rebound", false, "word/document.xml: 접두사 xml이 다른 이름공간에 묶여 있습니다"},
+      {"two-colons", false, "word/document.xml: 이름 'w:mark:…'이(가) 이름공간의 규칙에 맞지 않습니다"},
       {"comment-control", false, "word/settings.xml: 주석에 XML에 쓸 수 없는 문자(U+0001)가 있습니다"},
       // Refused in libzip's English words.
       {"twice-entry", true, "올바른 Word 문서가 아닙니다 (같은 이름의 항목이 두 번 있습니다: docProps/app.xml)"},
@@ -602,7 +603,7 @@ TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInMoments) {
       {"placeholders:20000", "filled", 20001},  // each fill listed every paragraph again
       {"styles:20000", "paragraphs", 0},        // the free id for "blank" looked through every style
       {"crossed:6000", "paragraphs", 0},        // each paragraph's style looked through every style
-      {"wide:300000", "paragraphs", 0},         // each look-up went through 300,000 attributes
+      {"wide:9000:30000", "paragraphs", 0},     // each look-up went through every attribute of one style
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -789,6 +790,142 @@ TEST(CoverMerge, EveryCharacterXmlForbidsInTheCoverTextsAndFontsIsLeftOutAndLine
     EXPECT_NE(std::find(ps.begin(), ps.end(), "Heading 1|1. 어휘1단계_Normal"), ps.end()) << "the questions follow";
     EXPECT_TRUE(test::in_order(texts[i], {"2025 한국학교", "2학년 1학기", "3주차", "어휘1단계_Normal"}))
         << "LibreOffice: " << texts[i].substr(0, 200);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::word_export
+
+namespace kestrin::word_export {
+namespace {
+
+// Per export: the faults of its XML parts read from their bytes (every part of an XML content
+// type, every relationships part: each must be UTF-8, declared so when it names an encoding, and
+// parse in lxml; each part in `expected` must read as given there), and python-docx's paragraphs
+// ("style|text", line breaks as spaces).
+nlohmann::json export_parts_read(const nlohmann::json& exports) {
+  auto r = test::run_python(R"(
+import json, re, sys, zipfile, docx
+from lxml import etree
+out = []
+for item in json.loads(sys.stdin.read()):
+    z = zipfile.ZipFile(item['file'])
+    types = etree.fromstring(z.read('[Content_Types].xml'))
+    defaults = {d.get('Extension').lower(): d.get('ContentType') for d in types if d.tag.endswith('Default')}
+    overrides = {o.get('PartName').lstrip('/').lower(): o.get('ContentType') for o in types if o.tag.endswith('Override')}
+    faults, xml_parts = [], 0
+    for name in z.namelist():
+        kind = overrides.get(name.lower()) or defaults.get(name.rsplit('.', 1)[-1].lower(), '')
+        if not (name == '[Content_Types].xml' or name.endswith('.rels') or kind.endswith('+xml') or
+                kind in ('application/xml', 'text/xml')):
+            continue
+        xml_parts += 1
+        data = z.read(name)
+        try:
+            s = data.decode('utf-8')
+        except UnicodeDecodeError:
+            faults.append(name + ': not UTF-8')
+            continue
+        if '\x00' in s:  # UTF-16 or UTF-32 with nothing outside ASCII decodes without an error
+            faults.append(name + ': not UTF-8')
+            continue
+        if s.startswith('\ufeff'): s = s[1:]
+        m = re.match(r'<\?xml[^>]*?encoding\s*=\s*["\']([^"\']*)', s)
+        if m and m.group(1).lower() != 'utf-8': faults.append(name + ': declared ' + m.group(1))
+        try:
+            etree.fromstring(data)
+        except Exception as e:
+            faults.append(name + ': ' + str(e))
+        if name in item['expected'] and s != item['expected'][name]: faults.append(name + ': not as it was')
+    try:
+        paragraphs = [p.style.name + '|' + p.text.replace('\n', ' ') for p in docx.Document(item['file']).paragraphs]
+    except Exception as e:
+        paragraphs = None
+        faults.append('python-docx: ' + str(e))
+    out.append({'faults': faults, 'xml_parts': xml_parts, 'paragraphs': paragraphs})
+print(json.dumps(out, ensure_ascii=False))
+)",
+                            {}, exports.dump());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::array();
+}
+
+TEST(CoverMerge, TemplatesOfEveryShapeAreRefusedNamingThePartOrGiveExportsWhosePartsAreAllUtf8) {
+  // The refused ones each merged into an export python-docx refused, after "편집본 추출 완료"
+  // (our own parser took them); the others were copied in their own encodings, which the format
+  // does not allow (UTF-32, ISO-8859-1) or which the declaration then misnamed.
+  struct Case {
+    const char* kind;
+    const char* refused;  // in the refusal, after the part's name; nullptr: it merges
+  } cases[] = {
+      {"after-root:word/document.xml", "word/document.xml: 문서 요소 밖에"},
+      {"after-root:word/settings.xml", "word/settings.xml: 문서 요소 밖에"},
+      {"declaration:no-version", "word/settings.xml: XML 선언에 version이 없습니다"},
+      {"declaration:standalone-first", "word/settings.xml: XML 선언이 올바르지 않습니다"},
+      {"declaration:extra", "word/settings.xml: XML 선언이 올바르지 않습니다"},
+      {"declaration:maybe", "word/settings.xml: XML 선언의 standalone 값은 yes나 no여야 합니다"},
+      {"name:times", "word/document.xml: 요소나 속성의 이름이 없거나 이름에 쓸 수 없는 문자가 있습니다"},
+      {"name:middle-dot", "word/settings.xml: 요소나 속성의 이름이 없거나 이름에 쓸 수 없는 문자가 있습니다"},
+      {"name:no-break-space", "word/settings.xml: 요소나 속성의 이름이 없거나 이름에 쓸 수 없는 문자가 있습니다"},
+      {"name:digit", "word/document.xml: 이름 'w:…'이(가) 이름공간의 규칙에 맞지 않습니다"},
+      {"settings-dat", "word/settings.dat: 주석에 XML에 쓸 수 없는 문자(U+0001)가 있습니다"},
+      {"after-root:word/numbering.xml", "word/numbering.xml: 문서 요소 밖에"},
+      {"as-shipped", nullptr},
+      {"recode:word/settings.xml:utf-32:UTF-32", nullptr},
+      {"recode:word/fontTable.xml:latin-1:ISO-8859-1", nullptr},
+      {"recode:word/numbering.xml:utf-16:UTF-16", nullptr},
+      {"recode:[Content_Types].xml:utf-16-le:UTF-16", nullptr},
+      {"recode:_rels/.rels:utf-32-be:UTF-32", nullptr},
+      {"recode:docProps/core.xml:utf-8:US-ASCII", nullptr},
+      {"recode:word/theme/theme1.xml:utf-16-bebom:-", nullptr},
+  };
+  TempDir dir;
+  const auto plain = python_docx_paragraphs(export_with_cover(dir, {}, "plain").out);
+  ASSERT_GT(plain.size(), 30u);
+  nlohmann::json merged = nlohmann::json::array();
+  std::vector<std::string> merged_kinds;
+  std::vector<std::filesystem::path> merged_files;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.kind);
+    const auto cover = dir / ("shape-" + std::to_string(i) + ".docx");
+    const nlohmann::json expected = test::template_of_shape(c.kind, cover);
+    const auto out = export_with_cover(dir, cover, "with-shape-" + std::to_string(i));
+    if (c.refused) {
+      EXPECT_TRUE(out.merge_failed()) << "refused";
+      if (!out.merge_failed()) continue;
+      const auto& line = *std::find_if(out.log.begin(), out.log.end(), [](const auto& l) {
+        return l.second.rfind("Failed to merge documents: ", 0) == 0;
+      });
+      EXPECT_NE(line.second.find(cover.string() + ": Word 문서가 아닙니다: " + c.refused), std::string::npos)
+          << line.second;
+      for (const char* english : {"parser", "error", "Error", "expected", "attribute"})
+        EXPECT_EQ(line.second.find(english, std::string("Failed to merge documents: ").size()), std::string::npos)
+            << line.second;
+      EXPECT_EQ(python_docx_paragraphs(out.out), plain) << "the export as without a cover";
+      continue;
+    }
+    EXPECT_FALSE(out.merge_failed());
+    merged.push_back({{"file", out.out.string()}, {"expected", expected}});
+    merged_kinds.push_back(c.kind);
+    merged_files.push_back(out.out);
+  }
+  const nlohmann::json reads = export_parts_read(merged);
+  const auto texts = test::libreoffice_texts(merged_files, dir / "txt");
+  ASSERT_EQ(reads.size(), merged_files.size());
+  std::vector<std::string> body_texts;
+  for (const auto& p : plain)
+    if (p.size() > p.find('|') + 1) body_texts.push_back(p.substr(p.find('|') + 1));
+  for (std::size_t i = 0; i < merged_files.size(); ++i) {
+    SCOPED_TRACE(merged_kinds[i]);
+    EXPECT_EQ(reads[i]["faults"], nlohmann::json::array());
+    EXPECT_GE(reads[i]["xml_parts"], 15) << "every XML part was read";
+    if (!reads[i]["paragraphs"].is_array()) continue;  // python-docx's refusal is among the faults
+    const std::vector<std::string> ps = reads[i]["paragraphs"];
+    EXPECT_NE(std::find(ps.begin(), ps.end(), "School|2024 한국학교 1학년 1학기"), ps.end()) << "the cover, filled";
+    EXPECT_EQ(cover_merge_body_tail(reads[i]["paragraphs"], plain.size()), plain)
+        << "every question in order, each in the export's style";
+    EXPECT_TRUE(test::in_order(texts[i], body_texts)) << "LibreOffice reads every question";
   }
 }
 

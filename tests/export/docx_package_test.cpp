@@ -269,11 +269,21 @@ TEST(DocxPackage, ATemplatePartIsRefusedExactlyWhenPythonDocxRefusesIt) {
       w + "/><w:other/>",
       w + "/>text",
       " <?xml version=\"1.0\"?>" + w + "/>",
+      w + "/><![CDATA[]]>",
+      "<?xml encoding=\"UTF-8\"?>" + w + "/>",
+      "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>" + w + "/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" mode=\"draft\"?>" + w + "/>",
+      "<?xml version=\"1.0\" standalone=\"maybe\"?>" + w + "/>",
+      w + "><w:x\u00D7y/></w:settings>",
+      w + "><w:zoom \u00B7a=\"1\"/></w:settings>",
+      w + "><w:x\u00A0y/></w:settings>",
+      w + "><w:1st/></w:settings>",
       // taken
       "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n" + w + " xml:lang=\"ko\"><!-- 설정 -->"
           "<?pi 처리?><w:t xmlns=\"\">&amp;&lt;&gt;&quot;&apos;&#x1F600;&#65;</w:t><w:t><![CDATA[a ]] <b> & c]]></w:t>"
           "<x:a xmlns:x=\"urn:x\" x:v=\"1\" v=\"2\"/></w:settings>",
       "\xEF\xBB\xBF" + w + "/>",
+      "<?xml version='1.0' encoding=\"utf-8\" standalone=\"no\"?>" + w + "><w:x\uD55Cy w:a\u00B7b=\"1\"/></w:settings>",
   };
   TempDir dir;
   const auto verdicts = settings_variants(dir, parts);

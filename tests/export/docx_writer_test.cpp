@@ -75,12 +75,14 @@ TEST(DocxWriter, DropsCharactersXmlCannotHoldAndBadColours) {
       .colour("12345G");
   const std::string xml = doc.document_xml();
   EXPECT_TRUE(schema_ordered(xml));
+  // The vertical tab is Word's line break in copied text: it breaks the line, as CR LF does.
   EXPECT_EQ(p.text(),
-            "abcd\xef\xbf\xbd"
+            "a\nbcd\xef\xbf\xbd"
             "e<&>\nf");
-  EXPECT_NE(xml.find("abcd\xef\xbf\xbd"
+  EXPECT_NE(xml.find("bcd\xef\xbf\xbd"
                      "e&lt;&amp;&gt;</w:t><w:br/>"),
             std::string::npos);
+  EXPECT_NE(xml.find(">a</w:t><w:br/>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("w:color"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // The export as a whole: a kill at any moment of an export with its cover leaves the old file or
 // the whole new one, and the next export leaves no temp file; cells with CR LF line ends print as
-// their LF twins; a failed rewrite's log line names its sheet and item.
+// their LF twins, and a vertical tab or U+2028 in a cell breaks its line; a failed rewrite's log
+// line names its sheet and item.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -223,6 +224,52 @@ TEST(ExportLineEnds, CellsWithCrLfPrintAsTheirLfTwins) {
   EXPECT_EQ(text.find("윗글의 내용을 한 문장으로 요약하고자 한다"), std::string::npos);
   EXPECT_EQ(text.find("most appropriate meaning"), std::string::npos);
   EXPECT_EQ(crlf, lf);
+}
+
+TEST(ExportLineEnds, ALineBreakInsideACellBreaksTheLineInEveryReader) {
+  // Each came out as "First linesecond line" (the vertical tab dropped; U+2028 kept as a
+  // character, which LibreOffice shows as nothing and python-docx as no line end).
+  struct Case {
+    const char* name;
+    const char* line_break;
+    int column;  // B: the passage, in its box; E: the explanation, in the answer key's table
+  } cases[] = {
+      {"U+000B in the passage (as Word pastes a line break; stored _x000B_)", "\x0B", 2},
+      {"U+2028 in the passage", "\xE2\x80\xA8", 2},
+      {"U+000B in the explanation", "\x0B", 5},
+      {"U+2028 in the explanation", "\xE2\x80\xA8", 5},
+  };
+  TempDir dir;
+  std::vector<fs::path> files;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ordered_json s = ordered_json::object();
+    s["대기열"] = ordered_json::array({ordered_json::array({101, "p"})});
+    s["주제_Normal"] = ordered_json::array(
+        {ordered_json::array({101, "The passage.", "What is the most suitable topic?\n① cats\n② dogs", "①", "해설"})});
+    const auto workbook = dir / ("case" + std::to_string(i) + ".xlsx");
+    make_workbook(workbook, s);
+    {
+      xlsx::Workbook wb;
+      ASSERT_TRUE(wb.open(workbook));
+      const std::string text = std::string("First line") + c.line_break + "second line";
+      ASSERT_TRUE(wb.write_rows("주제_Normal", {{xlsx::Cell::make_text(text)}}, {1, c.column, 1, false}));
+      ASSERT_TRUE(wb.save());
+    }
+    files.push_back(dir / ("case" + std::to_string(i) + ".docx"));
+    RecordedRun run;
+    ASSERT_TRUE(run.run(request_for(workbook, files.back(), s)));
+  }
+  const auto texts = libreoffice_texts(files, dir / "txt");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto body = python_docx_body(files[i]);
+    ASSERT_FALSE(body.is_null());
+    const std::string dump = body.dump();
+    EXPECT_NE(dump.find("First line\\nsecond line"), std::string::npos) << "python-docx reads two lines";
+    EXPECT_EQ(dump.find("First linesecond line"), std::string::npos);
+    EXPECT_NE(texts[i].find("First line\nsecond line"), std::string::npos) << texts[i].substr(0, 400);
+  }
 }
 
 TEST(ExportRewriteFailure, TheLogLineOfAFailedRewriteNamesTheSheetAndTheItem) {

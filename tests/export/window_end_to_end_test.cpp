@@ -222,6 +222,37 @@ TEST_F(WindowEndToEnd, ALineBreakInTheSchoolTextAndCoversOfEveryFormOpenInEveryR
   if (!png_dir.empty()) (void)test::render_pdf(files[0], png_dir);
 }
 
+TEST_F(WindowEndToEnd, ATemplateOfANameXmlForbidsIsRefusedInTheLogBoxNamingThePartAndTheExportGoesOn) {
+  // It said "편집본 추출 완료" over a file python-docx and LibreOffice refused (<w:x×y/> copied
+  // into the export's document.xml).
+  const auto cover = home / "names.docx";
+  test::template_of_shape("name:times", cover);
+  window->tick_box("주제_Normal")->click();
+  session->style_record().book_cover_path = cover.string();
+  session->applyoption_var = "1";
+  const auto out = home / "names-export.docx";
+  FileDialog::set_next_file_name(QString::fromStdString(out.string()));
+  window->submit();
+  ASSERT_TRUE(std::filesystem::exists(out));
+  QPlainTextEdit* box = frame->monitoring_window();
+  const std::string said = "word/document.xml: 요소나 속성의 이름이 없거나 이름에 쓸 수 없는 문자가 있습니다";
+  ASSERT_TRUE(wait_until([&] { return box->toPlainText().toStdString().find(said) != std::string::npos; }, 60000))
+      << box->toPlainText().toStdString();
+  const std::string shown = box->toPlainText().toStdString();
+  EXPECT_NE(shown.find(cover.string() + ": Word 문서가 아닙니다: " + said), std::string::npos) << shown;
+  EXPECT_NE(shown.find("편집본 추출 완료"), std::string::npos) << "the export without its cover";
+  if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->show_frame(MainApp::Frame::Main);
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromStdString((std::filesystem::path(d) / "log-box-refused-names.png").string()));
+  }
+  const auto reads = test::python_docx_reads({out});
+  ASSERT_TRUE(reads[0]["opens"]) << reads[0].value("error", "");
+  const std::vector<std::string> ps = reads[0]["paragraphs"];
+  ASSERT_FALSE(ps.empty());
+  EXPECT_EQ(ps.front(), "Heading 1|1. 주제_Normal") << "no cover in front";
+}
+
 // With KESTRIN_EXPORT_OUT_DIR set the document is written there, so a run killed from outside
 // (under Xvfb, in the middle of the export) leaves its file to be looked at.
 TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCoverIsLeftOutPromptly) {
