@@ -105,6 +105,7 @@ MockTestOutcome process_excel_실모(HeldWorkbook& held, const MockTestStep& ste
       return fail(because("열 너비를 정하지 못했습니다", st.error));
     if (!save()) return out;
     ++out.written;
+    out.saved.push_back({sheet, r.key, r.cells.question});
     if (step.on_item_saved) step.on_item_saved(sheet);
   }
   app_logger().info(mocktest::kFinishedMessage);

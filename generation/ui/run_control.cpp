@@ -74,6 +74,7 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
+  run_saved_.clear();
   marks_stamp_ = manual_edited_texts().begin_run();
   start_pass(0);
   return true;
@@ -301,6 +302,7 @@ void RunController::pass_thread(PassSnapshot snap) {
       outcome.error = r.error;
     } else {
       const MockTestOutcome mock = process_excel_실모(held, step);
+      outcome.saved = mock.saved;
       if (mock.failed()) {
         // The error box has been shown (or the file was changed elsewhere: its line alone); the
         // run ends through its error end, without "작업 완료".
@@ -325,6 +327,7 @@ void RunController::pass_thread(PassSnapshot snap) {
   }
 
   const int pass = snap.input.pass_counter;
+  run_saved_.insert(run_saved_.end(), outcome.saved.begin(), outcome.saved.end());
   auto done = [this] {
     std::lock_guard lock(mutex_);
     worker_busy_ = false;
@@ -336,7 +339,9 @@ void RunController::pass_thread(PassSnapshot snap) {
     // A file changed elsewhere is no fault of the program's: its own line, without the request to
     // send the error to the administrator.
     if (outcome.changed_elsewhere) {
-      app_logger().error(changed_elsewhere_line(outcome.error, outcome.file_gone));
+      // What the file holds of the run's items is read back, not assumed.
+      app_logger().error(outcome.file_gone ? changed_elsewhere_line(outcome.error, true)
+                                           : changed_elsewhere_line(outcome.error, snap.input.workbook, run_saved_));
       // The table shows the file as the other program left it, so the next edit works on that (a
       // file that is gone has nothing to show).
       if (!outcome.file_gone) post([this, workbook] { emit changedElsewhere(workbook); });

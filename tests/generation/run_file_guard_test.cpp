@@ -261,3 +261,46 @@ TEST_F(RunFileGuard, AFolderDeletedDuringARunAsksWhereTheWorkGoes) {
   EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(
       QStringLiteral("지금까지 출제한 문항은 모두 새 파일 '%1'에 저장했습니다.").arg(QString::fromStdString(chosen.string()))));
 }
+
+// Another program that had the workbook open before the run saved P002 and P003 saves its copy
+// over them: the stop line says what the file holds, read back, and names the items gone, instead
+// of saying that every item saved so far is still there. When nothing was wiped it says so.
+TEST_F(RunFileGuard, TheStopLineSaysWhichSavedItemsTheOtherProgramsSaveWiped) {
+  const std::filesystem::path copy = home / "opened_elsewhere.xlsx";
+  items_from_standin("", [] {});
+  RunController* run = RunController::of(*frame);
+  const auto fetch = run->fetch_override;
+  run->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
+    // P001 is saved when P002 is asked for: the other program opens the file then, and saves it
+    // when P004 is asked for, P002 and P003 having been saved meanwhile.
+    if (r.title == "P002") std::filesystem::copy_file(path, copy);
+    if (r.title == "P004") {
+      const auto w = test::run_python(
+          "import sys, openpyxl\n"
+          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+          "wb['대기열']['C1'] = '외부 메모'\n"
+          "wb.save(sys.argv[2])\n",
+          {copy.string(), path.string()});
+      EXPECT_EQ(w.exit_code, 0) << w.err;
+    }
+    return fetch(r);
+  };
+  run_over({"P001", "P002", "P003", "P004", "P005"});
+  std::vector<std::string> made;
+  const auto book = test::read_workbook(path);
+  for (const auto& row : book["cells"][kRunKey]) made.push_back(row[0]);
+  ASSERT_EQ(made, (std::vector<std::string>{"P001"})) << "the other program's save holds P001 only: " << book.dump();
+
+  const QString log = frame->monitoring_window()->toPlainText();
+  EXPECT_FALSE(log.contains(QStringLiteral("지금까지 저장된 문항은 파일에 그대로 있습니다"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("다른 프로그램의 저장으로 지금까지 저장한 문항 3개 중 2개가 파일에서 "
+                                          "사라졌습니다: 주제_Normal 'P002', 주제_Normal 'P003'. 나머지 1개는 파일에 있습니다.")))
+      << log.toStdString();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/run_stop_line_items_wiped.png");
+  }
+}
