@@ -72,6 +72,7 @@ class Pass {
       out_.changed_elsewhere = e.changed_elsewhere;
       out_.file_gone = e.file_gone;
     }
+    out_.rescued = held_.rescued();
     return out_;
   }
 

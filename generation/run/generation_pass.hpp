@@ -107,6 +107,8 @@ struct PassOutcome {
   int items_written = 0;
   int items_failed = 0;
   std::vector<SavedItem> saved;  // every item this pass wrote and saved (the mock test's too), in order
+  // The file the workbook went to when its own was gone (HeldWorkbook::rescued).
+  std::optional<std::filesystem::path> rescued;
 };
 
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);

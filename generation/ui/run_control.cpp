@@ -303,6 +303,7 @@ void RunController::pass_thread(PassSnapshot snap) {
     } else {
       const MockTestOutcome mock = process_excel_실모(held, step);
       outcome.saved = mock.saved;
+      outcome.rescued = held.rescued();
       if (mock.failed()) {
         // The error box has been shown (or the file was changed elsewhere: its line alone); the
         // run ends through its error end, without "작업 완료".
@@ -349,6 +350,11 @@ void RunController::pass_thread(PassSnapshot snap) {
       app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
     }
     handle_exception();
+    // The file the work went to, once the run has ended: it becomes the open workbook.
+    if (outcome.rescued)
+      post([this, workbook, rescued = QString::fromStdString(outcome.rescued->string())] {
+        emit workbookRescued(workbook, rescued);
+      });
     done();
     return;
   }

@@ -262,6 +262,39 @@ TEST_F(RunFileGuard, AFolderDeletedDuringARunAsksWhereTheWorkGoes) {
       QStringLiteral("지금까지 출제한 문항은 모두 새 파일 '%1'에 저장했습니다.").arg(QString::fromStdString(chosen.string()))));
 }
 
+// After the rescue the new file is the open workbook: the table shows it, the path line and the
+// recent files name it, the log says so, and the next "행 삭제" works on it (read back by openpyxl).
+TEST_F(RunFileGuard, TheRescuedFileBecomesTheOpenWorkbook) {
+  items_from_standin("P002", [this] { std::filesystem::remove(path); });
+  run_over({"P001", "P002", "P003"});
+  const std::filesystem::path rescued = home / "guarded (복구).xlsx";
+  ASSERT_TRUE(std::filesystem::exists(rescued));
+  ASSERT_TRUE(wait_until([&] { return app_state().excel_file() == rescued.string(); }))
+      << "the open workbook is still " << app_state().excel_file().value_or("none");
+  const QString shown = QString::fromStdString(rescued.string());
+  EXPECT_TRUE(frame->filepath_label()->text().contains(shown)) << frame->filepath_label()->text().toStdString();
+  ASSERT_FALSE(frame->recent_files().empty());
+  EXPECT_EQ(frame->recent_files().front(), rescued.string());
+  const QString log = frame->monitoring_window()->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("출제한 문항을 저장한 새 파일 '%1'을(를) 엽니다.").arg(shown)))
+      << log.toStdString();
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+  const QuestionRows rows = frame->table_rows();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], "P001");
+
+  frame->select_rows({1}, 1);
+  frame->delete_row();
+  std::vector<std::string> ids;
+  const auto after = test::read_workbook(rescued);
+  for (const auto& row : after["cells"]["대기열"])
+    if (!row.empty() && row[0].is_string()) ids.push_back(row[0]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"P001", "P003", "P004", "P005"})) << after.dump();
+  EXPECT_FALSE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("파일이 존재하지 않습니다")));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is written under the lost name";
+}
+
 // Another program that had the workbook open before the run saved P002 and P003 saves its copy
 // over them: the stop line says what the file holds, read back, and names the items gone, instead
 // of saying that every item saved so far is still there. When nothing was wiped it says so.
