@@ -26,6 +26,9 @@ const std::string& cell(const std::vector<std::string>& row, size_t c) {
   return c < row.size() ? row[c] : empty;
 }
 
+// STOP seen inside a long read: the pass ends as at any other look at the flag.
+struct Stopped {};
+
 struct PassError {
   std::string message;
   bool changed_elsewhere = false;
@@ -43,6 +46,8 @@ class Pass {
       out_.error = r.error;
       return out_;
     }
+    // The reads of a long queue look at STOP as they go, so it is answered in the middle of one.
+    wb_.set_cancel_check(hooks_.stop_requested);
     if (in_.pass_counter == 0)
       app_logger().info(
           "\n★★★작업 시작 (출제 중엔 절대로 엑셀 파일을 열지 마세요)★★★\n※인공지능은 실수를 할 수 있습니다. 중요한 자료는 꼭 "
@@ -66,6 +71,8 @@ class Pass {
         out_.saved.insert(out_.saved.end(), mock.saved.begin(), mock.saved.end());
         if (mock.failed()) throw PassError{mock.error, mock.changed_elsewhere, held_.file_gone()};
       }
+    } catch (const Stopped&) {
+      out_.stopped = true;
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
@@ -101,7 +108,10 @@ class Pass {
 
   std::vector<std::vector<std::string>> rows_of(const std::string& sheet) {
     std::vector<std::vector<std::string>> rows;
-    if (auto st = wb_.read_sheet_text(sheet, rows, 5); !st) throw PassError{st.error};
+    if (auto st = wb_.read_sheet_text(sheet, rows, 5); !st) {
+      if (st.code == xlsx::ErrorCode::Cancelled) throw Stopped{};
+      throw PassError{st.error};
+    }
     return rows;
   }
 

@@ -142,7 +142,7 @@ std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunControl
     step.speech = speech;
     step.first_pass = first_pass;
     std::vector<std::vector<std::string>> queue;
-    wb.read_sheet_text(kQueueSheetName, queue, 2);
+    if (auto st = wb.read_sheet_text(kQueueSheetName, queue, 2); st.code == xlsx::ErrorCode::Cancelled) return;  // STOP
     step.find_passage = [queue](const std::string& id) { return find_passage_in_rows(queue, id, 1); };
     step.ask_existing = ask_existing;
     process_tts_sheet(maker, step, ids);  // each failure is logged and the step goes on
@@ -294,6 +294,7 @@ void RunController::pass_thread(PassSnapshot snap) {
     xlsx::Workbook wb;
     HeldWorkbook held(wb);
     held.set_rescue_asker(hooks.ask_rescue_path);
+    wb.set_cancel_check(hooks.stop_requested);
     MockTestStep step = mocktest_step_for(snap, client, hooks);
     step.manual = snap.manual_mocktest;
     if (DocResult r = held.open(snap.input.workbook); !r) {
