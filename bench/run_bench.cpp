@@ -24,8 +24,11 @@
 // "대기열 가져오기" in "특정 지문 전체 삭제 툴"; and two tools that rewrite the queue, "지문번호 정렬 툴"
 // on it and "특정 지문 전체 삭제 툴" of one passage.
 //
+// Last, STOP pressed at several moments of a run over the main window, the run's thread reading the
+// queue sheet at the first ones: the time until the run has ended, against the queue read alone.
+//
 // --short: 8,000 rows only, fewer items and rounds, for the test command. --window ROWS: the run
-// over the main window alone, at a queue of ROWS.
+// over the main window alone, at a queue of ROWS; --stop ROWS: the STOP figures alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -366,14 +369,88 @@ void window_at(int queue_rows, int items) {
   app_state().reset();
 }
 
+// STOP during a run over the main window at a queue of `queue_rows`: pressed at several moments
+// from the run's start (fractions of the queue read alone, so also while the run's thread reads
+// the queue sheet), each time from STOP until the run has ended. The anchor is the run's own queue
+// read, alone in the same process: opening the workbook and reading its queue sheet.
+void stop_at(int queue_rows) {
+  test::TempDir home;
+  auto root = bench::open_main_window(home, {install_generation});
+  if (!root) {
+    std::fprintf(stderr, "no app data folder\n");
+    std::exit(1);
+  }
+  MainFrame* frame = root->main_frame();
+  app_state().is_logged_in = true;
+  const auto book = make_book(home.path(), 1, 0, queue_rows);
+  std::vector<double> reads, opens;
+  for (int r = 0; r < 3; ++r) {
+    const double w = wall_now();
+    xlsx::Workbook wb;
+    std::vector<std::vector<std::string>> queue;
+    if (!wb.open(book)) {
+      std::fprintf(stderr, "the workbook was not opened\n");
+      std::exit(1);
+    }
+    opens.push_back(wall_now() - w);
+    if (!wb.read_sheet_text(kQueueSheetName, queue, 2)) {
+      std::fprintf(stderr, "the queue was not read\n");
+      std::exit(1);
+    }
+    reads.push_back(wall_now() - w);
+  }
+  const double read = median(reads);
+  std::printf("%6d queue rows: the workbook opens in %.0f ms, its queue sheet is read %.0f ms after\n", queue_rows,
+              median(opens) * 1e3, (read - median(opens)) * 1e3);
+  const auto run_book = home / "stop.xlsx";
+  std::filesystem::copy_file(book, run_book);
+  frame->load_file(QString::fromStdString(run_book.string()));
+  RunController* run = RunController::of(*frame);
+  run->fetch_override = [](const GenerationRequest& r) -> std::optional<std::string> {
+    return sample_result_text(r.sheet_type, r.title, r.passage);
+  };
+  RunSelection sel;
+  sel.question_keys = {{"주제_Normal", true}};
+  for (int i = 1; i <= 50; ++i) sel.question_ids.push_back("P" + std::to_string(i));
+  run->set_selection(sel);
+  double longest = 0;
+  std::string each;
+  for (const double at : {0.0, 0.2, 0.5, 0.8, 1.2}) {
+    if (!run->run_processing_threaded()) {
+      std::fprintf(stderr, "the run did not start\n");
+      std::exit(1);
+    }
+    const double started = wall_now();
+    spin_until([&] { return wall_now() - started >= at * read; });
+    const double pressed = wall_now();
+    frame->abort_button()->click();
+    spin_until([&] { return !run->running(); });
+    const double took = wall_now() - pressed;
+    longest = std::max(longest, took);
+    char part[64];
+    std::snprintf(part, sizeof part, "%s%.0f ms", each.empty() ? "" : ", ", took * 1e3);
+    each += part;
+    spin_until([&] { return !frame->table_load_pending(); });
+  }
+  std::printf(
+      "%6d queue rows: STOP pressed at 0, 0.2, 0.5, 0.8 and 1.2 times the queue read (%.0f ms alone) answered by "
+      "the run's end in %s | longest = %.2fx the queue read (aim: well under 1x, under a second)\n",
+      queue_rows, read * 1e3, each.c_str(), longest / read);
+  std::fflush(stdout);
+  root.reset();
+  app_state().reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool quick = false;
   int window_only = 0;  // --window ROWS: the window's run alone, at that queue
+  int stop_only = 0;    // --stop ROWS: STOP during the window's run alone, at that queue
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--short") == 0) quick = true;
     if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) window_only = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--stop") == 0 && i + 1 < argc) stop_only = std::atoi(argv[++i]);
   }
   QApplication app(argc, argv);
   app_logger().set_console(false);
@@ -382,9 +459,15 @@ int main(int argc, char** argv) {
     window_at(window_only, 50);
     return 0;
   }
+  if (stop_only > 0) {
+    stop_at(stop_only);
+    return 0;
+  }
   std::printf("A generation pass per item against the save each item makes:\n");
   for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 32000}) compare_at(rows, quick ? 2 : 5);
   std::printf("The same run over the main window, the queue shown:\n");
   for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 100000}) window_at(rows, quick ? 10 : 50);
+  std::printf("STOP during a run over the main window:\n");
+  for (int rows : quick ? std::vector<int>{8000} : std::vector<int>{8000, 100000}) stop_at(rows);
   return 0;
 }

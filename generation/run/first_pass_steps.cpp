@@ -41,8 +41,15 @@ MockTestOutcome process_excel_실모(HeldWorkbook& held, const MockTestStep& ste
 
   std::vector<std::vector<std::string>> queue;
   if (!wb.has_sheet(kQueueSheetName)) return fail("'대기열' 시트가 통합문서에 없습니다.");
-  if (auto st = wb.read_sheet_text(kQueueSheetName, queue, 2); !st)
+  if (auto st = wb.read_sheet_text(kQueueSheetName, queue, 2); !st) {
+    if (st.code == xlsx::ErrorCode::Cancelled) {  // STOP during the read
+      app_logger().error(mocktest::kStoppedMessage);
+      if (step.set_work_stopped) step.set_work_stopped();
+      out.stopped = true;
+      return out;
+    }
     return fail(because("'대기열' 시트를 읽지 못했습니다", st.error));
+  }
   std::mt19937 rng(step.seed);
   mocktest::Plan plan = step.manual ? mocktest::plan_manual(step.manual->first, step.manual->second, queue)
                                     : mocktest::plan_automatic(step.automatic, queue, mocktest::random_index_from(rng));
@@ -105,6 +112,7 @@ MockTestOutcome process_excel_실모(HeldWorkbook& held, const MockTestStep& ste
       return fail(because("열 너비를 정하지 못했습니다", st.error));
     if (!save()) return out;
     ++out.written;
+    out.saved.push_back({sheet, r.key, r.cells.question});
     if (step.on_item_saved) step.on_item_saved(sheet);
   }
   app_logger().info(mocktest::kFinishedMessage);

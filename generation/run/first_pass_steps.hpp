@@ -14,6 +14,12 @@
 
 namespace kestrin {
 
+// An item a run wrote and saved: its sheet, its column A (the passage id or the mock test's key)
+// and the question text of column C, by which it is found in the file again.
+struct SavedItem {
+  std::string sheet, id, question;
+};
+
 struct MockTestStep {
   mocktest::AutomaticInput automatic;
   // A composed mock test: ids and type-level keys pairwise (the manual launch).
@@ -35,6 +41,7 @@ struct MockTestStep {
 struct MockTestOutcome {
   std::string sheet;  // the sheet made ("" when none)
   int written = 0;
+  std::vector<SavedItem> saved;  // every item written and saved, in order
   bool stopped = false;
   // A failure that ended the assembly (the queue could not be read, a sheet not made, a write or
   // a save refused, no 동형문제 sample): its error box "An error occurred: …" was shown, and the

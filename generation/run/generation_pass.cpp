@@ -1,6 +1,7 @@
 #include "generation/run/generation_pass.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "generation/core/generation_options.hpp"
 #include "generation/core/quizzes.hpp"
@@ -25,6 +26,9 @@ const std::string& cell(const std::vector<std::string>& row, size_t c) {
   return c < row.size() ? row[c] : empty;
 }
 
+// STOP seen inside a long read: the pass ends as at any other look at the flag.
+struct Stopped {};
+
 struct PassError {
   std::string message;
   bool changed_elsewhere = false;
@@ -42,6 +46,8 @@ class Pass {
       out_.error = r.error;
       return out_;
     }
+    // The reads of a long queue look at STOP as they go, so it is answered in the middle of one.
+    wb_.set_cancel_check(hooks_.stop_requested);
     if (in_.pass_counter == 0)
       app_logger().info(
           "\n★★★작업 시작 (출제 중엔 절대로 엑셀 파일을 열지 마세요)★★★\n※인공지능은 실수를 할 수 있습니다. 중요한 자료는 꼭 "
@@ -60,15 +66,20 @@ class Pass {
         process_other_sheet(key);
       }
       forget_written_rows();
-      if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step)
-        if (MockTestOutcome mock = hooks_.mocktest_step(held_); mock.failed())
-          throw PassError{mock.error, mock.changed_elsewhere, held_.file_gone()};
+      if (!out_.stopped && in_.pass_counter == 0 && in_.selection.mocktest_group && !stop() && hooks_.mocktest_step) {
+        const MockTestOutcome mock = hooks_.mocktest_step(held_);
+        out_.saved.insert(out_.saved.end(), mock.saved.begin(), mock.saved.end());
+        if (mock.failed()) throw PassError{mock.error, mock.changed_elsewhere, held_.file_gone()};
+      }
+    } catch (const Stopped&) {
+      out_.stopped = true;
     } catch (const PassError& e) {
       out_.failed = true;
       out_.error = e.message;
       out_.changed_elsewhere = e.changed_elsewhere;
       out_.file_gone = e.file_gone;
     }
+    out_.rescued = held_.rescued();
     return out_;
   }
 
@@ -97,7 +108,10 @@ class Pass {
 
   std::vector<std::vector<std::string>> rows_of(const std::string& sheet) {
     std::vector<std::vector<std::string>> rows;
-    if (auto st = wb_.read_sheet_text(sheet, rows, 5); !st) throw PassError{st.error};
+    if (auto st = wb_.read_sheet_text(sheet, rows, 5); !st) {
+      if (st.code == xlsx::ErrorCode::Cancelled) throw Stopped{};
+      throw PassError{st.error};
+    }
     return rows;
   }
 
@@ -231,15 +245,17 @@ class Pass {
       ++out_.items_failed;
       return;
     }
-    insert_result_into_sheet(key, target.row, id, passage, *result);
+    const std::string question = insert_result_into_sheet(key, target.row, id, passage, *result);
     note_written_row(key, target.row);
     save();
     ++out_.items_written;
+    out_.saved.push_back({key, id, question});
     if (hooks_.on_item_saved) hooks_.on_item_saved(key);
   }
 
-  void insert_result_into_sheet(const std::string& key, int row, const std::string& id, const std::string& passage,
-                                const std::string& result) {
+  // Gives the question text written into column C.
+  std::string insert_result_into_sheet(const std::string& key, int row, const std::string& id,
+                                       const std::string& passage, const std::string& result) {
     static const LexiconTaggerFallback fallback;
     const PosTagger& tagger = in_.tagger ? *in_.tagger : fallback;
     // A text that cannot be cut becomes "Error" (the splitter logged why); the run goes on.
@@ -258,6 +274,7 @@ class Pass {
     area.width = split.three_cells ? 5 : 3;
     if (auto st = wb_.write_rows(key, cells, area); !st) throw PassError{st.error};
     if (auto st = wb_.set_column_widths(key, xlsx::kGenerationColumnWidths); !st) throw PassError{st.error};
+    return split.question;
   }
 
   // Without a loaded tagger every first word counts as an ordinary one.
@@ -332,6 +349,37 @@ std::string changed_elsewhere_line(const std::string& why, bool file_gone) {
   return "출제를 멈췄습니다: " + why +
          " 그 내용을 덮어쓰지 않도록 이 파일에는 더 저장하지 않았습니다. 지금까지 저장된 문항은 파일에 그대로 "
          "있습니다.";
+}
+
+std::string changed_elsewhere_line(const std::string& why, const std::filesystem::path& file,
+                                   const std::vector<SavedItem>& saved) {
+  const std::string head = "출제를 멈췄습니다: " + why + " 그 내용을 덮어쓰지 않도록 이 파일에는 더 저장하지 않았습니다.";
+  if (saved.empty()) return head;
+  xlsx::Workbook wb;
+  if (auto st = wb.open(file, xlsx::OpenMode::ReadOnly); !st)
+    return head + " 파일을 다시 읽지 못해, 지금까지 저장한 문항이 파일에 남아 있는지 알 수 없습니다: " + st.error;
+  // Each sheet read once; an item is there when a row holds its id in A and its question in C,
+  // wherever the other program moved it.
+  std::map<std::string, std::set<std::pair<std::string, std::string>>> held;
+  std::vector<std::string> gone;
+  for (const SavedItem& item : saved) {
+    auto at = held.find(item.sheet);
+    if (at == held.end()) {
+      std::set<std::pair<std::string, std::string>> rows;
+      std::vector<std::vector<std::string>> cells;
+      if (wb.has_sheet(item.sheet) && wb.read_sheet_text(item.sheet, cells, 3))
+        for (const auto& row : cells) rows.emplace(trimmed(row[0]), row[2]);
+      at = held.emplace(item.sheet, std::move(rows)).first;
+    }
+    if (!at->second.count({trimmed(item.id), item.question})) gone.push_back(item.sheet + " '" + item.id + "'");
+  }
+  if (gone.empty()) return head + " 지금까지 저장된 문항은 파일에 그대로 있습니다.";
+  std::string names;
+  for (const auto& g : gone) names += (names.empty() ? "" : ", ") + g;
+  const size_t kept = saved.size() - gone.size();
+  return head + " 다른 프로그램의 저장으로 지금까지 저장한 문항 " + std::to_string(saved.size()) + "개 중 " +
+         std::to_string(gone.size()) + "개가 파일에서 사라졌습니다: " + names + "." +
+         (kept ? " 나머지 " + std::to_string(kept) + "개는 파일에 있습니다." : "");
 }
 
 }  // namespace kestrin

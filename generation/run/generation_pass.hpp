@@ -106,6 +106,9 @@ struct PassOutcome {
   bool file_gone = false;
   int items_written = 0;
   int items_failed = 0;
+  std::vector<SavedItem> saved;  // every item this pass wrote and saved (the mock test's too), in order
+  // The file the workbook went to when its own was gone (HeldWorkbook::rescued).
+  std::optional<std::filesystem::path> rescued;
 };
 
 PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);
@@ -114,5 +117,10 @@ PassOutcome process_excel_pass(const PassInput& input, const PassHooks& hooks);
 // `why` names the file and what happened to it (HeldWorkbook::save), and for a file gone where
 // the run's work went.
 std::string changed_elsewhere_line(const std::string& why, bool file_gone = false);
+// The same line for a file still there, saying what it holds of `saved` (the items the run saved
+// before the other program's save), as read back from `file`: that they are all there, or which
+// of them are gone; when the file cannot be read, that this could not be told.
+std::string changed_elsewhere_line(const std::string& why, const std::filesystem::path& file,
+                                   const std::vector<SavedItem>& saved);
 
 }  // namespace kestrin

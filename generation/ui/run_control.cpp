@@ -74,6 +74,7 @@ bool RunController::run_processing_threaded(bool 수동flag) {
   manual_run_ = 수동flag;
   if (!수동flag) manual_mocktest_.reset();
   completion_count_ = 0;
+  run_saved_.clear();
   marks_stamp_ = manual_edited_texts().begin_run();
   start_pass(0);
   return true;
@@ -141,7 +142,7 @@ std::function<void(xlsx::Workbook&, const std::vector<std::string>&)> RunControl
     step.speech = speech;
     step.first_pass = first_pass;
     std::vector<std::vector<std::string>> queue;
-    wb.read_sheet_text(kQueueSheetName, queue, 2);
+    if (auto st = wb.read_sheet_text(kQueueSheetName, queue, 2); st.code == xlsx::ErrorCode::Cancelled) return;  // STOP
     step.find_passage = [queue](const std::string& id) { return find_passage_in_rows(queue, id, 1); };
     step.ask_existing = ask_existing;
     process_tts_sheet(maker, step, ids);  // each failure is logged and the step goes on
@@ -293,6 +294,7 @@ void RunController::pass_thread(PassSnapshot snap) {
     xlsx::Workbook wb;
     HeldWorkbook held(wb);
     held.set_rescue_asker(hooks.ask_rescue_path);
+    wb.set_cancel_check(hooks.stop_requested);
     MockTestStep step = mocktest_step_for(snap, client, hooks);
     step.manual = snap.manual_mocktest;
     if (DocResult r = held.open(snap.input.workbook); !r) {
@@ -301,6 +303,8 @@ void RunController::pass_thread(PassSnapshot snap) {
       outcome.error = r.error;
     } else {
       const MockTestOutcome mock = process_excel_실모(held, step);
+      outcome.saved = mock.saved;
+      outcome.rescued = held.rescued();
       if (mock.failed()) {
         // The error box has been shown (or the file was changed elsewhere: its line alone); the
         // run ends through its error end, without "작업 완료".
@@ -325,6 +329,7 @@ void RunController::pass_thread(PassSnapshot snap) {
   }
 
   const int pass = snap.input.pass_counter;
+  run_saved_.insert(run_saved_.end(), outcome.saved.begin(), outcome.saved.end());
   auto done = [this] {
     std::lock_guard lock(mutex_);
     worker_busy_ = false;
@@ -336,7 +341,9 @@ void RunController::pass_thread(PassSnapshot snap) {
     // A file changed elsewhere is no fault of the program's: its own line, without the request to
     // send the error to the administrator.
     if (outcome.changed_elsewhere) {
-      app_logger().error(changed_elsewhere_line(outcome.error, outcome.file_gone));
+      // What the file holds of the run's items is read back, not assumed.
+      app_logger().error(outcome.file_gone ? changed_elsewhere_line(outcome.error, true)
+                                           : changed_elsewhere_line(outcome.error, snap.input.workbook, run_saved_));
       // The table shows the file as the other program left it, so the next edit works on that (a
       // file that is gone has nothing to show).
       if (!outcome.file_gone) post([this, workbook] { emit changedElsewhere(workbook); });
@@ -344,6 +351,11 @@ void RunController::pass_thread(PassSnapshot snap) {
       app_logger().error("Error: " + outcome.error + " - 관리자에게 에러 내용과 엑셀파일을 보내주세요)");
     }
     handle_exception();
+    // The file the work went to, once the run has ended: it becomes the open workbook.
+    if (outcome.rescued)
+      post([this, workbook, rescued = QString::fromStdString(outcome.rescued->string())] {
+        emit workbookRescued(workbook, rescued);
+      });
     done();
     return;
   }

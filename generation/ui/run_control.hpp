@@ -89,6 +89,9 @@ class RunController : public RunService {
   ManualMarks::RunStamp marks_stamp_ = 0;  // the state of the marks when the run started
   std::unique_ptr<KeepAwake> caffeinate_process_;
   CopyQuestionSample copy_sample_;  // 로딩된동형문제샘플
+  // Every item the run's passes saved so far; the worker of each pass appends its own (the passes
+  // follow one another).
+  std::vector<SavedItem> run_saved_;
   std::string run_workbook_;        // the workbook and login the run started with
   std::string run_token_;
   std::atomic<bool> running_{false};

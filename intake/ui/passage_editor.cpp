@@ -150,6 +150,21 @@ PassageEditor::PassageEditor(MainFrame& frame)
   build_layout();
   create_window_menu();
   setup_key_bindings();
+  opening_text_ = edit_hint_->showing_hint() ? QString() : edit_box_->toPlainText();
+  opening_rows_ = preview_.rows();
+}
+
+bool PassageEditor::edited() const {
+  const QString text = edit_hint_->showing_hint() ? QString() : edit_box_->toPlainText();
+  return text != opening_text_ || preview_.rows() != opening_rows_;
+}
+
+void PassageEditor::reject() {
+  if (!imported_ && edited() &&
+      !ask_yes_no(this, QStringLiteral("지문 편집기"), QStringLiteral("편집한 내용이 사라집니다. 창을 닫을까요?"),
+                  QStringLiteral("닫기"), QStringLiteral("취소")))
+    return;
+  QDialog::reject();
 }
 
 void PassageEditor::build_layout() {
@@ -563,6 +578,7 @@ void PassageEditor::append_content_to_main_treeview() {
                     ")\n삭제/덮어쓰기 주의!\n★Make Questions를 클릭하여 출제를 시작하세요.\n");
   frame_.filepath_label()->setText(QStringLiteral("현재 파일 경로: ") + q(nfc(*path)));
   frame_.add_to_recent_files(file);
+  imported_ = true;
   close();
 }
 

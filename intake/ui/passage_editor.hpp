@@ -102,6 +102,13 @@ class PassageEditor : public QDialog {
   // The random source of the scramble (tests seed it).
   std::mt19937& rng() { return rng_; }
 
+  // Whether the edit box or the preview differs from how the window opened: Escape and the close
+  // box then ask before the window (and what was pasted, typed and split) goes.
+  bool edited() const;
+  // Escape and the close box: at once when nothing was edited or the rows were imported, else
+  // after "닫기" to the question.
+  void reject() override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -125,6 +132,9 @@ class PassageEditor : public QDialog {
   QString 제목인식_;
   std::mt19937 rng_{std::random_device{}()};
   QElapsedTimer last_click_time_;
+  QString opening_text_;       // the edit box as the window opened (its hint as "")
+  PreviewRows opening_rows_;   // the preview as the window opened
+  bool imported_ = false;      // the rows went into the queue: closing loses nothing
 
   QPlainTextEdit* edit_box_ = nullptr;
   HintedText* edit_hint_ = nullptr;

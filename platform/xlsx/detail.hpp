@@ -3,6 +3,7 @@
 // Not for use outside platform/xlsx.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,8 +99,10 @@ class ZipReader {
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // Entry position (in entries()) of a normalised part name, compared without regard to case.
   std::optional<std::size_t> find(std::string_view part) const;
-  // Decompresses one entry, refusing more than max_bytes.
-  Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const;
+  // Decompresses one entry, refusing more than max_bytes. `cancel`, when set, is asked after each
+  // megabyte; when it says true the read stops with Cancelled and `out` is empty.
+  Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes,
+              const std::function<bool()>* cancel = nullptr) const;
   // The entry at archive index `index` as stored, for a copy: located in memory, or else read
   // (still compressed) through libzip. Either way they are the bytes libzip reads for the entry,
   // so a copy never writes an entry other than the one shown: located bytes are compared with

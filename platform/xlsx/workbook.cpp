@@ -121,6 +121,8 @@ Status damaged(const std::string& why) {
   return Status::failure(ErrorCode::NotXlsx, "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + why + ")");
 }
 
+Status called_off() { return Status::failure(ErrorCode::Cancelled, "읽기를 멈췄습니다"); }
+
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -229,6 +231,9 @@ struct Workbook::Impl final : PartAccess {
   // held in memory. A stored cell goes back as stored only into the workbook it came from.
   std::string origin;
   bool keep_stored = true;  // reads keep each cell's stored form (not for text-only reads)
+  // The owner's cancel check, set for the length of a read (Workbook::set_cancel_check).
+  const std::function<bool()>* cancel = nullptr;
+  bool cancelled() const { return cancel && *cancel && (*cancel)(); }
   bool calc_chain_dropped = false;
   bool full_calc_marked = false;
 
@@ -256,8 +261,10 @@ struct Workbook::Impl final : PartAccess {
     }
     std::uint64_t budget = limits.max_total_uncompressed > inflated ? limits.max_total_uncompressed - inflated : 0;
     std::string data;
-    Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget));
+    if (cancelled()) return called_off();
+    Status s = zip.read(*entry, data, std::min<std::uint64_t>(limits.max_part_uncompressed, budget), cancel);
     if (!s) return s;
+    if (cancelled()) return called_off();
     const std::size_t size = data.size();
     inflated += size;
     auto tree = std::make_shared<XmlPart>();
@@ -274,6 +281,11 @@ struct Workbook::Impl final : PartAccess {
       return s;
     }
     parsed += before - left;
+    if (cancelled()) {
+      parsed -= before - left;
+      inflated -= size;
+      return called_off();
+    }
     tree->texts_valid = utf8_source && !tree->invalid_utf8 && no_references;
     out = tree.get();
     xml[key] = std::move(tree);
@@ -2163,6 +2175,11 @@ Status Workbook::set_active_sheet(std::string_view name) {
 Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, const ReadOptions& options) {
   rows.clear();
   if (!impl_) return not_open();
+  impl_->cancel = &cancel_;
+  struct Unset {
+    Impl& d;
+    ~Unset() { d.cancel = nullptr; }
+  } unset{*impl_};
   return guarded([&]() -> Status {
     Impl& d = *impl_;
     int index;
@@ -2205,8 +2222,13 @@ Status Workbook::read_sheet(std::string_view sheet, std::vector<Row>& rows, cons
       text_bytes += cell.stored->xml.capacity() + sizeof(StoredCell);
     };
     int last_row = 0;
+    unsigned walked = 0;
     for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling()) {
       if (!is(r, "row")) continue;
+      if (++walked % 256 == 0 && d.cancelled()) {
+        std::vector<Row>().swap(rows);
+        return called_off();
+      }
       int number = int_attr(r, "r", last_row + 1);
       if (number < 1 || number > kMaxRows) {
         rows.clear();
@@ -2290,6 +2312,10 @@ Status Workbook::read_sheet_text(std::string_view sheet, std::vector<std::vector
   return guarded([&]() -> Status {
     rows.reserve(cells.size());
     for (auto& row : cells) {
+      if (rows.size() % 4096 == 4095 && cancel_ && cancel_()) {
+        std::vector<std::vector<std::string>>().swap(rows);
+        return called_off();
+      }
       std::vector<std::string> texts;
       texts.reserve(row.size());
       for (auto& c : row) texts.push_back(std::move(c.text));

@@ -39,6 +39,7 @@
 // they were); Io means the file could not be read or written (also a file without write permission).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ enum class ErrorCode {
   DuplicateName,    // a sheet of that name exists (names are compared without regard to case)
   InvalidArgument,  // e.g. a row number of 0, a reorder list that is no permutation
   ReadOnly,         // the workbook was opened read-only
+  Cancelled,        // a read was called off by the cancel check (set_cancel_check)
 };
 
 struct Status {
@@ -364,6 +366,12 @@ class Workbook {
                          bool drop_trailing_empty_rows = false);
   // One cell's value (row, column from 1). A cell that does not exist is Empty.
   Status read_cell(std::string_view sheet, int row, int column, Cell& cell);
+  // A check that the long reads ask, on this workbook's thread, between their pieces: a sheet's
+  // first parse (before, during (each megabyte inflated) and after inflating its part, and after
+  // parsing it) and the walks of read_sheet and read_sheet_text (every few hundred rows). When it says true the read stops with Cancelled,
+  // handing out no rows and changing nothing; a later read starts afresh. Unset: never called off.
+  // It outlives open(): it is the owner's, not the file's.
+  void set_cancel_check(std::function<bool()> check) { cancel_ = std::move(check); }
   // Whether the sheet is a worksheet, with cells, rows and columns (a chart sheet has none); false
   // for a sheet that does not exist.
   bool holds_cells(std::string_view sheet) const;
@@ -481,6 +489,7 @@ class Workbook {
   template <class F>
   Status edit_sheet(std::string_view sheet, F&& f);
   std::unique_ptr<Impl> impl_;
+  std::function<bool()> cancel_;
 };
 
 // Excel's rules for sheet names: 1 to 31 characters, none of : \ / ? * [ ], no control

@@ -764,7 +764,8 @@ std::optional<std::size_t> ZipReader::find(std::string_view part) const {
   return it->second;
 }
 
-Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_bytes) const {
+Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_bytes,
+                       const std::function<bool()>* cancel) const {
   out.clear();
   const ZipEntry& e = entries_.at(entry);
   if (e.size > max_bytes)
@@ -774,7 +775,12 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
   if (!file) return damaged(valid_utf8(e.part) + ": " + archive_error_text(archive_, e.part));
   out.reserve(static_cast<std::size_t>(e.size));
   char buffer[65536];
-  for (;;) {
+  for (unsigned chunk = 1;; ++chunk) {
+    if (chunk % 16 == 0 && cancel && *cancel && (*cancel)()) {
+      zip_fclose(file);
+      std::string().swap(out);
+      return Status::failure(ErrorCode::Cancelled, "읽기를 멈췄습니다");
+    }
     zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
     if (n < 0) {
       std::string why = file_error_text(file, e.part);

@@ -66,11 +66,29 @@ void MultiDragDropTreeview::mousePressEvent(QMouseEvent* event) {
   for (int r : selected_row_numbers()) initial_selection_.emplace_back(model()->index(r, 0));
   if (clicked_row_.isValid()) drag_timer_.start();
   if (should_suppress_default_click(event)) {
+    held_press_row_ = clicked_row_;
     selectionModel()->setCurrentIndex(clicked_row_, QItemSelectionModel::NoUpdate);
     event->accept();
     return;
   }
+  held_press_row_ = QPersistentModelIndex();
   QTreeView::mousePressEvent(event);
+}
+
+// The view emits a double-click only on the row of the press it saw last. A press on a selected
+// row is kept from it (a drag may start there), so after the table was reloaded under a row still
+// selected (a save over another program's change) it has no press of its own: the double-click
+// on that row is emitted here, as the view would.
+void MultiDragDropTreeview::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && at.isValid() && held_press_row_.isValid() &&
+      held_press_row_.row() == at.row()) {
+    held_press_row_ = QPersistentModelIndex();
+    event->accept();
+    emit doubleClicked(at);
+    return;
+  }
+  QTreeView::mouseDoubleClickEvent(event);
 }
 
 void MultiDragDropTreeview::enable_drag() {

@@ -38,6 +38,7 @@ class MultiDragDropTreeview : public QTreeView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   bool should_suppress_default_click(QMouseEvent* event) const;
@@ -46,6 +47,9 @@ class MultiDragDropTreeview : public QTreeView {
   void select_row_numbers(const std::vector<int>& rows);
 
   QPersistentModelIndex clicked_row_;
+  // The row of the last press kept from the view as a drag's possible start (a selected row): the
+  // view did not see that press, so a double-click on the row is taken here.
+  QPersistentModelIndex held_press_row_;
   std::vector<QPersistentModelIndex> initial_selection_;
   QTimer drag_timer_;
   bool is_dragging_ = false;

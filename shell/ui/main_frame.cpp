@@ -418,6 +418,12 @@ void MainFrame::set_run_service(RunService* service) {
   connect(service, &RunService::changedElsewhere, this, [this](const QString& workbook) {
     if (app_state().excel_file() == s(workbook)) reload_shown_sheet();
   });
+  connect(service, &RunService::workbookRescued, this, [this](const QString& workbook, const QString& rescued) {
+    if (app_state().excel_file() != s(workbook)) return;  // another file was opened meanwhile
+    app_logger().info("'" + nfc(s(workbook)) + "' 파일이 없어져, 출제한 문항을 저장한 새 파일 '" + nfc(s(rescued)) +
+                      "'을(를) 엽니다.");
+    open_with_fallback(rescued, false);
+  });
 }
 
 // --- login -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "shell/ui/message_boxes.hpp"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kestrin {
 namespace {
@@ -34,12 +35,23 @@ bool real_box(QWidget* parent, const MessageBoxRequest& r) {
   }
   QMessageBox box(icon, r.title, r.text, buttons, parent);
   box.setTextFormat(Qt::PlainText);
+  if (r.kind == BoxKind::Question && !r.yes_label.isEmpty()) {
+    box.setStandardButtons(QMessageBox::NoButton);
+    QPushButton* yes = box.addButton(r.yes_label, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(r.no_label, QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+  }
   return box.exec() != QMessageBox::No;
 }
 
-bool show(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
-  MessageBoxRequest r{kind, title, text};
+bool show(QWidget* parent, const MessageBoxRequest& r) {
   return handler() ? handler()(parent, r) : real_box(parent, r);
+}
+bool show(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
+  return show(parent, MessageBoxRequest{kind, title, text});
 }
 }  // namespace
 
@@ -53,6 +65,9 @@ void show_info(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind
 void show_warning(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind::Warning, t, x); }
 void show_error(QWidget* p, const QString& t, const QString& x) { show(p, BoxKind::Error, t, x); }
 bool ask_yes_no(QWidget* p, const QString& t, const QString& x) { return show(p, BoxKind::Question, t, x); }
+bool ask_yes_no(QWidget* p, const QString& t, const QString& x, const QString& yes_label, const QString& no_label) {
+  return show(p, MessageBoxRequest{BoxKind::Question, t, x, yes_label, no_label});
+}
 
 ChoiceHandler set_choice_handler(ChoiceHandler h) {
   ChoiceHandler old = std::move(choice_handler());

@@ -13,6 +13,9 @@ struct MessageBoxRequest {
   BoxKind kind;
   QString title;
   QString text;
+  // A question's own button texts (yes first); empty: the standard yes and no.
+  QString yes_label = {};
+  QString no_label = {};
 };
 
 // Shows a box and, for questions, returns the answer (true = yes/OK).
@@ -25,6 +28,10 @@ void show_info(QWidget* parent, const QString& title, const QString& text);
 void show_warning(QWidget* parent, const QString& title, const QString& text);
 void show_error(QWidget* parent, const QString& title, const QString& text);
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+// A yes/no question whose buttons say what they do ("닫기" / "취소"); the no button is the default
+// and Escape's, so a stray key never takes the action.
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text, const QString& yes_label,
+                const QString& no_label);
 
 // A question with Yes, No and Cancel; closing the box (or Escape) counts as Cancel. Tests answer
 // it through their own handler, as with the boxes above.

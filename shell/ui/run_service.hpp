@@ -27,6 +27,9 @@ class RunService : public QObject {
   // The run stopped because another program changed `workbook` (UI thread): the table shows the
   // file as it is now.
   void changedElsewhere(const QString& workbook);
+  // The run's `workbook` was gone, and the run saved its work to `rescued` instead (UI thread,
+  // after the run ended): the main window opens that file.
+  void workbookRescued(const QString& workbook, const QString& rescued);
   // The progress bar's busy sign on (true) or off (false).
   void busyChanged(bool busy);
   // Whether STOP can be pressed.

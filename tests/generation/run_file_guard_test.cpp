@@ -261,3 +261,79 @@ TEST_F(RunFileGuard, AFolderDeletedDuringARunAsksWhereTheWorkGoes) {
   EXPECT_TRUE(frame->monitoring_window()->toPlainText().contains(
       QStringLiteral("지금까지 출제한 문항은 모두 새 파일 '%1'에 저장했습니다.").arg(QString::fromStdString(chosen.string()))));
 }
+
+// After the rescue the new file is the open workbook: the table shows it, the path line and the
+// recent files name it, the log says so, and the next "행 삭제" works on it (read back by openpyxl).
+TEST_F(RunFileGuard, TheRescuedFileBecomesTheOpenWorkbook) {
+  items_from_standin("P002", [this] { std::filesystem::remove(path); });
+  run_over({"P001", "P002", "P003"});
+  const std::filesystem::path rescued = home / "guarded (복구).xlsx";
+  ASSERT_TRUE(std::filesystem::exists(rescued));
+  ASSERT_TRUE(wait_until([&] { return app_state().excel_file() == rescued.string(); }))
+      << "the open workbook is still " << app_state().excel_file().value_or("none");
+  const QString shown = QString::fromStdString(rescued.string());
+  EXPECT_TRUE(frame->filepath_label()->text().contains(shown)) << frame->filepath_label()->text().toStdString();
+  ASSERT_FALSE(frame->recent_files().empty());
+  EXPECT_EQ(frame->recent_files().front(), rescued.string());
+  const QString log = frame->monitoring_window()->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("출제한 문항을 저장한 새 파일 '%1'을(를) 엽니다.").arg(shown)))
+      << log.toStdString();
+  EXPECT_EQ(frame->get_sheetname(), QStringLiteral("대기열"));
+  const QuestionRows rows = frame->table_rows();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], "P001");
+
+  frame->select_rows({1}, 1);
+  frame->delete_row();
+  std::vector<std::string> ids;
+  const auto after = test::read_workbook(rescued);
+  for (const auto& row : after["cells"]["대기열"])
+    if (!row.empty() && row[0].is_string()) ids.push_back(row[0]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"P001", "P003", "P004", "P005"})) << after.dump();
+  EXPECT_FALSE(frame->monitoring_window()->toPlainText().contains(QStringLiteral("파일이 존재하지 않습니다")));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is written under the lost name";
+}
+
+// Another program that had the workbook open before the run saved P002 and P003 saves its copy
+// over them: the stop line says what the file holds, read back, and names the items gone, instead
+// of saying that every item saved so far is still there. When nothing was wiped it says so.
+TEST_F(RunFileGuard, TheStopLineSaysWhichSavedItemsTheOtherProgramsSaveWiped) {
+  const std::filesystem::path copy = home / "opened_elsewhere.xlsx";
+  items_from_standin("", [] {});
+  RunController* run = RunController::of(*frame);
+  const auto fetch = run->fetch_override;
+  run->fetch_override = [&](const GenerationRequest& r) -> std::optional<std::string> {
+    // P001 is saved when P002 is asked for: the other program opens the file then, and saves it
+    // when P004 is asked for, P002 and P003 having been saved meanwhile.
+    if (r.title == "P002") std::filesystem::copy_file(path, copy);
+    if (r.title == "P004") {
+      const auto w = test::run_python(
+          "import sys, openpyxl\n"
+          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+          "wb['대기열']['C1'] = '외부 메모'\n"
+          "wb.save(sys.argv[2])\n",
+          {copy.string(), path.string()});
+      EXPECT_EQ(w.exit_code, 0) << w.err;
+    }
+    return fetch(r);
+  };
+  run_over({"P001", "P002", "P003", "P004", "P005"});
+  std::vector<std::string> made;
+  const auto book = test::read_workbook(path);
+  for (const auto& row : book["cells"][kRunKey]) made.push_back(row[0]);
+  ASSERT_EQ(made, (std::vector<std::string>{"P001"})) << "the other program's save holds P001 only: " << book.dump();
+
+  const QString log = frame->monitoring_window()->toPlainText();
+  EXPECT_FALSE(log.contains(QStringLiteral("지금까지 저장된 문항은 파일에 그대로 있습니다"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("다른 프로그램의 저장으로 지금까지 저장한 문항 3개 중 2개가 파일에서 "
+                                          "사라졌습니다: 주제_Normal 'P002', 주제_Normal 'P003'. 나머지 1개는 파일에 있습니다.")))
+      << log.toStdString();
+  if (const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    QCoreApplication::processEvents();
+    root->grab().save(QString::fromLocal8Bit(dir) + "/run_stop_line_items_wiped.png");
+  }
+}
