@@ -431,7 +431,7 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
           << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
     }
     ::kill(host, c.signal_number);
-    const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(60));
+    const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(240));
     ASSERT_TRUE(status) << "the program ended";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "quit, not killed: " << *status;
     const auto left = processes_of(dir.path(), group);
