@@ -328,8 +328,8 @@ TEST_F(WindowEndToEnd, AnExportLogging100000LinesLeavesTheWindowAnsweringAndTheN
   QPlainTextEdit* box = frame->monitoring_window();
   auto last_line = [&] { return box->document()->lastBlock().previous().text(); };
   const QString before = last_line();
-  const auto watch = test::watch_until([&] { return last_line().startsWith("편집본 경로: "); },
-                                       [&] { return last_line() != before; });
+  const auto watch =
+      test::watch_until([&] { return last_line().startsWith("편집본 경로: "); }, [&] { return last_line() != before; });
   ASSERT_TRUE(last_line().startsWith("편집본 경로: ")) << last_line().toStdString();
   EXPECT_GE(watch.turns_midway, 3) << "the window did not answer while the box took the lines (its longest wait "
                                    << watch.longest_ms << " ms)";

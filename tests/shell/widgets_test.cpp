@@ -118,7 +118,8 @@ TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFol
     QElapsedTimer clock;
     clock.start();
     const double cpu_started = test::thread_cpu_seconds();
-    for (int i = 0; i < lines; ++i) (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
+    for (int i = 0; i < lines; ++i)
+      (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
     const QString newest = QString::fromStdString(tag + std::to_string(lines - 1));
     Taken taken;
     taken.watch = test::watch_until([&] { return last_line() == newest; }, [&] { return last_line() != before; });
