@@ -489,7 +489,9 @@ TEST(ThumbnailMaker, OneConversionPerTemplateAndAFailureWaitsUntilTheTemplateCha
 TEST(CoverThumbnails, RealLibreOfficeRenderOfTheDefaultCover) {
   TempDir dir;
   fs::copy_file(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx", dir / "bookcover01.docx");
-  const auto made = generate_thumbnails_for_docx(dir.path(), ThumbnailOptions{});
+  ThumbnailOptions options;
+  options.timeout_ms = 480'000;  // the render is tested, not the limit: a busy machine may take minutes
+  const auto made = generate_thumbnails_for_docx(dir.path(), options);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_TRUE(made[0].png) << "LibreOffice and poppler made the thumbnail";
   const QImage image(QString::fromStdString(made[0].png->string()));
