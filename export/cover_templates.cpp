@@ -72,11 +72,17 @@ bool group_has_live_member(pid_t group) {
 #endif
 }
 
-// Ends every process of the group and waits for the launcher and the rest of the group.
+// Ends every process of the group and waits for the launcher and the rest of the group, until
+// they are gone: only then may the run's folder go, or an office still ending (a large process,
+// on a busy machine, may take seconds) would be left running beside it. The minute only bounds a
+// process that cannot die (stuck in the kernel).
 void end_group(QProcess& process, pid_t group) {
   ::kill(-group, SIGKILL);
-  process.waitForFinished(5'000);
-  for (int i = 0; i < 250 && group_has_live_member(group); ++i)
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (process.state() != QProcess::NotRunning && !process.waitForFinished(100) &&
+         std::chrono::steady_clock::now() < give_up) {
+  }
+  while (group_has_live_member(group) && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 

@@ -148,7 +148,7 @@ std::vector<std::string> list_faults(QComboBox* menu, const QString& shot, int& 
   QAbstractItemView* view = menu->view();
   QElapsedTimer t;
   t.start();
-  while (!view->isVisible() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!view->isVisible() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   QCoreApplication::processEvents();
   // The pointer rests on an entry (the second, where there is one), which the list marks.
   const int pointed = std::min(1, menu->count() - 1);
@@ -339,7 +339,7 @@ TEST_P(WindowAppearance, EveryOpenedWindowsTextStandsOffItsFace) {
     frame->openers.open(name, args.count(name) ? args.at(name) : OpenerArgs{});
     QElapsedTimer t;
     t.start();
-    while (!measured && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!measured && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
   }
   EXPECT_GE(seen_windows.size(), 30u);

@@ -39,7 +39,7 @@ class EditorActionsTest : public EditorFixture {
 
   bool wait_done(QuestionEditorWindow* w) {
     QPointer<QuestionEditorWindow> p(w);
-    return wait_until([&] { return !p || !p->action_running(); }, 15000) &&
+    return wait_until([&] { return !p || !p->action_running(); }, 120000) &&
            wait_until([] { return !app_state().processing_flag.load(); });
   }
   size_t calls(const char* route) { return standin->requests(route).size(); }
@@ -240,7 +240,7 @@ TEST_F(EditorActionsTest, OneActionAtATimeAndAClosedEditorStillEndsIt) {
   w->close();  // the close box, mid-action
   QCoreApplication::processEvents();
   EXPECT_EQ(editor(), nullptr);
-  ASSERT_TRUE(wait_until([] { return !app_state().processing_flag.load(); }, 15000));
+  ASSERT_TRUE(wait_until([] { return !app_state().processing_flag.load(); }, 120000));
   EXPECT_EQ(calls("/process_passage"), 1u);
   EXPECT_EQ(calls("/process_재해설"), 0u);
   EXPECT_EQ(frame->progressbar()->maximum(), 100);
@@ -265,7 +265,7 @@ TEST_F(EditorActionsTest, AMoveAfterAFinalFailureWaitsForTheWorker) {
   });
   auto* w = open_row(QStringLiteral("빈칸추론_Normal"), 0);
   w->reprocess();
-  ASSERT_TRUE(wait_until([] { return !app_state().processing_flag.load(); }, 15000));
+  ASSERT_TRUE(wait_until([] { return !app_state().processing_flag.load(); }, 120000));
   EXPECT_TRUE(w->action_running());
   boxes.clear();
   w->next_row();

@@ -35,7 +35,7 @@ class EditorAppearanceTest : public EditorFixture {
   }
   void use_dark() { dark = std::make_unique<DarkPalette>(); }
   bool wait_done(QuestionEditorWindow* w) {
-    return wait_until([&] { return !w->action_running(); }, 15000) &&
+    return wait_until([&] { return !w->action_running(); }, 120000) &&
            wait_until([] { return !app_state().processing_flag.load(); });
   }
   std::unique_ptr<DarkPalette> dark;

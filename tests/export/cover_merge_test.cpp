@@ -5,11 +5,13 @@
 #include <chrono>
 
 #include "converter_fixture.hpp"
+#include "cpu_clock.hpp"
 #include "export/cover_merge.hpp"
 #include "export/doc_format.hpp"
 #include "export/state_files.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/docx/docx_package.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "tests/platform/package_shapes.hpp"
 #include "test_support.hpp"
@@ -272,7 +274,8 @@ TEST(CoverMerge, CoverCasesThroughTheMergeRereadInPythonDocx) {
     CoverMergeInput in{cover, {"2025 서울고", "", ""}, export_style_specs(style)};
     const auto started = std::chrono::steady_clock::now();
     const Status merged = merge_cover(doc, in);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "refused or merged promptly";
+    // Bounds a runaway only (a bomb walked in full); the walks' cost is held below.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << "refused or merged, not stuck";
     if (!c.merges) {
       ASSERT_FALSE(merged);
       EXPECT_NE(merged.message().find(cover.filename().string()), std::string::npos) << merged.message();
@@ -591,9 +594,11 @@ print(json.dumps(out))
   return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
 }
 
-TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInMoments) {
+TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInATimeNearTheirParse) {
   // Each took the merge 10 to 40 seconds (a walk of every paragraph or style per item), with the
-  // export window frozen.
+  // export window frozen: some hundred times the cover's own parse. A merge in one walk costs a
+  // few parses (bench/cover_bench.cpp holds it near three); both are CPU time of this thread, so
+  // a busy machine does not move the ratio.
   struct Case {
     const char* kind;
     const char* field;
@@ -609,11 +614,15 @@ TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInMoments) {
     SCOPED_TRACE(c.kind);
     TempDir dir;
     const auto cover = test::cover_variant(dir, c.kind);
-    const auto started = std::chrono::steady_clock::now();
+    const double parse_started = test::thread_cpu_seconds();
+    ASSERT_TRUE(docx::DocxPackage::open(cover, docx::DocxLimits::cover_template()));
+    const double parse = test::thread_cpu_seconds() - parse_started;
+    const double started = test::thread_cpu_seconds();
     const Status merged = merge_for_export(cover, dir / "merged.docx");
-    const auto took = std::chrono::steady_clock::now() - started;
+    const double took = test::thread_cpu_seconds() - started;
     ASSERT_TRUE(merged) << merged.message();
-    EXPECT_LT(took, std::chrono::seconds(5));
+    std::printf("%s: merge %.0f ms of CPU, %.1fx its parse\n", c.kind, took * 1e3, took / parse);
+    EXPECT_LT(took, 25 * parse) << "the merge walked the cover again per item";
     const auto counts = xml_counts(dir / "merged.docx");
     EXPECT_EQ(counts["blank"], "굴림 6.0");
     if (c.expected) {

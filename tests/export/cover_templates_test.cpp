@@ -30,7 +30,7 @@ using test::TempDir;
 namespace fs = std::filesystem;
 
 // A stand-in for LibreOffice: records its arguments, then writes "<stem>.pdf" into --outdir
-// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep"). "office" and "group"
+// (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep", five minutes). "office" and "group"
 // start a child and sleep; "office" first makes what LibreOffice has made when it is ended while
 // it saves the PDF: a folder in its TMPDIR, its temporary file and its lock file in --outdir.
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
@@ -46,7 +46,7 @@ done
 stem=$(basename "$last" .docx)
 case ")" + mode + R"(" in
   pdf) printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 140]>>endobj\ntrailer<</Root 1 0 R>>\n' > "$out/$stem.pdf" ;;
-  sleep) sleep 30 ;;
+  sleep) sleep 300 ;;
   office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
           : > "$out/lu1234save.tmp"; echo ",teacher,host,now,$TMPDIR;" > "$out/.~lock.$stem.pdf#"
           echo $$ > ")" + (dir / "launcher.pid").string() + R"("
@@ -113,7 +113,8 @@ TEST(CoverThumbnails, StandInConverterOutcomes) {
   options.timeout_ms = 300;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(docx_first_page_to_image(folder / "-first.docx", folder / "-first.png", options));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  // Far below the converter's five minutes, far above any machine's time to stop it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << "the limit stopped the converter";
 }
 
 TEST(CoverThumbnails, UnwritableFolderUsesTheCache) {
@@ -149,6 +150,7 @@ std::string pid_in(const fs::path& file) {
   return t;
 }
 
+// Waits (at most `limit`, which bounds a failure only) for `file` to hold a pid.
 bool wait_for_file(const fs::path& file, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!fs::exists(file) || pid_in(file).empty()) {
@@ -168,11 +170,17 @@ TEST(CoverThumbnails, TheTimeLimitEndsTheConverterAndEverythingItStarted) {
   touch(dir / "cover.docx");
   ThumbnailOptions options;
   options.converter = {standin_converter(dir, "group").string()};
-  options.timeout_ms = 700;
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(docx_first_page_to_image(dir / "cover.docx", dir / "cover.png", options));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(1))) << "the stand-in started its child";
+  // The limit must fall once the stand-in has started its child (it then writes launcher.pid),
+  // which a loaded machine may take long to do: the limit doubles until a run got that far.
+  for (options.timeout_ms = 700;; options.timeout_ms *= 2) {
+    fs::remove(dir / "child.pid");
+    fs::remove(dir / "launcher.pid");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(docx_first_page_to_image(dir / "cover.docx", dir / "cover.png", options));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << "the limit stopped the converter";
+    if (!pid_in(dir / "launcher.pid").empty() || options.timeout_ms > 60'000) break;
+  }
+  ASSERT_FALSE(pid_in(dir / "child.pid").empty()) << "the stand-in started its child";
   EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid"))) << "the converter itself";
   EXPECT_FALSE(process_runs(pid_in(dir / "child.pid"))) << "the process it started";
 }
@@ -184,16 +192,17 @@ TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
   touch(folder / "slow.docx");
   ThumbnailOptions options;
   options.converter = {standin_converter(dir, "group").string()};
-  options.timeout_ms = 120'000;
+  options.timeout_ms = 600'000;
   std::atomic<int> done_calls{0};
   {
     ThumbnailMaker maker;
     maker.request(folder, options, [&](std::vector<CoverTemplate>) { ++done_calls; });
-    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(10)));
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::minutes(2)));
     const auto started = std::chrono::steady_clock::now();
     maker.cancel();  // the window closed
     maker.wait_idle();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // The converter would sleep five minutes: the cancel ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2));
     EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid")));
     EXPECT_FALSE(process_runs(pid_in(dir / "child.pid")));
     EXPECT_FALSE(maker.failures().failed_before(folder / "slow.docx")) << "a cancelled run is no failure";
@@ -201,7 +210,7 @@ TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
     fs::remove(dir / "child.pid");
     fs::remove(dir / "launcher.pid");
     maker.request(folder, options, [&](std::vector<CoverTemplate>) { ++done_calls; });
-    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(10))) << "a cancelled template is tried again";
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::minutes(2))) << "a cancelled template is tried again";
   }  // the program quits: the worker is joined
   EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid")));
   EXPECT_FALSE(process_runs(pid_in(dir / "child.pid")));
@@ -230,7 +239,7 @@ TEST(ConverterQuit, TerminationSignalsEndTheProgramTheConverterGroupAndItsFolder
       ::execl(KESTRIN_QUIT_HOST, KESTRIN_QUIT_HOST, folder.c_str(), converter.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::seconds(20))) << "the converter started";
+    ASSERT_TRUE(wait_for_file(dir / "child.pid", std::chrono::minutes(2))) << "the converter started";
     const std::string converter_tmp = test::read_or_missing(dir / "tmpdir.txt");
     EXPECT_EQ(converter_tmp.rfind((tmp / "kestrin-converter-").string(), 0), 0u) << converter_tmp;
     ::kill(host, signal_number);
@@ -422,7 +431,7 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
           << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
     }
     ::kill(host, c.signal_number);
-    const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(60));
+    const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(240));
     ASSERT_TRUE(status) << "the program ended";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "quit, not killed: " << *status;
     const auto left = processes_of(dir.path(), group);
@@ -480,7 +489,9 @@ TEST(ThumbnailMaker, OneConversionPerTemplateAndAFailureWaitsUntilTheTemplateCha
 TEST(CoverThumbnails, RealLibreOfficeRenderOfTheDefaultCover) {
   TempDir dir;
   fs::copy_file(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx", dir / "bookcover01.docx");
-  const auto made = generate_thumbnails_for_docx(dir.path(), ThumbnailOptions{});
+  ThumbnailOptions options;
+  options.timeout_ms = 480'000;  // the render is tested, not the limit: a busy machine may take minutes
+  const auto made = generate_thumbnails_for_docx(dir.path(), options);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_TRUE(made[0].png) << "LibreOffice and poppler made the thumbnail";
   const QImage image(QString::fromStdString(made[0].png->string()));

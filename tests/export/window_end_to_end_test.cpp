@@ -15,6 +15,7 @@
 #include <chrono>
 
 #include "converter_fixture.hpp"
+#include "cpu_clock.hpp"
 #include "platform/atomic_file.hpp"
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
@@ -288,9 +289,9 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
     session->applyoption_var = "1";
     shot(window, "large-export-window.png");
     FileDialog::set_next_file_name(QString::fromStdString(out.string()));
-    const auto started = std::chrono::steady_clock::now();
+    const double started = test::process_cpu_seconds();
     window->submit();
-    return std::chrono::steady_clock::now() - started;
+    return test::process_cpu_seconds() - started;
   };
   // Paragraphs by style, as python-docx reads the file ({} when it cannot).
   auto styles_of = [](const std::filesystem::path& file) {
@@ -301,7 +302,7 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
     return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
   };
   test::LogCapture log;
-  export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
+  const double with_cover = export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
   auto styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 1) << "a whole document with its cover replaced the earlier one";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);
@@ -309,8 +310,11 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
   // Ten million empty paragraphs in a small cover: refused at once, the export has no cover.
   const auto flood = test::cover_variant(home, "flood");
   EXPECT_LT(std::filesystem::file_size(flood), 2u << 20);
-  const auto took = export_with_cover(flood);
-  EXPECT_LT(took, std::chrono::seconds(60)) << "the window is back within the export's own time";
+  // The cover is refused before it is read: the export costs what the one with the real cover
+  // cost (CPU time of the whole program, which a busy machine does not move), not a walk of ten
+  // million paragraphs.
+  const double took = export_with_cover(flood);
+  EXPECT_LT(took, 3 * with_cover) << "the window is back within the export's own time";
   styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 0) << "no cover";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);
@@ -350,12 +354,16 @@ TEST_F(WindowEndToEnd, AnExportLogging100000LinesLeavesTheWindowAnsweringAndTheN
   window->submit();
   ASSERT_TRUE(std::filesystem::exists(out));
 
-  // From the export's return until the box shows its last line: the longest a 10 ms timer waits.
+  // From the export's return until the box shows its last line the window answers: its thread
+  // handles other events between the box's appends.
   QPlainTextEdit* box = frame->monitoring_window();
   auto last_line = [&] { return box->document()->lastBlock().previous().text(); };
-  const qint64 longest = test::longest_wait_until([&] { return last_line().startsWith("편집본 경로: "); });
+  const QString before = last_line();
+  const auto watch =
+      test::watch_until([&] { return last_line().startsWith("편집본 경로: "); }, [&] { return last_line() != before; });
   ASSERT_TRUE(last_line().startsWith("편집본 경로: ")) << last_line().toStdString();
-  EXPECT_LT(longest, 1000) << "ms the window did not answer";
+  EXPECT_GE(watch.turns_midway, 3) << "the window did not answer while the box took the lines (its longest wait "
+                                   << watch.longest_ms << " ms)";
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR")) {
     root->show_frame(MainApp::Frame::Main);
     QCoreApplication::processEvents();

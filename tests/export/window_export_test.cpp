@@ -281,7 +281,7 @@ TEST_F(ExportWindowTest, OverALongQueueTheBoxFillsOffTheWindowsThreadOneReadAtAT
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))
     w->grab().save(QString::fromStdString((std::filesystem::path(d) / "export-long-queue-filling.png").string()));
   test::wait_for_queue_fetch(w);
-  EXPECT_LT(opening.longest_ms(), 1000) << "the window went unanswered while it opened";
+  EXPECT_LT(opening.longest_ms(), read_ms) << "the window waited for the read while it opened";
   EXPECT_EQ(lines(w), kLongQueueRows);
   EXPECT_TRUE(w->passage_box()->isEnabled());
   EXPECT_TRUE(w->button("편집본 추출")->isEnabled());
@@ -294,9 +294,7 @@ TEST_F(ExportWindowTest, OverALongQueueTheBoxFillsOffTheWindowsThreadOneReadAtAT
   EXPECT_TRUE(w->fetching());
   EXPECT_EQ(lines(w), 0) << "read on the window's thread";
   test::wait_for_queue_fetch(w);
-  const qint64 longest = pressed.longest_ms();
-  EXPECT_LT(longest, 1000) << "the window went unanswered";
-  EXPECT_LT(longest, read_ms) << "the window waited for the read";
+  EXPECT_LT(pressed.longest_ms(), read_ms) << "the window waited for the read";
   EXPECT_EQ(lines(w), kLongQueueRows) << "one read appended, not three";
   EXPECT_TRUE(w->passage_box()->toPlainText().endsWith(QStringLiteral("\nP%1\n").arg(kLongQueueRows)));
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))

@@ -92,7 +92,7 @@ class MakeqWindowTest : public ::testing::Test {
   void settle() {
     QElapsedTimer t;
     t.start();
-    while (host->opening() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (host->opening() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_FALSE(host->opening());
   }
 
@@ -183,7 +183,7 @@ TEST_F(MakeqWindowTest, ARefusedSubmissionKeepsTheWindowAndItsContent) {
   // The queue button fills the box again; then a typed id reaches the option openers.
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   w->button(SelectionTab::Questions, "대기열 가져오기")->click();
-  ASSERT_TRUE(filled.wait(10000));
+  ASSERT_TRUE(filled.wait(120000));
   EXPECT_EQ(w->passage_box(SelectionTab::Questions)->toPlainText(), "1-1\n1-2\n1-3\n");
   EXPECT_EQ(host->문제출제_passage_ids(), "1-1\n1-2\n1-3");
 

@@ -1,6 +1,7 @@
 // The main window while a run writes item after item: a sheet the table does not show is not read
 // back into it (the teacher's place in the shown sheet stays), the shown sheet is read back off the
-// window's thread, and the window answers all the while (a timer on its thread never waits a second).
+// window's thread, and the window answers all the while (it answers while an item is made, and a
+// timer on its thread never waits as long as the run takes).
 // The same for "Make Questions" over a long queue: its window shows at once and its boxes fill
 // when the queue, read off the window's thread, is in; "대기열 가져오기" and "수동출제" read off it too.
 #include <gtest/gtest.h>
@@ -113,9 +114,20 @@ TEST_F(RunWindowAnswers, ARunIntoAnotherSheetLeavesTheShownQueueWhereTheTeacherW
 TEST_F(RunWindowAnswers, TheShownSheetShowsEachItemAndTheWindowAnswersMeanwhile) {
   make_book(200, 3000);
   show(kWrittenSheet);
+  RunController* run = RunController::of(*frame);
+  test::AnswersDuringWork answers;
+  run->fetch_override = [&answers](const GenerationRequest& r) -> std::optional<std::string> {
+    answers.check();
+    return sample_result_text(r.sheet_type, r.title, r.passage);
+  };
+  QElapsedTimer clock;
+  clock.start();
   test::WindowWaits waits;
   run_items(4);
-  EXPECT_LT(waits.longest_ms(), 1000) << "the window went unanswered";
+  const qint64 run_ms = clock.elapsed();
+  EXPECT_TRUE(answers.ran_off_window_thread()) << "the items were made on the window's thread";
+  EXPECT_TRUE(answers.window_answered()) << "the window waited while an item was made";
+  EXPECT_LT(waits.longest_ms(), run_ms) << "the window waited for the run";
   const QuestionRows rows = frame->table_rows();
   ASSERT_GE(rows.size(), 3004u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[3000 + static_cast<size_t>(i)][0], "P" + std::to_string(i + 1));
@@ -162,6 +174,16 @@ class MakeQuestionsOverALongQueue : public RunWindowAnswers {
 
 TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsAnswer) {
   show(kWrittenSheet);  // Make Questions goes to the queue itself
+  test::AnswersDuringWork answers;
+  std::atomic<qint64> read_ms{0};
+  host->model().read_queue_ids = [&answers, &read_ms](const std::filesystem::path& p) {
+    answers.check();
+    QElapsedTimer clock;
+    clock.start();
+    QueueIdsRead r = read_queue_passage_ids(p);
+    read_ms = clock.elapsed();
+    return r;
+  };
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   test::WindowWaits waits;
   frame->openers.open(opener::kMakeQuestions);
@@ -181,7 +203,10 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
   shot("makeq-long-queue-filling.png");
 
   ASSERT_TRUE(filled.wait(60000));
-  EXPECT_LT(waits.longest_ms(), 1000) << "the window went unanswered";
+  EXPECT_TRUE(answers.ran_off_window_thread()) << "the queue was read on the window's thread";
+  EXPECT_TRUE(answers.window_answered()) << "the window waited for the queue's read";
+  const qint64 longest = waits.longest_ms();
+  EXPECT_LT(longest, read_ms.load()) << "the window waited for the read";
   expect_every_queue_id("opened");
   for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest}) {
     EXPECT_TRUE(w->passage_box(tab)->isEnabled());
@@ -248,7 +273,6 @@ TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer
   ASSERT_TRUE(filled.wait(60000));
   // Read on the window's thread, the read alone would keep it waiting: it waits for the fill only.
   const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, 1000) << "the window went unanswered";
   EXPECT_LT(longest, read_ms.load()) << "the window waited for the read";
   EXPECT_EQ(reads.load(), 1) << "reads stacked";
   expect_every_queue_id("fetched");
@@ -287,7 +311,6 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
     ASSERT_TRUE(counted.wait(60000));
   }
   const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, 1000) << "the window went unanswered";
   EXPECT_LT(longest, count_ms) << "the window waited for the count";
   QCoreApplication::processEvents();
   EXPECT_EQ(counted.count(), 1) << "counts stacked";

@@ -49,7 +49,7 @@ inline bool press_and_wait(intake::TwoListPicker* picker, QPushButton* button,
   button->click();
   QElapsedTimer t;
   t.start();
-  while (!done && alive && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done && alive && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (alive) QObject::disconnect(c);
   return ok;
 }

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTest>
-#include <chrono>
 #include <fstream>
 
 #include "generation/ui/mocktest/manual_launch.hpp"
@@ -361,32 +360,18 @@ class ComposerAtItsUpperCount : public test::OptionsFixture {
   QStringList handed_titles;
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kComposerTimed = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kComposerTimed = false;
-#else
-constexpr bool kComposerTimed = true;
-#endif
-#else
-constexpr bool kComposerTimed = true;
-#endif
-
-TEST_F(ComposerAtItsUpperCount, OpensWithAThousandRowsInAFewSecondsAndShowsTheLast) {
+TEST_F(ComposerAtItsUpperCount, OpensWithAThousandRowsWithoutBuildingThemAllAndShowsTheLast) {
   nlohmann::ordered_json queue = nlohmann::ordered_json::array();
   for (int i = 1; i <= kMaxManualItems; ++i) queue.push_back({"P" + std::to_string(i), "Passage."});
   open_workbook(queue);
-  const auto t0 = std::chrono::steady_clock::now();
   frame->openers.open(opener::kManualMockTestComposer, {{"count", kMaxManualItems}});
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  QCoreApplication::processEvents();
   auto* w = find_window<ManualMocktestPopup>();
   ASSERT_NE(w, nullptr);
-  // Building every row's menus in full took about nine seconds here; it now takes under one.
-  if (kComposerTimed) {
-    EXPECT_LT(seconds, 4.0);
-  }
+  // Building every row's menus in full before the window showed took about nine seconds here: it
+  // shows with the rows a screen holds and builds the rest in steps (bench/composer_bench.cpp
+  // holds the opening's time against a later opening).
+  EXPECT_LT(w->built_rows(), kMaxManualItems) << "the window waited for every row to be built";
   ASSERT_EQ(w->row_count(), kMaxManualItems);
   const int last = kMaxManualItems - 1;
   EXPECT_EQ(w->number_text(last), "1000");

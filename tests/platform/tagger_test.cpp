@@ -17,9 +17,9 @@ const LexiconTagger& shared_tagger() {
     auto t = LexiconTagger::load();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    // Loading is the start-up's slowest step: bench/tagger_bench.cpp holds its cost against reading
+    // the same files, in one run; here it is only shown.
     std::fprintf(stderr, "tagger loaded in %lld ms (%zu words)\n", static_cast<long long>(ms), t->lexicon_size());
-    // Loading is the start-up's slowest step; it must stay well under a second or two.
-    EXPECT_LT(ms, 3000);
     return t;
   }();
   return *tagger;

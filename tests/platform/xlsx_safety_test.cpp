@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
+#include "tests/support/cpu_clock.hpp"
 
 namespace kestrin::xlsx {
 namespace {
@@ -608,18 +609,29 @@ TEST(XlsxSafety, ACharacterReferenceToHalfASurrogatePairIsReplacedOnRead) {
   EXPECT_EQ(rows[0][2].text, "가");
 }
 
-// Deleting a sheet with thousands of parts of its own takes well under a second (it was 35 s).
+// Deleting a sheet with thousands of parts of its own costs about what opening the workbook and
+// writing it again costs (it was 35 s, a walk of every part per relationship: some hundred times
+// that). Both are CPU time of this thread, so a busy machine does not move the ratio.
 TEST(XlsxSafety, DeletingASheetIsLinearInItsRelationships) {
   test::TempDir dir;
   const auto file = dir / "many.xlsx";
   make_hostile(file, "many-relationships");
+  const double anchor_started = test::thread_cpu_seconds();
+  {
+    Workbook copy;
+    expect_ok(copy.open(file));
+    expect_ok(copy.save_as(dir / "copy.xlsx"));
+  }
+  const double anchor = test::thread_cpu_seconds() - anchor_started;
   Workbook wb;
+  const double start = test::thread_cpu_seconds();
   expect_ok(wb.open(file));
-  auto start = std::chrono::steady_clock::now();
   expect_ok(wb.delete_sheet("first"));
   expect_ok(wb.save());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
+  const double took = test::thread_cpu_seconds() - start;
+  std::printf("delete and save: %.0f ms of CPU, %.1fx an open and a save of the same workbook\n", took * 1e3,
+              took / anchor);
+  EXPECT_LT(took, 25 * anchor) << "the delete walked every part per relationship";
   auto entries = testing::zip_entries(file);
   for (const auto& [name, data] : entries) EXPECT_EQ(name.find("media/"), std::string::npos) << name;
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], nlohmann::json({"second"}));

@@ -22,7 +22,7 @@ namespace kestrin {
 namespace {
 
 template <typename Pred>
-bool spin_until(Pred done, int ms = 5000) {
+bool spin_until(Pred done, int ms = 120000) {
   QElapsedTimer t;
   t.start();
   for (;;) {

@@ -303,7 +303,7 @@ TEST_F(ToolsFindReplace, AReplacementThatWouldPassTheCellLimitIsRefusedForThatCe
 }
 
 // For review under Xvfb (with KESTRIN_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb): a replace over
-// every sheet of a 16,000-row queue whose every row holds the word, through the window, timed,
+// every sheet of a 16,000-row queue whose every row holds the word, through the window, its time shown,
 // with the main window saved as a PNG afterwards. The benchmark (bench/replace_bench.cpp) holds
 // its cost against one save in every run; this shows the window at that size.
 TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
@@ -328,7 +328,6 @@ TEST_F(ToolsFindReplace, AReplaceOverEverySheetOfSixteenThousandRowsForReview) {
   const qint64 ms = clock.elapsed();
   std::printf("replace over every sheet of 16,000 rows through the window: %lld ms\n", static_cast<long long>(ms));
   EXPECT_EQ(box_texts(), QStringList{"완료 | 총 16001개의 항목이 교체되었습니다."});
-  EXPECT_LT(ms, 5000);
   root->resize(1100, 650);
   root->show_frame(MainApp::Frame::Main);
   root->show();

@@ -17,6 +17,7 @@
 #include "shell/ui/question_row_model.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
+#include "cpu_clock.hpp"
 #include "event_loop.hpp"
 
 using namespace kestrin;
@@ -82,12 +83,14 @@ TEST_F(TextHandlerFlood, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNe
     else
       logger.error(line(i));
   }
-  // The window's answer time while the box takes them in.
+  // The window answers while the box takes them in: its thread handles other events between the
+  // box's appends (taken in at one go, there would be no turn of the event loop in between).
   const QString newest = QString::fromStdString(line(kLines - 1));
   auto last_line = [&] { return box.document()->lastBlock().previous().text(); };
-  const qint64 longest = test::longest_wait_until([&] { return last_line() == newest; });
+  const auto watch = test::watch_until([&] { return last_line() == newest; }, [&] { return !last_line().isEmpty(); });
   ASSERT_EQ(last_line(), newest);
-  EXPECT_LT(longest, 1000) << "ms the window did not answer";
+  EXPECT_GE(watch.turns_midway, 3) << "the window did not answer while the box took the lines (its longest wait "
+                                   << watch.longest_ms << " ms)";
   // The newest 20,000 lines in the order logged, each followed by a line break, errors red.
   QTextDocument* doc = box.document();
   ASSERT_EQ(doc->blockCount(), TextHandler::kMaxLines + 1);
@@ -103,10 +106,28 @@ TEST_F(TextHandlerFlood, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNe
 TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFollowTheNewest) {
   // A second flood in one session pushed the first one's 20,000 lines out one by one, at twice
   // the cost of the first flood.
+  // What the window's thread did while the box took the flood, and how long the box took.
+  struct Taken {
+    test::LoopWatch watch;
+    qint64 ms = 0;
+    double cpu = 0;  // seconds of this thread's CPU time, the logging and every append
+  };
   auto flood = [&](const std::string& tag, int lines) {
-    for (int i = 0; i < lines; ++i) (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
+    auto last_line = [&] { return box.document()->lastBlock().previous().text(); };
+    const QString before = last_line();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_started = test::thread_cpu_seconds();
+    for (int i = 0; i < lines; ++i)
+      (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
     const QString newest = QString::fromStdString(tag + std::to_string(lines - 1));
-    return test::longest_wait_until([&] { return box.document()->lastBlock().previous().text() == newest; });
+    Taken taken;
+    taken.watch = test::watch_until([&] { return last_line() == newest; }, [&] { return last_line() != before; });
+    taken.ms = clock.elapsed();
+    taken.cpu = test::thread_cpu_seconds() - cpu_started;
+    std::printf("%s: %d lines in %lld ms, %.0f ms of CPU, the window answering in %d turns between\n", tag.c_str(),
+                lines, static_cast<long long>(taken.ms), taken.cpu * 1e3, taken.watch.turns_midway);
+    return taken;
   };
   QTextDocument* doc = box.document();
   struct Step {
@@ -118,9 +139,19 @@ TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFol
       {"b", 25'000, "b5000"},  // fills the box by itself
       {"c", 3, "b5003"},       // follows it: the oldest three leave
   };
+  double first_cpu = 0;  // what the first flood cost
   for (const Step& step : steps) {
     SCOPED_TRACE(step.tag);
-    EXPECT_LT(flood(step.tag, step.lines), 1000) << "ms the window did not answer";
+    const Taken taken = flood(step.tag, step.lines);
+    // The second flood replaces the first at once: it costs about what the first cost.
+    if (step.tag == "a") first_cpu = taken.cpu;
+    if (step.tag == "b") {
+      EXPECT_LT(taken.cpu, 1.5 * first_cpu) << "the first flood's lines left one by one";
+    }
+    // A flood of more lines than one append takes leaves the window answering between appends.
+    if (step.lines > TextHandler::kBatchLines) {
+      EXPECT_GE(taken.watch.turns_midway, 3) << "the window did not answer while the box took it";
+    }
     ASSERT_EQ(doc->blockCount(), TextHandler::kMaxLines + 1);
     EXPECT_EQ(doc->firstBlock().text().toStdString(), step.first_block);
     EXPECT_EQ(doc->lastBlock().text(), "");

@@ -62,7 +62,7 @@ class ShellFixture : public ::testing::Test {
   // Runs the event loop until `done` holds or the time is up; true when it held (the look that
   // saw it answers, so a state that passes at once still counts).
   template <typename Pred>
-  bool wait_until(Pred done, int ms = 10000) {
+  bool wait_until(Pred done, int ms = 120000) {
     QElapsedTimer t;
     t.start();
     for (;;) {
