@@ -62,7 +62,7 @@ std::map<std::string, std::string> rw_computed(const fs::path& file, const fs::p
                                      dir);
   EXPECT_TRUE(r.ok()) << r.last_run.err;
   std::map<std::string, std::string> out;
-  for (const std::string sheet : {std::string(kRwSheet), std::string("Other")})
+  for (const std::string& sheet : {std::string(kRwSheet), std::string("Other")})
     out[sheet] = test::read_or_missing(dir / (file.stem().string() + "-" + sheet + ".csv"));
   return out;
 }
