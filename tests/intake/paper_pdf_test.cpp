@@ -12,6 +12,7 @@
 
 #include "intake/answer_fill.hpp"
 #include "intake/ui/passage_editor.hpp"
+#include "passage_editor_fixture.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 #include "intake/text_util.hpp"
@@ -75,21 +76,8 @@ namespace paper_pdf_window {
 
 using intake::PassageEditor;
 
-class PaperPdfWindowTest : public MainWindowFixture {
+class PaperPdfWindowTest : public PassageEditorWindowFixture {
  protected:
-  PassageEditor* open_editor() {
-    frame->button_1_clicked();
-    QCoreApplication::processEvents();
-    PassageEditor* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* e = qobject_cast<PassageEditor*>(w); e && e->isVisible()) editor = e;
-    EXPECT_NE(editor, nullptr);
-    if (editor) {
-      QApplication::setActiveWindow(editor);
-      EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
-    }
-    return editor;
-  }
   static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
   static QPushButton* button(PassageEditor* e, const char* name) {
     return e->findChild<QPushButton*>(QString::fromUtf8(name));

@@ -16,6 +16,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_frame.hpp"
+#include "passage_editor_fixture.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -26,21 +27,8 @@ using intake::PassageEditor;
 
 const QString kCloseQuestion = QStringLiteral("편집한 내용이 사라집니다. 창을 닫을까요?");
 
-class PassageEditorClose : public MainWindowFixture {
+class PassageEditorClose : public PassageEditorWindowFixture {
  protected:
-  PassageEditor* open_editor() {
-    frame->button_1_clicked();
-    QCoreApplication::processEvents();
-    PassageEditor* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* e = qobject_cast<PassageEditor*>(w); e && e->isVisible()) editor = e;
-    EXPECT_NE(editor, nullptr);
-    if (editor) {
-      QApplication::setActiveWindow(editor);
-      EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
-    }
-    return editor;
-  }
   // Pastes a small paper into the edit box, as a teacher does.
   static void type_paper(PassageEditor* e) {
     e->edit_box()->setFocus();

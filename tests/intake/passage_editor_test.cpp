@@ -30,6 +30,7 @@
 #include "shell/core/app_state.hpp"
 #include "shell/ui/look.hpp"
 #include "shell/ui/main_frame.hpp"
+#include "passage_editor_fixture.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 #include "copied_paper.hpp"
@@ -39,21 +40,8 @@ namespace {
 
 using intake::PassageEditor;
 
-class PassageEditorTest : public MainWindowFixture {
+class PassageEditorTest : public PassageEditorWindowFixture {
  protected:
-  PassageEditor* open_editor() {
-    frame->button_1_clicked();
-    QCoreApplication::processEvents();
-    PassageEditor* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* e = qobject_cast<PassageEditor*>(w); e && e->isVisible()) editor = e;
-    EXPECT_NE(editor, nullptr);
-    if (editor) {
-      QApplication::setActiveWindow(editor);
-      EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
-    }
-    return editor;
-  }
   static void type_into(QPlainTextEdit* box, const QString& text) {
     box->setFocus();
     QCoreApplication::processEvents();

@@ -53,18 +53,9 @@ class RowMenuFeatures : public ToolsFixture {
     ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() == nullptr; }));
     shot(shot_name);
   }
-  // Holds table row `row` (from 0) until the drag starts, moves onto row `onto` and lets go.
+  // The fixture's drag, with a screenshot after it.
   void drag_row(int row, int onto) {
-    MultiDragDropTreeview* table = frame->treeview();
-    bool started = false;
-    auto connection = QObject::connect(table, &MultiDragDropTreeview::drag_started, [&] { started = true; });
-    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
-    const QPoint to = table->visualRect(table->model()->index(onto, 0)).center();
-    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
-    ASSERT_TRUE(wait_until([&] { return started; }));
-    QTest::mouseMove(table->viewport(), to);
-    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
-    QObject::disconnect(connection);
+    ToolsFixture::drag_row(row, onto);
     shot("drag");
   }
   // Every feature openpyxl reads of the sheet in `file` is as in `want` (at `when`).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,7 +14,9 @@
 #include "platform/xlsx/workbook.hpp"
 #include "shell/core/question_types.hpp"
 #include "shell/core/version_check.hpp"
+#include "shell/ui/drag_table.hpp"
 #include "shell/ui/main_app.hpp"
+#include "shell/ui/main_frame.hpp"
 #include "shell_fixture.hpp"
 #include "test_support.hpp"
 
@@ -220,6 +223,19 @@ class ToolsFixture : public ShellFixture {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) out.push_back(t);
     return out;
+  }
+  // Holds table row `row` (from 0) until the drag starts, moves onto row `onto` and lets go.
+  void drag_row(int row, int onto) {
+    MultiDragDropTreeview* table = frame->treeview();
+    bool started = false;
+    auto connection = QObject::connect(table, &MultiDragDropTreeview::drag_started, [&] { started = true; });
+    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
+    const QPoint to = table->visualRect(table->model()->index(onto, 0)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(wait_until([&] { return started; }));
+    QTest::mouseMove(table->viewport(), to);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    QObject::disconnect(connection);
   }
   // Table column A as shown.
   std::vector<std::string> table_ids() const {

@@ -163,19 +163,7 @@ class UndoWholeBook : public ToolsFixture {
   void keys(bool redo, int times = 1) {
     for (int i = 0; i < times; ++i) press_undo_key(*root, *frame, redo);
   }
-  // Holds table row `row` (from 0) until the drag starts, moves onto row `onto` and lets go.
-  void drag_row(int row, int onto) {
-    MultiDragDropTreeview* table = frame->treeview();
-    bool started = false;
-    auto connection = QObject::connect(table, &MultiDragDropTreeview::drag_started, [&] { started = true; });
-    const QPoint from = table->visualRect(table->model()->index(row, 0)).center();
-    const QPoint to = table->visualRect(table->model()->index(onto, 0)).center();
-    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
-    ASSERT_TRUE(wait_until([&] { return started; }));
-    QTest::mouseMove(table->viewport(), to);
-    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
-    QObject::disconnect(connection);
-  }
+  using ToolsFixture::drag_row;
 
   struct Case {
     const char* what;
