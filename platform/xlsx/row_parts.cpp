@@ -367,7 +367,7 @@ struct RowWalk {
     return {};
   }
 
-  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page.
+  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page or its height.
   bool holds_fixed_pictures(int index) {
     std::vector<SheetPart> parts;
     XmlPart* rels = nullptr;
@@ -375,7 +375,7 @@ struct RowWalk {
     for (const SheetPart& p : parts) {
       XmlPart* part = nullptr;
       if (p.kind == "drawing" && package.load_part(p.part, part, false) && part &&
-          holds_fixed_anchor(part->doc.document_element()))
+          (holds_fixed_anchor(part->doc.document_element()) || holds_unsized_anchor(part->doc.document_element())))
         return true;
     }
     return false;
@@ -420,8 +420,13 @@ struct RowWalk {
       } else if (p.kind == "vmlDrawing") {
         changed = follow_in_vml(top, change);
       } else {
+        const auto unsized = heights ? unsized_heights(top, *heights) : std::vector<std::optional<long long>>();
         changed = follow_in_drawing(top, change);
-        if (heights) changed = place_fixed_anchors(top, *heights, RowHeights::of(root)) || changed;
+        if (heights) {
+          const RowHeights now = RowHeights::of(root);
+          changed = place_fixed_anchors(top, *heights, now) || changed;
+          changed = keep_unsized_heights(top, unsized, now) || changed;
+        }
       }
       if (changed) package.mark(part);
     }
