@@ -1287,6 +1287,58 @@ bool place_fixed_anchors(pugi::xml_node root, const RowHeights& before, const Ro
 }
 
 namespace {
+bool unsized_anchor(pugi::xml_node anchor) {
+  return is(anchor, "twoCellAnchor") && std::string_view(anchor.attribute("editAs").value()) == "oneCell";
+}
+// An anchor end's row and offset, when both are written as programs write them.
+std::optional<std::pair<int, long long>> anchor_end(pugi::xml_node anchor, const char* end) {
+  pugi::xml_node at = child(anchor, end);
+  pugi::xml_node row_node = child(at, "row"), offset_node = child(at, "rowOff");
+  const auto row = row_node ? parse_int(element_text(row_node)) : std::nullopt;
+  const auto offset = offset_node ? parse_emu(element_text(offset_node)) : std::nullopt;
+  if (!row || !offset || *row < 0 || *row >= kMaxRows || *offset < 0) return std::nullopt;
+  return std::pair<int, long long>{*row, *offset};
+}
+// How high an anchor stands under the rows' heights; nullopt for an anchor without both ends.
+std::optional<long long> anchor_height(pugi::xml_node anchor, const RowHeights& heights) {
+  const auto from = anchor_end(anchor, "from"), to = anchor_end(anchor, "to");
+  if (!from || !to) return std::nullopt;
+  return heights.top(to->first) + to->second - heights.top(from->first) - from->second;
+}
+}  // namespace
+
+bool holds_unsized_anchor(pugi::xml_node root) {
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling())
+    if (unsized_anchor(anchor)) return true;
+  return false;
+}
+
+std::vector<std::optional<long long>> unsized_heights(pugi::xml_node root, const RowHeights& heights) {
+  std::vector<std::optional<long long>> out;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling())
+    out.push_back(unsized_anchor(anchor) ? anchor_height(anchor, heights) : std::nullopt);
+  return out;
+}
+
+bool keep_unsized_heights(pugi::xml_node root, const std::vector<std::optional<long long>>& kept,
+                          const RowHeights& after) {
+  bool changed = false;
+  std::size_t k = 0;
+  for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling(), ++k) {
+    if (k >= kept.size() || !kept[k] || !unsized_anchor(anchor)) continue;
+    const auto now = anchor_height(anchor, after);
+    if (!now || *now == *kept[k]) continue;  // as high as it was: left as written
+    const auto from = anchor_end(anchor, "from");
+    const auto [row, offset] = after.locate(after.top(from->first) + from->second + *kept[k]);
+    pugi::xml_node to = child(anchor, "to");
+    set_element_text(child(to, "row"), std::to_string(row));
+    set_element_text(child(to, "rowOff"), std::to_string(offset));
+    changed = true;
+  }
+  return changed;
+}
+
+namespace {
 // The elements that hold formulas in an outside part of each kind: by their local names (a
 // formula as the element's text), or by what they carry (a formula in attributes); and the child
 // of its root left out (a worksheet's cells, whose formulas are another updater's).
@@ -1556,11 +1608,17 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
       case FeaturePart::Vml:
         follow_in_vml(root, c);
         break;
-      case FeaturePart::Drawing:
+      case FeaturePart::Drawing: {
+        const RowHeights* was = heights ? (forth ? heights : &*changed_heights) : nullptr;
+        const RowHeights* now = heights ? (forth ? &*changed_heights : heights) : nullptr;
+        const auto unsized = was ? unsized_heights(root, *was) : std::vector<std::optional<long long>>();
         follow_in_drawing(root, c);
-        if (heights)
-          place_fixed_anchors(root, forth ? *heights : *changed_heights, forth ? *changed_heights : *heights);
+        if (was) {
+          place_fixed_anchors(root, *was, *now);
+          keep_unsized_heights(root, unsized, *now);
+        }
         break;
+      }
     }
     if (table_gone) break;
   }

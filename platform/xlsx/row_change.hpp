@@ -190,6 +190,15 @@ class RowHeights {
 bool place_fixed_anchors(pugi::xml_node root, const RowHeights& before, const RowHeights& after);
 // Whether a drawing holds such an anchor.
 bool holds_fixed_anchor(pugi::xml_node root);
+// A picture or chart that moves with its first cell without resizing (a two-cell anchor with
+// editAs="oneCell") keeps its height on the page, whatever the heights of the rows it comes to:
+// unsized_heights gives each anchor's height under the rows' heights before a change (nullopt for
+// another anchor), keep_unsized_heights sets the end of each whose height changed under the heights
+// `after` so that it is as high as it was. True when an anchor changed.
+bool holds_unsized_anchor(pugi::xml_node root);
+std::vector<std::optional<long long>> unsized_heights(pugi::xml_node root, const RowHeights& heights);
+bool keep_unsized_heights(pugi::xml_node root, const std::vector<std::optional<long long>>& kept,
+                          const RowHeights& after);
 
 // Formulas outside a sheet's cells and its own parts that name its rows, after a change of the
 // rows of `changed_sheet`, wherever they stand; each part kind has its updater. True when something

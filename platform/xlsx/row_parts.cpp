@@ -40,9 +40,12 @@ struct RowWalk {
   // `changed` (see rewrite_refs). A shared formula that the rule changes, or whose cells
   // `moving(row)` says are about to move, is first written out into each cell's own formula, so
   // no cell derives its formula from a first cell that stands elsewhere now. True when a formula
-  // text changed.
+  // text changed. With `kept` and the opposite change's rule `undo`, a cell the change leaves as it
+  // is but the opposite change would rewrite (a range whose first row moved out and back in) is
+  // kept too.
   bool rewrite_sheet_formulas(int index, pugi::xml_node sheet_data, std::string_view changed, const RefRule& rule,
-                              const std::function<bool(int)>& moving, std::vector<RowFeatures::Item>* kept = nullptr) {
+                              const std::function<bool(int)>& moving, std::vector<RowFeatures::Item>* kept = nullptr,
+                              const RefRule* undo = nullptr) {
     const std::string own = package.sheet(index).node.attribute("name").value();
     const RefScope scope{false, own, changed};
     SharedFormulas masters;
@@ -52,7 +55,7 @@ struct RowWalk {
       std::string si;
     };
     std::vector<SharedCell> shared_cells;
-    std::set<std::string> expand;
+    std::set<std::string> expand, kept_whole;
     bool changed_any = false;
     // A cell rewritten, as stored before and as left after (see keep_rewritten).
     auto keep = [&](pugi::xml_node c, std::string before) {
@@ -62,9 +65,16 @@ struct RowWalk {
       item.after = serialise_node(c);
       kept->push_back(std::move(item));
     };
+    // Whether the opposite change would rewrite a formula text the change left as it was.
+    auto undo_rewrites = [&](const std::string& text) {
+      return kept && undo && rewrite_refs(text, scope, *undo) != text;
+    };
     auto rewrite = [&](pugi::xml_node c, pugi::xml_node f, const std::string& text) {
       const std::string now = rewrite_refs(text, scope, rule);
-      if (now == text) return;
+      if (now == text) {
+        if (undo_rewrites(text)) keep(c, serialise_node(c));
+        return;
+      }
       std::string before = kept ? serialise_node(c) : std::string();
       set_formula_text(f, now);
       if (holds_ref_error(now) && !holds_ref_error(text)) store_ref_error(c);
@@ -95,7 +105,11 @@ struct RowWalk {
       }
       s.rewritten = rewrite_refs(s.derived, scope, rule);
       if (s.rewritten != s.derived || moving(row)) expand.insert(s.si);
+      else if (undo_rewrites(s.derived)) kept_whole.insert(s.si);
     }
+    // A group the change leaves but the opposite change would write out is kept cell by cell.
+    for (SharedCell& s : shared_cells)
+      if (kept_whole.count(s.si) && !expand.count(s.si)) keep(s.c, serialise_node(s.c));
     for (SharedCell& s : shared_cells) {
       if (!expand.count(s.si) || s.derived.empty()) continue;
       std::string before = kept ? serialise_node(s.c) : std::string();
@@ -117,9 +131,10 @@ struct RowWalk {
   // The formulas outside sheet `index` follow a change of its rows: the cells of every other
   // sheet and the defined names, for their references into it.
   // `touched` (when given) becomes true once a formula outside the sheet was rewritten; `kept`
-  // (when given) receives each cell and name rewritten, to be put back on undo (keep_rewritten).
+  // (when given) receives each cell and name rewritten, to be put back on undo (keep_rewritten),
+  // and, with the opposite change's rule `undo`, each the change leaves that the opposite rewrites.
   Status follow_rows_elsewhere(int index, const RefRule& rule, bool* touched = nullptr,
-                               std::vector<RowFeatures::Item>* kept = nullptr) {
+                               std::vector<RowFeatures::Item>* kept = nullptr, const RefRule* undo = nullptr) {
     const std::string changed = package.sheet(index).node.attribute("name").value();
     for (int i = 0; i < package.sheet_count(); ++i) {
       const SheetInfo& other = package.sheet(i);
@@ -128,7 +143,7 @@ struct RowWalk {
       Status s = package.sheet_xml(i, sheet_data, false);
       if (!s) return s;
       if (!sheet_data) continue;
-      if (rewrite_sheet_formulas(i, sheet_data, changed, rule, [](int) { return false; }, kept) && touched)
+      if (rewrite_sheet_formulas(i, sheet_data, changed, rule, [](int) { return false; }, kept, undo) && touched)
         *touched = true;
     }
     if (pugi::xml_node names = child(package.workbook_xml()->doc.document_element(), "definedNames")) {
@@ -137,8 +152,16 @@ struct RowWalk {
         if (!is(n, "definedName")) continue;
         ++position;
         const std::string text = node_text(n);
-        const std::string now = rewrite_refs(text, RefScope{false, {}, changed}, rule);
-        if (now == text) continue;
+        const RefScope scope{false, {}, changed};
+        const std::string now = rewrite_refs(text, scope, rule);
+        if (now == text && !(kept && undo && rewrite_refs(text, scope, *undo) != text)) continue;
+        if (now == text) {  // left by the change, rewritten by its opposite: kept as it stands
+          RowFeatures::Item item;
+          item.container = kRewrittenName, item.stored = item.after = serialise_node(n);
+          item.position = position;
+          kept->push_back(std::move(item));
+          continue;
+        }
         if (touched) *touched = true;
         std::string before = kept ? serialise_node(n) : std::string();
         set_formula_text(n, now);
@@ -344,7 +367,7 @@ struct RowWalk {
     return {};
   }
 
-  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page.
+  // Whether a drawing of the sheet holds a picture or chart that keeps its place on the page or its height.
   bool holds_fixed_pictures(int index) {
     std::vector<SheetPart> parts;
     XmlPart* rels = nullptr;
@@ -352,7 +375,7 @@ struct RowWalk {
     for (const SheetPart& p : parts) {
       XmlPart* part = nullptr;
       if (p.kind == "drawing" && package.load_part(p.part, part, false) && part &&
-          holds_fixed_anchor(part->doc.document_element()))
+          (holds_fixed_anchor(part->doc.document_element()) || holds_unsized_anchor(part->doc.document_element())))
         return true;
     }
     return false;
@@ -397,8 +420,13 @@ struct RowWalk {
       } else if (p.kind == "vmlDrawing") {
         changed = follow_in_vml(top, change);
       } else {
+        const auto unsized = heights ? unsized_heights(top, *heights) : std::vector<std::optional<long long>>();
         changed = follow_in_drawing(top, change);
-        if (heights) changed = place_fixed_anchors(top, *heights, RowHeights::of(root)) || changed;
+        if (heights) {
+          const RowHeights now = RowHeights::of(root);
+          changed = place_fixed_anchors(top, *heights, now) || changed;
+          changed = keep_unsized_heights(top, unsized, now) || changed;
+        }
       }
       if (changed) package.mark(part);
     }
@@ -821,7 +849,10 @@ struct RowWalk {
       if (!reorder) {
         std::vector<Rewritten> restore;
         if (s = find_rewritten(back, restore); !s) return s;
-        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere, taken ? &taken->changes.back() : nullptr); !s)
+        const RefRule undo = rule_of(opposite(change));
+        if (s = follow_rows_elsewhere(index, rule_of(change), elsewhere, taken ? &taken->changes.back() : nullptr,
+                                      &undo);
+            !s)
           return s;
         restore_rewritten(restore);
         if (s = follow_parts_elsewhere(index, change); !s) return s;

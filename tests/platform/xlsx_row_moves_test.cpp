@@ -272,5 +272,52 @@ TEST(XlsxRowMoves, AMoveThatCannotTakeItsRowsWholeIsRefusedAndChangesNothing) {
   EXPECT_EQ(got["merges"], json({"B1:B2"}));
 }
 
+// How high "Picture below" of the row features book stands, in points, from its anchor and the
+// rows' heights as the saved file holds them (a hidden row has none).
+const char* const kPictureHeight = R"py(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+sheet = z.read("xl/worksheets/sheet2.xml").decode()
+drawing = next(z.read(n).decode() for n in z.namelist() if n.startswith("xl/drawings/drawing") and
+               "Picture below" in z.read(n).decode())
+rows = {}
+for attrs in re.findall(r"<row ([^>]*)>", sheet):
+    r = int(re.search(r'\br="(\d+)"', attrs).group(1))
+    ht = re.search(r'\bht="([\d.]+)"', attrs)
+    rows[r - 1] = 0.0 if 'hidden="1"' in attrs else float(ht.group(1)) if ht else 15.0
+top = lambda row: sum(rows.get(k, 15.0) for k in range(row))
+anchor = re.search(r'<xdr:twoCellAnchor editAs="oneCell">((?:(?!</xdr:twoCellAnchor>).)*Picture below)', drawing).group(1)
+ends = [(int(r), int(o)) for r, o in re.findall(r"<xdr:row>(\d+)</xdr:row><xdr:rowOff>(\d+)</xdr:rowOff>", anchor)]
+(fr, fo), (tr, to) = ends
+print('{"from": %d, "height": %g}' % (fr, top(tr) + to / 12700.0 - top(fr) - fo / 12700.0))
+)py";
+
+// A picture that moves with its first cell without resizing ("Picture below": rows 9-10, 30
+// points) keeps its height when the rows it comes to are of other heights: the 45-point row 6
+// moved under it, or the hidden row 8 sorted under it.
+TEST(XlsxRowMoves, APictureThatMovesWithoutResizingKeepsItsHeight) {
+  struct Case {
+    const char* what;
+    RowChange change;
+    int from;  // its top row after, 0-based
+  } cases[] = {
+      {"row 6 moved below row 9", RowChange::moved(6, 1, 10), 7},
+      {"row 9 moved above row 6", RowChange::moved(9, 1, 6), 5},
+      {"rows 8 and 9 sorted", RowChange::reordered(8, {1, 0}), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path file = dir / "book.xlsx";
+    testing::make_row_features_book(file, true, true);
+    EXPECT_EQ(testing::python_json(kPictureHeight, {file.string()}), json({{"from", 8}, {"height", 30}}));
+    Workbook wb;
+    expect_ok(wb.open(file));
+    expect_ok(wb.apply_row_changes("빈칸추론_Normal", {c.change}));
+    expect_ok(wb.save());
+    EXPECT_EQ(testing::python_json(kPictureHeight, {file.string()}), json({{"from", c.from}, {"height", 30}}));
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::xlsx

@@ -200,8 +200,9 @@ TEST_F(RowMenuFeatures, UndoAndRedoOfARowChangePutEveryFeatureBackWhereItStood) 
 
 // Every whole-row move of the window (both sorts, 위로 이동, 아래로 이동, a drag, a paste over a
 // row) on the sheet with every feature: each row's own note, hyperlink, validation, picture and
-// hidden flag are where its row went (where LibreOffice's sort puts them), the ranges over several
-// rows, the table and the rows' heights stay, nothing is lost. Control-Z gives back the file as it
+// hidden flag are where its row went (where LibreOffice's sort puts them); on a sort the ranges
+// over several rows, the table and the rows' heights stay, while a move (a cut and insert of the
+// row) takes its height along and the ranges follow its cells; nothing is lost. Control-Z gives back the file as it
 // was, Control-Shift-Z the change again. The 지문번호 정렬 툴 moves the same way; a tool keeps no
 // undo state.
 TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGivesTheSheetBack) {
@@ -215,7 +216,7 @@ TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGive
   // LibreOffice's sort, ascending: P-1, P-10, P-11, P-12, P-2 ... P-9 (old row k goes to k + 3 for
   // k from 2 to 9, rows 10-12 go to 2-4).
   const char* ascending = R"js({
-      "validations": [["A9", "\"e,f\""], ["B6", "\"a,b\""], ["B8:B12", "\"c,d\""]], "hyperlinks": ["A7"],
+      "validations": [["A9", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B6", "\"a,b\""]], "hyperlinks": ["A7"],
       "notes": ["A8"],
       "pictures": [6, 12], "hidden_rows": [11], "row_heights": {"1": 30, "6": 45},
       "outline_rows": {"10": 1, "11": 1}, "table": {"Table1": ["X1:Y7", "X1:Y7"]},
@@ -226,29 +227,29 @@ TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGive
        ascending},
       {"내림차순 정렬", [this] { click_row_menu(0, QStringLiteral("내림차순 정렬"), "sort-down"); },
        R"js({
-      "validations": [["A4", "\"e,f\""], ["B1:B5", "\"c,d\""], ["B7", "\"a,b\""]], "hyperlinks": ["A6"],
+      "validations": [["A4", "\"e,f\""], ["B5:B9", "\"c,d\""], ["B7", "\"a,b\""]], "hyperlinks": ["A6"],
       "notes": ["A5"],
       "pictures": [1, 7], "hidden_rows": [2], "row_heights": {"1": 30, "6": 45},
       "table": {"Table1": ["X1:Y7", "X1:Y7"]},
       "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": ["Z2:Z4"],
       "column_a": ["P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-12", "P-11", "P-10", "P-1"]})js"},
-      {"위로 이동 on P-5: P-4's link and P-5's note change rows",
-       [this] { click_row_menu(4, QStringLiteral("위로 이동"), "move-up"); },
+      {"위로 이동 on P-6: P-5's note and P-6's validation and height change rows",
+       [this] { click_row_menu(5, QStringLiteral("위로 이동"), "move-up"); },
        R"js({
-      "validations": [["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B4 B6:B9", "\"c,d\""]], "hyperlinks": ["A5"],
-      "notes": ["A4"],
+      "validations": [["A5", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]], "hyperlinks": ["A4"],
+      "notes": ["A6"], "row_heights": {"1": 30, "5": 45},
       "pictures": [3, 9], "hidden_rows": [8]})js"},
-      {"아래로 이동 on P-7, the table's last row: the hidden P-8 comes up",
+      {"아래로 이동 on P-7, the table's last row: the hidden P-8 comes up, P-7 leaves the table",
        [this] { click_row_menu(6, QStringLiteral("아래로 이동"), "move-down"); },
        R"js({
       "validations": [["A6", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]], "hidden_rows": [7],
-      "table": {"Table1": ["X1:Y7", "X1:Y7"]}})js"},
-      {"a drag of P-3 onto P-6", [this] { drag_row(2, 5); },
+      "table": {"Table1": ["X1:Y6", "X1:Y6"]}})js"},
+      {"a drag of P-5 onto P-9", [this] { drag_row(4, 8); },
        R"js({
-      "validations": [["A5", "\"e,f\""], ["B4:B5 B7:B9", "\"c,d\""], ["B6", "\"a,b\""]], "hyperlinks": ["A3"],
-      "notes": ["A4"],
-      "pictures": [6, 9], "row_heights": {"1": 30, "6": 45},
-      "column_a": ["P-1", "P-2", "P-4", "P-5", "P-6", "P-3", "P-7", "P-8", "P-9", "P-10", "P-11", "P-12"]})js"},
+      "validations": [["A5", "\"e,f\""], ["B3", "\"a,b\""], ["B5:B9", "\"c,d\""]], "hyperlinks": ["A4"],
+      "notes": ["A9"],
+      "pictures": [3, 8], "row_heights": {"1": 30, "5": 45},
+      "column_a": ["P-1", "P-2", "P-3", "P-4", "P-6", "P-7", "P-8", "P-9", "P-5", "P-10", "P-11", "P-12"]})js"},
       {"행 붙여넣기 of P-2 over P-9: P-9's place keeps its features",
        [this] {
          click_row_menu(1, QStringLiteral("행 복사하기"), "copy");

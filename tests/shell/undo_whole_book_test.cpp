@@ -258,6 +258,15 @@ TEST_F(UndoWholeBook, EveryRowChangeOnASheetNamedFromOutsideUndoesToTheWholeFile
                      f.select_rows({3}, 3);
                      f.move_row_up();
                    }},
+                  {"아래로 이동 of P-2, the first row of Block and of the sum",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({1}, 1);
+                     f.move_row_down();
+                   }},
+                  {"위로 이동 of P-3 onto the first row of Block", [&](UndoWholeBook&) {
+                     f.select_rows({2}, 2);
+                     f.move_row_up();
+                   }},
                   {"a drag of P-2 onto P-4", [&](UndoWholeBook& t) { t.drag_row(1, 3); }},
               });
 }
