@@ -46,8 +46,9 @@ class SelectionUi {
 };
 
 // A passage-id box. While its grey placeholder shows it reads as empty for every reader.
-// While it waits for the queue sheet's ids (read off the UI thread) it is empty, takes no edit
-// and is neither stored nor submitted.
+// While it waits for the queue sheet's ids (read off the UI thread) it is empty and is neither
+// stored nor submitted; an edit of the teacher's meanwhile ends the wait, the queue's ids then
+// leaving the box as the teacher made it.
 struct PassageBox {
   std::string text;
   bool placeholder = false;
