@@ -219,6 +219,7 @@ TEST_F(MakeQuestionsOverALongQueue, IdsTypedOrPastedWhileTheQueueIsReadStayInThe
   EXPECT_EQ(questions->toPlainText().toStdString(), "P7\nP9\n") << "the paste was refused";
   EXPECT_EQ(mock->toPlainText().toStdString(), "P3") << "the typing was refused";
   EXPECT_FALSE(w->submit_button(SelectionTab::Materials)->isEnabled()) << "the material box still waits";
+  shot("makeq-long-queue-pasted-while-filling.png");
 
   ASSERT_TRUE(filled.wait(60000));
   EXPECT_EQ(questions->toPlainText().toStdString(), "P7\nP9\n");
@@ -229,6 +230,7 @@ TEST_F(MakeQuestionsOverALongQueue, IdsTypedOrPastedWhileTheQueueIsReadStayInThe
   const QString material = w->passage_box(SelectionTab::Materials)->toPlainText();
   EXPECT_EQ(material.count(QLatin1Char('\n')), kLongQueue);
   EXPECT_TRUE(material.endsWith(QStringLiteral("\nP%1\n").arg(kLongQueue)));
+  shot("makeq-long-queue-pasted-filled.png");
   host->close_window();
 }
 
