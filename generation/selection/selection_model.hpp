@@ -115,6 +115,9 @@ class MakeQuestionsModel {
                                                  const QueueIdsRead* queue);
   // "지우기" under a box: empty, placeholder showing.
   void clear_box(SelectionTab tab);
+  // The teacher's edit of a box: its text as the box shows it. A box waiting for the queue sheet's
+  // ids waits no more (they leave it as the teacher made it); true when it was waiting.
+  bool edit_box(SelectionTab tab, std::string text);
   // A remember box clicked: the flag is stored at once.
   void set_remember(SelectionTab tab, bool value);
 

@@ -817,11 +817,7 @@ void MakeQuestionsWindow::show_notice(const Notice& notice) {
 
 void MakeQuestionsWindow::on_box_edited(SelectionTab tab) {
   if (refreshing_) return;
-  PassageBox& b = model_.box(tab);
-  const bool waited = b.waiting;
-  b.text = s(boxes_[index(tab)]->toPlainText());
-  if (!b.text.empty()) b.placeholder = false;
-  b.waiting = false;  // the teacher's own ids: the queue's no longer fill this box
+  const bool waited = model_.edit_box(tab, s(boxes_[index(tab)]->toPlainText()));
   if (tab == SelectionTab::MockTest) refresh_passage_count();
   if (waited) refresh_waiting();
 }
