@@ -136,6 +136,15 @@ std::optional<Notice> MakeQuestionsModel::fetch_from_waiting_sheet(SelectionTab 
 
 void MakeQuestionsModel::clear_box(SelectionTab tab) { box(tab) = PassageBox{"", true}; }
 
+bool MakeQuestionsModel::edit_box(SelectionTab tab, std::string text) {
+  PassageBox& b = box(tab);
+  const bool waited = b.waiting;
+  b.text = std::move(text);
+  if (!b.text.empty()) b.placeholder = false;
+  b.waiting = false;
+  return waited;
+}
+
 void MakeQuestionsModel::set_remember(SelectionTab tab, bool value) {
   remember[static_cast<int>(tab)] = value;
   files_.save_remember_flag(tab, value);

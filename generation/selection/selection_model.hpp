@@ -46,8 +46,9 @@ class SelectionUi {
 };
 
 // A passage-id box. While its grey placeholder shows it reads as empty for every reader.
-// While it waits for the queue sheet's ids (read off the UI thread) it is empty, takes no edit
-// and is neither stored nor submitted.
+// While it waits for the queue sheet's ids (read off the UI thread) it is empty and is neither
+// stored nor submitted; an edit of the teacher's meanwhile ends the wait, the queue's ids then
+// leaving the box as the teacher made it.
 struct PassageBox {
   std::string text;
   bool placeholder = false;
@@ -114,6 +115,9 @@ class MakeQuestionsModel {
                                                  const QueueIdsRead* queue);
   // "지우기" under a box: empty, placeholder showing.
   void clear_box(SelectionTab tab);
+  // The teacher's edit of a box: its text as the box shows it. A box waiting for the queue sheet's
+  // ids waits no more (they leave it as the teacher made it); true when it was waiting.
+  bool edit_box(SelectionTab tab, std::string text);
   // A remember box clicked: the flag is stored at once.
   void set_remember(SelectionTab tab, bool value);
 

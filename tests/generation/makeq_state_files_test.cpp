@@ -267,6 +267,17 @@ TEST(MakeqState, BoxesWaitingForTheQueueLeaveTheirStoredTextsUntilItComes) {
   r.model.cancel_select();
   EXPECT_EQ(r.files().load_box_text(SelectionTab::Questions), "Q1");
 
+  // A box the teacher edits meanwhile keeps the edit; the others fill from the queue.
+  ASSERT_TRUE(r.model.open_waiting_for_queue(std::string("/books/unit.xlsx")));
+  EXPECT_TRUE(r.model.edit_box(SelectionTab::Questions, "P7\n"));
+  EXPECT_FALSE(r.model.edit_box(SelectionTab::Questions, "P7\n")) << "it waited once";
+  EXPECT_TRUE(r.model.waits_for_queue()) << "the mock-test box waits on";
+  r.model.take_queue_ids(std::string("/books/unit.xlsx"), QueueIdsRead{QueueIdsRead::Status::Ok, "Q1\n", {}});
+  EXPECT_EQ(r.model.box(SelectionTab::Questions).value(), "P7\n");
+  EXPECT_EQ(r.model.box(SelectionTab::MockTest).value(), "Q1\n");
+  r.model.cancel_select();
+  EXPECT_EQ(r.files().load_box_text(SelectionTab::Questions), "P7");
+
   // Without a saved workbook nothing waits: the boxes stay empty, as the opening leaves them.
   EXPECT_FALSE(r.model.open_waiting_for_queue(std::nullopt));
   EXPECT_EQ(r.model.box(SelectionTab::Questions).value(), "");

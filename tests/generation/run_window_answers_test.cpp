@@ -6,12 +6,15 @@
 // when the queue, read off the window's thread, is in; "대기열 가져오기" and "수동출제" read off it too.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -189,9 +192,8 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
   frame->openers.open(opener::kMakeQuestions);
   MakeQuestionsWindow* w = host->popup();
   ASSERT_TRUE(w && w->isVisible()) << "the window waited for the queue to be read";
-  // Until the queue is in, the boxes are empty and nothing acts on them.
+  // Until the queue is in, the boxes are empty (taking what the teacher types) and nothing acts on them.
   for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest}) {
-    EXPECT_FALSE(w->passage_box(tab)->isEnabled());
     EXPECT_TRUE(w->passage_box(tab)->toPlainText().isEmpty());
     EXPECT_FALSE(w->button(tab, QStringLiteral("대기열 가져오기"))->isEnabled());
     EXPECT_FALSE(w->submit_button(tab)->isEnabled());
@@ -217,6 +219,43 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
   EXPECT_EQ(frame->get_sheetname().toStdString(), kQueueSheetName);
   EXPECT_EQ(frame->table_rows().at(kLongQueue - 1)[0], "P" + std::to_string(kLongQueue));
   shot("makeq-long-queue-filled.png");
+  host->close_window();
+}
+
+TEST_F(MakeQuestionsOverALongQueue, IdsTypedOrPastedWhileTheQueueIsReadStayInTheirBox) {
+  show(kWrittenSheet);
+  QSignalSpy filled(host, &MakeQuestions::boxes_filled);
+  frame->openers.open(opener::kMakeQuestions);
+  ASSERT_TRUE(filled.wait(60000));
+  host->close_window();
+  QCoreApplication::processEvents();
+
+  // Reopened: the queue is read again, and the teacher goes on meanwhile.
+  frame->openers.open(opener::kMakeQuestions);
+  MakeQuestionsWindow* w = host->popup();
+  ASSERT_TRUE(w && w->isVisible());
+  ASSERT_FALSE(w->ready()) << "the queue was in before the teacher could type";
+  QPlainTextEdit* questions = w->passage_box(SelectionTab::Questions);
+  QPlainTextEdit* mock = w->passage_box(SelectionTab::MockTest);
+  QGuiApplication::clipboard()->setText(QStringLiteral("P7\nP9\n"));
+  questions->setFocus();
+  QTest::keyClick(questions, Qt::Key_V, Qt::ControlModifier);  // pasted
+  QTest::keyClicks(mock, QStringLiteral("P3"));                // typed
+  EXPECT_EQ(questions->toPlainText().toStdString(), "P7\nP9\n") << "the paste was refused";
+  EXPECT_EQ(mock->toPlainText().toStdString(), "P3") << "the typing was refused";
+  EXPECT_FALSE(w->submit_button(SelectionTab::Materials)->isEnabled()) << "the material box still waits";
+  shot("makeq-long-queue-pasted-while-filling.png");
+
+  ASSERT_TRUE(filled.wait(60000));
+  EXPECT_EQ(questions->toPlainText().toStdString(), "P7\nP9\n");
+  EXPECT_EQ(host->문제출제_passage_ids().toStdString(), "P7\nP9") << "the option windows mark other passages";
+  EXPECT_EQ(mock->toPlainText().toStdString(), "P3");
+  EXPECT_EQ(w->passage_count_field()->text().toStdString(), "1");
+  // The box the teacher left alone fills from the queue.
+  const QString material = w->passage_box(SelectionTab::Materials)->toPlainText();
+  EXPECT_EQ(material.count(QLatin1Char('\n')), kLongQueue);
+  EXPECT_TRUE(material.endsWith(QStringLiteral("\nP%1\n").arg(kLongQueue)));
+  shot("makeq-long-queue-pasted-filled.png");
   host->close_window();
 }
 

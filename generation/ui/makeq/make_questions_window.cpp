@@ -723,9 +723,11 @@ bool MakeQuestionsWindow::ready() const { return !host_.opening() && !model_.wai
 void MakeQuestionsWindow::refresh_waiting() {
   for (int t = 0; t < kSelectionTabCount; ++t) {
     const bool waits = model_.boxes[t].waiting;
-    for (QWidget* w :
-         {static_cast<QWidget*>(boxes_[t]), static_cast<QWidget*>(fetch_[t]), static_cast<QWidget*>(clear_[t])})
-      w->setEnabled(!waits);
+    // While the opening reads the queue the box takes what the teacher types or pastes (the
+    // queue's ids then fill it no more); "대기열 가져오기" was asked to fill it, so that read holds it.
+    boxes_[t]->setEnabled(!waits || !fetches_[t].running());
+    fetch_[t]->setEnabled(!waits);
+    clear_[t]->setEnabled(!waits);
   }
   // The total's cap (typed or from a preset) counts the mock-test box's ids.
   const bool mock_waits = model_.box(SelectionTab::MockTest).waiting;
@@ -815,10 +817,9 @@ void MakeQuestionsWindow::show_notice(const Notice& notice) {
 
 void MakeQuestionsWindow::on_box_edited(SelectionTab tab) {
   if (refreshing_) return;
-  PassageBox& b = model_.box(tab);
-  b.text = s(boxes_[index(tab)]->toPlainText());
-  if (!b.text.empty()) b.placeholder = false;
+  const bool waited = model_.edit_box(tab, s(boxes_[index(tab)]->toPlainText()));
   if (tab == SelectionTab::MockTest) refresh_passage_count();
+  if (waited) refresh_waiting();
 }
 
 void MakeQuestionsWindow::on_total_edited(const QString& text) {
