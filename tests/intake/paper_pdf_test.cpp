@@ -78,23 +78,12 @@ using intake::PassageEditor;
 
 class PaperPdfWindowTest : public PassageEditorWindowFixture {
  protected:
-  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-  static QPushButton* button(PassageEditor* e, const char* name) {
-    return e->findChild<QPushButton*>(QString::fromUtf8(name));
-  }
   // Pastes the text through the clipboard, runs "정답 채우기", splits by the item numbers (수동
   // 인식) and imports the rows, or closes the window; gives the preview's rows.
   intake::PreviewRows fill_split(const QString& text, const QStringList& numbers, bool import, const QString& shot) {
     PassageEditor* e = open_editor();
     if (!e) return {};
-    QApplication::clipboard()->setText(text);
-    e->edit_box()->setFocus();
-    e->edit_box()->selectAll();
-    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
-    e->side_tabs()->setCurrentIndex(1);
-    for (auto* r : e->findChildren<QRadioButton*>())
-      if (r->text() == QStringLiteral("정답 채우기")) click(r);
-    click(button(e, "edit_button"));
+    paste_and_fill_answers(e, text);
     e->side_tabs()->setCurrentIndex(0);
     click(e->rule_radio(2));
     e->manual_number_box()->setFocus();

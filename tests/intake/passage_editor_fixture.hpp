@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "intake/ui/passage_editor.hpp"
@@ -29,6 +34,21 @@ class PassageEditorWindowFixture : public MainWindowFixture {
       EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
     }
     return editor;
+  }
+  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static QPushButton* button(intake::PassageEditor* e, const char* name) {
+    return e->findChild<QPushButton*>(QString::fromUtf8(name));
+  }
+  // Pastes `text` over the edit box through the clipboard and runs "정답 채우기" on it.
+  static void paste_and_fill_answers(intake::PassageEditor* e, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    e->edit_box()->setFocus();
+    e->edit_box()->selectAll();
+    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
+    e->side_tabs()->setCurrentIndex(1);
+    for (auto* r : e->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("정답 채우기")) click(r);
+    click(button(e, "edit_button"));
   }
 };
 

@@ -52,21 +52,6 @@ class PassageEditorTest : public PassageEditorWindowFixture {
     QCoreApplication::processEvents();
     e->edit_box()->setPlainText(text);
   }
-  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-  // Pastes `text` over the edit box through the clipboard and runs "정답 채우기" on it.
-  void paste_and_fill_answers(PassageEditor* e, const QString& text) {
-    QApplication::clipboard()->setText(text);
-    e->edit_box()->setFocus();
-    e->edit_box()->selectAll();
-    QTest::keyClick(e->edit_box(), Qt::Key_V, Qt::ControlModifier);
-    e->side_tabs()->setCurrentIndex(1);
-    for (auto* r : e->findChildren<QRadioButton*>())
-      if (r->text() == QStringLiteral("정답 채우기")) click(r);
-    click(button(e, "edit_button"));
-  }
-  QPushButton* button(PassageEditor* e, const char* name) {
-    return e->findChild<QPushButton*>(QString::fromUtf8(name));
-  }
   std::vector<MessageBoxRequest> boxes_titled(const QString& title) const {
     std::vector<MessageBoxRequest> out;
     for (const auto& b : boxes)
