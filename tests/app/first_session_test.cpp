@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +65,13 @@ QWidget* window_titled(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->windowTitle() == title) return w;
   return nullptr;
+}
+
+// Whether a visible label under `in` starts with `text` (labels close with a colon).
+bool labelled(QWidget* in, const QString& text) {
+  for (QLabel* l : in->findChildren<QLabel*>())
+    if (l->isVisible() && l->text().startsWith(text)) return true;
+  return false;
 }
 
 // Shows the tab of that title; false when there is none.
@@ -181,6 +190,12 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   click(dont_show);
   click(shown<QPushButton>(QStringLiteral("확인"), usage));
   ASSERT_TRUE(wait_until([&] { return window_titled(QStringLiteral("알림")) == nullptr; }));
+  // The menu 도움말 opens it again.
+  bool in_help = false;
+  for (QMenu* menu : root->menuBar()->findChildren<QMenu*>())
+    if (menu->title() == QStringLiteral("도움말"))
+      for (QAction* a : menu->actions()) in_help = in_help || a->text() == QStringLiteral("기본 사용법 보기");
+  EXPECT_TRUE(in_help);
 
   // New File in the left panel: a blank queue, and the usage window stays away.
   click(shown<QPushButton>(QStringLiteral("New File"), frame));
@@ -262,6 +277,7 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   for (const std::string& key : keys) {
     QCheckBox* tick = makeq->tick_box(SelectionTab::Questions, key);
     ASSERT_NE(tick, nullptr) << key;
+    EXPECT_EQ(tick->text().toStdString(), key.substr(key.rfind('_') + 1));
     if (!tick->isChecked()) click(tick);
   }
   shot(makeq, "first-session-4-make-questions.png");
@@ -289,6 +305,9 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
     QTest::keyClicks(count, "1");
   }
   EXPECT_EQ(makeq->sum_field()->text(), QStringLiteral("5"));
+  EXPECT_TRUE(labelled(makeq, QStringLiteral("출제할 총 문제 수")));
+  EXPECT_TRUE(labelled(makeq, QStringLiteral("선택한 문제 수 합계")));
+  EXPECT_EQ(makeq->submit_button(SelectionTab::MockTest)->text(), QStringLiteral("출제 시작"));
   shot(makeq, "first-session-5-mock-test.png");
   click(makeq->submit_button(SelectionTab::MockTest));
   wait_for_run(2);
@@ -322,6 +341,7 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   ASSERT_EQ(window_titled(QStringLiteral("추출 유형 선택")), exporter);
   // The box under "추출할 지문번호 입력" fills with every queue id; the teacher keeps the ones used.
   ASSERT_TRUE(wait_until([&] { return !exporter->fetching(); }));
+  EXPECT_TRUE(labelled(exporter, QStringLiteral("추출할 지문번호 입력")));
   type_lines(exporter->passage_box(), {"20", "22", "24"});
   for (const std::string& key : keys) ASSERT_NE(exporter->tick_box(key), nullptr) << key;
   for (const std::string& key : keys)
@@ -331,6 +351,7 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   word_export::ThumbnailPopupWindow* cover = session->edit_popup();
   ASSERT_NE(cover, nullptr);
   ASSERT_TRUE(wait_until([&] { return cover->thumbnails_ready(); }));
+  EXPECT_EQ(window_titled(QStringLiteral("Select a Document")), cover);
   ASSERT_FALSE(cover->thumbnails().empty());
   click(cover->thumbnails()[0].first);
   const char* cover_texts[] = {"2027 한빛고 3학년 1학기", "9월 모의고사 변형", "첫 수업 자료"};
