@@ -322,9 +322,11 @@ TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
     });
     EXPECT_EQ(frame->warning_window(QStringLiteral("알림 내용"), QStringLiteral("삭제")), c.expected) << c.what;
   }
-  // The table's columns start at 50, 200, 200, 50 (the last one stretches).
-  const int widths[] = {50, 200, 200, 50};
-  for (int col = 0; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
+  // The table's columns start at 50 (or as wide as its heading needs), 200, 200, 50 (the last
+  // one stretches).
+  EXPECT_GE(frame->treeview()->columnWidth(0), 50);
+  const int widths[] = {0, 200, 200, 50};
+  for (int col = 1; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
 }
 
 // Under Control the key event's text is a control code; Control+Shift+Z still redoes in a field.
