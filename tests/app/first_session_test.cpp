@@ -398,6 +398,9 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   std::smatch m;
   const std::string problems = all.substr(0, all.find("정답 및 해설"));
   EXPECT_FALSE(std::regex_search(problems, m, literal_mark())) << "literal '" << m.str() << "'";
+  // An insertion item's five places are five: words stand between any two.
+  static const std::regex places_together(R"(\( (①|②|③|④|⑤) \)\s*\( (①|②|③|④|⑤) \))");
+  EXPECT_FALSE(std::regex_search(problems, m, places_together)) << "'" << m.str() << "'";
   const std::vector<std::string> headings = paragraphs_in_style(body, "Heading 1");
   for (const std::string& key : keys)
     EXPECT_TRUE(std::any_of(headings.begin(), headings.end(), [&](const std::string& h) { return h.ends_with(". " + key); }))
