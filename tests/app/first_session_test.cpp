@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <regex>
+#include <sstream>
 
 #include "../export/converter_fixture.hpp"
 #include "../intake/paper_pdfs.hpp"
@@ -422,6 +423,15 @@ TEST_F(FirstSession, TheReadmesFirstSessionEndsInAHandoutATeacherWouldPrint) {
   const auto pdf_file = out.parent_path() / "pdf" / "첫 수업.pdf";
   const CommandResult layout = run_command({"pdftotext", "-layout", pdf_file.string(), "-"});
   EXPECT_TRUE(in_order(layout.out, {"1.", "2.", "3.", "4.", "5."}));
+  // No insertion place is cut at a line's end: no printed line ends in "(" or "( ③", none starts
+  // with ")" or "③ )".
+  static const std::regex cut_end(R"(\(\s*(①|②|③|④|⑤)?$)"), cut_start(R"(^\s*(①|②|③|④|⑤)?\s*\))");
+  std::istringstream lines(layout.out);
+  for (std::string line; std::getline(lines, line);) {
+    for (std::size_t at; (at = line.find("\u00A0")) != std::string::npos;) line.replace(at, 2, " ");
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    EXPECT_FALSE(std::regex_search(line, cut_end) || std::regex_search(line, cut_start)) << "a place cut: " << line;
+  }
   if (!pages.empty()) {
     std::filesystem::copy_file(out, pages / "first-session.docx", std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(pdf_file, pages / "first-session.pdf", std::filesystem::copy_options::overwrite_existing);
