@@ -64,6 +64,7 @@ void draw_summary_block(docx::Document& doc, const std::string& passage, std::st
 // The composition block: stem (on type sheets), task box, example and answer line. Gives the stem.
 std::string draw_composition_block(docx::Document& doc, const std::string& question, bool second, bool with_stem);
 // Question lines, each its own Normal_modified paragraph; "*" lines in Normal_right when asked.
+// An insertion place "( ① )" in them is kept whole on its line.
 void add_question_lines(docx::Document& doc, const std::string& text, bool footnotes_right = false);
 
 // The title line of mock-test and past-exam items, with its emphasis by type.

@@ -29,10 +29,17 @@ void stem_split(docx::Document& doc, const std::string& passage, const std::stri
   if (!choices.empty()) add_question_lines(doc, choices);
 }
 
+// The insertion places "( ① )" … "( ⑤ )" with no-break spaces inside, so a line never breaks
+// within one.
+std::string places_kept_whole(const std::string& text) {
+  static const QRegularExpression place(QStringLiteral("\\( ([\\x{2460}-\\x{2464}]) \\)"));
+  return QString::fromStdString(text).replace(place, QStringLiteral("(\u00A0\\1\u00A0)")).toStdString();
+}
+
 }  // namespace
 
 void add_question_lines(docx::Document& doc, const std::string& text, bool footnotes_right) {
-  for (const std::string& line : split_lines(text))
+  for (const std::string& line : split_lines(places_kept_whole(text)))
     doc.add_paragraph(footnotes_right && starts_with(line, "*") ? "Normal_right" : "Normal_modified", line);
 }
 

@@ -579,21 +579,68 @@ std::string sample_result_text(std::string_view key, std::string_view passage_id
   if (has("삽입")) {
     // The sentence to insert is taken out of the passage; the five places run through the rest,
     // and the right one is where it stood.
-    // A passage of fewer than six sentences has fewer places between them: the places left over
-    // follow its end, and the sentence is never taken from there.
     const std::vector<std::string> own = passage_sentences(body, 0);
     const std::vector<std::string> all = own.size() >= 2 ? own : passage_sentences(body, 6);
-    const std::size_t place = 1 + (answer - 1) % std::min<std::size_t>(5, all.size() - 1);
-    const std::string given = all[place];
+    const std::size_t taken = 1 + (answer - 1) % std::min<std::size_t>(5, all.size() - 1);
+    const std::string given = all[taken];
     std::vector<std::string> rest = all;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(place));
-    std::string text = rest[0];
-    for (std::size_t j = 1; j < rest.size() || j <= 5; ++j) {
-      if (j <= 5) text += " ( " + circled_number(static_cast<int>(j)) + " )";
-      if (j < rest.size()) text += " " + rest[j];
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(taken));
+    // The rest in pieces, each followed by a possible place: a place after every sentence (the
+    // last after the passage's end) and one after every comma inside a sentence.
+    struct Piece {
+      std::string text;
+      bool sentence_end;
+    };
+    std::vector<Piece> pieces;
+    for (const std::string& sentence : rest) {
+      std::size_t from = 0;
+      for (std::size_t comma = sentence.find(", "); comma != std::string::npos; comma = sentence.find(", ", from)) {
+        pieces.push_back({sentence.substr(from, comma + 1 - from), false});
+        from = comma + 2;
+      }
+      pieces.push_back({sentence.substr(from), true});
     }
-    return "❮ " + given + " ❯\n" + text + "\nAnswer: " + circled_number(static_cast<int>(place)) + "\n" +
-           option_analysis(words, place);
+    // The places: after each of the first five sentences (the last may be the passage's end). A
+    // passage of fewer than six sentences has fewer than five of them and takes the places left
+    // over after its first commas, then in the middle of its longest pieces, so that no two places
+    // stand together; only a passage of a few words has them follow its end.
+    std::vector<bool> chosen(pieces.size(), false);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < pieces.size() && count < 5; ++i)
+      if (pieces[i].sentence_end) chosen[i] = true, ++count;
+    for (std::size_t i = 0; i < pieces.size() && count < 5; ++i)
+      if (!pieces[i].sentence_end) chosen[i] = true, ++count;
+    while (count < 5) {
+      std::size_t longest = pieces.size(), most = 3;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto n = static_cast<std::size_t>(std::count(pieces[i].text.begin(), pieces[i].text.end(), ' ')) + 1;
+        if (n > most) longest = i, most = n;
+      }
+      if (longest == pieces.size()) break;
+      std::string& whole = pieces[longest].text;
+      std::size_t cut = 0;
+      for (std::size_t w = 0; w < most / 2; ++w) cut = whole.find(' ', cut + 1);
+      Piece head{whole.substr(0, cut), false};
+      whole.erase(0, cut + 1);
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(longest), head);
+      chosen.insert(chosen.begin() + static_cast<std::ptrdiff_t>(longest), true);
+      ++count;
+    }
+    // Numbered in the order they stand; the right one follows the sentence before the taken one.
+    std::size_t after_taken = 0;
+    for (std::size_t i = 0, sentences = 0; i < pieces.size(); ++i)
+      if (pieces[i].sentence_end && ++sentences == taken) after_taken = i;
+    std::string text;
+    int number = 0, place = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      text += (i ? " " : "") + pieces[i].text;
+      if (!chosen[i]) continue;
+      text += " ( " + circled_number(++number) + " )";
+      if (i == after_taken) place = number;
+    }
+    while (number < 5) text += " ( " + circled_number(++number) + " )";
+    return "❮ " + given + " ❯\n" + text + "\nAnswer: " + circled_number(place) + "\n" +
+           option_analysis(words, static_cast<std::size_t>(place));
   }
   if (has("주제") || has("제목") || has("요지")) {
     const bool topic = has("주제"), title = has("제목");

@@ -220,16 +220,19 @@ void MainFrame::add_basic_elements() {
   treeview_ = new MultiDragDropTreeview(right);
   row_model_ = new QuestionRowModel(this);
   treeview_->setModel(row_model_);
-  {
-    const int widths[] = {50, 200, 200, 50, 100};  // the last column stretches
-    for (int c = 0; c < 5; ++c) treeview_->setColumnWidth(c, widths[c]);
-  }
   treeview_->header()->setStretchLastSection(true);
   treeview_->header()->setSectionResizeMode(QHeaderView::Interactive);
   treeview_->header()->setSectionsClickable(true);
   treeview_->header()->setFont(QFont(default_font, 12, QFont::Bold));
   treeview_->header()->setStyleSheet(QStringLiteral(
       "QHeaderView::section { background: white; color: black; border: 2px solid #FF0000; padding: 2px; }"));
+  {
+    // Each column at least as wide as its heading in the header's font, border and padding (the
+    // narrow ones would cut "지문번호"); the last column stretches.
+    const int widths[] = {50, 200, 200, 50, 100};
+    for (int c = 0; c < 5; ++c)
+      treeview_->setColumnWidth(c, std::max(widths[c], treeview_->header()->sectionSizeHint(c)));
+  }
   treeview_->setFont(QFont(default_font, 13));
   treeview_->setFrameShape(QFrame::NoFrame);
   treeview_->setTextElideMode(Qt::ElideRight);

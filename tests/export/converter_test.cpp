@@ -232,3 +232,38 @@ TEST(ConverterWalk, ApplyFlagCallsTheCoverMergeAndAFailedMergeKeepsTheDocument) 
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// An insertion item's places "( ① )" … "( ⑤ )" stay whole where a line breaks: their inner spaces
+// are no-break spaces in the document (LibreOffice had printed "( ⑤" at a line's end and ")" on
+// the next line), on the type sheet as in the mock test.
+TEST(ConverterLayout, AnInsertionItemsPlacesDoNotBreakInside) {
+  TempDir dir;
+  const std::string item = "❮ Given. ❯\nOne went. ( ① ) Two went. ( ② ) Three went. ( ③ ) Four went. ( ④ ) Five. ( ⑤ )";
+  ordered_json sheets = ordered_json::object();
+  sheets["대기열"] = ordered_json::array({ordered_json::array({"101", "The passage."})});
+  sheets["삽입_Normal"] = ordered_json::array({ordered_json::array({"101", "The passage.", item, "②", "해설"})});
+  sheets["실전모의고사 1회"] =
+      ordered_json::array({ordered_json::array({"101 // 삽입_Normal", "The passage.", item, "②", "해설"})});
+  make_workbook(dir / "q.xlsx", sheets);
+  RecordedRun run;
+  ASSERT_TRUE(run.run(request_for(dir / "q.xlsx", dir / "out.docx", sheets)));
+  const nlohmann::json body = python_docx_body(dir / "out.docx");
+  int with_places = 0;
+  for (const auto& b : body["body"]) {
+    if (!b.contains("p")) continue;
+    const std::string text = b["p"]["text"];
+    if (text.find("One went.") == std::string::npos) continue;
+    ++with_places;
+    for (const char* n : {"①", "②", "③", "④", "⑤"}) {
+      EXPECT_NE(text.find(std::string("(\u00A0") + n + "\u00A0)"), std::string::npos) << n << " in: " << text;
+      EXPECT_EQ(text.find(std::string("( ") + n), std::string::npos) << n << " in: " << text;
+    }
+  }
+  EXPECT_EQ(with_places, 2) << "the type sheet's item and the mock test's";
+}
+
+}  // namespace
+}  // namespace kestrin::test

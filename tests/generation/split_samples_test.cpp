@@ -305,3 +305,41 @@ TEST(SplitSamples, TheKeyRestoresThePassage) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// An insertion item offers five different places: words stand between any two of them, in a
+// passage of five sentences (four places between its other sentences) as in a long one. Each
+// choice had left ③, ④ and ⑤ together after the last sentence of a short passage.
+TEST(SplitSamples, AnInsertionItemsFivePlacesAreDistinctInAShortPassage) {
+  SamplesTagger tagger;
+  for (const std::string& passage : {kPassageA, kPassageB, kPassageLong}) {
+    for (int id = 1; id <= 6; ++id) {
+      const std::string pid = "p-" + std::to_string(id);
+      std::mt19937 rng(1);
+      const SplitResult r = process_result_based_on_sheet_type(sample_result_text("삽입_Normal", pid, passage),
+                                                               "삽입_Normal", passage, pid, tagger, rng);
+      SCOPED_TRACE(pid + " " + passage.substr(0, 20) + "\n" + r.question);
+      const std::string text = r.question.substr(r.question.find(" ❯") + 4);
+      std::size_t from = 0;
+      for (int k = 1; k <= 5; ++k) {
+        const std::string place = "( " + circled_number(k) + " )";
+        const std::size_t at = text.find(place, from);
+        ASSERT_NE(at, std::string::npos) << place;
+        if (k > 1) {
+          const std::string between = text.substr(from, at - from);
+          EXPECT_NE(between.find_first_not_of(' '), std::string::npos) << "nothing between the places " << k - 1
+                                                                       << " and " << k;
+        }
+        from = at + place.size();
+      }
+      // The key's place stands between two sentences, where the sentence was taken from.
+      const std::string before = text.substr(0, text.find("( " + r.answer + " )"));
+      EXPECT_TRUE(samples_squeezed(before).ends_with(".")) << r.answer;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -50,6 +51,32 @@ TEST_F(MainFrameTest, TheSheetDropDownDrawsItsArrowOnItsButton) {
   QComboBox* selector = frame->sheet_selector();
   EXPECT_GT(test::menu_arrow_pixels(selector, {QColor(0xFE, 0xF9, 0xE0), QColor(0xCA, 0x79, 0x00)}), 10)
       << "the button shows no arrow";
+}
+
+// Each heading of the table shows whole (the first was cut to "지문번" at the window's first size
+// on a 1280x800 screen) and every column still starts inside the table, at the first size and
+// at the screen's full size.
+TEST_F(MainFrameTest, EveryColumnHeadingShowsWholeWithEveryColumnInView) {
+  QHeaderView* header = frame->treeview()->header();
+  // The section's border and padding on both sides, as the header's style sheet draws them.
+  const int frame_width = 2 * (2 + 2);
+  for (const QSize size : {root->size(), QSize(1280, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    root->resize(size);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    QCoreApplication::processEvents();
+    if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))
+      root->grab().save(QStringLiteral("%1/main-table-headings-%2.png").arg(QString::fromLocal8Bit(d)).arg(size.width()));
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < header->count(); ++c) {
+      const QString text = frame->treeview()->model()->headerData(c, Qt::Horizontal).toString();
+      EXPECT_LE(metrics.horizontalAdvance(text) + frame_width, header->sectionSize(c)) << text.toStdString();
+      EXPECT_LE(header->sectionViewportPosition(c) + metrics.horizontalAdvance(text) + frame_width,
+                header->viewport()->width())
+          << text.toStdString() << " is pushed out of view";
+    }
+  }
 }
 
 TEST_F(MainFrameTest, StartWithoutLastWorkbookShowsThirtyBlankRows) {
@@ -295,9 +322,11 @@ TEST_F(MainFrameTest, WarningWindowAnswersByHowItWasClosed) {
     });
     EXPECT_EQ(frame->warning_window(QStringLiteral("알림 내용"), QStringLiteral("삭제")), c.expected) << c.what;
   }
-  // The table's columns start at 50, 200, 200, 50 (the last one stretches).
-  const int widths[] = {50, 200, 200, 50};
-  for (int col = 0; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
+  // The table's columns start at 50 (or as wide as its heading needs), 200, 200, 50 (the last
+  // one stretches).
+  EXPECT_GE(frame->treeview()->columnWidth(0), 50);
+  const int widths[] = {0, 200, 200, 50};
+  for (int col = 1; col < 4; ++col) EXPECT_EQ(frame->treeview()->columnWidth(col), widths[col]) << col;
 }
 
 // Under Control the key event's text is a control code; Control+Shift+Z still redoes in a field.
