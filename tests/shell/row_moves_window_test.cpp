@@ -140,3 +140,146 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     }
   }
 }
+
+namespace {
+
+// A type sheet as a spreadsheet program writes it: every row carries the height it was laid out
+// with, fitted to its cells (no customHeight), P-3's wrapped passage three lines (48 points); P-6
+// is 30 points high by hand. Two charts move with their first cell without resizing, as both
+// spreadsheet programs write a chart so anchored: one over rows 2-9 (its bottom a little into P-9)
+// and one of a fixed size from row 2.
+const char* kRwChartBook = R"py(
+import io, re, sys, zipfile, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.drawing.spreadsheet_drawing import AnchorMarker, TwoCellAnchor
+from openpyxl.styles import Alignment
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active.append(["P-1", "queue passage"])
+ws = wb.create_sheet(sys.argv[2])
+for r in range(1, 13):
+    ws.cell(r, 1, "P-%d" % r)
+    ws.cell(r, 2, "지문 %d" % r).alignment = Alignment(wrap_text=True)
+    ws.cell(r, 8, r * 10)
+    ws.row_dimensions[r].height = 15
+ws["B3"] = "첫 줄\n둘째 줄\n셋째 줄"
+ws.row_dimensions[3].height = 48
+ws.row_dimensions[6].height = 30
+for at in ("cells", "size"):
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=8, min_row=1, max_row=9))
+    if at == "cells":
+        anchor = TwoCellAnchor(editAs="oneCell")
+        anchor._from = AnchorMarker(col=12, row=1)
+        anchor.to = AnchorMarker(col=18, row=8, rowOff=60000)
+        chart.anchor = anchor
+        ws.add_chart(chart)
+    else:
+        ws.add_chart(chart, "U2")
+buf = io.BytesIO()
+wb.save(buf)
+src, out = zipfile.ZipFile(buf), zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for item in src.infolist():
+    data = src.read(item)
+    if item.filename == "xl/worksheets/sheet2.xml":
+        text = data.decode()
+        text = re.sub(r'(<row r="(\d+)"[^>]*?) customHeight="1"', lambda m: m.group(1) if m.group(2) != "6" else m.group(0), text)
+        data = text.encode()
+    out.writestr(item, data)
+out.close()
+)py";
+
+// Where each chart of the sheet stands in its rows, as the saved file lays the sheet out: its top
+// and bottom edges as row positions (row 1's top is 0, a point halfway down row 3 is 2.5), and the
+// rows of 20 points or more. A row's height is its ht (LibreOffice writes every row's), else the
+// sheet's standard one.
+const char* kRwChartRead = R"py(
+import json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+sheet = z.read("xl/worksheets/sheet2.xml").decode()
+m = re.search(r'<sheetFormatPr[^>]*defaultRowHeight="([\d.]+)"', sheet)
+standard = float(m.group(1)) if m else 15.0
+heights = {}
+for attrs in re.findall(r"<row ([^>]*)>", sheet):
+    r = int(re.search(r'\br="(\d+)"', attrs).group(1)) - 1
+    ht = re.search(r'\bht="([\d.]+)"', attrs)
+    heights[r] = 0.0 if re.search(r'\bhidden="(1|true)"', attrs) else float(ht.group(1)) if ht else standard
+height = lambda r: heights.get(r, standard)
+def top(row):
+    return sum(height(r) for r in range(row))
+def in_rows(points):
+    r = 0
+    while top(r + 1) <= points:
+        r += 1
+    return round(r + (points - top(r)) / height(r), 2)
+charts = []
+for name in sorted(n for n in z.namelist() if re.match(r"xl/drawings/drawing\d+\.xml$", n)):
+    for kind, body in re.findall(r"<(?:xdr:)?(twoCellAnchor|oneCellAnchor)[^>]*>(.*?)</(?:xdr:)?\1>", z.read(name).decode(), re.S):
+        ends = {e: (int(r), int(off)) for e, r, off in re.findall(
+            r"<(?:xdr:)?(from|to)>.*?<(?:xdr:)?row>(\d+)</(?:xdr:)?row><(?:xdr:)?rowOff>(-?\d+)</", body, re.S)}
+        upper = top(ends["from"][0]) + ends["from"][1] / 12700
+        if "to" in ends:
+            lower = top(ends["to"][0]) + ends["to"][1] / 12700
+        else:
+            lower = upper + int(re.search(r'<(?:xdr:)?ext cx="\d+" cy="(\d+)"', body).group(1)) / 12700
+        charts.append([in_rows(upper), in_rows(lower)])
+print(json.dumps({"charts": sorted(charts),
+                  "row_heights": {str(r + 1): round(h) for r, h in sorted(heights.items()) if h >= 20}}))
+)py";
+
+}  // namespace
+
+// 행 삽입 (아래) inside the rows of a chart that moves with its first cell without resizing, at
+// the row its bottom lies in and just below it: the chart keeps its height and stands over the
+// rows LibreOffice's own insert of a row there leaves it over, the blank row being as high as
+// LibreOffice makes it: as the row above only when that height is the row's own (P-6), the
+// standard height below a row whose height was fitted to its cells (P-3's three lines).
+TEST_F(RowMovesWindowTest, InsertBelowInsideAChartsRowsLeavesItOverTheRowsLibreOfficeLeavesItOver) {
+  if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  struct Case {
+    const char* what;
+    int select;  // from 0; the blank row comes before row select + 2
+  };
+  const Case cases[] = {
+      {"below P-3, a row of three fitted lines", 2},
+      {"below P-6, 30 points by hand", 5},
+      {"below P-8: at P-9, the row the chart's bottom lies in", 7},
+      {"below P-9, just below the chart", 8},
+  };
+  std::vector<test::OfficeRowJob> office;
+  std::vector<fs::path> ours;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path book = home / ("chart" + std::to_string(i) + ".xlsx");
+    auto r = test::run_python(kRwChartBook, {book.string(), kRwSheet});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    office.push_back({book, home / ("office-chart" + std::to_string(i) + ".xlsx"), kRwSheet, test::OfficeRowJob::Op::Insert,
+                      cases[i].select + 2, 1});
+    ours.push_back(book);
+  }
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  auto read = [](const fs::path& file) {
+    const auto r = test::run_python(kRwChartRead, {file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    frame->load_file(QString::fromStdString(ours[i].string()));
+    frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kRwSheet)));
+    frame->on_sheet_select(QString::fromUtf8(kRwSheet));
+    ASSERT_EQ(frame->get_sheetname().toStdString(), kRwSheet);
+    frame->select_rows({cases[i].select}, cases[i].select);
+    frame->insert_row_below();
+    ASSERT_EQ(frame->table_rows().at(static_cast<std::size_t>(cases[i].select) + 1).at(0), "");
+    const nlohmann::json mine = read(ours[i]), theirs = read(office[i].out);
+    ASSERT_FALSE(mine.is_null() || theirs.is_null());
+    EXPECT_EQ(mine["row_heights"], theirs["row_heights"]);
+    // LibreOffice's blank row is 13.8 points, the file's standard 15: a tenth of a row apart.
+    ASSERT_EQ(mine["charts"].size(), theirs["charts"].size());
+    for (std::size_t c = 0; c < theirs["charts"].size(); ++c)
+      for (std::size_t end = 0; end < 2; ++end)
+        EXPECT_NEAR(mine["charts"][c][end].get<double>(), theirs["charts"][c][end].get<double>(), 0.2)
+            << "chart " << c << (end ? " bottom" : " top") << ": " << mine["charts"] << " vs " << theirs["charts"];
+  }
+}
