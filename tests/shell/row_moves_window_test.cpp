@@ -9,9 +9,12 @@
 #include <map>
 #include <sstream>
 
+#include <QTest>
+
 #include "office_rows.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
 
 using namespace kestrin;
 namespace fs = std::filesystem;
@@ -22,8 +25,9 @@ constexpr const char* kRwSheet = "빈칸추론_Normal";
 
 // The type sheet P-1..P-8 (H: 10, 20, ... 80; row 3 is 48 points high, row 6 30): formulas in G
 // reading other rows (G2 =H3+H4, G5 =SUM(H1:H4), G8 =H1*2), a two-row merge Z5:Z6, a validation on
-// B4 whose bounds D1 and E1 lie above its row, a chart over H1:H5; on Other formulas into the
-// sheet (=SUM(H2:H5), =H3, =H6*10) and the name Third over $H$3, read by Other!A4.
+// B4 whose bounds D1 and E1 lie above its row, a chart over H1:H5, the print area A1:E8; on Other
+// formulas into the sheet (=SUM(H2:H5), =H3, =H6*10) and the name Third over $H$3, read by
+// Other!A4.
 const char* kRwBook = R"py(
 import sys, openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -49,6 +53,7 @@ ws.add_data_validation(dv)
 chart = BarChart()
 chart.add_data(Reference(ws, min_col=8, min_row=1, max_row=5))
 ws.add_chart(chart, "AB2")
+ws.print_area = "A1:E8"
 other = wb.create_sheet("Other")
 other["A1"], other["A2"], other["A3"], other["A4"] = "=SUM('%s'!H2:H5)" % sys.argv[2], "='%s'!H3" % sys.argv[2], "='%s'!H6*10" % sys.argv[2], "=Third"
 wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$H$3" % sys.argv[2]))
@@ -82,14 +87,23 @@ class RowMovesWindowTest : public test::MainWindowFixture {
   }
 };
 
+// 위로 이동, 아래로 이동, a drag, both sorts and 행 삭제, each in the shown window: every formula
+// of both sheets computes what it computes after LibreOffice's own operation, and every feature
+// openpyxl reads (the validation, the merge, the print area, the name, the chart's series, the
+// rows' heights, the formulas as written) stands where LibreOffice puts it, but where LibreOffice
+// copies the chart anchored in a moved row (its sheet then holds the chart twice; ours moves it).
+// Control-Z pressed in the table then gives back the file as it was: the same features and the
+// same computed cells as before the change.
 TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive) {
   if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   using Op = test::OfficeRowJob::Op;
+  using nlohmann::json;
   struct Case {
     const char* what;
     int select;
     std::function<void(MainFrame&)> ours;
     test::OfficeRowJob theirs;  // in and out are filled in
+    bool chart_twice = false;  // LibreOffice copies the chart anchored in the moved row 2
   };
   auto drag_onto = [](int target) {
     return [target](MainFrame& f) {
@@ -100,10 +114,12 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   };
   const Case cases[] = {
       {"위로 이동 of P-3", 2, [](MainFrame& f) { f.move_row_up(); }, {{}, {}, kRwSheet, Op::Move, 3, 1, false, 2}},
-      {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {{}, {}, kRwSheet, Op::Move, 2, 1, false, 4}},
-      {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}},
+      {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {{}, {}, kRwSheet, Op::Move, 2, 1, false, 4},
+       true},
+      {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}, true},
       {"오름차순 정렬", -1, [](MainFrame& f) { f.sort_ascend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, false}},
       {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}},
+      {"행 삭제 of P-3", 2, [](MainFrame& f) { f.delete_row(); }, {{}, {}, kRwSheet, Op::Delete, 3, 1}},
   };
   std::vector<test::OfficeRowJob> office;
   std::vector<fs::path> ours;
@@ -119,6 +135,13 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  // Every copy is the same book: what it holds and computes before any change.
+  const json features_before = xlsx::testing::row_features(ours[0], kRwSheet);
+  const auto computed_before = rw_computed(ours[0], home / "csv-before");
+  root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
@@ -128,6 +151,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     frame->on_sheet_select(QString::fromUtf8(kRwSheet));
     ASSERT_EQ(frame->get_sheetname().toStdString(), kRwSheet);
     ASSERT_EQ(frame->table_rows().at(0).at(0), "P-1");
+    const auto rows_before = frame->table_rows();
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
@@ -138,6 +162,23 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
       ASSERT_NE(cells, "<missing>") << sheet;
       EXPECT_EQ(mine.at(sheet), cells) << sheet;
     }
+    json my_features = xlsx::testing::row_features(ours[i], kRwSheet);
+    json their_features = xlsx::testing::row_features(office[i].out, kRwSheet);
+    ASSERT_FALSE(my_features.is_null() || their_features.is_null());
+    if (c.chart_twice) {
+      ASSERT_EQ(their_features["charts"][kRwSheet].size(), 2u) << their_features["charts"];
+      their_features["charts"][kRwSheet].erase(1);
+    }
+    EXPECT_EQ(my_features, their_features);
+
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    frame->treeview()->setFocus();
+    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
+    EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before) << "Control-Z";
+    EXPECT_EQ(rw_computed(ours[i], dir / "undone"), computed_before) << "Control-Z";
   }
 }
 
