@@ -313,9 +313,21 @@ TEST_F(UndoWholeBook, RowChangesOverASharedFormulaAndAStyledBlankRowUndoToTheSto
                    2},
                   {"내림차순 정렬 over the shared formula", [&](UndoWholeBook&) { f.sort_descend(); }},
               });
-  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order.
+  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order,
+  // and a move's save knows the sheet's values from the rows it moved.
   check_cases([](const fs::path& file) { wb_make_book(file, true, true); },
-              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }}});
+              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }},
+               {"위로 이동 of P-4 on a sheet without formulas",
+                [&](UndoWholeBook&) {
+                  f.select_rows({3}, 3);
+                  f.move_row_up();
+                }},
+               {"아래로 이동 of P-1 on a sheet without formulas",
+                [&](UndoWholeBook&) {
+                  f.select_rows({0}, 0);
+                  f.move_row_down();
+                }},
+               {"a drag of P-1 onto P-4 on a sheet without formulas", [&](UndoWholeBook& t) { t.drag_row(0, 3); }}});
 }
 
 // A shared formula on another sheet over the changed sheet's rows, which another program changed
