@@ -1,7 +1,9 @@
-// The table's moves and sorts in the main window, each against LibreOffice's own operation on a
-// copy of the same file (its cut and insert of the row, its sort): LibreOffice computes every
-// formula of both results, and the two agree on every sheet. With KESTRIN_SCREENSHOT_DIR set
-// (under Xvfb with QT_QPA_PLATFORM=xcb), the window after each operation is saved for review.
+// The table's moves, sorts, deletes and inserts in the main window, each against LibreOffice's own
+// operation on a copy of the same file (its cut and insert of the row, its sort, its row delete and
+// insert): LibreOffice computes every formula of both results, and the two agree on every sheet;
+// the sheet's features and charts stand where LibreOffice puts them; Control-Z gives the file back.
+// With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the window after each
+// move, sort and delete is saved for review.
 #include <QCoreApplication>
 #include <cstdlib>
 #include <fstream>
