@@ -800,8 +800,13 @@ bool follow_in_worksheet(pugi::xml_node root, std::string_view sheet, const RowC
 }
 
 namespace {
-// What an inserted row takes of the row above it.
-constexpr const char* kInsertedLook[] = {"ht", "customHeight", "s", "customFormat"};
+// What an inserted row takes of the row above it: its row format, and its height when that is the
+// row's own (customHeight). A height without it is the one a spreadsheet program fitted to the
+// row's cells (the lines of a wrapped passage): a blank row takes the sheet's standard height.
+constexpr const char* kInsertedFormat[] = {"s", "customFormat"};
+constexpr const char* kInsertedHeight[] = {"ht", "customHeight"};
+
+bool own_height(pugi::xml_node row) { return row.attribute("ht") && flag(row.attribute("customHeight")); }
 
 // Inserted rows (from the one below `above` to `last`) take the height and row format of the row
 // above them, as a spreadsheet program's insert gives them; not its hidden flag, so that a blank
@@ -812,16 +817,18 @@ void insert_like_above(pugi::xml_node above, int last) {
   for (long long n = above.attribute("r").as_llong() + 1; n <= last; ++n) {
     at = above.parent().insert_child_after(above.name(), at);
     at.append_attribute("r").set_value(std::to_string(n).c_str());
-    for (const char* name : kInsertedLook)
+    if (own_height(above))
+      for (const char* name : kInsertedHeight) at.append_attribute(name).set_value(above.attribute(name).value());
+    for (const char* name : kInsertedFormat)
       if (pugi::xml_attribute a = above.attribute(name)) at.append_attribute(name).set_value(a.value());
   }
 }
 }  // namespace
 
 bool inserts_like(pugi::xml_node row) {
-  for (const char* name : kInsertedLook)
+  for (const char* name : kInsertedFormat)
     if (row.attribute(name)) return true;
-  return false;
+  return own_height(row);
 }
 
 bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChange& change) {
@@ -1175,7 +1182,8 @@ RowHeights RowHeights::of(pugi::xml_node worksheet) {
     if (!is(r, "row")) continue;
     const auto n = parse_int(r.attribute("r").value());
     if (!n || *n < 1 || *n > kMaxRows) continue;
-    Own own{*n - 1, height_emu(r.attribute("ht").value()), flag(r.attribute("hidden"))};
+    Own own{*n - 1, height_emu(r.attribute("ht").value()), flag(r.attribute("hidden")), false};
+    own.custom = own.height && flag(r.attribute("customHeight"));
     if (own.height || own.hidden) out.rows_.push_back(own);
   }
   std::stable_sort(out.rows_.begin(), out.rows_.end(), [](const Own& a, const Own& b) { return a.row < b.row; });
@@ -1198,7 +1206,7 @@ RowHeights RowHeights::after(const RowChange& change) const {
       const int from = k < int(change.from.size()) && change.from[std::size_t(k)] >= 0 ? change.from[std::size_t(k)] : k;
       const Own* place = change.kind == RowChange::Kind::Move ? find(first + from) : find(first + k);
       const Own* moved = find(first + from);
-      Own own{first + k, place ? place->height : std::nullopt, moved && moved->hidden};
+      Own own{first + k, place ? place->height : std::nullopt, moved && moved->hidden, place && place->custom};
       if (own.height || own.hidden) out.rows_.push_back(own);
     }
     for (const Own& o : rows_)
@@ -1208,12 +1216,12 @@ RowHeights RowHeights::after(const RowChange& change) const {
   for (const Own& o : rows_) {
     if (o.row < first) {
       out.rows_.push_back(o);
-      if (change.kind == RowChange::Kind::Insert && o.row == first - 1 && o.height)
-        for (long long k = first; k < end && k < kMaxRows; ++k) out.rows_.push_back({int(k), o.height, false});
+      if (change.kind == RowChange::Kind::Insert && o.row == first - 1 && o.custom)
+        for (long long k = first; k < end && k < kMaxRows; ++k) out.rows_.push_back({int(k), o.height, false, true});
     } else if (change.kind == RowChange::Kind::Delete) {
-      if (o.row >= end) out.rows_.push_back({int(o.row - change.count), o.height, o.hidden});
+      if (o.row >= end) out.rows_.push_back({int(o.row - change.count), o.height, o.hidden, o.custom});
     } else if ((long long)o.row + change.count < kMaxRows) {
-      out.rows_.push_back({o.row + change.count, o.height, o.hidden});
+      out.rows_.push_back({o.row + change.count, o.height, o.hidden, o.custom});
     }
   }
   return out;

@@ -132,9 +132,10 @@ void collect_merges(pugi::xml_node worksheet, WholeRanges& whole);
 
 // The rows of a sheet's cells (a normalised <sheetData>: every row and cell numbered, in order)
 // after the change: a deleted row goes and the rows below move up; an insert moves the rows at and
-// below it down (a row pushed past the sheet's end goes), and the inserted rows take the height
-// and row format of the row above them (its `ht`, `customHeight`, `s` and `customFormat`), shown
-// whatever that row is; a reorder or a move puts the row elements of its rows into their new
+// below it down (a row pushed past the sheet's end goes), and the inserted rows take the row
+// format of the row above them (its `s` and `customFormat`) and its height when that is its own
+// (`ht` with `customHeight`; a height fitted to its cells is not a blank row's), shown whatever
+// that row is; a reorder or a move puts the row elements of its rows into their new
 // order. A row moves as stored, attributes and cells, each cell renumbered (a reordered row leaves
 // its height and outline level to its place, a moved row takes them along); in a reorder the
 // formulas of a moved row's cells shift as a copied row's do (shift_formula_rows), so its shared
@@ -164,8 +165,8 @@ class RowHeights {
   // Of a worksheet part's root, its <sheetData> normalised (every row numbered, in order).
   static RowHeights of(pugi::xml_node worksheet);
   // As move_rows leaves the row elements after `change`: a deleted row's height goes, an inserted
-  // row takes the one above's (shown), a reordered row's hidden flag goes with it while the heights
-  // stay at their places, a moved row takes both along.
+  // row takes the one above's when that is its own (shown), a reordered row's hidden flag goes
+  // with it while the heights stay at their places, a moved row takes both along.
   RowHeights after(const RowChange& change) const;
   // Where the top edge of row `row` stands, from the sheet's top.
   long long top(int row) const;
@@ -178,6 +179,7 @@ class RowHeights {
     int row;                          // 0-based
     std::optional<long long> height;  // its own; nullopt: the sheet's
     bool hidden;
+    bool custom;  // the height is the row's own (customHeight), which rows inserted below it take
   };
   long long laid(const Own& own) const { return own.hidden ? 0 : own.height.value_or(standard_); }
   long long standard_ = 15 * 12700;

@@ -447,9 +447,10 @@ class Workbook {
   // The row map applied to the sheet as stored: as follow_row_changes, and the sheet's cells too,
   // each change in order as delete_rows moves them: the row elements themselves move, with their
   // attributes and every cell as stored, renumbered (a deleted row goes; an inserted row is blank,
-  // as high and formatted as the row above it but shown; a reordered row takes its new place but
-  // the height and outline level of that place, a moved row keeps its own); a picture anchored to keep its place on the page
-  // (editAs="absolute") stays there, in the rows that now hold it. A reorder that would split a
+  // formatted as the row above it and as high when that height is the row's own, but shown; a
+  // reordered row takes its new place but the height and outline level of that place, a moved row
+  // keeps its own); a picture anchored to keep its place on the page (editAs="absolute") stays
+  // there, in the rows that now hold it. A reorder that would split a
   // multi-row array formula is refused too. The one path of every operation that changes the rows
   // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they
   // keep cannot differ.

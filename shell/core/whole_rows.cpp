@@ -268,11 +268,14 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   // cells, row attributes and features (tables, validations, merges, hyperlinks, notes...), and the
   // formulas elsewhere follow; a change that would cut an array formula or a table's header row is
   // refused before anything is written. Then only the rows whose values differ are written.
-  // Without a formula in the sheet, deleted and inserted rows change its values by the rows
-  // alone: the values after the map are the ones read with those rows taken out or put in, and the
-  // sheet is not read again (the caller keeps its rows' stored forms, `saved` stays empty).
+  // Without a formula in the sheet, deleted, inserted and moved rows change its values by the rows
+  // alone: the values after the map are the ones read with those rows taken out, put in or put in
+  // their new order, and the sheet is not read again (the caller keeps its rows' stored forms,
+  // `saved` stays empty).
   bool values_follow = !as_stored && !row_changes.empty();
-  for (const xlsx::RowChange& c : row_changes) values_follow = values_follow && c.kind != xlsx::RowChange::Kind::Reorder;
+  for (const xlsx::RowChange& c : row_changes)
+    values_follow = values_follow && c.kind != xlsx::RowChange::Kind::Reorder &&
+                    (c.kind != xlsx::RowChange::Kind::Move || c.from.size() == static_cast<size_t>(c.count));
   for (size_t i = 0; values_follow && i < stored.size(); ++i)
     for (const xlsx::Cell& cell : stored[i]) values_follow = values_follow && cell.formula.empty();
   if (!row_changes.empty()) {
@@ -281,6 +284,16 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     if (values_follow) {
       for (const xlsx::RowChange& c : row_changes) {
         const size_t at = static_cast<size_t>(c.first) - 1;
+        if (c.kind == xlsx::RowChange::Kind::Move) {
+          // The rows between the move's two places, each from where it stood (`from`).
+          const size_t count = static_cast<size_t>(c.count);
+          if (at + count > stored.size()) stored.resize(at + count);
+          WholeRows order;
+          order.reserve(count);
+          for (size_t k = 0; k < count; ++k) order.push_back(std::move(stored[at + static_cast<size_t>(c.from[k])]));
+          std::move(order.begin(), order.end(), stored.begin() + static_cast<long>(at));
+          continue;
+        }
         if (at >= stored.size()) continue;
         if (c.kind == xlsx::RowChange::Kind::Delete)
           stored.erase(stored.begin() + static_cast<long>(at),

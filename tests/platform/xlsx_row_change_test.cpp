@@ -237,21 +237,29 @@ TEST(XlsxRowChange, AFixedPictureKeepsItsPlaceOnThePage) {
 
 // The heights after a change, worked out from those before, are the heights of the row elements
 // as the change leaves them: the same layout, so a fixed picture placed from it stands where the
-// sheet's rows put it.
+// sheet's rows put it. Also on a sheet as a spreadsheet program lays it out, every row with the
+// height fitted to its cells (no customHeight), which a blank row inserted below does not take.
 TEST(XlsxRowChange, HeightsAfterAChangeAreThoseOfTheRowsItLeaves) {
+  const char* const fitted =
+      R"(<worksheet><sheetFormatPr defaultRowHeight="15"/><sheetData><row r="1" ht="15"/><row r="2" ht="15"/>)"
+      R"(<row r="3" ht="48"/><row r="4" ht="15"/><row r="5" ht="30" customHeight="1"/><row r="6" ht="15"/>)"
+      R"(</sheetData></worksheet>)";
   const RowChange changes[] = {RowChange::deleted(1, 1),   RowChange::deleted(5, 4),
                                RowChange::inserted(2, 3),  RowChange::inserted(7, 2),
-                               RowChange::inserted(9, 1),  RowChange::reordered(1, {7, 5, 2, 0, 1, 3, 4, 6}),
+                               RowChange::inserted(9, 1),  RowChange::inserted(4, 2),
+                               RowChange::inserted(6, 1),  RowChange::reordered(1, {7, 5, 2, 0, 1, 3, 4, 6}),
                                RowChange::reordered(5, {1, 2, 3, 0})};
-  for (const RowChange& change : changes) {
-    SCOPED_TRACE(std::to_string(int(change.kind)) + " at " + std::to_string(change.first) + " x" +
-                 std::to_string(change.count));
-    pugi::xml_document sheet;
-    ASSERT_TRUE(sheet.load_string(kLaidOutSheet));
-    const detail::RowHeights before = detail::RowHeights::of(sheet.document_element());
-    detail::move_rows(sheet.document_element().child("sheetData"), "S", change);
-    const detail::RowHeights moved = detail::RowHeights::of(sheet.document_element()), worked = before.after(change);
-    for (int row = 0; row <= 14; ++row) EXPECT_EQ(worked.top(row), moved.top(row)) << "row " << row;
+  for (const char* laid_out : {kLaidOutSheet, fitted}) {
+    for (const RowChange& change : changes) {
+      SCOPED_TRACE(std::to_string(int(change.kind)) + " at " + std::to_string(change.first) + " x" +
+                   std::to_string(change.count) + (laid_out == fitted ? ", fitted heights" : ""));
+      pugi::xml_document sheet;
+      ASSERT_TRUE(sheet.load_string(laid_out));
+      const detail::RowHeights before = detail::RowHeights::of(sheet.document_element());
+      detail::move_rows(sheet.document_element().child("sheetData"), "S", change);
+      const detail::RowHeights moved = detail::RowHeights::of(sheet.document_element()), worked = before.after(change);
+      for (int row = 0; row <= 14; ++row) EXPECT_EQ(worked.top(row), moved.top(row)) << "row " << row;
+    }
   }
 }
 
@@ -760,12 +768,14 @@ TEST(XlsxRowChange, AChangeThatTakesAListsLastItemsLeavesNoEmptyListOrStaleCount
 
 // Rows inserted below a row of its own height and format (as a spreadsheet program's row menu
 // inserts them, LibreOffice's among them) are as high and formatted as that row, and shown even
-// below a hidden row; below a plain row, or at the top, they are plain. Read back by openpyxl.
+// below a hidden row; below a plain row, or at the top, they are plain; below a row whose height
+// was fitted to its cells (P-7's three lines, no customHeight), of the standard height. Read back
+// by openpyxl.
 TEST(XlsxRowChange, InsertedRowsAreAsHighAndFormattedAsTheRowAbove) {
   test::TempDir dir;
   const auto file = dir / "looks.xlsx";
   const auto made = test::run_python(R"py(
-import sys, openpyxl
+import re, sys, zipfile, openpyxl
 from openpyxl.styles import Font, PatternFill
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -778,7 +788,17 @@ ws.row_dimensions[3].fill = PatternFill("solid", fgColor="FFFF0000")
 ws.row_dimensions[3].font = Font(bold=True)
 ws.row_dimensions[5].hidden = True
 ws.row_dimensions[5].height = 25
+ws.row_dimensions[7].height = 48
 wb.save(sys.argv[1])
+src = zipfile.ZipFile(sys.argv[1])
+parts = {i.filename: src.read(i) for i in src.infolist()}
+src.close()
+sheet = parts["xl/worksheets/sheet1.xml"].decode()
+parts["xl/worksheets/sheet1.xml"] = re.sub(r'(<row r="7"[^>]*?) customHeight="1"', r"\1", sheet).encode()
+assert 'customHeight' not in re.search(r'<row r="7"[^>]*>', parts["xl/worksheets/sheet1.xml"].decode()).group(0)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for name, data in parts.items():
+        out.writestr(name, data)
 )py",
                                      {file.string()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
@@ -786,15 +806,16 @@ wb.save(sys.argv[1])
     Workbook wb;
     expect_ok(wb.open(file));
     // Each change in order: 2 rows below P-3 (rows 4-5), one below the hidden P-5 (now row 7),
-    // one at the top.
-    expect_ok(wb.apply_row_changes("S", {RowChange::inserted(4, 2), RowChange::inserted(8, 1), RowChange::inserted(1, 1)}));
+    // one at the top, one below P-7 (now row 11).
+    expect_ok(wb.apply_row_changes("S", {RowChange::inserted(4, 2), RowChange::inserted(8, 1), RowChange::inserted(1, 1),
+                                         RowChange::inserted(12, 1)}));
     expect_ok(wb.save());
   }
   const auto read = test::run_python(R"py(
 import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])["S"]
 out = {}
-for r in range(1, 12):
+for r in range(1, 13):
     d = ws.row_dimensions[r]
     out[str(r)] = [ws.cell(r, 1).value, d.ht, bool(d.customHeight), bool(d.hidden),
                    d.fill.fgColor.rgb if d.fill is not None and d.fill.fill_type else None, bool(d.font and d.font.b)]
@@ -802,6 +823,7 @@ print(json.dumps(out))
 )py",
                                      {file.string()});
   ASSERT_EQ(read.exit_code, 0) << read.err;
+  // openpyxl counts every height as the row's own (P-7's too).
   EXPECT_EQ(json::parse(read.out), json::parse(R"({
     "1": [null, null, false, false, null, false],
     "2": ["P-1", 30, true, false, null, false],
@@ -813,7 +835,8 @@ print(json.dumps(out))
     "8": ["P-5", 25, true, true, null, false],
     "9": [null, 25, true, false, null, false],
     "10": ["P-6", null, false, false, null, false],
-    "11": ["P-7", null, false, false, null, false]})"));
+    "11": ["P-7", 48, true, false, null, false],
+    "12": [null, null, false, false, null, false]})"));
 }
 
 // The rows of a sheet as stored, without their cells (height, hidden flag, format, outline), and

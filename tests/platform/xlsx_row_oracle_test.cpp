@@ -270,6 +270,25 @@ TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
        false,
        5},
       {"move P-5 down", OrOp::Move, 5, 1, {}, false, 7},
+      // The table's last data row moved below the table leaves it, cells and all: the table and
+      // its autofilter end a row higher (X1:Y6), as LibreOffice's cut and insert leaves them.
+      {"move P-7, the table's last row, down",
+       OrOp::Move,
+       7,
+       1,
+       {{"table", R"({"Table1": ["X1:Y6", "X1:Y6"]})", R"({"Table1": ["X1:Y6", "X1:Y6"]})"}},
+       false,
+       9},
+      // The row below the table moved into it joins it (X1:Y8). The hidden P-8 stays hidden where
+      // it goes; LibreOffice's inserted row takes the flag of the shown row it comes before.
+      {"move P-8, just below the table, up",
+       OrOp::Move,
+       8,
+       1,
+       {{"table", R"({"Table1": ["X1:Y8", "X1:Y8"]})", R"({"Table1": ["X1:Y8", "X1:Y8"]})"},
+        {"hidden_rows", "[7]", "[]"}},
+       false,
+       7},
       {"move P-9 down into the outline group",
        OrOp::Move,
        9,

@@ -1,7 +1,9 @@
-// The table's moves and sorts in the main window, each against LibreOffice's own operation on a
-// copy of the same file (its cut and insert of the row, its sort): LibreOffice computes every
-// formula of both results, and the two agree on every sheet. With KESTRIN_SCREENSHOT_DIR set
-// (under Xvfb with QT_QPA_PLATFORM=xcb), the window after each operation is saved for review.
+// The table's moves, sorts, deletes and inserts in the main window, each against LibreOffice's own
+// operation on a copy of the same file (its cut and insert of the row, its sort, its row delete and
+// insert): LibreOffice computes every formula of both results, and the two agree on every sheet;
+// the sheet's features and charts stand where LibreOffice puts them; Control-Z gives the file back.
+// With KESTRIN_SCREENSHOT_DIR set (under Xvfb with QT_QPA_PLATFORM=xcb), the window after each
+// move, sort and delete is saved for review.
 #include <QCoreApplication>
 #include <cstdlib>
 #include <fstream>
@@ -9,9 +11,12 @@
 #include <map>
 #include <sstream>
 
+#include <QTest>
+
 #include "office_rows.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
+#include "tests/platform/xlsx_test_helpers.hpp"
 
 using namespace kestrin;
 namespace fs = std::filesystem;
@@ -22,8 +27,9 @@ constexpr const char* kRwSheet = "빈칸추론_Normal";
 
 // The type sheet P-1..P-8 (H: 10, 20, ... 80; row 3 is 48 points high, row 6 30): formulas in G
 // reading other rows (G2 =H3+H4, G5 =SUM(H1:H4), G8 =H1*2), a two-row merge Z5:Z6, a validation on
-// B4 whose bounds D1 and E1 lie above its row, a chart over H1:H5; on Other formulas into the
-// sheet (=SUM(H2:H5), =H3, =H6*10) and the name Third over $H$3, read by Other!A4.
+// B4 whose bounds D1 and E1 lie above its row, a chart over H1:H5, the print area A1:E8; on Other
+// formulas into the sheet (=SUM(H2:H5), =H3, =H6*10) and the name Third over $H$3, read by
+// Other!A4.
 const char* kRwBook = R"py(
 import sys, openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -49,6 +55,7 @@ ws.add_data_validation(dv)
 chart = BarChart()
 chart.add_data(Reference(ws, min_col=8, min_row=1, max_row=5))
 ws.add_chart(chart, "AB2")
+ws.print_area = "A1:E8"
 other = wb.create_sheet("Other")
 other["A1"], other["A2"], other["A3"], other["A4"] = "=SUM('%s'!H2:H5)" % sys.argv[2], "='%s'!H3" % sys.argv[2], "='%s'!H6*10" % sys.argv[2], "=Third"
 wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$H$3" % sys.argv[2]))
@@ -82,14 +89,23 @@ class RowMovesWindowTest : public test::MainWindowFixture {
   }
 };
 
+// 위로 이동, 아래로 이동, a drag, both sorts and 행 삭제, each in the shown window: every formula
+// of both sheets computes what it computes after LibreOffice's own operation, and every feature
+// openpyxl reads (the validation, the merge, the print area, the name, the chart's series, the
+// rows' heights, the formulas as written) stands where LibreOffice puts it, but where LibreOffice
+// copies the chart anchored in a moved row (its sheet then holds the chart twice; ours moves it).
+// Control-Z pressed in the table then gives back the file as it was: the same features and the
+// same computed cells as before the change.
 TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive) {
   if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   using Op = test::OfficeRowJob::Op;
+  using nlohmann::json;
   struct Case {
     const char* what;
     int select;
     std::function<void(MainFrame&)> ours;
     test::OfficeRowJob theirs;  // in and out are filled in
+    bool chart_twice = false;  // LibreOffice copies the chart anchored in the moved row 2
   };
   auto drag_onto = [](int target) {
     return [target](MainFrame& f) {
@@ -100,10 +116,12 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   };
   const Case cases[] = {
       {"위로 이동 of P-3", 2, [](MainFrame& f) { f.move_row_up(); }, {{}, {}, kRwSheet, Op::Move, 3, 1, false, 2}},
-      {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {{}, {}, kRwSheet, Op::Move, 2, 1, false, 4}},
-      {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}},
+      {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {{}, {}, kRwSheet, Op::Move, 2, 1, false, 4},
+       true},
+      {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}, true},
       {"오름차순 정렬", -1, [](MainFrame& f) { f.sort_ascend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, false}},
       {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}},
+      {"행 삭제 of P-3", 2, [](MainFrame& f) { f.delete_row(); }, {{}, {}, kRwSheet, Op::Delete, 3, 1}},
   };
   std::vector<test::OfficeRowJob> office;
   std::vector<fs::path> ours;
@@ -119,6 +137,13 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  // Every copy is the same book: what it holds and computes before any change.
+  const json features_before = xlsx::testing::row_features(ours[0], kRwSheet);
+  const auto computed_before = rw_computed(ours[0], home / "csv-before");
+  root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
@@ -128,6 +153,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     frame->on_sheet_select(QString::fromUtf8(kRwSheet));
     ASSERT_EQ(frame->get_sheetname().toStdString(), kRwSheet);
     ASSERT_EQ(frame->table_rows().at(0).at(0), "P-1");
+    const auto rows_before = frame->table_rows();
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
@@ -138,5 +164,165 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
       ASSERT_NE(cells, "<missing>") << sheet;
       EXPECT_EQ(mine.at(sheet), cells) << sheet;
     }
+    json my_features = xlsx::testing::row_features(ours[i], kRwSheet);
+    json their_features = xlsx::testing::row_features(office[i].out, kRwSheet);
+    ASSERT_FALSE(my_features.is_null() || their_features.is_null());
+    if (c.chart_twice) {
+      ASSERT_EQ(their_features["charts"][kRwSheet].size(), 2u) << their_features["charts"];
+      their_features["charts"][kRwSheet].erase(1);
+    }
+    EXPECT_EQ(my_features, their_features);
+
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    frame->treeview()->setFocus();
+    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
+    EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before) << "Control-Z";
+    EXPECT_EQ(rw_computed(ours[i], dir / "undone"), computed_before) << "Control-Z";
+  }
+}
+
+namespace {
+
+// A type sheet as a spreadsheet program writes it: every row carries the height it was laid out
+// with, fitted to its cells (no customHeight), P-3's wrapped passage three lines (48 points); P-6
+// is 30 points high by hand. Two charts move with their first cell without resizing, as both
+// spreadsheet programs write a chart so anchored: one over rows 2-9 (its bottom a little into P-9)
+// and one of a fixed size from row 2.
+const char* kRwChartBook = R"py(
+import io, re, sys, zipfile, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.drawing.spreadsheet_drawing import AnchorMarker, TwoCellAnchor
+from openpyxl.styles import Alignment
+wb = openpyxl.Workbook()
+wb.active.title = "대기열"
+wb.active.append(["P-1", "queue passage"])
+ws = wb.create_sheet(sys.argv[2])
+for r in range(1, 13):
+    ws.cell(r, 1, "P-%d" % r)
+    ws.cell(r, 2, "지문 %d" % r).alignment = Alignment(wrap_text=True)
+    ws.cell(r, 8, r * 10)
+    ws.row_dimensions[r].height = 15
+ws["B3"] = "첫 줄\n둘째 줄\n셋째 줄"
+ws.row_dimensions[3].height = 48
+ws.row_dimensions[6].height = 30
+for at in ("cells", "size"):
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=8, min_row=1, max_row=9))
+    if at == "cells":
+        anchor = TwoCellAnchor(editAs="oneCell")
+        anchor._from = AnchorMarker(col=12, row=1)
+        anchor.to = AnchorMarker(col=18, row=8, rowOff=60000)
+        chart.anchor = anchor
+        ws.add_chart(chart)
+    else:
+        ws.add_chart(chart, "U2")
+buf = io.BytesIO()
+wb.save(buf)
+src, out = zipfile.ZipFile(buf), zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for item in src.infolist():
+    data = src.read(item)
+    if item.filename == "xl/worksheets/sheet2.xml":
+        text = data.decode()
+        text = re.sub(r'(<row r="(\d+)"[^>]*?) customHeight="1"', lambda m: m.group(1) if m.group(2) != "6" else m.group(0), text)
+        data = text.encode()
+    out.writestr(item, data)
+out.close()
+)py";
+
+// Where each chart of the sheet stands in its rows, as the saved file lays the sheet out: its top
+// and bottom edges as row positions (row 1's top is 0, a point halfway down row 3 is 2.5), and the
+// rows of 20 points or more. A row's height is its ht (LibreOffice writes every row's), else the
+// sheet's standard one.
+const char* kRwChartRead = R"py(
+import json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+sheet = z.read("xl/worksheets/sheet2.xml").decode()
+m = re.search(r'<sheetFormatPr[^>]*defaultRowHeight="([\d.]+)"', sheet)
+standard = float(m.group(1)) if m else 15.0
+heights = {}
+for attrs in re.findall(r"<row ([^>]*)>", sheet):
+    r = int(re.search(r'\br="(\d+)"', attrs).group(1)) - 1
+    ht = re.search(r'\bht="([\d.]+)"', attrs)
+    heights[r] = 0.0 if re.search(r'\bhidden="(1|true)"', attrs) else float(ht.group(1)) if ht else standard
+height = lambda r: heights.get(r, standard)
+def top(row):
+    return sum(height(r) for r in range(row))
+def in_rows(points):
+    r = 0
+    while top(r + 1) <= points:
+        r += 1
+    return round(r + (points - top(r)) / height(r), 2)
+charts = []
+for name in sorted(n for n in z.namelist() if re.match(r"xl/drawings/drawing\d+\.xml$", n)):
+    for kind, body in re.findall(r"<(?:xdr:)?(twoCellAnchor|oneCellAnchor)[^>]*>(.*?)</(?:xdr:)?\1>", z.read(name).decode(), re.S):
+        ends = {e: (int(r), int(off)) for e, r, off in re.findall(
+            r"<(?:xdr:)?(from|to)>.*?<(?:xdr:)?row>(\d+)</(?:xdr:)?row><(?:xdr:)?rowOff>(-?\d+)</", body, re.S)}
+        upper = top(ends["from"][0]) + ends["from"][1] / 12700
+        if "to" in ends:
+            lower = top(ends["to"][0]) + ends["to"][1] / 12700
+        else:
+            lower = upper + int(re.search(r'<(?:xdr:)?ext cx="\d+" cy="(\d+)"', body).group(1)) / 12700
+        charts.append([in_rows(upper), in_rows(lower)])
+print(json.dumps({"charts": sorted(charts),
+                  "row_heights": {str(r + 1): round(h) for r, h in sorted(heights.items()) if h >= 20}}))
+)py";
+
+}  // namespace
+
+// 행 삽입 (아래) inside the rows of a chart that moves with its first cell without resizing, at
+// the row its bottom lies in and just below it: the chart keeps its height and stands over the
+// rows LibreOffice's own insert of a row there leaves it over, the blank row being as high as
+// LibreOffice makes it: as the row above only when that height is the row's own (P-6), the
+// standard height below a row whose height was fitted to its cells (P-3's three lines).
+TEST_F(RowMovesWindowTest, InsertBelowInsideAChartsRowsLeavesItOverTheRowsLibreOfficeLeavesItOver) {
+  if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  struct Case {
+    const char* what;
+    int select;  // from 0; the blank row comes before row select + 2
+  };
+  const Case cases[] = {
+      {"below P-3, a row of three fitted lines", 2},
+      {"below P-6, 30 points by hand", 5},
+      {"below P-8: at P-9, the row the chart's bottom lies in", 7},
+      {"below P-9, just below the chart", 8},
+  };
+  std::vector<test::OfficeRowJob> office;
+  std::vector<fs::path> ours;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path book = home / ("chart" + std::to_string(i) + ".xlsx");
+    auto r = test::run_python(kRwChartBook, {book.string(), kRwSheet});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    office.push_back({book, home / ("office-chart" + std::to_string(i) + ".xlsx"), kRwSheet, test::OfficeRowJob::Op::Insert,
+                      cases[i].select + 2, 1});
+    ours.push_back(book);
+  }
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  auto read = [](const fs::path& file) {
+    const auto r = test::run_python(kRwChartRead, {file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    frame->load_file(QString::fromStdString(ours[i].string()));
+    frame->sheet_selector()->setCurrentIndex(frame->sheet_selector()->findText(QString::fromUtf8(kRwSheet)));
+    frame->on_sheet_select(QString::fromUtf8(kRwSheet));
+    ASSERT_EQ(frame->get_sheetname().toStdString(), kRwSheet);
+    frame->select_rows({cases[i].select}, cases[i].select);
+    frame->insert_row_below();
+    ASSERT_EQ(frame->table_rows().at(static_cast<std::size_t>(cases[i].select) + 1).at(0), "");
+    const nlohmann::json mine = read(ours[i]), theirs = read(office[i].out);
+    ASSERT_FALSE(mine.is_null() || theirs.is_null());
+    EXPECT_EQ(mine["row_heights"], theirs["row_heights"]);
+    // LibreOffice's blank row is 13.8 points, the file's standard 15: a tenth of a row apart.
+    ASSERT_EQ(mine["charts"].size(), theirs["charts"].size());
+    for (std::size_t c = 0; c < theirs["charts"].size(); ++c)
+      for (std::size_t end = 0; end < 2; ++end)
+        EXPECT_NEAR(mine["charts"][c][end].get<double>(), theirs["charts"][c][end].get<double>(), 0.2)
+            << "chart " << c << (end ? " bottom" : " top") << ": " << mine["charts"] << " vs " << theirs["charts"];
   }
 }

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -93,8 +94,11 @@ std::string wb_differences(const json& want, const json& got) {
 // defined names Third ($C$3) and Block ($A$2:$E$5); sheet Other with =빈칸추론_Normal!C3,
 // =SUM(빈칸추론_Normal!C2:C6) and =빈칸추론_Normal!C6. With `plain`, nothing outside the sheet's
 // cells names its rows: no autofilter, print area, names or sheet Other; with `bare` also F holds
-// numbers, not the shared formula.
-void wb_make_book(const fs::path& file, bool plain = false, bool bare = false) {
+// numbers, not the shared formula. With `shared_elsewhere`, Other also holds B1:B4 as one shared
+// formula =빈칸추론_Normal!C2*2 (B2 deriving =빈칸추론_Normal!C3*2 from it) that another program
+// changed in part: B3 it gave a formula of its own (=빈칸추론_Normal!C6+1) and B4 a number, both
+// left inside the group's range.
+void wb_make_book(const fs::path& file, bool plain = false, bool bare = false, bool shared_elsewhere = false) {
   const auto r = run_python(R"py(
 import io, re, sys, zipfile, openpyxl
 from openpyxl.styles import Border, PatternFill, Side
@@ -113,7 +117,7 @@ thin = Side(style="thin")
 for c in range(1, 6):
     ws.cell(5, c).fill = PatternFill("solid", fgColor="FFFF00")
     ws.cell(5, c).border = Border(top=thin, bottom=thin)
-if sys.argv[3] == "named":
+if sys.argv[3] in ("named", "shared-elsewhere"):
     ws.auto_filter.ref = "A1:E6"
     ws.print_area = "A1:E6"
     other = wb.create_sheet("Other")
@@ -122,6 +126,11 @@ if sys.argv[3] == "named":
     other["A3"] = "='%s'!C6" % sys.argv[2]
     wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$C$3" % sys.argv[2]))
     wb.defined_names.append(DefinedName("Block", attr_text="'%s'!$A$2:$E$5" % sys.argv[2]))
+if sys.argv[3] == "shared-elsewhere":
+    for r in (1, 2):
+        other.cell(r, 2, "='%s'!C%d*2" % (sys.argv[2], r + 1))
+    other["B3"] = "='%s'!C6+1" % sys.argv[2]
+    other["B4"] = 77
 buf = io.BytesIO()
 wb.save(buf)
 src = zipfile.ZipFile(buf)
@@ -135,10 +144,17 @@ for item in src.infolist():
             text = text.replace("<f>C%d*2</f>" % r, '<f t="shared" si="0"/>')
         assert text.count('t="shared"') == (0 if sys.argv[3] == "bare" else 4), text
         data = text.encode()
+    elif item.filename == "xl/worksheets/sheet3.xml" and sys.argv[3] == "shared-elsewhere":
+        text = data.decode()
+        text = re.sub(r"<f>([^<]*!C2\*2)</f>", r'<f t="shared" ref="B1:B4" si="0">\1</f>', text)
+        text = re.sub(r"<f>[^<]*!C3\*2</f>", '<f t="shared" si="0"/>', text)
+        assert text.count('t="shared"') == 2, text
+        data = text.encode()
     out.writestr(item, data)
 out.close()
 )py",
-                            {file.string(), kWbSheet, bare ? "bare" : plain ? "plain" : "named"});
+                            {file.string(), kWbSheet,
+                             bare ? "bare" : plain ? "plain" : shared_elsewhere ? "shared-elsewhere" : "named"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -169,6 +185,7 @@ class UndoWholeBook : public ToolsFixture {
     const char* what;
     std::function<void(UndoWholeBook&)> act;
     int steps = 1;  // the undo states the change made
+    const char* other_after = nullptr;  // Other's cells after the change, as openpyxl reads them (quotes dropped)
   };
   // Each change on a fresh copy of the book `make` builds: the file changes, Control-Z (once per
   // state) gives it back canonically whole, Control-Shift-Z makes the change again exactly, and
@@ -188,6 +205,12 @@ class UndoWholeBook : public ToolsFixture {
       shot(std::to_string(n) + "-change");
       const json after = wb_read(file);
       ASSERT_NE(after["parts"], before["parts"]) << "the change wrote nothing";
+      const json other_after = c.other_after ? json::parse(c.other_after) : json::object();
+      for (const auto& [cell, value] : other_after.items()) {
+        std::string got = after["book"]["Other"]["cells"].value(cell, "<none>");
+        got.erase(std::remove(got.begin(), got.end(), '\''), got.end());
+        EXPECT_EQ(got, value) << "Other!" << cell;
+      }
       EXPECT_EQ(frame->undo_manager().undo_stack().size(), static_cast<size_t>(c.steps)) << "undo is offered";
       keys(false, c.steps);
       shot(std::to_string(n) + "-undo");
@@ -290,9 +313,58 @@ TEST_F(UndoWholeBook, RowChangesOverASharedFormulaAndAStyledBlankRowUndoToTheSto
                    2},
                   {"내림차순 정렬 over the shared formula", [&](UndoWholeBook&) { f.sort_descend(); }},
               });
-  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order.
+  // Without a formula (bare: F holds numbers), the sort takes the table's own rows in the new order,
+  // and a move's save knows the sheet's values from the rows it moved.
   check_cases([](const fs::path& file) { wb_make_book(file, true, true); },
-              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }}});
+              {{"내림차순 정렬 of a sheet without formulas", [&](UndoWholeBook&) { f.sort_descend(); }},
+               {"위로 이동 of P-4 on a sheet without formulas",
+                [&](UndoWholeBook&) {
+                  f.select_rows({3}, 3);
+                  f.move_row_up();
+                }},
+               {"아래로 이동 of P-1 on a sheet without formulas",
+                [&](UndoWholeBook&) {
+                  f.select_rows({0}, 0);
+                  f.move_row_down();
+                }},
+               {"a drag of P-1 onto P-4 on a sheet without formulas", [&](UndoWholeBook& t) { t.drag_row(0, 3); }}});
+}
+
+// A shared formula on another sheet over the changed sheet's rows, which another program changed
+// in part (a cell of its own formula and a number inside the group's range): each cell that derives
+// from the group follows the change on its own, the group's first cell too, the cells the other
+// program wrote keep what it wrote (followed), and Control-Z gives back the group as stored.
+TEST_F(UndoWholeBook, AnotherSheetsSharedFormulaChangedInPartFollowsMovesAndComesBackOnUndo) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { wb_make_book(file, false, false, true); },
+              {
+                  {"위로 이동 of P-3: the group's first cell and the one deriving from it change places",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({2}, 2);
+                     f.move_row_up();
+                   },
+                   1, R"({"A1": "=빈칸추론_Normal!C2", "B1": "=빈칸추론_Normal!C3*2", "B2": "=빈칸추론_Normal!C2*2",
+                          "B3": "=빈칸추론_Normal!C6+1", "B4": "77"})"},
+                  {"아래로 이동 of P-3: the cell deriving from the group follows it",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({2}, 2);
+                     f.move_row_down();
+                   },
+                   1, R"({"A1": "=빈칸추론_Normal!C4", "B1": "=빈칸추론_Normal!C2*2", "B2": "=빈칸추론_Normal!C4*2",
+                          "B3": "=빈칸추론_Normal!C6+1", "B4": "77"})"},
+                  {"a drag of P-6 onto P-2: the other program's own formula follows P-6",
+                   [&](UndoWholeBook& t) { t.drag_row(5, 1); }, 1,
+                   R"({"B1": "=빈칸추론_Normal!C3*2", "B2": "=빈칸추론_Normal!C4*2", "B3": "=빈칸추론_Normal!C2+1",
+                       "B4": "77"})"},
+                  {"행 삭제 of P-2, the row the group's first cell names", [&](UndoWholeBook& t) { delete_rows(t, f, {1}); }, 1,
+                   R"({"B1": "=#REF!*2", "B2": "=빈칸추론_Normal!C2*2", "B3": "=빈칸추론_Normal!C5+1", "B4": "77"})"},
+                  {"행 삽입 (아래) below P-1",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({0}, 0);
+                     f.insert_row_below();
+                   },
+                   1, R"({"B1": "=빈칸추론_Normal!C3*2", "B2": "=빈칸추론_Normal!C4*2", "B3": "=빈칸추론_Normal!C7+1", "B4": "77"})"},
+              });
 }
 
 // The book with every feature naming rows, and a chart and a chart sheet over them from outside.
