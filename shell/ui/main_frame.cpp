@@ -921,8 +921,10 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
     }
     return;
   }
-  // Whatever the path, the stacks go: the file may hold what another program wrote since.
-  forget_undo_states("파일을 불러와 실행 취소 기록을 비웠습니다 (그 사이 다른 프로그램이 파일을 바꿨을 수 있습니다).");
+  // Whatever the path, the stacks go: the same file may hold what another program wrote since.
+  forget_undo_states(app_state().excel_file() == path
+                         ? "파일을 불러와 실행 취소 기록을 비웠습니다 (그 사이 다른 프로그램이 파일을 바꿨을 수 있습니다)."
+                         : "다른 파일을 불러와 실행 취소 기록을 비웠습니다.");
   app_state().set_excel_file(path);
   set_sheet_list(names, QString::fromUtf8(kQueueSheetName));
   pad_queue_rows(rows);

@@ -101,6 +101,19 @@ TEST_F(UndoFileCheck, ReopeningAWorkbookAnotherProgramChangedUndoesNothingAndSay
   }
 }
 
+// Opening another workbook clears the stacks too, and the log says only that: no other program
+// is to blame.
+TEST_F(UndoFileCheck, OpeningAnotherWorkbookSaysTheHistoryWentWithTheFile) {
+  open_book("first.xlsx");
+  show(kHard);
+  frame->select_rows({1}, 1);
+  frame->delete_row();
+  const fs::path second = open_book("second.xlsx");
+  ASSERT_EQ(app_state().excel_file(), second.string());
+  EXPECT_TRUE(log_box().contains(QStringLiteral("다른 파일을 불러와 실행 취소 기록을 비웠습니다."))) << log_box().toStdString();
+  EXPECT_FALSE(log_box().contains(QStringLiteral("다른 프로그램이"))) << log_box().toStdString();
+}
+
 // New File, then its first save picks the open workbook's path: Control-Z writes none of the old
 // workbook's queue rows into the new file.
 TEST_F(UndoFileCheck, NewFileSavedOverTheOpenPathThenControlZWritesNothing) {
