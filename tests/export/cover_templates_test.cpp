@@ -21,6 +21,7 @@
 
 #include "export/cover_templates.hpp"
 #include "platform/atomic_file.hpp"
+#include "office_slot.hpp"
 #include "test_support.hpp"
 
 namespace kestrin::word_export {
@@ -376,6 +377,7 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << " while "
                                       << (c.moment == Moment::OfficeStarted ? "the office starts" : "the PDF is written"));
+    test::OfficeSlot slot;  // the program's converter is a LibreOffice run of the suite's too
     TempDir dir;
     const fs::path folder = dir / "covers", tmp = dir / "tmp";
     fs::create_directory(folder);
@@ -491,6 +493,7 @@ TEST(CoverThumbnails, RealLibreOfficeRenderOfTheDefaultCover) {
   fs::copy_file(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx", dir / "bookcover01.docx");
   ThumbnailOptions options;
   options.timeout_ms = 480'000;  // the render is tested, not the limit: a busy machine may take minutes
+  test::OfficeSlot slot;
   const auto made = generate_thumbnails_for_docx(dir.path(), options);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_TRUE(made[0].png) << "LibreOffice and poppler made the thumbnail";
