@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 // A stand-in for LibreOffice: records its arguments, then writes "<stem>.pdf" into --outdir
 // (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep", five minutes). "office" and "group"
 // start a child and sleep; "office" first makes what LibreOffice has made when it is ended while
-// it saves the PDF: a folder in its TMPDIR, its temporary file and its lock file in --outdir.
+// it saves the PDF: a folder in its TMPDIR, and in --outdir its temporary file, its lock file and
+// the PDF as far as it got.
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("convert-" + mode + ".sh");
   const std::string body = R"(#!/bin/sh
@@ -50,6 +51,7 @@ case ")" + mode + R"(" in
   sleep) sleep 300 ;;
   office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
           : > "$out/lu1234save.tmp"; echo ",teacher,host,now,$TMPDIR;" > "$out/.~lock.$stem.pdf#"
+          printf '%%PDF-1.4\n1 0 obj<</Type/Catalog' > "$out/$stem.pdf"
           echo $$ > ")" + (dir / "launcher.pid").string() + R"("
           sleep 300 & echo $! > ")" + (dir / "child.pid").string() + R"("; sleep 300 ;;
   group) sleep 300 & echo $! > ")" +
@@ -170,20 +172,22 @@ TEST(CoverThumbnails, TheTimeLimitEndsTheConverterAndEverythingItStarted) {
   TempDir dir;
   touch(dir / "cover.docx");
   ThumbnailOptions options;
-  options.converter = {standin_converter(dir, "group").string()};
-  // The limit must fall once the stand-in has started its child (it then writes launcher.pid),
-  // which a loaded machine may take long to do: the limit doubles until a run got that far.
+  options.converter = {standin_converter(dir, "office").string()};
+  // The limit must fall once the stand-in has begun the PDF and started its child (it writes
+  // child.pid last), which a loaded machine may take long to do: the limit doubles until a run got
+  // that far.
   for (options.timeout_ms = 700;; options.timeout_ms *= 2) {
     fs::remove(dir / "child.pid");
     fs::remove(dir / "launcher.pid");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(docx_first_page_to_image(dir / "cover.docx", dir / "cover.png", options));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << "the limit stopped the converter";
-    if (!pid_in(dir / "launcher.pid").empty() || options.timeout_ms > 60'000) break;
+    if (!pid_in(dir / "child.pid").empty() || options.timeout_ms > 60'000) break;
   }
   ASSERT_FALSE(pid_in(dir / "child.pid").empty()) << "the stand-in started its child";
   EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid"))) << "the converter itself";
   EXPECT_FALSE(process_runs(pid_in(dir / "child.pid"))) << "the process it started";
+  EXPECT_FALSE(fs::exists(dir / "cover.pdf")) << "the PDF the converter was still writing came beside the template";
 }
 
 TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
@@ -429,7 +433,9 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       for (fs::directory_iterator f(*out, ec), end; !ec && f != end; f.increment(ec))
         written.push_back(f->path().filename().string());
       EXPECT_TRUE(writing && !written.empty()) << "LibreOffice began to write the PDF (and had not ended)";
-      EXPECT_EQ(std::count(written.begin(), written.end(), "bookcover01.pdf"), 0)
+      // LibreOffice writes the PDF in place under its lock file, which goes once the PDF is done:
+      // with the lock file there the hold came while the PDF was written, begun or not.
+      EXPECT_EQ(std::count(written.begin(), written.end(), ".~lock.bookcover01.pdf#"), 1)
           << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
     }
     ::kill(host, c.signal_number);
