@@ -1,9 +1,11 @@
 #include "office_slot.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,11 @@ namespace kestrin::test {
 int office_runs_at_once() {
   const char* set = std::getenv("KESTRIN_OFFICE_RUNS");
   const int runs = set ? std::atoi(set) : 0;
-  return runs > 0 ? runs : 2;
+  if (runs > 0) return runs;
+  // The cores this process may run on (taskset narrows them), not the machine's.
+  cpu_set_t cores;
+  const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+  return std::max(2, count / 2);
 }
 
 OfficeSlot::OfficeSlot() {

@@ -6,7 +6,8 @@
 // turns, each gets the cores it needs. A wait for a slot is not bounded by the run's time limit.
 //
 // The slots are lock files in the build's folder (flock, so a crashed test frees its slot);
-// KESTRIN_OFFICE_RUNS sets their number (2 when unset).
+// KESTRIN_OFFICE_RUNS sets their number; unset, it is half the cores the tests may run on, and at
+// least 2 (on two cores, or under `taskset -c 0,1`, two offices at once).
 #include <string>
 #include <vector>
 
