@@ -319,11 +319,6 @@ TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer
 }
 
 TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnswer) {
-  // What the count alone keeps the window's thread waiting, were it counted there.
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_EQ(count_queue_passages(path.string()).count, kLongQueue);
-  const qint64 count_ms = clock.elapsed();
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   frame->openers.open(opener::kMakeQuestions);
   ASSERT_TRUE(filled.wait(60000));
@@ -335,8 +330,15 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
   QPushButton* manual = w->button(SelectionTab::MockTest, QStringLiteral("수동출제"));
   ASSERT_TRUE(manual && manual->isEnabled());
   QSignalSpy counted(launch, &ManualMockTestLaunch::queue_counted);
+  // The window answers as the count starts and again as it ends.
+  test::AnswersDuringWork answers;
+  launch->count_queue = [&answers](const std::string& file) {
+    answers.check();
+    QueueCount queue = count_queue_passages(file);
+    answers.check();
+    return queue;
+  };
 
-  test::WindowWaits waits;
   manual->click();
   EXPECT_FALSE(manual->isEnabled()) << "the button did not wait for its count";
   EXPECT_EQ(host->popup(), w) << "the window closed before the count was in";
@@ -346,8 +348,8 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
   if (launch->counting()) {
     ASSERT_TRUE(counted.wait(60000));
   }
-  const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, count_ms) << "the window waited for the count";
+  EXPECT_TRUE(answers.ran_off_window_thread()) << "the queue was counted on the window's thread";
+  EXPECT_TRUE(answers.window_answered()) << "the window waited for the count";
   QCoreApplication::processEvents();
   EXPECT_EQ(counted.count(), 1) << "counts stacked";
   EXPECT_FALSE(launch->counting());
