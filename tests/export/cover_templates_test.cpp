@@ -363,12 +363,13 @@ bool wait_for_a_file_in(const fs::path& folder, std::chrono::seconds limit) {
 
 // The same quit with Debian's LibreOffice as the converter, at two moments the test sees: the
 // office has started with its temporary files (the first start, which makes the new profile and
-// then restarts the office), and the office writes the PDF (its lock file or temporary file is
-// made in the run's output folder). At that moment the test holds the converter's whole group
-// still (SIGSTOP), so the signal reaches the program at that very point however fast the machine
-// converts. The program quits, neither the launcher nor an office process (nor anything else of
-// the converter's group) keeps running, and nothing of the run stays in the temporary folder or
-// beside the template.
+// then restarts the office), and the office writes the PDF (its first file, the PDF or its lock
+// file, is made in the run's output folder). At that moment the test holds the converter's whole
+// group still (SIGSTOP), so the signal reaches the program with the office running and its files
+// in the run's folder, however fast the machine converts (on a busy machine the office may have
+// finished the PDF by the hold). The program quits, neither the launcher nor an office process
+// (nor anything else of the converter's group) keeps running, and nothing of the run stays in the
+// temporary folder or beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFiles) {
   enum class Moment { OfficeStarted, PdfBeingWritten };
   const struct {
@@ -433,10 +434,9 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       for (fs::directory_iterator f(*out, ec), end; !ec && f != end; f.increment(ec))
         written.push_back(f->path().filename().string());
       EXPECT_TRUE(writing && !written.empty()) << "LibreOffice began to write the PDF (and had not ended)";
-      // LibreOffice writes the PDF in place under its lock file, which goes once the PDF is done:
-      // with the lock file there the hold came while the PDF was written, begun or not.
-      EXPECT_EQ(std::count(written.begin(), written.end(), ".~lock.bookcover01.pdf#"), 1)
-          << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
+      const auto held = processes_of(dir.path(), group);
+      EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const ListedProcess& p) { return p.name == "soffice.bin"; }))
+          << "held with the office running: " << describe(held) << ::testing::PrintToString(written);
     }
     ::kill(host, c.signal_number);
     const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(240));
