@@ -57,31 +57,22 @@ wb.save(sys.argv[1])
 )py";
 
 // The cells of the type sheet and of Other as LibreOffice computes them (csv), per file, all in
-// one run that writes each sheet of each file apart ("<file>-<sheet>.csv"). Files the run wrote
-// nothing for (as LibreOffice may on its first start after installation) go once more, with a
-// fresh profile.
+// one run that writes each sheet of each file apart ("<file>-<sheet>.csv").
 std::vector<std::map<std::string, std::string>> rw_computed(const std::vector<fs::path>& files, const fs::path& dir) {
   const std::string sheets[] = {kRwSheet, "Other"};
-  auto csv = [&](const fs::path& file, const std::string& sheet) {
-    return dir / (file.stem().string() + "-" + sheet + ".csv");
+  auto csvs = [&](const fs::path& file) {
+    std::vector<fs::path> out;
+    for (const std::string& sheet : sheets) out.push_back(dir / (file.stem().string() + "-" + sheet + ".csv"));
+    return out;
   };
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const test::TempDir profile;
-    std::vector<std::string> args{"--headless", "--norestore",
-                                  "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
-                                  "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                                  "--outdir", dir.string()};
-    const std::size_t options = args.size();
-    for (const fs::path& file : files)
-      if (!fs::exists(csv(file, sheets[0])) || !fs::exists(csv(file, sheets[1]))) args.push_back(file.string());
-    if (args.size() == options) break;
-    const test::CommandResult run = test::run_office(args, 480);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-  }
+  const test::CommandResult run = test::libreoffice_convert_all(
+      files, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", dir, csvs);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::map<std::string, std::string>> out;
   for (const fs::path& file : files) {
     out.emplace_back();
-    for (const std::string& sheet : sheets) out.back()[sheet] = test::read_or_missing(csv(file, sheet));
+    const auto made = csvs(file);
+    for (std::size_t i = 0; i < std::size(sheets); ++i) out.back()[sheets[i]] = test::read_or_missing(made[i]);
   }
   return out;
 }

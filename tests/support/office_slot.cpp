@@ -57,4 +57,31 @@ CommandResult run_office(const std::vector<std::string>& arguments, int time_lim
   return run_command(argv);
 }
 
+
+CommandResult libreoffice_convert_all(const std::vector<std::filesystem::path>& files, const std::string& filter,
+                                      const std::filesystem::path& out_dir,
+                                      const std::function<std::vector<std::filesystem::path>(
+                                          const std::filesystem::path&)>& outputs,
+                                      int time_limit_seconds) {
+  CommandResult last;
+  last.exit_code = 0;  // nothing left to convert
+  std::error_code ec;
+  std::filesystem::create_directories(out_dir, ec);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const TempDir profile;
+    std::vector<std::string> args{"--headless", "--norestore", "-env:UserInstallation=file://" + profile.path().string() + "/p",
+                                  "--convert-to", filter, "--outdir", out_dir.string()};
+    const std::size_t options = args.size();
+    for (const std::filesystem::path& file : files)
+      for (const std::filesystem::path& output : outputs(file))
+        if (!std::filesystem::exists(output, ec)) {
+          args.push_back(file.string());
+          break;
+        }
+    if (args.size() == options) break;
+    last = run_office(args, time_limit_seconds);
+  }
+  return last;
+}
+
 }  // namespace kestrin::test

@@ -8,6 +8,8 @@
 // The slots are lock files in the build's folder (flock, so a crashed test frees its slot);
 // KESTRIN_OFFICE_RUNS sets their number; unset, it is half the cores the tests may run on, and at
 // least 2 (on two cores, or under `taskset -c 0,1`, two offices at once).
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,15 @@ int office_runs_at_once();
 // Runs `soffice arguments...` in a slot. `time_limit_seconds` only bounds a hung office: when it
 // passes, the office and everything it started are ended (`timeout`, then SIGKILL 5 s later).
 CommandResult run_office(const std::vector<std::string>& arguments, int time_limit_seconds);
+
+// Converts every file in one LibreOffice run (`--convert-to filter`, into `out_dir`), with a
+// profile of its own. Files whose outputs (`outputs(file)`) are not all there afterwards, as
+// LibreOffice may leave them on its first start after installation, go once more with a fresh
+// profile. The last run's result.
+CommandResult libreoffice_convert_all(const std::vector<std::filesystem::path>& files, const std::string& filter,
+                                      const std::filesystem::path& out_dir,
+                                      const std::function<std::vector<std::filesystem::path>(
+                                          const std::filesystem::path&)>& outputs,
+                                      int time_limit_seconds = 480);
 
 }  // namespace kestrin::test
