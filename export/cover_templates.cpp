@@ -127,8 +127,9 @@ void deliver_pdf(const fs::path& from, const fs::path& to) {
 
 // Runs the converter over `docx`, writing "<stem>.pdf" into `out_dir`, in a process group of its
 // own; the time limit and a stop end the whole group. The converter itself writes into the run's
-// folder: what it leaves when it is ended while it saves (its temporary file and its lock file
-// beside the PDF) goes with that folder, and only a whole PDF reaches `out_dir`.
+// folder: what it leaves when it is ended while it saves (its temporary file, its lock file and
+// the PDF as far as it got) goes with that folder, and only the PDF of a converter that ended by
+// itself reaches `out_dir`.
 ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const ThumbnailOptions& options) {
   auto stopped = [&] { return options.stop && options.stop->requested(); };
   if (stopped()) return ConverterEnd::Stopped;
@@ -175,7 +176,6 @@ ConverterEnd run_converter(const fs::path& docx, const fs::path& out_dir, const 
     const bool stop = stopped();
     if (stop || std::chrono::steady_clock::now() >= deadline) {
       end_group(process, group);
-      deliver_pdf(folder / "out" / pdf_name, out_dir / pdf_name);
       return stop ? ConverterEnd::Stopped : ConverterEnd::TimedOut;
     }
   }

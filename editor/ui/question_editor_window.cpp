@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -49,6 +49,19 @@ const char* kActionFace = "#D6EAF8";
 const char* kActionHover = "#AED6F1";
 const char* kLastClickProperty = "kestrin_editor_last_click_ms";
 constexpr qint64 kDoubleClickGuardMs = 300;
+
+// The clock of the double-click guard, in milliseconds: the machine's steady clock (a wall-clock
+// step back would hold the guard shut until the clock caught up), or the one a test set.
+std::function<qint64()>& click_clock() {
+  static std::function<qint64()> clock;
+  return clock;
+}
+qint64 click_clock_now() {
+  if (click_clock()) return click_clock()();
+  QElapsedTimer steady;
+  steady.start();
+  return steady.msecsSinceReference();
+}
 // The face of the circled numbers (Debian's fonts-noto-cjk): it holds all forty, ① to ㊵, where
 // the UI face stops at ㉚ and would leave the last ten to a fallback of another weight.
 const char* kCircledNumberFace = "Noto Sans CJK KR";
@@ -145,6 +158,8 @@ QuestionEditorWindow* QuestionEditorWindow::current(const MainFrame& frame) {
 
 void QuestionEditorWindow::reset_click_guard(MainFrame& frame) { frame.setProperty(kLastClickProperty, QVariant()); }
 
+void QuestionEditorWindow::set_click_clock(std::function<qint64()> clock) { click_clock() = std::move(clock); }
+
 QuestionEditorWindow* QuestionEditorWindow::edit_cell_main(MainFrame& frame) {
   if (!app_state().excel_file()) {
     if (!first_save_with_sequence(frame, QString::fromUtf8(kSaveFirst))) {
@@ -161,7 +176,7 @@ QuestionEditorWindow* QuestionEditorWindow::edit_cell_main(MainFrame& frame) {
   const bool tips = frame.tooltip_enabled();
   frame.set_tooltip_enabled(false);
   frame.set_tooltip_enabled(tips);
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = click_clock_now();
   const QVariant last = frame.property(kLastClickProperty);
   if (last.isValid() && now - last.toLongLong() < kDoubleClickGuardMs) return nullptr;
   frame.setProperty(kLastClickProperty, now);

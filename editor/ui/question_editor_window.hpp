@@ -59,6 +59,9 @@ class QuestionEditorWindow : public QDialog {
   static QuestionEditorWindow* current(const MainFrame& frame);
   // Forgets the time of the last accepted double click (tests open windows back to back).
   static void reset_click_guard(MainFrame& frame);
+  // The guard's clock in milliseconds (tests step it to either side of the 0.3 s); an empty one
+  // puts back the machine's steady clock.
+  static void set_click_clock(std::function<qint64()> clock);
 
   ~QuestionEditorWindow() override;
 

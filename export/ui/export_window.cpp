@@ -79,7 +79,14 @@ void show_in_combo(QComboBox* combo, const std::vector<std::string>& names, cons
   if (at < 0) combo->setPlaceholderText(shown);
 }
 
+ExportQuestionsWindow::QueueReader& queue_reader() {
+  static ExportQuestionsWindow::QueueReader reader;
+  return reader;
+}
+
 }  // namespace
+
+void ExportQuestionsWindow::set_queue_reader(QueueReader reader) { queue_reader() = std::move(reader); }
 
 ExportQuestionsWindow::ExportQuestionsWindow(ExportSession& session, const std::vector<std::string>& sheetnames,
                                              QWidget* parent)
@@ -449,7 +456,7 @@ void ExportQuestionsWindow::fetch_and_write_data_from_excel() {
     return;
   }
   const bool started = fetch_.start(
-      this, [file = *path] { return read_queue_column(file); },
+      this, [file = *path, read = queue_reader() ? queue_reader() : QueueReader(read_queue_column)] { return read(file); },
       [this](std::optional<std::vector<std::string>> ids) {
         show_fetching(false);
         if (ids && !finishing_) {

@@ -4,7 +4,10 @@
 // hands its action to the window model (export/window_model.hpp) and redraws what it says.
 #include <QDialog>
 #include <QString>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,10 @@ class ExportQuestionsWindow : public QDialog {
   // into the box. Meanwhile the box, "대기열 가져오기", "지우기" and the submission wait (fetching()),
   // and a second press starts nothing.
   void fetch_and_write_data_from_excel();
+  // The queue's reader of every later fetch (tests: one that watches the window while it reads);
+  // an empty one puts back read_queue_column.
+  using QueueReader = std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)>;
+  static void set_queue_reader(QueueReader reader);
   void delect_extract_window();            // "지우기"
   void reset_order();                      // "순서 초기화"
   void move_row(std::size_t index, int direction);

@@ -777,8 +777,11 @@ void PassageEditor::redo_preview() {
 }
 
 void PassageEditor::edit_cell(int row, int column) {
-  if (last_click_time_.isValid() && last_click_time_.elapsed() < 300) return;
-  last_click_time_.start();
+  QElapsedTimer steady;
+  steady.start();
+  const qint64 now = click_clock_ ? click_clock_() : steady.msecsSinceReference();
+  if (last_click_ms_ && now - *last_click_ms_ < 300) return;
+  last_click_ms_ = now;
   if (selected_rows().empty() || row < 0 || row >= preview_.size() || column < 0 || column > 1) return;
   auto* popup = new QDialog(this);
   popup->setObjectName(QStringLiteral("edit_cell_popup"));

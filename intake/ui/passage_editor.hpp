@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "intake/delete_tool.hpp"
@@ -69,6 +71,9 @@ class PassageEditor : public QDialog {
   void undo_preview();
   void redo_preview();
   void edit_cell(int row, int column);  // the cell popup ("Edit Cell")
+  // The clock of the cell popup's 0.3 s guard between clicks, in milliseconds (tests step it to
+  // either side of the 0.3 s); an empty one puts back the machine's steady clock.
+  void set_click_clock(std::function<qint64()> clock) { click_clock_ = std::move(clock); }
   std::vector<int> selected_rows() const;
   void select_rows(const std::vector<int>& rows);
 
@@ -131,7 +136,8 @@ class PassageEditor : public QDialog {
   DeleteSettings delete_settings_ = default_delete_settings();
   QString 제목인식_;
   std::mt19937 rng_{std::random_device{}()};
-  QElapsedTimer last_click_time_;
+  std::function<qint64()> click_clock_;
+  std::optional<qint64> last_click_ms_;  // the last click that passed the guard
   QString opening_text_;       // the edit box as the window opened (its hint as "")
   PreviewRows opening_rows_;   // the preview as the window opened
   bool imported_ = false;      // the rows went into the queue: closing loses nothing

@@ -100,12 +100,22 @@ TEST_F(EditorWindowTest, NoSelectionARunOrAQuickSecondClickOpenNothing) {
   EXPECT_EQ(boxes[0].text, QStringLiteral("출제중엔 내용을 수정할 수 없습니다."));
   app_state().processing_flag = false;
 
+  // The guard's clock stands still unless stepped, so the machine's speed decides nothing.
+  qint64 now = 1'000'000;
+  editor::QuestionEditorWindow::set_click_clock([&now] { return now; });
+  struct PutBack {
+    ~PutBack() { editor::QuestionEditorWindow::set_click_clock({}); }
+  } put_back;
   auto* w = open_row(QStringLiteral("대기열"), 0);
   ASSERT_NE(w, nullptr);
   w->close();
   QCoreApplication::processEvents();
+  now += 299;
   frame->openers.open(opener::kEditCell);  // within 0.3 s of the click that opened it
   EXPECT_EQ(editor(), nullptr);
+  now += 1;  // 0.3 s after the click that opened it: the refused click left its time as it was
+  frame->openers.open(opener::kEditCell);
+  ASSERT_NE(editor(), nullptr) << "a click 0.3 s after the last one that opened opens the editor";
 }
 
 TEST_F(EditorWindowTest, AMoveWithoutChangeWritesNothingButTakesOneSnapshot) {

@@ -15,6 +15,7 @@
 #include "export/export_request.hpp"
 #include "log_capture.hpp"
 #include "platform/xlsx/workbook.hpp"
+#include "office_slot.hpp"
 #include "test_support.hpp"
 #include "workbook_fixture.hpp"
 
@@ -443,11 +444,10 @@ print(json.dumps(out, ensure_ascii=False))
 inline std::vector<std::string> libreoffice_texts(const std::vector<std::filesystem::path>& files,
                                                   const std::filesystem::path& out_dir) {
   TempDir profile;
-  std::vector<std::string> argv{"timeout", "-k", "5", "240", "soffice", "--headless", "--norestore",
-                                "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
-                                "txt:Text (encoded):UTF8", "--outdir", out_dir.string()};
+  std::vector<std::string> argv{"--headless", "--norestore", "-env:UserInstallation=file://" + profile.path().string() + "/p",
+                                "--convert-to", "txt:Text (encoded):UTF8", "--outdir", out_dir.string()};
   for (const auto& f : files) argv.push_back(f.string());
-  const auto run = run_command(argv);
+  const auto run = run_office(argv, 240);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> texts;
   for (const auto& f : files) texts.push_back(read_or_missing(out_dir / (f.stem().string() + ".txt")));
@@ -599,8 +599,9 @@ inline PdfView render_pdf(const std::filesystem::path& docx_file, const std::fil
   PdfView view;
   const auto out_dir = docx_file.parent_path() / "pdf";
   std::filesystem::create_directories(out_dir);
-  auto r = run_command({"soffice", "-env:UserInstallation=file://" + (out_dir / "profile").string(), "--headless",
-                        "--convert-to", "pdf", "--outdir", out_dir.string(), docx_file.string()});
+  auto r = run_office({"-env:UserInstallation=file://" + (out_dir / "profile").string(), "--headless", "--convert-to",
+                       "pdf", "--outdir", out_dir.string(), docx_file.string()},
+                      240);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const auto pdf = out_dir / (docx_file.stem().string() + ".pdf");
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));

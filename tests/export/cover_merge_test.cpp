@@ -14,6 +14,7 @@
 #include "platform/docx/docx_package.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "tests/platform/package_shapes.hpp"
+#include "office_slot.hpp"
 #include "test_support.hpp"
 #include "workbook_fixture.hpp"
 
@@ -158,8 +159,9 @@ TEST(CoverMerge, ForeignTemplateKeepsImageHeaderAndThemeAndConvertsInLibreOffice
   EXPECT_EQ(fonts.out, "NanumMyeongjo 15.0 굴림 6.0\n") << fonts.err;
 
   TempDir profile;
-  auto lo = test::run_command({"timeout", "120", "soffice", "-env:UserInstallation=file://" + profile.path().string(),
-                               "--headless", "--convert-to", "pdf", "--outdir", dir.path().string(), doc.string()});
+  auto lo = test::run_office({"-env:UserInstallation=file://" + profile.path().string(), "--headless", "--convert-to",
+                              "pdf", "--outdir", dir.path().string(), doc.string()},
+                             240);
   ASSERT_TRUE(std::filesystem::exists(dir / "export.pdf")) << lo.out << lo.err;
 }
 

@@ -21,6 +21,7 @@
 
 #include "export/cover_templates.hpp"
 #include "platform/atomic_file.hpp"
+#include "office_slot.hpp"
 #include "test_support.hpp"
 
 namespace kestrin::word_export {
@@ -32,7 +33,8 @@ namespace fs = std::filesystem;
 // A stand-in for LibreOffice: records its arguments, then writes "<stem>.pdf" into --outdir
 // (mode "pdf"), writes nothing ("none"), or sleeps past any limit ("sleep", five minutes). "office" and "group"
 // start a child and sleep; "office" first makes what LibreOffice has made when it is ended while
-// it saves the PDF: a folder in its TMPDIR, its temporary file and its lock file in --outdir.
+// it saves the PDF: a folder in its TMPDIR, and in --outdir its temporary file, its lock file and
+// the PDF as far as it got.
 fs::path standin_converter(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("convert-" + mode + ".sh");
   const std::string body = R"(#!/bin/sh
@@ -49,6 +51,7 @@ case ")" + mode + R"(" in
   sleep) sleep 300 ;;
   office) echo "$TMPDIR" > ")" + (dir / "tmpdir.txt").string() + R"("; mkdir "$TMPDIR/lu1234.tmp"
           : > "$out/lu1234save.tmp"; echo ",teacher,host,now,$TMPDIR;" > "$out/.~lock.$stem.pdf#"
+          printf '%%PDF-1.4\n1 0 obj<</Type/Catalog' > "$out/$stem.pdf"
           echo $$ > ")" + (dir / "launcher.pid").string() + R"("
           sleep 300 & echo $! > ")" + (dir / "child.pid").string() + R"("; sleep 300 ;;
   group) sleep 300 & echo $! > ")" +
@@ -169,20 +172,22 @@ TEST(CoverThumbnails, TheTimeLimitEndsTheConverterAndEverythingItStarted) {
   TempDir dir;
   touch(dir / "cover.docx");
   ThumbnailOptions options;
-  options.converter = {standin_converter(dir, "group").string()};
-  // The limit must fall once the stand-in has started its child (it then writes launcher.pid),
-  // which a loaded machine may take long to do: the limit doubles until a run got that far.
+  options.converter = {standin_converter(dir, "office").string()};
+  // The limit must fall once the stand-in has begun the PDF and started its child (it writes
+  // child.pid last), which a loaded machine may take long to do: the limit doubles until a run got
+  // that far.
   for (options.timeout_ms = 700;; options.timeout_ms *= 2) {
     fs::remove(dir / "child.pid");
     fs::remove(dir / "launcher.pid");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(docx_first_page_to_image(dir / "cover.docx", dir / "cover.png", options));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << "the limit stopped the converter";
-    if (!pid_in(dir / "launcher.pid").empty() || options.timeout_ms > 60'000) break;
+    if (!pid_in(dir / "child.pid").empty() || options.timeout_ms > 60'000) break;
   }
   ASSERT_FALSE(pid_in(dir / "child.pid").empty()) << "the stand-in started its child";
   EXPECT_FALSE(process_runs(pid_in(dir / "launcher.pid"))) << "the converter itself";
   EXPECT_FALSE(process_runs(pid_in(dir / "child.pid"))) << "the process it started";
+  EXPECT_FALSE(fs::exists(dir / "cover.pdf")) << "the PDF the converter was still writing came beside the template";
 }
 
 TEST(ThumbnailMaker, ClosingTheWindowAndQuittingEndTheConverterGroup) {
@@ -358,12 +363,13 @@ bool wait_for_a_file_in(const fs::path& folder, std::chrono::seconds limit) {
 
 // The same quit with Debian's LibreOffice as the converter, at two moments the test sees: the
 // office has started with its temporary files (the first start, which makes the new profile and
-// then restarts the office), and the office writes the PDF (its lock file or temporary file is
-// made in the run's output folder). At that moment the test holds the converter's whole group
-// still (SIGSTOP), so the signal reaches the program at that very point however fast the machine
-// converts. The program quits, neither the launcher nor an office process (nor anything else of
-// the converter's group) keeps running, and nothing of the run stays in the temporary folder or
-// beside the template.
+// then restarts the office), and the office writes the PDF (its first file, the PDF or its lock
+// file, is made in the run's output folder). At that moment the test holds the converter's whole
+// group still (SIGSTOP), so the signal reaches the program with the office running and its files
+// in the run's folder, however fast the machine converts (on a busy machine the office may have
+// finished the PDF by the hold). The program quits, neither the launcher nor an office process
+// (nor anything else of the converter's group) keeps running, and nothing of the run stays in the
+// temporary folder or beside the template.
 TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFiles) {
   enum class Moment { OfficeStarted, PdfBeingWritten };
   const struct {
@@ -376,6 +382,7 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << " while "
                                       << (c.moment == Moment::OfficeStarted ? "the office starts" : "the PDF is written"));
+    test::OfficeSlot slot;  // the program's converter is a LibreOffice run of the suite's too
     TempDir dir;
     const fs::path folder = dir / "covers", tmp = dir / "tmp";
     fs::create_directory(folder);
@@ -427,8 +434,9 @@ TEST(ConverterQuit, TerminationSignalsEndTheRealLibreOfficeAndLeaveNoTemporaryFi
       for (fs::directory_iterator f(*out, ec), end; !ec && f != end; f.increment(ec))
         written.push_back(f->path().filename().string());
       EXPECT_TRUE(writing && !written.empty()) << "LibreOffice began to write the PDF (and had not ended)";
-      EXPECT_EQ(std::count(written.begin(), written.end(), "bookcover01.pdf"), 0)
-          << "held while the PDF was written, not after: " << ::testing::PrintToString(written);
+      const auto held = processes_of(dir.path(), group);
+      EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const ListedProcess& p) { return p.name == "soffice.bin"; }))
+          << "held with the office running: " << describe(held) << ::testing::PrintToString(written);
     }
     ::kill(host, c.signal_number);
     const std::optional<int> status = test::wait_for_exit(host, std::chrono::seconds(240));
@@ -491,6 +499,7 @@ TEST(CoverThumbnails, RealLibreOfficeRenderOfTheDefaultCover) {
   fs::copy_file(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx", dir / "bookcover01.docx");
   ThumbnailOptions options;
   options.timeout_ms = 480'000;  // the render is tested, not the limit: a busy machine may take minutes
+  test::OfficeSlot slot;
   const auto made = generate_thumbnails_for_docx(dir.path(), options);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_TRUE(made[0].png) << "LibreOffice and poppler made the thumbnail";

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 
 #include "export/state_files.hpp"
@@ -260,14 +260,23 @@ TEST_F(ExportWindowTest, OverALongQueueTheBoxFillsOffTheWindowsThreadOneReadAtAT
   std::filesystem::copy_file(long_queue_book(), path);
   frame->load_file(QString::fromStdString(path.string()));
   app_state().is_logged_in = true;
-  // What the read alone keeps the window's thread waiting, were it read there.
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_TRUE(read_queue_column(path));
-  const qint64 read_ms = clock.elapsed();
+  // The window answers as each read starts and again as it ends: a window that waited for the read
+  // at any point between could not answer the second call.
+  test::AnswersDuringWork opening, pressed;
+  test::AnswersDuringWork* watching = &opening;
+  std::atomic<int> reads{0};
+  ExportQuestionsWindow::set_queue_reader([&](const std::filesystem::path& file) {
+    ++reads;
+    watching->check();
+    auto ids = read_queue_column(file);
+    watching->check();
+    return ids;
+  });
+  struct PutBack {
+    ~PutBack() { ExportQuestionsWindow::set_queue_reader({}); }
+  } put_back;
   auto lines = [](ExportQuestionsWindow* w) { return w->passage_box()->toPlainText().count(QLatin1Char('\n')); };
 
-  test::WindowWaits opening;
   frame->open_extract_checkbox();
   ExportQuestionsWindow* w = session->export_popup();
   ASSERT_NE(w, nullptr);
@@ -281,20 +290,24 @@ TEST_F(ExportWindowTest, OverALongQueueTheBoxFillsOffTheWindowsThreadOneReadAtAT
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))
     w->grab().save(QString::fromStdString((std::filesystem::path(d) / "export-long-queue-filling.png").string()));
   test::wait_for_queue_fetch(w);
-  EXPECT_LT(opening.longest_ms(), read_ms) << "the window waited for the read while it opened";
+  EXPECT_TRUE(opening.ran_off_window_thread()) << "the queue was read on the window's thread while it opened";
+  EXPECT_TRUE(opening.window_answered()) << "the window waited for the read while it opened";
   EXPECT_EQ(lines(w), kLongQueueRows);
   EXPECT_TRUE(w->passage_box()->isEnabled());
   EXPECT_TRUE(w->button("편집본 추출")->isEnabled());
 
   w->button("지우기")->click();
-  test::WindowWaits pressed;
+  watching = &pressed;
+  reads = 0;
   w->button("대기열 가져오기")->click();
   w->button("대기열 가져오기")->click();  // again while it reads
   w->fetch_and_write_data_from_excel();
   EXPECT_TRUE(w->fetching());
   EXPECT_EQ(lines(w), 0) << "read on the window's thread";
   test::wait_for_queue_fetch(w);
-  EXPECT_LT(pressed.longest_ms(), read_ms) << "the window waited for the read";
+  EXPECT_TRUE(pressed.ran_off_window_thread()) << "the queue was read on the window's thread";
+  EXPECT_TRUE(pressed.window_answered()) << "the window waited for the read";
+  EXPECT_EQ(reads.load(), 1) << "reads stacked";
   EXPECT_EQ(lines(w), kLongQueueRows) << "one read appended, not three";
   EXPECT_TRUE(w->passage_box()->toPlainText().endsWith(QStringLiteral("\nP%1\n").arg(kLongQueueRows)));
   if (const char* d = std::getenv("KESTRIN_SCREENSHOT_DIR"))

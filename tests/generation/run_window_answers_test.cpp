@@ -177,18 +177,16 @@ class MakeQuestionsOverALongQueue : public RunWindowAnswers {
 
 TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsAnswer) {
   show(kWrittenSheet);  // Make Questions goes to the queue itself
+  // The window answers as the read starts and again as it ends: a window that waited for the read
+  // at any point between could not answer the second call.
   test::AnswersDuringWork answers;
-  std::atomic<qint64> read_ms{0};
-  host->model().read_queue_ids = [&answers, &read_ms](const std::filesystem::path& p) {
+  host->model().read_queue_ids = [&answers](const std::filesystem::path& p) {
     answers.check();
-    QElapsedTimer clock;
-    clock.start();
     QueueIdsRead r = read_queue_passage_ids(p);
-    read_ms = clock.elapsed();
+    answers.check();
     return r;
   };
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
-  test::WindowWaits waits;
   frame->openers.open(opener::kMakeQuestions);
   MakeQuestionsWindow* w = host->popup();
   ASSERT_TRUE(w && w->isVisible()) << "the window waited for the queue to be read";
@@ -205,10 +203,9 @@ TEST_F(MakeQuestionsOverALongQueue, ItsWindowShowsAtOnceAndFillsWhileTheWindowsA
   shot("makeq-long-queue-filling.png");
 
   ASSERT_TRUE(filled.wait(60000));
+  EXPECT_EQ(answers.calls(), 2) << "one read";
   EXPECT_TRUE(answers.ran_off_window_thread()) << "the queue was read on the window's thread";
   EXPECT_TRUE(answers.window_answered()) << "the window waited for the queue's read";
-  const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, read_ms.load()) << "the window waited for the read";
   expect_every_queue_id("opened");
   for (auto tab : {SelectionTab::Questions, SelectionTab::Materials, SelectionTab::MockTest}) {
     EXPECT_TRUE(w->passage_box(tab)->isEnabled());
@@ -284,13 +281,13 @@ TEST_F(MakeQuestionsOverALongQueue, RowsThatFailTheRowCheckCloseTheWindowWithThe
 
 TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer) {
   std::atomic<int> reads{0};
-  std::atomic<qint64> read_ms{0};
-  host->model().read_queue_ids = [&reads, &read_ms](const std::filesystem::path& p) {
+  test::AnswersDuringWork answers;
+  std::atomic<bool> watched{false};  // from the button's press on
+  host->model().read_queue_ids = [&reads, &answers, &watched](const std::filesystem::path& p) {
     ++reads;
-    QElapsedTimer clock;
-    clock.start();
+    if (watched) answers.check();
     QueueIdsRead r = read_queue_passage_ids(p);
-    read_ms = clock.elapsed();
+    if (watched) answers.check();
     return r;
   };
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
@@ -303,16 +300,16 @@ TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer
   ASSERT_TRUE(w->passage_box(SelectionTab::Questions)->toPlainText().isEmpty());
   reads = 0;
 
-  test::WindowWaits waits;
+  watched = true;
   fetch->click();
   fetch->click();  // pressed again while it reads
   w->fetch_queue_ids(SelectionTab::Questions);
   EXPECT_FALSE(w->passage_box(SelectionTab::Questions)->isEnabled());
   EXPECT_FALSE(w->submit_button(SelectionTab::Questions)->isEnabled());
   ASSERT_TRUE(filled.wait(60000));
-  // Read on the window's thread, the read alone would keep it waiting: it waits for the fill only.
-  const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, read_ms.load()) << "the window waited for the read";
+  // The window answered as the read started and as it ended: it waits for the fill only.
+  EXPECT_TRUE(answers.ran_off_window_thread()) << "the queue was read on the window's thread";
+  EXPECT_TRUE(answers.window_answered()) << "the window waited for the read";
   EXPECT_EQ(reads.load(), 1) << "reads stacked";
   expect_every_queue_id("fetched");
   EXPECT_TRUE(w->passage_box(SelectionTab::Questions)->isEnabled());
@@ -322,11 +319,6 @@ TEST_F(MakeQuestionsOverALongQueue, TheQueueButtonReadsOnceWhileTheWindowsAnswer
 }
 
 TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnswer) {
-  // What the count alone keeps the window's thread waiting, were it counted there.
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_EQ(count_queue_passages(path.string()).count, kLongQueue);
-  const qint64 count_ms = clock.elapsed();
   QSignalSpy filled(host, &MakeQuestions::boxes_filled);
   frame->openers.open(opener::kMakeQuestions);
   ASSERT_TRUE(filled.wait(60000));
@@ -338,8 +330,15 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
   QPushButton* manual = w->button(SelectionTab::MockTest, QStringLiteral("수동출제"));
   ASSERT_TRUE(manual && manual->isEnabled());
   QSignalSpy counted(launch, &ManualMockTestLaunch::queue_counted);
+  // The window answers as the count starts and again as it ends.
+  test::AnswersDuringWork answers;
+  launch->count_queue = [&answers](const std::string& file) {
+    answers.check();
+    QueueCount queue = count_queue_passages(file);
+    answers.check();
+    return queue;
+  };
 
-  test::WindowWaits waits;
   manual->click();
   EXPECT_FALSE(manual->isEnabled()) << "the button did not wait for its count";
   EXPECT_EQ(host->popup(), w) << "the window closed before the count was in";
@@ -349,8 +348,8 @@ TEST_F(MakeQuestionsOverALongQueue, TheManualButtonCountsOnceWhileTheWindowsAnsw
   if (launch->counting()) {
     ASSERT_TRUE(counted.wait(60000));
   }
-  const qint64 longest = waits.longest_ms();
-  EXPECT_LT(longest, count_ms) << "the window waited for the count";
+  EXPECT_TRUE(answers.ran_off_window_thread()) << "the queue was counted on the window's thread";
+  EXPECT_TRUE(answers.window_answered()) << "the window waited for the count";
   QCoreApplication::processEvents();
   EXPECT_EQ(counted.count(), 1) << "counts stacked";
   EXPECT_FALSE(launch->counting());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "copied_paper.hpp"
+#include "office_slot.hpp"
 #include "test_support.hpp"
 
 namespace kestrin::intake {
@@ -126,13 +127,14 @@ class PaperPdfs {
     }
     // One LibreOffice run sets every paper; it may fail on its first start, so it is tried twice.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      std::vector<std::string> argv{"timeout", "-k", "5", "600", "soffice", "--headless", "--norestore",
+      std::vector<std::string> argv{"--headless", "--norestore",
                                     "-env:UserInstallation=file://" + (dir_ / ("profile" + std::to_string(attempt))).string(),
                                     "--convert-to", "pdf", "--outdir", dir_.path().string()};
+      const std::size_t options = argv.size();
       for (const Planned& p : plan)
         if (!std::filesystem::exists(dir_ / (p.name + ".pdf"))) argv.push_back((dir_ / (p.name + ".docx")).string());
-      if (argv.size() == 12) break;
-      test::run_command(argv);
+      if (argv.size() == options) break;
+      test::run_office(argv, 600);
     }
     for (const Planned& p : plan) {
       const auto pdf = dir_ / (p.name + ".pdf");

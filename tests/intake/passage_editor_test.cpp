@@ -390,11 +390,14 @@ TEST_F(PassageEditorTest, CellPopupSavesOnlyChangedTextWithGuard) {
   ASSERT_NE(e, nullptr);
   e->preview().replace_rows({{QStringLiteral("1"), QStringLiteral("old")}});
   e->on_treeview_change();
+  qint64 now = 1'000'000;  // the guard's clock moves only when the test steps it
+  e->set_click_clock([&now] { return now; });
   e->select_rows({0});
   e->edit_cell(0, 1);
   auto* popup = e->findChild<QDialog*>(QStringLiteral("edit_cell_popup"));
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->windowTitle(), QStringLiteral("Edit Cell"));
+  now += 299;
   e->edit_cell(0, 1);  // within 0.3 s: ignored
   EXPECT_EQ(e->findChildren<QDialog*>(QStringLiteral("edit_cell_popup")).size(), 1);
   auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("cell_text"));
@@ -404,7 +407,7 @@ TEST_F(PassageEditorTest, CellPopupSavesOnlyChangedTextWithGuard) {
   QCoreApplication::processEvents();
   EXPECT_EQ(e->preview().rows()[0].passage, QStringLiteral("new")) << "saved without the final line break";
   EXPECT_EQ(e->undo_manager().undo_stack().size(), 1u);
-  QTest::qWait(320);
+  now += 1;  // 0.3 s after the click that opened the popup: the ignored one left the time as it was
   e->select_rows({0});
   e->edit_cell(0, 1);
   popup = e->findChild<QDialog*>(QStringLiteral("edit_cell_popup"));

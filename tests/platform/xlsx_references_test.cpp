@@ -3,6 +3,7 @@
 // hyperlinks), checked with openpyxl and LibreOffice; times of day through a whole-sheet rewrite.
 #include <gtest/gtest.h>
 
+#include "office_slot.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
 namespace kestrin::xlsx {
@@ -108,8 +109,9 @@ TEST(XlsxReferences, EverythingThatNamesARenamedSheetFollowsButLinksToOtherWorkb
   // LibreOffice resolves them against the new name: what it writes back still names the sheet,
   // where a reference to a sheet it could not find would be #REF!.
   test::TempDir lo;
-  auto r = test::run_command({"soffice", "--headless", "-env:UserInstallation=file://" + (lo / "profile").string(),
-                              "--convert-to", "xlsx", "--outdir", (lo / "out").string(), file.string()});
+  auto r = test::run_office({"--headless", "-env:UserInstallation=file://" + (lo / "profile").string(), "--convert-to",
+                             "xlsx", "--outdir", (lo / "out").string(), file.string()},
+                            240);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const json back = python_json(kLinkedDump, {(lo / "out" / "linked.xlsx").string(), "보기"});
   ASSERT_FALSE(back.is_null());

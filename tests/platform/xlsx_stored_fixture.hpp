@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "office_slot.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
 namespace kestrin::xlsx::testing {
@@ -193,10 +194,10 @@ inline std::string recalculated_csv(const std::filesystem::path& file, const std
 </oor:items>
 )";
   const fs::path out = dir / "csv";
-  auto r = test::run_command({"timeout", "-k", "5", "180", "soffice", "--headless", "--norestore",
-                              "-env:UserInstallation=file://" + profile.string(), "--convert-to",
-                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1",
-                              "--outdir", out.string(), file.string()});
+  auto r = test::run_office({"--headless", "--norestore", "-env:UserInstallation=file://" + profile.string(),
+                             "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1",
+                             "--outdir", out.string(), file.string()},
+                            180);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const auto& e : fs::directory_iterator(out))
     if (e.path().extension() == ".csv") {

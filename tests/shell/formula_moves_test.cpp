@@ -14,6 +14,7 @@
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/question_row_model.hpp"
 #include "office_rows.hpp"
+#include "office_slot.hpp"
 #include "shell_fixture.hpp"
 #include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
@@ -458,29 +459,36 @@ print(json.dumps({
 }, ensure_ascii=False))
 )py";
 
-// What LibreOffice computes: column E of 대기열 by passage, and 유형2!A1.
-std::map<std::string, std::string> fm_queue_values(const fs::path& file, const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (int sheet : {1, 2}) {
-    auto r = test::libreoffice_convert(
-        file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false," + std::to_string(sheet),
-        dir / ("csv" + std::to_string(sheet)));
-    EXPECT_TRUE(r.ok()) << r.last_run.err;
-    if (!r.ok()) return out;
-    std::ifstream in(r.output);
-    for (std::string line; std::getline(in, line);) {
-      std::vector<std::string> fields;
-      std::stringstream cells(line);
-      for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
-      if (sheet == 2 && !fields.empty()) {
-        out["유형2!A1"] = fields[0];
-        break;
+// What LibreOffice computes, per file: column E of 대기열 by passage, and 유형2!A1, all in one run
+// that writes each sheet of each file apart ("<file>-<sheet>.csv").
+std::vector<std::map<std::string, std::string>> fm_queue_values(const std::vector<fs::path>& files, const fs::path& dir) {
+  auto csvs = [&](const fs::path& file) {
+    return std::vector<fs::path>{dir / (file.stem().string() + "-대기열.csv"), dir / (file.stem().string() + "-유형2.csv")};
+  };
+  const test::CommandResult run = test::libreoffice_convert_all(
+      files, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", dir, csvs);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::map<std::string, std::string>> values;
+  for (const fs::path& file : files) {
+    std::map<std::string, std::string>& out = values.emplace_back();
+    const auto made = csvs(file);
+    for (std::size_t sheet = 0; sheet < made.size(); ++sheet) {
+      std::ifstream in(made[sheet]);
+      EXPECT_TRUE(in) << "LibreOffice wrote no " << made[sheet];
+      for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::stringstream cells(line);
+        for (std::string field; std::getline(cells, field, ',');) fields.push_back(field);
+        if (sheet == 1 && !fields.empty()) {
+          out["유형2!A1"] = fields[0];
+          break;
+        }
+        if (fields.size() > 4 && !fields[0].empty()) out[fields[0]] = fields[4];
+        if (fields.size() > 5 && !fields[0].empty()) out[fields[0] + " F"] = fields[5];
       }
-      if (fields.size() > 4 && !fields[0].empty()) out[fields[0]] = fields[4];
-      if (fields.size() > 5 && !fields[0].empty()) out[fields[0] + " F"] = fields[5];
     }
   }
-  return out;
+  return values;
 }
 
 }  // namespace
@@ -510,6 +518,7 @@ TEST_F(FormulaMovesTest, AMovedRowIsCutAndInsertedAndEveryFormulaNamingItFollows
        "403"},
   };
   const bool office = !test::office_rows_missing();
+  std::vector<fs::path> books_made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     path = home / ("queue" + std::to_string(++books) + ".xlsx");
@@ -534,14 +543,20 @@ TEST_F(FormulaMovesTest, AMovedRowIsCutAndInsertedAndEveryFormulaNamingItFollows
     EXPECT_EQ(got["other"], "=대기열!C" + at);
     EXPECT_EQ(got["name"], json({"대기열!$C$" + at}));
     EXPECT_EQ(got["heights"], json({{at, 48.0}}));
-    if (office) {
-      const auto values = fm_queue_values(path, home / ("lo" + std::to_string(books)));
-      EXPECT_EQ(values.at("P-3"), "430");
-      EXPECT_EQ(values.at("P-1"), "30");
-      EXPECT_EQ(values.at("P-4 F"), c.sum);
-      EXPECT_EQ(values.at("유형2!A1"), "30");
-    }
+    books_made.push_back(path);
     // The table holds what the file holds.
     EXPECT_EQ(frame->whole_rows()[std::size_t(p3 - 1)][4].formula, "C" + at + "+C4");
+  }
+  if (!office) return;
+  // Every case's file, computed by one office.
+  ASSERT_EQ(books_made.size(), std::size(cases));
+  const auto computed = fm_queue_values(books_made, home / "lo");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto& values = computed[i];
+    EXPECT_EQ(values.at("P-3"), "430");
+    EXPECT_EQ(values.at("P-1"), "30");
+    EXPECT_EQ(values.at("P-4 F"), cases[i].sum);
+    EXPECT_EQ(values.at("유형2!A1"), "30");
   }
 }

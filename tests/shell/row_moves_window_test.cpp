@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "office_rows.hpp"
+#include "office_slot.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
@@ -62,15 +63,24 @@ wb.defined_names.append(DefinedName("Third", attr_text="'%s'!$H$3" % sys.argv[2]
 wb.save(sys.argv[1])
 )py";
 
-// The cells of the type sheet and of Other as LibreOffice computes them (csv), in one run that
-// writes each sheet apart ("<file>-<sheet>.csv").
-std::map<std::string, std::string> rw_computed(const fs::path& file, const fs::path& dir) {
-  auto r = test::libreoffice_convert(file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                                     dir);
-  EXPECT_TRUE(r.ok()) << r.last_run.err;
-  std::map<std::string, std::string> out;
-  for (const std::string& sheet : {std::string(kRwSheet), std::string("Other")})
-    out[sheet] = test::read_or_missing(dir / (file.stem().string() + "-" + sheet + ".csv"));
+// The cells of the type sheet and of Other as LibreOffice computes them (csv), per file, all in
+// one run that writes each sheet of each file apart ("<file>-<sheet>.csv").
+std::vector<std::map<std::string, std::string>> rw_computed(const std::vector<fs::path>& files, const fs::path& dir) {
+  const std::string sheets[] = {kRwSheet, "Other"};
+  auto csvs = [&](const fs::path& file) {
+    std::vector<fs::path> out;
+    for (const std::string& sheet : sheets) out.push_back(dir / (file.stem().string() + "-" + sheet + ".csv"));
+    return out;
+  };
+  const test::CommandResult run = test::libreoffice_convert_all(
+      files, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", dir, csvs);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::map<std::string, std::string>> out;
+  for (const fs::path& file : files) {
+    out.emplace_back();
+    const auto made = csvs(file);
+    for (std::size_t i = 0; i < std::size(sheets); ++i) out.back()[sheets[i]] = test::read_or_missing(made[i]);
+  }
   return out;
 }
 
@@ -157,9 +167,15 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
-    const fs::path dir = home / ("csv" + std::to_string(i));
-    const auto mine = rw_computed(ours[i], dir / "ours");
-    const auto theirs = rw_computed(office[i].out, dir / "theirs");
+  }
+  // Both results of every case, computed by one office.
+  std::vector<fs::path> results = ours;
+  for (const test::OfficeRowJob& job : office) results.push_back(job.out);
+  const auto computed = rw_computed(results, home / "csv");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto& mine = computed[i];
+    const auto& theirs = computed[std::size(cases) + i];
     for (const auto& [sheet, cells] : theirs) {
       ASSERT_NE(cells, "<missing>") << sheet;
       EXPECT_EQ(mine.at(sheet), cells) << sheet;

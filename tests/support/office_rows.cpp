@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "office_slot.hpp"
+
 namespace kestrin::test {
 namespace {
 
@@ -163,6 +165,7 @@ OfficeRowRun libreoffice_change_rows(const std::vector<OfficeRowJob>& jobs, int 
                     {"count", j.count}});
   OfficeRowRun out;
   // The script ends the office itself within the limit; `timeout` only guards the script.
+  OfficeSlot slot;
   out.run = run_command({"timeout", "-k", "5", std::to_string(time_limit_seconds + 60), kSystemPython, "-c",
                          kOfficeRowsScript, std::to_string(time_limit_seconds)},
                         list.dump());

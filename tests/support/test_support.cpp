@@ -1,5 +1,6 @@
 #include "test_support.hpp"
 
+#include "office_slot.hpp"
 #include "platform/atomic_file.hpp"
 
 #include <fcntl.h>
@@ -116,10 +117,10 @@ Conversion libreoffice_convert(const std::filesystem::path& file, const std::str
   for (int attempt = 0; attempt < 2; ++attempt) {
     fs::remove(expected, ec);
     TempDir profile;
-    c.last_run =
-        run_command({"timeout", "-k", "5", std::to_string(time_limit_seconds), "soffice", "--headless", "--norestore",
-                     "-env:UserInstallation=file://" + profile.path().string() + "/p" + std::to_string(++runs),
-                     "--convert-to", filter, "--outdir", out_dir.string(), file.string()});
+    c.last_run = run_office({"--headless", "--norestore",
+                             "-env:UserInstallation=file://" + profile.path().string() + "/p" + std::to_string(++runs),
+                             "--convert-to", filter, "--outdir", out_dir.string(), file.string()},
+                            time_limit_seconds);
     if (c.last_run.exit_code != 0) continue;
     if (fs::exists(expected, ec)) {
       c.output = expected;

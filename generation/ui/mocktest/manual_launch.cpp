@@ -107,7 +107,7 @@ void ManualMockTestLaunch::open_question_count_popup() {
   MakeQuestions* host = MakeQuestions::of(frame_);
   QPointer<MakeQuestionsWindow> pressed_in = host ? host->popup() : nullptr;
   const bool started = count_.start(
-      this, [file = *path] { return count_queue_passages(file); },
+      this, [file = *path, count = count_queue] { return count(file); },
       [this, pressed_in, from_window = !pressed_in.isNull()](QueueCount queue) {
         if (pressed_in) pressed_in->set_manual_waiting(false);
         MakeQuestions* now = MakeQuestions::of(frame_);

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,8 @@ class ManualMockTestLaunch : public QObject {
   // was pressed in closed meanwhile (cancelled, or a run started from it), nothing shows.
   void open_question_count_popup();
   bool counting() const { return count_.running(); }
+  // What counts the queue, off the UI thread (tests: a counter that watches the window meanwhile).
+  std::function<QueueCount(const std::string&)> count_queue = count_queue_passages;
   // "확인" and Return in the popup.
   void on_confirm_question_count(const QString& count_str);
   // Escape and the close box.
