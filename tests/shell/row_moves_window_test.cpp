@@ -147,13 +147,17 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
-  // Every copy is the same book: what it holds and computes before any change.
+  // Every copy is the same book: what it holds before any change.
   const json features_before = xlsx::testing::row_features(ours[0], kRwSheet);
-  const auto computed_before = rw_computed(ours[0], home / "csv-before");
+  const fs::path before = home / "before.xlsx";
+  fs::copy_file(ours[0], before);
   root->resize(1100, 650);
   root->show_frame(MainApp::Frame::Main);
   root->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  // Each case in the window: the change, a copy of the file it left, then Control-Z, which gives
+  // back the table and every feature at once; what the files compute is checked below.
+  std::vector<fs::path> changed;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
@@ -167,19 +171,9 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
-  }
-  // Both results of every case, computed by one office.
-  std::vector<fs::path> results = ours;
-  for (const test::OfficeRowJob& job : office) results.push_back(job.out);
-  const auto computed = rw_computed(results, home / "csv");
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].what);
-    const auto& mine = computed[i];
-    const auto& theirs = computed[std::size(cases) + i];
-    for (const auto& [sheet, cells] : theirs) {
-      ASSERT_NE(cells, "<missing>") << sheet;
-      EXPECT_EQ(mine.at(sheet), cells) << sheet;
-    }
+    changed.push_back(home / ("changed" + std::to_string(i) + ".xlsx"));
+    fs::copy_file(ours[i], changed.back());
+
     json my_features = xlsx::testing::row_features(ours[i], kRwSheet);
     json their_features = xlsx::testing::row_features(office[i].out, kRwSheet);
     ASSERT_FALSE(my_features.is_null() || their_features.is_null());
@@ -196,7 +190,26 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
     EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before) << "Control-Z";
-    EXPECT_EQ(rw_computed(ours[i], dir / "undone"), computed_before) << "Control-Z";
+  }
+  // What every file computes, by one office: ours after each change, LibreOffice's, ours after
+  // Control-Z, and the book before any change.
+  std::vector<fs::path> files = changed;
+  for (const test::OfficeRowJob& job : office) files.push_back(job.out);
+  files.insert(files.end(), ours.begin(), ours.end());
+  files.push_back(before);
+  const auto computed = rw_computed(files, home / "csv");
+  const std::size_t n = std::size(cases);
+  const auto& computed_before = computed[3 * n];
+  for (const auto& [sheet, cells] : computed_before) ASSERT_NE(cells, "<missing>") << sheet;
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto& mine = computed[i];
+    const auto& theirs = computed[n + i];
+    for (const auto& [sheet, cells] : theirs) {
+      ASSERT_NE(cells, "<missing>") << sheet;
+      EXPECT_EQ(mine.at(sheet), cells) << sheet;
+    }
+    EXPECT_EQ(computed[2 * n + i], computed_before) << "Control-Z";
   }
 }
 
