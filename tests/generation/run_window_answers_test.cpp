@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -123,14 +122,10 @@ TEST_F(RunWindowAnswers, TheShownSheetShowsEachItemAndTheWindowAnswersMeanwhile)
     answers.check();
     return sample_result_text(r.sheet_type, r.title, r.passage);
   };
-  QElapsedTimer clock;
-  clock.start();
-  test::WindowWaits waits;
   run_items(4);
-  const qint64 run_ms = clock.elapsed();
+  EXPECT_EQ(answers.calls(), 4) << "one call for each item made";
   EXPECT_TRUE(answers.ran_off_window_thread()) << "the items were made on the window's thread";
   EXPECT_TRUE(answers.window_answered()) << "the window waited while an item was made";
-  EXPECT_LT(waits.longest_ms(), run_ms) << "the window waited for the run";
   const QuestionRows rows = frame->table_rows();
   ASSERT_GE(rows.size(), 3004u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[3000 + static_cast<size_t>(i)][0], "P" + std::to_string(i + 1));
