@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <type_traits>
@@ -29,9 +30,19 @@ inline void post_to_ui(QObject* context, std::function<void()> task) {
       Qt::QueuedConnection);
 }
 
+namespace detail {
+inline std::atomic<int> works_running{0};
+}  // namespace detail
+
+// How many works of run_then_callback are running now. Each one's callback is posted before it
+// counts itself out, so at 0 every answer is on its way to the UI thread (tests wait for this to
+// know that a late answer has come and been taken or dropped).
+inline int works_running() { return detail::works_running.load(); }
+
 template <typename Work, typename Callback>
 void run_then_callback(QObject* context, Work work, Callback callback) {
   QPointer<QObject> guard(context);
+  ++detail::works_running;
   std::thread([guard, work = std::move(work), callback = std::move(callback)]() mutable {
     using R = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<R>) {
@@ -51,6 +62,7 @@ void run_then_callback(QObject* context, Work work, Callback callback) {
           },
           Qt::QueuedConnection);
     }
+    --detail::works_running;
   }).detach();
 }
 

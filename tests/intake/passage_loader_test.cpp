@@ -235,16 +235,23 @@ TEST_F(PassageLoaderTest, SlowAnswerForAnEarlierYearIsDropped) {
   LoadQuestionsPopup* l = open_loader();
   ASSERT_NE(l, nullptr);
   ASSERT_TRUE(wait_months(l));
+  const std::size_t asked_2024 = standin->requests("/get_excel_file/2024.xlsx").size();
+  const std::size_t asked_2023 = standin->requests("/get_excel_file/2023.xlsx").size();
   standin->script("/get_excel_file/2024.xlsx", {{{"status", 404}, {"delay_ms", 600}}});
   standin->script("/get_excel_file/2023.xlsx", {{{"status", 404}, {"delay_ms", 600}}});
   l->update_month_options();  // 2024, slow
   l->year_menu()->setCurrentText(QStringLiteral("2023"));
   l->update_month_options();  // 2023, slow too; then a quick third choice
+  // Both slow requests are in (each took its slow answer) before the script goes.
+  ASSERT_TRUE(wait_until([&] {
+    return standin->requests("/get_excel_file/2024.xlsx").size() == asked_2024 + 1 &&
+           standin->requests("/get_excel_file/2023.xlsx").size() == asked_2023 + 1;
+  })) << standin->requests("/get_excel_file/2024.xlsx").size() << " " << standin->requests("/get_excel_file/2023.xlsx").size();
   standin->clear();
   l->year_menu()->setCurrentText(QStringLiteral("2024"));
   l->update_month_options();
   ASSERT_TRUE(wait_until([l] { return l->month_menu()->currentText() == QStringLiteral("3월"); }));
-  QTest::qWait(900);  // both slow answers arrive now and are dropped
+  ASSERT_TRUE(wait_for_background_works());  // both slow answers have come and were dropped
   EXPECT_EQ(l->month_menu()->currentText(), QStringLiteral("3월"));
 }
 
@@ -259,7 +266,7 @@ TEST_F(PassageLoaderTest, ClosingMidDownloadWritesNothing) {
   l->load_button()->click();
   EXPECT_TRUE(l->busy());
   l->close();
-  QTest::qWait(800);
+  ASSERT_TRUE(wait_for_background_works());  // the download ended after the close
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(log.has(LogLevel::Info, "지문 불러오기를 완료했습니다."));
 }

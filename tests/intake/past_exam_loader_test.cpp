@@ -316,7 +316,7 @@ TEST_F(PastExamLoaderTest, SlowMonthAnswerForAnEarlierYearIsDropped) {
   loader->update_month_options(QStringLiteral("2024"), QStringLiteral("고1"));  // slow, then a quick choice
   loader->update_month_options(QStringLiteral("2023"), QStringLiteral("고2"));
   ASSERT_TRUE(wait_until([&] { return loader->month_menu()->count() == 3; }));
-  QTest::qWait(800);  // the slow answer arrives now and is dropped
+  ASSERT_TRUE(wait_for_background_works());  // the slow answer has come and was dropped
   EXPECT_EQ(loader->month_menu()->count(), 3);
   EXPECT_EQ(loader->month_menu()->currentText(), QStringLiteral("3월"));
 }
@@ -333,7 +333,7 @@ TEST_F(PastExamLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_TRUE(loader->busy());
   EXPECT_FALSE(loader->import_button()->isEnabled());
   loader->close();
-  QTest::qWait(900);
+  ASSERT_TRUE(wait_for_background_works());  // the download ended after the close
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(log.has(LogLevel::Info, kDone));
 }

@@ -296,7 +296,7 @@ TEST_F(VariantLoaderTest, ClosingMidDownloadWritesNothing) {
   EXPECT_TRUE(loader->busy());
   EXPECT_FALSE(loader->import_button()->isEnabled()) << "busy while it downloads";
   loader->close();
-  QTest::qWait(700);
+  ASSERT_TRUE(wait_for_background_works());  // the download ended after the close
   EXPECT_TRUE(loader.isNull());
   EXPECT_EQ(read_workbook(file), before);
   EXPECT_FALSE(fs::exists(app_env().app_data_dir / "23-3-g1.xlsx"));

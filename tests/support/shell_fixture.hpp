@@ -10,6 +10,7 @@
 
 #include "shell/core/app_data.hpp"
 #include "shell/core/app_state.hpp"
+#include "shell/ui/async_task.hpp"
 #include "shell/ui/browser.hpp"
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_app.hpp"
@@ -70,6 +71,14 @@ class ShellFixture : public ::testing::Test {
       if (t.elapsed() >= ms) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+  }
+
+  // Waits until every background work has ended and its callback has run or been dropped: a
+  // late answer to a window that moved on or closed has then been dealt with.
+  bool wait_for_background_works() {
+    const bool ended = wait_until([] { return works_running() == 0; });
+    QCoreApplication::processEvents();
+    return ended;
   }
 
   TempDir home;
