@@ -16,6 +16,7 @@
 #include "office_rows.hpp"
 #include "office_slot.hpp"
 #include "shell_fixture.hpp"
+#include "table_drop.hpp"
 #include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
 
@@ -147,13 +148,7 @@ TEST_F(FormulaMovesTest, EveryRowOperationLeavesEachFormulaReadingItsOwnRow) {
     FmOrder expected;
     bool cut_and_insert = false;  // a move: $H$1 follows r1's cells
   };
-  auto drag_onto = [](int target) {
-    return [target](MainFrame& f) {
-      emit f.treeview()->drag_started();
-      f.treeview()->move_selection_onto(target);
-      emit f.treeview()->rows_reordered();
-    };
-  };
+  auto drag_onto = [](int target) { return [target](MainFrame& f) { test::drop_selection_onto(f, target); }; };
   const Case cases[] = {
       {"move up", {1, 3}, [](MainFrame& f) { f.move_row_up(); }, {"r2", "r1", "r4", "r3", "r5"}, true},
       {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}, true},
@@ -509,11 +504,7 @@ TEST_F(FormulaMovesTest, AMovedRowIsCutAndInsertedAndEveryFormulaNamingItFollows
       {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {"P-1", "P-3", "P-2", "P-4"}},
       // P-3 leaves the range it stood inside for the row above it: the range loses it (C2:C4).
       {"P-3 dragged to the top", 2,
-       [](MainFrame& f) {
-         emit f.treeview()->drag_started();
-         f.treeview()->move_selection_onto(0);
-         emit f.treeview()->rows_reordered();
-       },
+       [](MainFrame& f) { test::drop_selection_onto(f, 0); },
        {"P-3", "P-1", "P-2", "P-4"},
        "403"},
   };

@@ -17,6 +17,7 @@
 #include "office_slot.hpp"
 #include "shell/ui/main_app.hpp"
 #include "shell_fixture.hpp"
+#include "table_drop.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
 
 using namespace kestrin;
@@ -117,13 +118,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     test::OfficeRowJob theirs;  // in and out are filled in
     bool chart_twice = false;  // LibreOffice copies the chart anchored in the moved row 2
   };
-  auto drag_onto = [](int target) {
-    return [target](MainFrame& f) {
-      emit f.treeview()->drag_started();
-      f.treeview()->move_selection_onto(target);
-      emit f.treeview()->rows_reordered();
-    };
-  };
+  auto drag_onto = [](int target) { return [target](MainFrame& f) { test::drop_selection_onto(f, target); }; };
   const Case cases[] = {
       {"위로 이동 of P-3", 2, [](MainFrame& f) { f.move_row_up(); }, {{}, {}, kRwSheet, Op::Move, 3, 1, false, 2}},
       {"아래로 이동 of P-2", 1, [](MainFrame& f) { f.move_row_down(); }, {{}, {}, kRwSheet, Op::Move, 2, 1, false, 4},

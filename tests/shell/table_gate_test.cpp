@@ -15,6 +15,7 @@
 
 #include "shell/ui/main_frame.hpp"
 #include "shell/ui/tools/find_replace_window.hpp"
+#include "table_drop.hpp"
 #include "tools_fixture.hpp"
 #include "undo_probe.hpp"
 #include "workbook_fixture.hpp"
@@ -96,11 +97,7 @@ TEST_F(TableGate, EveryTableWriterRefusesASheetAnotherProgramChangedAndShowsTheF
     std::function<void(MainFrame&)> write;   // the teacher's action on the selected P3
     bool box;                                // in the table: a box; undo and redo: a log line
   };
-  auto drag_to_top = [](MainFrame& f) {
-    emit f.treeview()->drag_started();
-    f.treeview()->move_selection_onto(0);
-    emit f.treeview()->rows_reordered();
-  };
+  auto drag_to_top = [](MainFrame& f) { test::drop_selection_onto(f, 0); };
   auto replace_in_shown_sheet = [](MainFrame& f) {
     FindReplaceWindow* w = open_find_replace_window(f);
     w->on_find_replace_confirm("q", "Q", "전체", "현재유형", "구분 있음");

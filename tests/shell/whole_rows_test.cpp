@@ -10,6 +10,7 @@
 #include "shell/ui/main_app.hpp"
 #include "shell/ui/question_row_model.hpp"
 #include "shell_fixture.hpp"
+#include "table_drop.hpp"
 #include "workbook_fixture.hpp"
 
 using namespace kestrin;
@@ -175,13 +176,7 @@ TEST_F(WholeRowsTest, RowOperationsUndoAndRedoKeepRowsWhole) {
     std::function<void(MainFrame&)> op;
     Order expected;
   };
-  auto drag_onto = [](int target) {
-    return [target](MainFrame& f) {
-      emit f.treeview()->drag_started();
-      f.treeview()->move_selection_onto(target);
-      emit f.treeview()->rows_reordered();
-    };
-  };
+  auto drag_onto = [](int target) { return [target](MainFrame& f) { test::drop_selection_onto(f, target); }; };
   const Case cases[] = {
       {"move up", {2}, [](MainFrame& f) { f.move_row_up(); }, {"r1", "r3", "r2", "r4", "r5"}},
       {"move down", {0}, [](MainFrame& f) { f.move_row_down(); }, {"r2", "r1", "r3", "r4", "r5"}},
