@@ -88,17 +88,7 @@ class PaperPdfWindowTest : public PassageEditorWindowFixture {
     click(e->rule_radio(2));
     e->manual_number_box()->setFocus();
     e->manual_number_box()->setPlainText(numbers.join(QLatin1Char('\n')));
-    click(button(e, "split_button"));
-    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty() && !shot.isEmpty())
-      e->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + shot + QStringLiteral(".png"));
-    const intake::PreviewRows rows = e->preview().rows();
-    if (import) {
-      click(button(e, "save_button"));
-    } else {
-      e->close();
-    }
-    QCoreApplication::processEvents();
-    return rows;
+    return split_then_import_or_close(e, import, shot);
   }
 };
 

@@ -50,6 +50,20 @@ class PassageEditorWindowFixture : public MainWindowFixture {
       if (r->text() == QStringLiteral("정답 채우기")) click(r);
     click(button(e, "edit_button"));
   }
+  // Presses "분류 실행" (saving the window as `shot`.png under KESTRIN_SCREENSHOT_DIR when named),
+  // then imports the preview's rows ("저장") or closes the window; gives the rows it showed.
+  static intake::PreviewRows split_then_import_or_close(intake::PassageEditor* e, bool import, const QString& shot) {
+    click(button(e, "split_button"));
+    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty() && !shot.isEmpty())
+      e->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + shot + QStringLiteral(".png"));
+    const intake::PreviewRows rows = e->preview().rows();
+    if (import)
+      click(button(e, "save_button"));
+    else
+      e->close();
+    QCoreApplication::processEvents();
+    return rows;
+  }
 };
 
 }  // namespace kestrin::test

@@ -928,17 +928,7 @@ TEST_F(PassageEditorTest, ReadingPaperCopiedFromAPdfViewerSplitsIntoOneRowPerIte
     paste_and_fill_answers(e, text);
     e->side_tabs()->setCurrentIndex(0);
     EXPECT_TRUE(e->rule_radio(1)->isChecked()) << "the automatic rule is the default";
-    click(button(e, "split_button"));
-    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty() && shot)
-      e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/%1.png").arg(QString::fromUtf8(shot)));
-    const intake::PreviewRows rows = e->preview().rows();
-    if (import) {
-      click(button(e, "save_button"));
-    } else {
-      e->close();
-    }
-    QCoreApplication::processEvents();
-    return rows;
+    return split_then_import_or_close(e, import, shot ? QString::fromUtf8(shot) : QString());
   };
   const QStringList ids{"18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31",
                         "32", "33", "34", "35", "36", "37", "38", "39", "40", "[41~42]", "[43~45]"};
