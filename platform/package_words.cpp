@@ -80,4 +80,14 @@ std::string xml_error(int status, const char* library_words, std::string_view wh
   }
 }
 
+std::string inflated_size_differs(std::uint64_t inflated, std::uint64_t listed) {
+  return "압축을 푼 내용이 압축 파일의 목록에 적힌 크기(" + std::to_string(listed) + "바이트)" +
+         (inflated > listed ? "보다 커서" : "와 달라") + " 프로그램마다 다르게 읽을 수 있습니다";
+}
+
+std::string directory_not_at_end() {
+  return "압축 파일의 목록(중앙 디렉터리)과 끝 레코드 사이에 두 번째 목록이나 다른 데이터가 있어, "
+         "프로그램마다 다르게 읽을 수 있습니다";
+}
+
 }  // namespace kestrin::package_words

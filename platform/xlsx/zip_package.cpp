@@ -448,6 +448,33 @@ std::optional<std::vector<CentralRecord>> central_directory(std::string_view byt
   return directory_of(bytes, at, zip64);
 }
 
+// Whether the directory the one end record of a package names does not end where that record
+// (or, with Zip64, its Zip64 end record) begins. Libzip reads a directory at the offset the record
+// gives; Python's zipfile, LibreOffice and unzip read the one that ends at the record, which is
+// another where a second directory (or anything else) lies between them.
+bool directory_leaves_a_gap(std::string_view bytes) {
+  const std::vector<std::size_t> ends = end_records(bytes);
+  if (ends.size() != 1) return false;  // several end records: see central_directory
+  const std::size_t at = ends[0];
+  const bool zip64 = zip64_locator_before(bytes, at);
+  std::uint64_t directory_end = at;
+  if (zip64) directory_end = get64(bytes.data() + at - 20 + 8);
+  const auto span = span_of(bytes, at, zip64);
+  if (!span) return false;
+  if (span->offset > directory_end || directory_end - span->offset != span->size) return true;
+  // The records the count gives fill the directory: Python's zipfile reads every record up to the
+  // directory's end, whatever the count, so records after them (a second directory over the same
+  // names) are what it shows.
+  std::uint64_t p = span->offset;
+  for (std::uint64_t k = 0; k < span->count; ++k) {
+    if (directory_end - p < 46 || get32(bytes.data() + p) != 0x02014b50) return false;  // damaged: libzip says so
+    const char* c = bytes.data() + p;
+    p += 46 + std::uint64_t(get16(c + 28)) + get16(c + 30) + get16(c + 32);
+    if (p > directory_end) return false;
+  }
+  return p != directory_end;
+}
+
 // Whether the local headers of a directory read here agree with it in everything that decides
 // what an entry reads as: its name, its compression method, where its data lies (inside the
 // file, before the directory, overlapping no other entry) and, where no data descriptor follows,
@@ -592,6 +619,7 @@ bool libzip_lists(zip_t* archive, const std::vector<CentralRecord>& records) {
 Status ZipReader::open(std::string bytes, const OpenLimits& limits, bool trusted) {
   // Everything is built aside and swapped in on success: a failed open leaves the reader as it was.
   auto owner = std::make_shared<const std::string>(std::move(bytes));
+  if (!trusted && directory_leaves_a_gap(*owner)) return damaged(package_words::directory_not_at_end());
   std::uint64_t directory_at = 0;
   const auto records = central_directory(*owner, directory_at);
   if (!records && renamed_in_some_directory(*owner)) return damaged("항목 이름을 두 가지로 읽을 수 있습니다");
@@ -789,6 +817,13 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
       return damaged(valid_utf8(e.part) + ": " + why);
     }
     if (n == 0) break;
+    if (out.size() + static_cast<std::uint64_t>(n) > e.size) {
+      // More than the directory gives (libzip checks only the CRC): other readers read another
+      // thing, or nothing.
+      zip_fclose(file);
+      out.clear();
+      return damaged(valid_utf8(e.part) + ": " + package_words::inflated_size_differs(e.size + 1, e.size));
+    }
     if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) {
       zip_fclose(file);
       out.clear();
@@ -799,6 +834,11 @@ Status ZipReader::read(std::size_t entry, std::string& out, std::uint64_t max_by
     out.append(buffer, static_cast<std::size_t>(n));
   }
   zip_fclose(file);
+  if (out.size() != e.size) {
+    const std::uint64_t inflated = out.size();
+    out.clear();
+    return damaged(valid_utf8(e.part) + ": " + package_words::inflated_size_differs(inflated, e.size));
+  }
   return {};
 }
 
@@ -874,19 +914,30 @@ bool same_as_libzip_read(zip_t* archive, std::uint64_t index, std::string_view b
   return same && done == bytes.size();
 }
 
-// Whether entry `index` decompresses through libzip to the CRC and size its directory gives
-// (libzip checks both at the end of a whole read); the reason when not.
+// Whether entry `index` decompresses through libzip to the CRC and size its directory gives; the
+// reason when not. Libzip checks the CRC at the end of a whole read, not the size: an entry whose
+// data inflates past the size its headers agree on reads whole here and short (or not at all) in
+// readers that stop at the directory's size, so the bytes are counted too.
 std::optional<std::string> libzip_read_fails(zip_t* archive, std::uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    return archive_error_text(archive, "entry " + std::to_string(index));
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (!file) return archive_error_text(archive, "entry " + std::to_string(index));
   char buffer[65536];
   std::optional<std::string> why;
+  std::uint64_t inflated = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
     if (n < 0) why = file_error_text(file, "entry " + std::to_string(index));
     if (n <= 0) break;
+    inflated += static_cast<std::uint64_t>(n);
+    // Past the directory's size nothing more is needed to know it is wrong.
+    if (inflated > st.size) break;
   }
   zip_fclose(file);
+  if (!why && inflated != st.size) why = package_words::inflated_size_differs(inflated, st.size);
   return why;
 }
 
