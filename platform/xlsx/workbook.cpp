@@ -521,6 +521,9 @@ struct Workbook::Impl final : PartAccess {
   // ---- open ---------------------------------------------------------------------------
 
   Status load_package(std::string bytes, bool allow_no_sheets) {
+    // An empty file opens in libzip as an archive without entries.
+    if (bytes.empty())
+      return damaged("파일이 비어 있습니다(0바이트). 저장하다 끊긴 파일일 수 있으니 백업본이나 다른 사본을 여십시오");
     Status s = zip.open(std::move(bytes), limits);
     if (!s) return s;
     if (!zip.find("[Content_Types].xml")) return damaged("[Content_Types].xml이 없습니다");
@@ -567,8 +570,14 @@ struct Workbook::Impl final : PartAccess {
         sh.attribute("name").set_value(valid_utf8(sh.attribute("name").value()).c_str());
         workbook->dirty = true;  // written repaired with the next save (no edit of its own)
       }
-      auto it = by_id.find(prefixed_attribute(sh, "id").value());
-      if (it == by_id.end() || it->second.external) return damaged("시트의 관계가 없습니다");
+      const std::string_view id = prefixed_attribute(sh, "id").value();
+      auto it = by_id.find(std::string(id));
+      if (it == by_id.end() || it->second.external)
+        return damaged(
+            "'" + valid_utf8(sh.attribute("name").value()) + "' 시트가 " +
+            (id.empty() ? std::string("가리키는 관계(r:id)가 비어 있어")
+                        : "가리키는 관계(r:id \"" + valid_utf8(id) + "\")가 없어") +
+            " 시트의 내용을 찾을 수 없습니다. Excel에서 이 파일을 열어 그 시트를 지우거나 다시 저장한 뒤 여십시오");
       auto target = resolve_target(workbook_part, it->second.target);
       if (!target || !zip.find(*target)) return damaged("시트 파트가 없습니다");
       info.part = *target;

@@ -35,6 +35,16 @@ const bool g_counting_installed = [] {
 Status parse_buffer(char* data, std::size_t size, bool in_place, pugi::xml_document& doc, std::string_view part,
                     std::uint64_t* budget, bool* utf8_source) {
   (void)g_counting_installed;
+  // A UTF-16 byte-order mark before 8-bit text (a writer that marked UTF-8 as UTF-16): decoded as
+  // UTF-16 it reads as no XML at all. UTF-16 text of this kind starts with "<" and a zero byte.
+  if (size >= 4 &&
+      ((static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xFE) ||
+       (static_cast<unsigned char>(data[0]) == 0xFE && static_cast<unsigned char>(data[1]) == 0xFF)) &&
+      data[2] == '<' && data[3] != '\0')
+    return Status::failure(ErrorCode::NotXlsx,
+                           "손상되었거나 올바른 xlsx 파일이 아닙니다 (" + valid_utf8(part) +
+                               ": 맨 앞의 바이트 순서 표시(BOM)는 UTF-16이라고 하지만 내용은 UTF-8입니다. "
+                               "Excel이나 LibreOffice에서 열어 Excel 통합 문서(*.xlsx)로 다시 저장한 뒤 여십시오)");
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
   pugi::xml_parse_result result;
   {
