@@ -63,7 +63,16 @@ Result<docx::DocxPackage> prepared_cover(const CoverMergeInput& input, std::vect
   if (!std::filesystem::is_regular_file(input.template_path, ec))
     return R::error(StatusCode::NotFound, "표지 파일이 없습니다: " + name);
   auto cover = docx::DocxPackage::open(input.template_path, docx::DocxLimits::cover_template());
-  if (!cover) return R::error(cover.code(), "표지를 열 수 없습니다: " + cover.message());
+  if (!cover) {
+    std::string why = "표지를 열 수 없습니다: " + cover.message();
+    if (cover.code() == StatusCode::Invalid && why.find("하십시오") == std::string::npos &&
+        why.find("쓰십시오") == std::string::npos)
+      why += ". 다른 표지를 고르거나, Word에서 이 표지를 열어 Word 문서(*.docx)로 다시 저장한 뒤 고르십시오";
+    return R::error(cover.code(), why);
+  }
+  // A template, a macro document or a cover with a dangling relationship still makes a document
+  // every reader opens.
+  (void)cover->make_plain_document();
   listing = cover->paragraphs();
   fill_placeholders(*cover, input.texts, listing);
 

@@ -24,6 +24,8 @@ namespace xd = kestrin::xlsx::detail;
 
 constexpr const char* kOfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char* kStrictOfficeDocumentRel =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 constexpr const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 constexpr const char* kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
@@ -428,8 +430,13 @@ void collect_text(const pugi::xml_node& paragraph, ParagraphInfo& info) {
     } else if (l == "fldSimple" || l == "fldChar" || l == "instrText") {
       info.has_field = true;
       return l == "fldSimple";
-    } else if (l == "pPr" || l == "rPr" || l == "delText") {
+    } else if (l == "pPr" || l == "rPr" || l == "delText" || l == "lastRenderedPageBreak" || l == "sdtPr" ||
+               l == "sdtEndPr") {
       return false;
+    } else if (is(c.parent(), "r") || l == "oMath" || l == "oMathPara") {
+      // Whatever else a run holds is shown (references, hyphens, page numbers, tabs of position),
+      // and so is an equation.
+      info.has_other_content = true;
     } else {
       return true;
     }
@@ -577,7 +584,7 @@ void remove_w(pugi::xml_node n, const char* l) {
 }  // namespace
 
 bool ParagraphInfo::is_page_break_only() const {
-  if (!has_page_break || has_drawing || has_symbol || has_field) return false;
+  if (!has_page_break || has_drawing || has_symbol || has_field || has_other_content) return false;
   for (char c : text)
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
   return true;
@@ -599,6 +606,35 @@ struct DocxPackage::Impl {
   // saying so, written in their place (by lower-case part name). A part written_parts holds is
   // written from there (pugixml writes UTF-8).
   std::unordered_map<std::string, std::string> recoded;
+  // Parts a save leaves out (by lower-case part name): a macro project's.
+  std::set<std::string> dropped;
+
+  // A part's text as a save would write it (not the main part or the styles, which are trees).
+  std::optional<std::string> text_of(const std::string& part) const {
+    for (const auto& [name, text] : written_parts)
+      if (xd::ascii_lower(name) == xd::ascii_lower(part)) return text;
+    if (auto it = recoded.find(xd::ascii_lower(part)); it != recoded.end()) return it->second;
+    auto at = zip.find(part);
+    std::string out;
+    if (!at || !zip.read(*at, out, 64ull << 20)) return std::nullopt;
+    return out;
+  }
+  // Whether a save writes the part.
+  bool holds(const std::string& part) const {
+    const std::string key = xd::ascii_lower(part);
+    if (dropped.count(key)) return false;
+    if (zip.find(part) || key == xd::ascii_lower(document_part) || key == xd::ascii_lower(styles_part)) return true;
+    return std::any_of(written_parts.begin(), written_parts.end(),
+                       [&](const auto& p) { return xd::ascii_lower(p.first) == key; });
+  }
+  void write_part(const std::string& part, std::string text) {
+    for (auto& [name, written] : written_parts)
+      if (xd::ascii_lower(name) == xd::ascii_lower(part)) {
+        written = std::move(text);
+        return;
+      }
+    written_parts[part] = std::move(text);
+  }
 
   pugi::xml_node body() const { return child(document.document_element(), "body"); }
   pugi::xml_node styles_root() const { return styles.document_element(); }
@@ -642,14 +678,28 @@ struct DocxPackage::Impl {
           "http://schemas.openxmlformats.org/package/2006/relationships";
     }
     pugi::xml_node rels_root = doc_rels.document_element();
-    std::set<std::string> ids;
-    for (pugi::xml_node r = rels_root.first_child(); r; r = r.next_sibling()) ids.insert(r.attribute("Id").value());
-    std::string id = "rIdStyles";
-    for (int n = 2; ids.count(id); ++n) id = "rIdStyles" + std::to_string(n);
-    pugi::xml_node rel = rels_root.append_child((prefix_of(rels_root) + "Relationship").c_str());
-    rel.append_attribute("Id") = id.c_str();
-    rel.append_attribute("Type") = kStylesRel;
-    rel.append_attribute("Target") = xd::relative_target(document_part, styles_part).c_str();
+    // A styles relationship whose target is missing or outside the package names the new part
+    // (a document has one styles part; a second relationship of its kind is one too many).
+    std::vector<pugi::xml_node> dangling;
+    for (pugi::xml_node r = rels_root.first_child(); r; r = r.next_sibling())
+      if (std::string_view(r.attribute("Type").value()) == kStylesRel) dangling.push_back(r);
+    pugi::xml_node rel;
+    if (!dangling.empty()) {
+      rel = dangling.front();
+      for (std::size_t i = 1; i < dangling.size(); ++i) rels_root.remove_child(dangling[i]);
+      rel.remove_attribute("TargetMode");
+      if (!rel.attribute("Target")) rel.append_attribute("Target");
+    } else {
+      std::set<std::string> ids;
+      for (pugi::xml_node r = rels_root.first_child(); r; r = r.next_sibling()) ids.insert(r.attribute("Id").value());
+      std::string id = "rIdStyles";
+      for (int n = 2; ids.count(id); ++n) id = "rIdStyles" + std::to_string(n);
+      rel = rels_root.append_child((prefix_of(rels_root) + "Relationship").c_str());
+      rel.append_attribute("Id") = id.c_str();
+      rel.append_attribute("Type") = kStylesRel;
+      rel.append_attribute("Target");
+    }
+    rel.attribute("Target") = xd::relative_target(document_part, styles_part).c_str();
     written_parts[doc_rels_part] = serialise(doc_rels);
 
     // Its content type.
@@ -852,6 +902,10 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   zip_limits.max_total_uncompressed = limits.max_total_inflated;
   zip_limits.max_part_uncompressed = limits.max_xml_part_bytes;
   if (bytes.size() > limits.max_file_bytes) return too_large("파일이 너무 큽니다");
+  if (bytes.empty())
+    return Status::error(
+        StatusCode::Invalid,
+        "파일이 비어 있습니다(0바이트). 저장하다 끊긴 파일일 수 있으니 원래 파일이나 다른 사본을 쓰십시오");
   if (!trusted)
     if (auto twice = twice_listed_entry(bytes))
       return Status::error(StatusCode::Invalid,
@@ -910,7 +964,15 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
   for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling())
     if (std::string_view(r.attribute("Type").value()) == kOfficeDocumentRel)
       if (auto p = xd::resolve_target("", r.attribute("Target").value())) m.document_part = *p;
-  if (m.document_part.empty()) return invalid("본문 파트 없음");
+  if (m.document_part.empty()) {
+    // ISO Strict names its relationships in another namespace; Word saves it as a plain document.
+    for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling())
+      if (std::string_view(r.attribute("Type").value()) == kStrictOfficeDocumentRel)
+        return Status::error(StatusCode::Invalid,
+                             "엄격(Strict) 형식으로 저장된 Word 문서라 읽을 수 없습니다. Word에서 열어 '다른 이름으로 "
+                             "저장'의 파일 형식을 'Word 문서(*.docx)'로 골라 저장한 뒤 그 파일을 쓰십시오");
+    return invalid("본문 파트 없음");
+  }
   if (auto st = read_part(m.document_part, text); !st) return st;
   m.document_bytes = text.size();
   if (auto st = parse_part(text, m.document, m.document_part); !st) return st;
@@ -925,9 +987,9 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     for (pugi::xml_node r = doc_rels.document_element().first_child(); r; r = r.next_sibling())
       if (std::string_view(r.attribute("Type").value()) == kStylesRel)
         if (auto p = xd::resolve_target(m.document_part, r.attribute("Target").value())) m.styles_part = *p;
-  if (m.styles_part.empty()) {
-    // A document without a styles part (other readers take their default styles then) gets the
-    // styles a new document of this program starts from: Normal and the headings.
+  if (m.styles_part.empty() || !m.zip.find(m.styles_part)) {
+    // A document without a styles part (its relationship missing, or naming no part of it) (other readers take their
+    // default styles then) gets the styles a new document of this program starts from: Normal and the headings.
     if (auto st = m.give_default_styles(doc_rels, doc_rels_part, read_part, parse_part); !st) return st;
   } else {
     if (auto st = read_part(m.styles_part, text); !st) return st;
@@ -955,6 +1017,10 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
       if (auto st = parse_part(text, scratch, e.part); !st) return st;
     }
   }
+  // Every entry inflates to the CRC and the size the directory gives (libzip checks only the
+  // CRC, other readers stop at the size): the copied ones too, which a save copies compressed.
+  if (!trusted)
+    if (auto st = m.zip.check_contents(); !st) return in_word_terms(st);
   declare_word_prefix(m.document);
   declare_word_prefix(m.styles);
   return pkg;
@@ -969,6 +1035,7 @@ Result<std::string> DocxPackage::zip_parts(const std::string& document, const st
   std::vector<xd::OutEntry> entries;
   std::set<std::string> written;  // of m.written_parts, by lower-case name
   for (const auto& e : m.zip.entries()) {
+    if (!e.part.empty() && m.dropped.count(xd::ascii_lower(e.part))) continue;
     xd::OutEntry out;
     out.name = e.name;
     const auto given = std::find_if(m.written_parts.begin(), m.written_parts.end(), [&](const auto& p) {
@@ -1273,6 +1340,153 @@ Status DocxPackage::set_first_section_margins(const Margins& margins) {
   for (const char* a : {"header", "footer", "gutter"})
     if (!wattr(mar, a)) set_w(mar, a, a[0] == 'g' ? "0" : "720");
   return Status::ok();
+}
+
+namespace {
+
+constexpr const char* kDocumentMainType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+constexpr const char* kVbaProjectType = "application/vnd.ms-office.vbaProject";
+constexpr std::string_view kVbaProjectRel = "/relationships/vbaProject";
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The part a relationships part belongs to: "word/_rels/document.xml.rels" -> "word/document.xml",
+// "_rels/.rels" -> "" (the package); nullopt for a name that is no relationships part.
+std::optional<std::string> source_of_rels(const std::string& rels) {
+  const std::string key = xd::ascii_lower(rels);
+  const std::size_t at = key.rfind("_rels/");
+  if (at == std::string::npos || (at > 0 && key[at - 1] != '/') || !ends_with(key, ".rels") ||
+      key.find('/', at + 6) != std::string::npos)
+    return std::nullopt;
+  return rels.substr(0, at) + rels.substr(at + 6, rels.size() - at - 6 - 5);
+}
+
+bool is_external(const pugi::xml_node& rel) {
+  return xd::ascii_lower(rel.attribute("TargetMode").value()) == "external";
+}
+
+}  // namespace
+
+std::vector<std::string> DocxPackage::make_plain_document() {
+  Impl& m = *impl_;
+  std::vector<std::string> left_out;
+  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+  // Every relationships part, parsed once (they passed the open's check).
+  struct Rels {
+    std::string part, source;
+    pugi::xml_document doc;
+    bool changed = false;
+  };
+  std::vector<std::unique_ptr<Rels>> all;
+  std::set<std::string> names;
+  for (const auto& e : m.zip.entries())
+    if (!e.part.empty()) names.insert(e.part);
+  for (const auto& [name, text] : m.written_parts) names.insert(name);
+  for (const std::string& part : names) {
+    auto source = source_of_rels(part);
+    if (!source) continue;
+    auto text = m.text_of(part);
+    auto rels = std::make_unique<Rels>();
+    if (!text || !rels->doc.load_buffer(text->data(), text->size(), flags, pugi::encoding_utf8)) continue;
+    rels->part = part;
+    rels->source = *source;
+    all.push_back(std::move(rels));
+  }
+  auto target_of = [](const Rels& rels, const pugi::xml_node& r) {
+    return xd::resolve_target(rels.source, r.attribute("Target").value());
+  };
+  // The macro project: what vbaProject relationships name, what its own relationships name, and
+  // their relationships parts.
+  std::vector<std::string> macro;
+  for (const auto& rels : all)
+    for (pugi::xml_node r = rels->doc.document_element().first_child(); r; r = r.next_sibling())
+      if (ends_with(r.attribute("Type").value(), kVbaProjectRel) && !is_external(r))
+        if (auto t = target_of(*rels, r)) macro.push_back(*t);
+  for (std::size_t i = 0; i < macro.size(); ++i) {
+    const std::string key = xd::ascii_lower(macro[i]);
+    if (!m.dropped.insert(key).second) continue;
+    const std::string rels_part = xd::rels_part_of(macro[i]);
+    for (const auto& rels : all)
+      if (xd::ascii_lower(rels->part) == xd::ascii_lower(rels_part)) {
+        m.dropped.insert(xd::ascii_lower(rels->part));
+        for (pugi::xml_node r = rels->doc.document_element().first_child(); r; r = r.next_sibling())
+          if (!is_external(r))
+            if (auto t = target_of(*rels, r)) macro.push_back(*t);
+      }
+    if (m.zip.find(macro[i])) left_out.push_back(macro[i] + ": 매크로(VBA) 프로젝트는 문서에 넣지 않습니다");
+  }
+  // Relationships to parts a save does not write.
+  for (const auto& rels : all) {
+    if (m.dropped.count(xd::ascii_lower(rels->part))) continue;
+    pugi::xml_node root = rels->doc.document_element();
+    for (pugi::xml_node r = root.first_child(); r;) {
+      pugi::xml_node next = r.next_sibling();
+      if (r.type() == pugi::node_element && !is_external(r)) {
+        const auto target = target_of(*rels, r);
+        if (!target || !m.holds(*target)) {
+          const std::string what =
+              rels->part + "의 관계 " + r.attribute("Id").value() + "(" + r.attribute("Target").value() + ")";
+          const bool macro_target = target && m.dropped.count(xd::ascii_lower(*target));
+          if (ends_with(r.attribute("Type").value(), "/hyperlink")) {
+            if (!r.attribute("TargetMode")) r.append_attribute("TargetMode");
+            r.attribute("TargetMode") = "External";
+            left_out.push_back(what + ": 파일 안의 파트가 아니므로 바깥 링크로 둡니다");
+          } else {
+            root.remove_child(r);
+            if (!macro_target) left_out.push_back(what + ": 대상이 파일 안에 없어 뺍니다");
+          }
+          rels->changed = true;
+        }
+      }
+      r = next;
+    }
+  }
+  for (const auto& rels : all)
+    if (rels->changed) m.write_part(rels->part, serialise(rels->doc));
+  // The content types: the main part's as a document's; none for a part that is not there, nor
+  // the macro project's default.
+  if (auto text = m.text_of("[Content_Types].xml")) {
+    pugi::xml_document types;
+    if (types.load_buffer(text->data(), text->size(), flags, pugi::encoding_utf8)) {
+      bool changed = false, main_named = false;
+      pugi::xml_node root = types.document_element();
+      for (pugi::xml_node n = root.first_child(); n;) {
+        pugi::xml_node next = n.next_sibling();
+        const std::string_view kind = xd::local_name(n.name());
+        if (kind == "Override") {
+          std::string_view name = n.attribute("PartName").value();
+          if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+          const std::string part(name);
+          if (xd::ascii_lower(part) == xd::ascii_lower(m.document_part)) {
+            main_named = true;
+            if (std::string_view(n.attribute("ContentType").value()) != kDocumentMainType) {
+              n.attribute("ContentType") = kDocumentMainType;
+              changed = true;
+            }
+          } else if (!m.holds(part)) {
+            root.remove_child(n);
+            changed = true;
+          }
+        } else if (kind == "Default" &&
+                   xd::ascii_lower(n.attribute("ContentType").value()) == xd::ascii_lower(kVbaProjectType)) {
+          root.remove_child(n);
+          changed = true;
+        }
+        n = next;
+      }
+      if (!main_named) {
+        pugi::xml_node over = root.append_child((prefix_of(root) + "Override").c_str());
+        over.append_attribute("PartName") = ("/" + m.document_part).c_str();
+        over.append_attribute("ContentType") = kDocumentMainType;
+        changed = true;
+      }
+      if (changed) m.write_part("[Content_Types].xml", serialise(types));
+    }
+  }
+  return left_out;
 }
 
 namespace {

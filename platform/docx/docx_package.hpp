@@ -45,10 +45,14 @@ struct ParagraphInfo {
   bool has_symbol = false;              // a w:sym character
   bool has_field = false;               // a field (w:fldSimple, w:fldChar or w:instrText)
   bool has_section_properties = false;  // w:sectPr in its w:pPr: the paragraph ends a section
+  // Any other content of a run (a footnote, endnote or comment reference, a non-breaking or soft
+  // hyphen, a page number, a positional tab...) or of the paragraph (an equation).
+  bool has_other_content = false;
   // No run content of any kind but a page break (no text, symbol, other break, drawing, picture,
-  // object or field) and no section properties.
+  // object, field or other content) and no section properties.
   bool is_empty() const {
-    return text.empty() && !has_line_break && !has_drawing && !has_symbol && !has_field && !has_section_properties;
+    return text.empty() && !has_line_break && !has_drawing && !has_symbol && !has_field && !has_other_content &&
+           !has_section_properties;
   }
   // Only a page break (white space aside): a paragraph that holds a break and nothing else.
   bool is_page_break_only() const;
@@ -135,6 +139,16 @@ class DocxPackage {
   // Writes the package atomically to `path` (which may be the file it came from), as
   // save_package_file does.
   Status save(const std::filesystem::path& path) const;
+
+  // Makes the package what a reader of .docx files takes as a document, whatever kind of Word
+  // package it was read from, as a cover turned into an export must be: its main part is written
+  // with a document's content type (not a template's or a macro document's); the macro project
+  // (vbaProject, what its relationships name, and their relationships and content types) is left
+  // out; a relationship whose target is missing from the package or outside it is left out (a
+  // hyperlink's is kept as an external link, how Word reads a target that names no part: a
+  // "#bookmark" jumps within the document); and the content types name no part that is not
+  // there. Every other part stays as it was. What it left out, one line each, in Korean.
+  std::vector<std::string> make_plain_document();
 
   // ---- styles ------------------------------------------------------------------------------
   // The style id of the style with this display name (any style type), or nullopt.

@@ -282,6 +282,11 @@ std::string in_korean(const ParseFindings& f) {
 Result<std::string> xml_text_as_utf8(std::string_view bytes) {
   XmlEncoding encoding = XmlEncoding::Utf8;
   std::size_t skip = 0;
+  // A UTF-16 byte-order mark over 8-bit text ("<" and no zero byte after it): decoded as the mark
+  // says, it is no XML at all.
+  if ((starts_with_bytes(bytes, {0xFF, 0xFE, 0x3C}) || starts_with_bytes(bytes, {0xFE, 0xFF, 0x3C})) &&
+      bytes.size() >= 4 && bytes[3] != '\0')
+    return encoding_refused("맨 앞의 바이트 순서 표시(BOM)는 UTF-16이라고 하지만 내용은 UTF-8입니다");
   if (starts_with_bytes(bytes, {0xEF, 0xBB, 0xBF})) {
     skip = 3;
   } else if (starts_with_bytes(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
@@ -338,6 +343,15 @@ std::string xml_conformance_fault(std::string_view xml) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
   if (xml.size() > std::size_t(std::numeric_limits<int>::max())) return "XML이 너무 커서 읽을 수 없습니다";
+  // What libxml2 reads of a memory buffer is not the whole buffer in two cases: it skips a
+  // byte-order mark after the one the caller dropped, and it ends the document at a NUL byte. A
+  // part is what other parsers (expat, LibreOffice's) take from its first byte to its last, so
+  // both are faults here.
+  if (xml.substr(0, 3) == "\xEF\xBB\xBF") return "문서 맨 앞에 바이트 순서 표시(BOM)가 두 번 있습니다";
+  if (const std::size_t nul = xml.find('\0'); nul != std::string_view::npos) {
+    const auto line = std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
+    return "XML에 쓸 수 없는 문자(U+0000)가 있습니다 (" + std::to_string(line) + "번째 줄)";
+  }
   xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
   if (!ctxt) return "메모리가 부족하여 XML을 읽을 수 없습니다";
   // Our own handlers only: no tree, no entity looked up or loaded, every error to us. With

@@ -23,7 +23,9 @@ Result<std::string> xml_text_as_utf8(std::string_view bytes);
 // Korean with the line it is on, or "" when it is one. Checked by libxml2 with the network off,
 // no entity expanded and no DTD loaded; a document type declaration is refused before its
 // contents are read (a template has no use for one, and its entities are how a small file grows
-// into gigabytes). The parse builds no tree: the check costs time in the part's size only.
+// into gigabytes). The document is every byte of `xml`: a byte-order mark at its start (a second
+// one, as the caller dropped the first) and a NUL byte anywhere, which libxml2 would skip or stop
+// at, are faults. The parse builds no tree: the check costs time in the part's size only.
 // Thread-safe.
 std::string xml_conformance_fault(std::string_view xml);
 
