@@ -145,7 +145,10 @@ TEST(CoverShapes, EveryCoverIsRefusedInKoreanOrGivesAnExportEveryReaderOpens) {
                           export_style_specs(ExportStyleOptions{})};
     auto merged = merge_cover_document(cover_shapes_body(), input);
     if (!c.refusal.empty()) {
-      ASSERT_FALSE(merged) << "merged";
+      if (merged) {
+        ADD_FAILURE() << "merged";
+        continue;
+      }
       const std::string& why = merged.message();
       EXPECT_NE(why.find(cover.string()), std::string::npos) << "names the cover: " << why;
       EXPECT_NE(why.find("십시오"), std::string::npos) << "says what to do: " << why;

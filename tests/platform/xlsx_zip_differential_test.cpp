@@ -116,9 +116,15 @@ TEST(XlsxZipDifferential, EveryPackageReadsAsPythonReadsItOrIsRefused) {
       continue;
     }
     EXPECT_FALSE(c.read_otherwise) << "a package other programs read otherwise was opened";
-    ASSERT_FALSE(python.contains("error")) << "opened, but Python's zipfile cannot read it: " << python["error"];
+    if (python.contains("error")) {
+      ADD_FAILURE() << "opened, but Python's zipfile cannot read it: " << python["error"];
+      continue;
+    }
     const auto& theirs = python["entries"];
-    ASSERT_EQ(theirs.size(), ours.entries.size());
+    if (theirs.size() != ours.entries.size()) {
+      ADD_FAILURE() << "Python's zipfile reads " << theirs.size() << " entries, the program " << ours.entries.size();
+      continue;
+    }
     for (std::size_t k = 0; k < ours.entries.size(); ++k) {
       EXPECT_EQ(theirs[k][0].get<std::string>(), ours.entries[k].first);
       EXPECT_EQ(theirs[k][1].get<std::string>(), zip_differential_hex(ours.entries[k].second)) << ours.entries[k].first;
@@ -139,7 +145,10 @@ TEST(XlsxZipDifferential, AWorkbookThatReadsOtherwiseIsRefusedAtOpenInKorean) {
     Workbook wb;
     Status st = wb.open(file);
     if (st) st = wb.check_contents();
-    ASSERT_FALSE(st) << "opened and passed its check";
+    if (st) {
+      ADD_FAILURE() << "opened and passed its check";
+      continue;
+    }
     EXPECT_EQ(st.code, ErrorCode::NotXlsx) << st.error;
     EXPECT_NE(st.error.find("프로그램마다 다르게 읽을 수 있습니다"), std::string::npos) << st.error;
     EXPECT_FALSE(test::holds_library_english(st.error)) << st.error;
