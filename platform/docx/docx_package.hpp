@@ -122,14 +122,17 @@ class DocxPackage {
   // content types do not name whose name ends in .xml) is not what a Word reader takes: not
   // namespace-well-formed XML to a conforming parser (xml_conformance_fault), holding a DOCTYPE,
   // in an encoding XML readers do not all know, or the zip lists an entry twice; the message, in
-  // Korean, names the file and the part.
-  // A package without a styles part (Word readers then take default styles) is given the styles
-  // of a new docx::Document (Normal and the headings) as a new part beside the main part, which
-  // the saved package's content types and the main part's relationships then name (those two
-  // parts are rewritten for it). A part in UTF-16, UTF-32 or ISO-8859-1 is read as such (and
-  // saved as UTF-8). Where a part leaves the prefix w
-  // free, it is declared for WordprocessingML, the prefix of the attributes every edit writes
-  // (also in parts that write WordprocessingML as their default namespace).
+  // Korean, names the file and the part. Invalid too where an entry does not inflate to the CRC
+  // and the size the zip directory gives (other readers stop at that size), where the zip reads
+  // otherwise in other programs, for an empty file, and for a document saved in the Strict form
+  // (the message says how to save it as a Word document).
+  // A package without a styles part (Word readers then take default styles), or whose styles
+  // relationship names no part of it, is given the styles of a new docx::Document (Normal and the
+  // headings) as a new part beside the main part, which the saved package's content types and the
+  // main part's relationships then name (those two parts are rewritten for it; a styles
+  // relationship already there is pointed at the new part, so there is one). A part in UTF-16, UTF-32 or ISO-8859-1 is
+  // read as such (and saved as UTF-8). Where a part leaves the prefix w free, it is declared for WordprocessingML, the
+  // prefix of the attributes every edit writes (also in parts that write WordprocessingML as their default namespace).
   static Result<DocxPackage> open(const std::filesystem::path& path, const DocxLimits& limits = {});
   // Opens a package held in memory. trusted: bytes this program just wrote (skips the slow
   // whole-archive consistency check).
@@ -145,9 +148,9 @@ class DocxPackage {
   // with a document's content type (not a template's or a macro document's); the macro project
   // (vbaProject, what its relationships name, and their relationships and content types) is left
   // out; a relationship whose target is missing from the package or outside it is left out (a
-  // hyperlink's is kept as an external link, how Word reads a target that names no part: a
-  // "#bookmark" jumps within the document); and the content types name no part that is not
-  // there. Every other part stays as it was. What it left out, one line each, in Korean.
+  // hyperlink's is kept, marked as an external link: its target names no part, and readers follow
+  // it as a link, a "#bookmark" within the document); and the content types name no part that is
+  // not there. Every other part stays as it was. What it left out, one line each, in Korean.
   std::vector<std::string> make_plain_document();
 
   // ---- styles ------------------------------------------------------------------------------

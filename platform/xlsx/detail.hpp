@@ -89,7 +89,9 @@ class ZipReader {
   // On failure the reader keeps what it held. A package whose local headers disagree with its
   // directory in what decides how an entry reads (name, method, where its data lies, CRC and
   // sizes where no data descriptor gives them) is refused as NotXlsx, naming the entry: it could
-  // be read two ways. Times, versions and extra fields may differ. trusted: our own output,
+  // be read two ways; so is one whose directory does not end where its end record begins, or
+  // holds more records than the end record counts (a second directory, which other programs
+  // read). Times, versions and extra fields may differ. trusted: our own output,
   // whose consistency was made sure of when it was written (skips that check).
   Status open(std::string bytes, const OpenLimits& limits, bool trusted = false);
   // Takes a package this process laid out and wrote as the archive held: its pieces stay where
@@ -99,7 +101,8 @@ class ZipReader {
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // Entry position (in entries()) of a normalised part name, compared without regard to case.
   std::optional<std::size_t> find(std::string_view part) const;
-  // Decompresses one entry, refusing more than max_bytes. `cancel`, when set, is asked after each
+  // Decompresses one entry, refusing more than max_bytes, and one that inflates to another size
+  // than its directory gives (NotXlsx: libzip checks only the CRC). `cancel`, when set, is asked after each
   // megabyte; when it says true the read stops with Cancelled and `out` is empty.
   Status read(std::size_t entry, std::string& out, std::uint64_t max_bytes,
               const std::function<bool()>* cancel = nullptr) const;
