@@ -889,9 +889,13 @@ void QuestionEditorWindow::cancel_edit() {
 void QuestionEditorWindow::reject() { cancel_edit(); }
 
 void QuestionEditorWindow::closeEvent(QCloseEvent* event) {
-  queued_moves_ = {};                  // the close box saves nothing, so moves still waiting go with it
-  if (!closing_) store_window_size();  // the close box: no question, no save
-  closing_ = true;
+  // The close box goes Escape's way: a changed content asks first, and the window stays unless
+  // that path closes it (finish() marks it closing, its own close() then waits for this one).
+  if (!closing_) cancel_edit();
+  if (!closing_) {
+    event->ignore();
+    return;
+  }
   event->accept();
   QWidget::closeEvent(event);
 }

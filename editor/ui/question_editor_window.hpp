@@ -124,7 +124,7 @@ class QuestionEditorWindow : public QDialog {
 
  protected:
   void reject() override;  // Escape
-  void closeEvent(QCloseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;  // the close box: as Escape
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -15,6 +15,7 @@
 #include "platform/xlsx/detail.hpp"
 #include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
+#include "platform/walk_steps.hpp"
 #include "platform/docx/xml_check.hpp"
 
 namespace kestrin::docx {
@@ -300,17 +301,23 @@ std::string_view local(const char* name) {
 bool is(const pugi::xml_node& n, std::string_view l) { return n.type() == pugi::node_element && local(n.name()) == l; }
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view l) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (is(c, l)) return c;
-  return {};
+  std::uint64_t steps = 0;
+  pugi::xml_node c = parent.first_child();
+  for (; c && (++steps, !is(c, l)); c = c.next_sibling()) {
+  }
+  count_walk_steps(steps);
+  return c;
 }
 
 // The w: attribute of a WordprocessingML element (the prefix is "w" in every producer we meet,
 // but match by local name to be safe).
 pugi::xml_attribute wattr(const pugi::xml_node& n, std::string_view l) {
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-    if (local(a.name()) == l) return a;
-  return {};
+  std::uint64_t steps = 0;
+  pugi::xml_attribute a = n.first_attribute();
+  for (; a && (++steps, local(a.name()) != l); a = a.next_attribute()) {
+  }
+  count_walk_steps(steps);
+  return a;
 }
 
 std::string prefix_of(const pugi::xml_node& n) {
@@ -559,14 +566,18 @@ pugi::xml_node ensure(pugi::xml_node parent, std::string_view l, const std::vect
 // The WordprocessingML attribute `l` of `n`: the prefixed attribute of that local name, by
 // whichever prefix the document wrote it.
 pugi::xml_attribute word_attribute(const pugi::xml_node& n, std::string_view l) {
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+  std::uint64_t steps = 0;
+  pugi::xml_attribute a = n.first_attribute();
+  for (; a; a = a.next_attribute()) {
+    ++steps;
     const std::string_view name = a.name();
     const std::size_t colon = name.find(':');
     if (colon == std::string_view::npos || name.substr(colon + 1) != l) continue;
     const std::string_view prefix = name.substr(0, colon);
-    if (prefix != "xml" && prefix != "xmlns") return a;
+    if (prefix != "xml" && prefix != "xmlns") break;
   }
-  return {};
+  count_walk_steps(steps);
+  return a;
 }
 
 // Sets the attribute, in our prefix for WordprocessingML when it is new, to the value as XML
@@ -647,6 +658,7 @@ struct DocxPackage::Impl {
       paragraph_list.emplace();
       for (pugi::xml_node c = body().first_child(); c; c = c.next_sibling())
         if (is(c, "p")) paragraph_list->push_back(c);
+      count_walk_steps(paragraph_list->size());
     }
     return *paragraph_list;
   }
@@ -736,6 +748,7 @@ struct DocxPackage::Impl {
       styles_indexed.emplace();
       std::size_t count = 0;
       for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) ++count;
+      count_walk_steps(count);
       styles_indexed->by_id.reserve(count);
       styles_indexed->by_name.reserve(count);
       for (pugi::xml_node s = styles_root().first_child(); s; s = s.next_sibling()) index_style(s);
@@ -780,6 +793,7 @@ struct DocxPackage::Impl {
     if (!index.by_id.count(base)) return base;
     // Among n ids at most n numbers are taken, so one of 1..n+1 is free.
     std::vector<bool> taken(index.by_id.size() + 2, false);
+    count_walk_steps(index.by_id.size());
     for (const auto& entry : index.by_id) {
       const std::string_view id = entry.first;
       if (id.size() <= base.size() || id.size() > base.size() + 9 || id.compare(0, base.size(), base) != 0) continue;
@@ -933,6 +947,7 @@ Result<DocxPackage> DocxPackage::open_bytes(std::string bytes, const DocxLimits&
     // Nodes and attributes of every part together, and the nesting of each, within the bounds.
     const XmlShape shape = shape_of(data);
     nodes += shape.nodes + shape.attributes;
+    count_walk_steps(shape.nodes + shape.attributes);
     if (shape.depth > limits.max_depth)
       return Status::error(StatusCode::Invalid, "Word 문서를 읽을 수 없습니다: " + part + ": XML 요소가 " +
                                                     std::to_string(limits.max_depth) + "단계보다 깊이 중첩되어 있습니다");
@@ -1240,6 +1255,7 @@ std::vector<ParagraphInfo> DocxPackage::paragraphs() const {
   const auto& list = impl_->top_paragraphs();
   std::vector<ParagraphInfo> out;
   out.reserve(list.size());
+  count_walk_steps(list.size());
   // Style id -> display name, each looked up once (a body uses few styles many times).
   std::unordered_map<std::string_view, std::string_view> names;
   for (pugi::xml_node p : list) {

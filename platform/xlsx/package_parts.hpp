@@ -13,6 +13,7 @@
 
 #include "platform/xlsx/detail.hpp"
 #include "platform/xlsx/row_change.hpp"
+#include "platform/walk_steps.hpp"
 
 namespace kestrin::xlsx::detail {
 
@@ -60,6 +61,7 @@ inline std::vector<Relationship> relationships(XmlPart* rels) {
                      ascii_lower(r.attribute("TargetMode").value()) == "external"};
     out.push_back(std::move(rel));
   }
+  count_walk_steps(out.size());
   return out;
 }
 

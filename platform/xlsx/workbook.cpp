@@ -23,6 +23,7 @@
 #include "platform/xlsx/row_parts.hpp"
 #include "platform/xlsx/sheet_shape.hpp"
 #include "platform/xlsx/stored_cell.hpp"
+#include "platform/walk_steps.hpp"
 
 namespace kestrin::xlsx {
 
@@ -338,6 +339,7 @@ struct Workbook::Impl final : PartAccess {
     for (const auto& e : zip.entries())
       if (!e.part.empty() && !deleted.count(ascii_lower(e.part))) out.push_back(e.part);
     for (const auto& key : added) out.push_back(added_names.at(key));
+    count_walk_steps(zip.entries().size() + added.size());
     return out;
   }
 
@@ -478,7 +480,8 @@ struct Workbook::Impl final : PartAccess {
     XmlPart* ct;
     if (!content_types(ct)) return;
     pugi::xml_node root = ct->doc.document_element();
-    for (pugi::xml_node o = root.first_child(); o;) {
+    std::uint64_t steps = 0;
+    for (pugi::xml_node o = root.first_child(); o; ++steps) {
       pugi::xml_node next = o.next_sibling();
       if (is(o, "Override") && names.count(ascii_lower(o.attribute("PartName").value()))) {
         root.remove_child(o);
@@ -486,6 +489,7 @@ struct Workbook::Impl final : PartAccess {
       }
       o = next;
     }
+    count_walk_steps(steps);
   }
 
   // A cached calculation chain lists formula cells by position; after edits it is stale and

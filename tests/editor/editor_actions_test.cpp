@@ -237,7 +237,8 @@ TEST_F(EditorActionsTest, OneActionAtATimeAndAClosedEditorStillEndsIt) {
   w->reprocess_explanation();  // a second press while one runs
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("출제 중입니다. 잠시만 기다려주세요."));
-  w->close();  // the close box, mid-action
+  choices = {Choice::No};  // the run's texts are not saved: the close box asks, 아니요 closes
+  w->close();              // the close box, mid-action
   QCoreApplication::processEvents();
   EXPECT_EQ(editor(), nullptr);
   ASSERT_TRUE(wait_until([] { return !app_state().processing_flag.load(); }, 120000));
@@ -306,6 +307,7 @@ TEST_F(EditorActionsTest, ControlShiftReturnRegeneratesOnceAndFollowsTheButton) 
   ASSERT_TRUE(wait_done(w));
   EXPECT_EQ(calls("/process_passage"), 1u);
   EXPECT_FALSE(w->passage_box()->toPlainText().contains(QLatin1Char('\n')));
+  choices = {Choice::No};  // the regenerated texts are not saved: closed without them
   w->close();
   QCoreApplication::processEvents();
   w = open_row(QStringLiteral("대기열"), 0);  // the button is off on the queue sheet

@@ -244,6 +244,7 @@ TEST_F(EditorMovedRows, AfterARefusalAFreshEditCellWorksOnTheFileAsItIs) {
   w->button(QStringLiteral("저장 후 닫기"))->click();
   QCoreApplication::processEvents();
   ASSERT_EQ(boxes.size(), 1u);
+  choices = {Choice::No};  // the refused text is closed away
   w->close();
   QCoreApplication::processEvents();
   ASSERT_EQ(editor(), nullptr);

@@ -5,13 +5,13 @@
 #include <chrono>
 
 #include "converter_fixture.hpp"
-#include "cpu_clock.hpp"
 #include "export/cover_merge.hpp"
 #include "export/doc_format.hpp"
 #include "export/state_files.hpp"
 #include "log_capture.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/docx/docx_package.hpp"
+#include "platform/walk_steps.hpp"
 #include "platform/xlsx/detail.hpp"
 #include "tests/platform/package_shapes.hpp"
 #include "office_slot.hpp"
@@ -596,11 +596,11 @@ print(json.dumps(out))
   return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
 }
 
-TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInATimeNearTheirParse) {
+TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInAFewWalksOfTheirParse) {
   // Each took the merge 10 to 40 seconds (a walk of every paragraph or style per item), with the
-  // export window frozen: some hundred times the cover's own parse. A merge in one walk costs a
-  // few parses (bench/cover_bench.cpp holds it near three); both are CPU time of this thread, so
-  // a busy machine does not move the ratio.
+  // export window frozen. The merge looks at the cover's elements and attributes a few times
+  // over; a walk per item looks at them some thousand times over (bench/cover_bench.cpp holds
+  // the time).
   struct Case {
     const char* kind;
     const char* field;
@@ -616,15 +616,16 @@ TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInATimeNearTheirParse) {
     SCOPED_TRACE(c.kind);
     TempDir dir;
     const auto cover = test::cover_variant(dir, c.kind);
-    const double parse_started = test::thread_cpu_seconds();
+    const std::uint64_t parse_started = walk_steps();
     ASSERT_TRUE(docx::DocxPackage::open(cover, docx::DocxLimits::cover_template()));
-    const double parse = test::thread_cpu_seconds() - parse_started;
-    const double started = test::thread_cpu_seconds();
+    const std::uint64_t parse = walk_steps() - parse_started;
+    const std::uint64_t started = walk_steps();
     const Status merged = merge_for_export(cover, dir / "merged.docx");
-    const double took = test::thread_cpu_seconds() - started;
+    const std::uint64_t took = walk_steps() - started;
     ASSERT_TRUE(merged) << merged.message();
-    std::printf("%s: merge %.0f ms of CPU, %.1fx its parse\n", c.kind, took * 1e3, took / parse);
-    EXPECT_LT(took, 25 * parse) << "the merge walked the cover again per item";
+    std::printf("%s: the merge took %llu steps, %.1fx its parse\n", c.kind, static_cast<unsigned long long>(took),
+                double(took) / double(parse));
+    EXPECT_LT(took, 10 * parse) << "the merge walked the cover again per item";
     const auto counts = xml_counts(dir / "merged.docx");
     EXPECT_EQ(counts["blank"], "굴림 6.0");
     if (c.expected) {

@@ -15,7 +15,7 @@
 #include <chrono>
 
 #include "converter_fixture.hpp"
-#include "cpu_clock.hpp"
+#include "platform/walk_steps.hpp"
 #include "platform/atomic_file.hpp"
 #include "export/ui/cover_window.hpp"
 #include "export/ui/export_session.hpp"
@@ -289,9 +289,9 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
     session->applyoption_var = "1";
     shot(window, "large-export-window.png");
     FileDialog::set_next_file_name(QString::fromStdString(out.string()));
-    const double started = test::process_cpu_seconds();
+    const std::uint64_t started = walk_steps();
     window->submit();
-    return test::process_cpu_seconds() - started;
+    return walk_steps() - started;
   };
   // Paragraphs by style, as python-docx reads the file ({} when it cannot).
   auto styles_of = [](const std::filesystem::path& file) {
@@ -302,7 +302,7 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
     return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
   };
   test::LogCapture log;
-  const double with_cover = export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
+  const std::uint64_t with_cover = export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
   auto styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 1) << "a whole document with its cover replaced the earlier one";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);
@@ -310,11 +310,13 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
   // Ten million empty paragraphs in a small cover: refused at once, the export has no cover.
   const auto flood = test::cover_variant(home, "flood");
   EXPECT_LT(std::filesystem::file_size(flood), 2u << 20);
-  // The cover is refused before it is read: the export costs what the one with the real cover
-  // cost (CPU time of the whole program, which a busy machine does not move), not a walk of ten
-  // million paragraphs.
-  const double took = export_with_cover(flood);
-  EXPECT_LT(took, 3 * with_cover) << "the window is back within the export's own time";
+  // The cover is refused before it is read: the export looks at no more of the files than the
+  // one with the real cover did (the elements and attributes the file layers parsed and walked),
+  // not at ten million paragraphs.
+  const std::uint64_t took = export_with_cover(flood);
+  std::printf("export with the real cover: %llu steps; with the flood cover: %llu\n",
+              static_cast<unsigned long long>(with_cover), static_cast<unsigned long long>(took));
+  EXPECT_LE(took, with_cover) << "the flood cover was read";
   styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 0) << "no cover";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);

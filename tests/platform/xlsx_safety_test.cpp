@@ -18,7 +18,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "tests/platform/xlsx_test_helpers.hpp"
-#include "tests/support/cpu_clock.hpp"
+#include "platform/walk_steps.hpp"
 
 namespace kestrin::xlsx {
 namespace {
@@ -609,29 +609,23 @@ TEST(XlsxSafety, ACharacterReferenceToHalfASurrogatePairIsReplacedOnRead) {
   EXPECT_EQ(rows[0][2].text, "가");
 }
 
-// Deleting a sheet with thousands of parts of its own costs about what opening the workbook and
-// writing it again costs (it was 35 s, a walk of every part per relationship: some hundred times
-// that). Both are CPU time of this thread, so a busy machine does not move the ratio.
+// Deleting a sheet with thousands of parts of its own walks the package's parts and
+// relationships a few times over (it was 35 s, a walk of every part per relationship).
 TEST(XlsxSafety, DeletingASheetIsLinearInItsRelationships) {
   test::TempDir dir;
   const auto file = dir / "many.xlsx";
   make_hostile(file, "many-relationships");
-  const double anchor_started = test::thread_cpu_seconds();
-  {
-    Workbook copy;
-    expect_ok(copy.open(file));
-    expect_ok(copy.save_as(dir / "copy.xlsx"));
-  }
-  const double anchor = test::thread_cpu_seconds() - anchor_started;
+  const std::size_t parts = testing::zip_entries(file).size();
+  const std::size_t relationships = 4990;
   Workbook wb;
-  const double start = test::thread_cpu_seconds();
+  const std::uint64_t started = walk_steps();
   expect_ok(wb.open(file));
   expect_ok(wb.delete_sheet("first"));
   expect_ok(wb.save());
-  const double took = test::thread_cpu_seconds() - start;
-  std::printf("delete and save: %.0f ms of CPU, %.1fx an open and a save of the same workbook\n", took * 1e3,
-              took / anchor);
-  EXPECT_LT(took, 25 * anchor) << "the delete walked every part per relationship";
+  const std::uint64_t took = walk_steps() - started;
+  std::printf("delete and save: %llu steps over %zu parts and %zu relationships\n",
+              static_cast<unsigned long long>(took), parts, relationships);
+  EXPECT_LT(took, 20 * (parts + relationships)) << "the delete walked every part per relationship";
   auto entries = testing::zip_entries(file);
   for (const auto& [name, data] : entries) EXPECT_EQ(name.find("media/"), std::string::npos) << name;
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], nlohmann::json({"second"}));

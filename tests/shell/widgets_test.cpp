@@ -17,7 +17,6 @@
 #include "shell/ui/question_row_model.hpp"
 #include "shell/ui/text_handler.hpp"
 #include "shell/ui/tooltips.hpp"
-#include "cpu_clock.hpp"
 #include "event_loop.hpp"
 
 using namespace kestrin;
@@ -104,53 +103,44 @@ TEST_F(TextHandlerFlood, AFloodOfLinesKeepsTheWindowAnsweringAndTheBoxKeepsTheNe
 }
 
 TEST_F(TextHandlerFlood, ASecondFloodReplacesTheFirstWholeAndAFewLinesAfterItFollowTheNewest) {
-  // A second flood in one session pushed the first one's 20,000 lines out one by one, at twice
-  // the cost of the first flood.
-  // What the window's thread did while the box took the flood, and how long the box took.
-  struct Taken {
-    test::LoopWatch watch;
-    qint64 ms = 0;
-    double cpu = 0;  // seconds of this thread's CPU time, the logging and every append
-  };
+  // A second flood in one session pushed the first one's 20,000 lines out of the box's top one
+  // by one, each removal costing its own layout, at twice the cost of the first flood.
+  QTextDocument* doc = box.document();
+  // Characters that left the box's top while lines stayed below them: what the box's bound
+  // pushed out (a box emptied at once is left empty by its change).
+  qint64 pushed_out = 0;
+  QObject::connect(doc, &QTextDocument::contentsChange, doc, [&](int position, int removed, int added) {
+    if (position == 0 && removed > added && !doc->isEmpty()) pushed_out += removed - added;
+  });
   auto flood = [&](const std::string& tag, int lines) {
-    auto last_line = [&] { return box.document()->lastBlock().previous().text(); };
+    auto last_line = [&] { return doc->lastBlock().previous().text(); };
     const QString before = last_line();
-    QElapsedTimer clock;
-    clock.start();
-    const double cpu_started = test::thread_cpu_seconds();
     for (int i = 0; i < lines; ++i)
       (i % 2 ? logger.info(tag + std::to_string(i)) : logger.error(tag + std::to_string(i)));
     const QString newest = QString::fromStdString(tag + std::to_string(lines - 1));
-    Taken taken;
-    taken.watch = test::watch_until([&] { return last_line() == newest; }, [&] { return last_line() != before; });
-    taken.ms = clock.elapsed();
-    taken.cpu = test::thread_cpu_seconds() - cpu_started;
-    std::printf("%s: %d lines in %lld ms, %.0f ms of CPU, the window answering in %d turns between\n", tag.c_str(),
-                lines, static_cast<long long>(taken.ms), taken.cpu * 1e3, taken.watch.turns_midway);
-    return taken;
+    const test::LoopWatch watch =
+        test::watch_until([&] { return last_line() == newest; }, [&] { return last_line() != before; });
+    std::printf("%s: %d lines, the window answering in %d turns between\n", tag.c_str(), lines, watch.turns_midway);
+    return watch;
   };
-  QTextDocument* doc = box.document();
   struct Step {
     std::string tag;
     int lines;
     std::string first_block;  // what the box then shows at its top
+    qint64 pushed_out;        // characters the box's bound pushed out of its top meanwhile
   } steps[] = {
-      {"a", 30'000, "a10000"},
-      {"b", 25'000, "b5000"},  // fills the box by itself
-      {"c", 3, "b5003"},       // follows it: the oldest three leave
+      {"a", 30'000, "a10000", 0},
+      {"b", 25'000, "b5000", 0},  // fills the box by itself: it replaces the first flood at once
+      {"c", 3, "b5003", 18},      // follows it: the oldest three, "b5000" to "b5002", leave
   };
-  double first_cpu = 0;  // what the first flood cost
   for (const Step& step : steps) {
     SCOPED_TRACE(step.tag);
-    const Taken taken = flood(step.tag, step.lines);
-    // The second flood replaces the first at once: it costs about what the first cost.
-    if (step.tag == "a") first_cpu = taken.cpu;
-    if (step.tag == "b") {
-      EXPECT_LT(taken.cpu, 1.5 * first_cpu) << "the first flood's lines left one by one";
-    }
+    pushed_out = 0;
+    const test::LoopWatch watch = flood(step.tag, step.lines);
+    EXPECT_EQ(pushed_out, step.pushed_out) << "lines left the box one by one";
     // A flood of more lines than one append takes leaves the window answering between appends.
     if (step.lines > TextHandler::kBatchLines) {
-      EXPECT_GE(taken.watch.turns_midway, 3) << "the window did not answer while the box took it";
+      EXPECT_GE(watch.turns_midway, 3) << "the window did not answer while the box took it";
     }
     ASSERT_EQ(doc->blockCount(), TextHandler::kMaxLines + 1);
     EXPECT_EQ(doc->firstBlock().text().toStdString(), step.first_block);
