@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -902,21 +903,24 @@ void MainFrame::open_with_fallback(const QString& file_path, bool from_server) {
   if (from_server && !fs::exists(path, ec)) r = DocResult::fail("파일이 존재하지 않습니다: " + path);
   if (r) r = open_as_document(path, names, rows);
   if (!r) {
+    // Every refusal ends with the file it is about: the teacher may have picked it from a list of
+    // recent files, or the server may have handed it over.
+    const QString which = QStringLiteral("\n(파일: ") + QFileInfo(file_path).fileName() + QStringLiteral(")");
     if (r.not_a_workbook) {
       // What is wrong with the file follows, in the teacher's words.
       show_error(this, QStringLiteral("Error"),
                  QStringLiteral("The selected file is not a valid Excel file or is corrupted.") +
-                     (r.error.empty() ? QString() : QStringLiteral("\n") + q(r.error)));
+                     (r.error.empty() ? QString() : QStringLiteral("\n") + q(r.error)) + which);
       app_logger().error("파일을 불러오는데 실패했습니다.");
     } else if (r.refused) {
-      show_error(this, QStringLiteral("Error"), q(r.error));
+      show_error(this, QStringLiteral("Error"), q(r.error) + which);
       app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     } else if (r.too_large) {
-      show_error(this, QStringLiteral("Error"), q(too_large_text(r.error)));
+      show_error(this, QStringLiteral("Error"), q(too_large_text(r.error)) + which);
       app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     } else {
       show_error(this, QStringLiteral("Unexpected Error"),
-                 QStringLiteral("An unexpected error occurred: ") + q(r.error));
+                 QStringLiteral("An unexpected error occurred: ") + q(r.error) + which);
       app_logger().error("파일을 불러오는데 실패했습니다: " + r.error);
     }
     return;

@@ -55,7 +55,8 @@ with zipfile.ZipFile(small) as src, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZI
   frame->load_file(QString::fromStdString(path.string()));
   EXPECT_FALSE(app_state().excel_file().has_value());
   EXPECT_EQ(box_texts(), QStringList{"Error | 파일이 너무 커서 열 수 없습니다.\n압축을 푼 크기가 한도를 넘습니다: "
-                                     "xl/worksheets/sheet1.xml (265 MiB, 한도 256 MiB)"});
+                                     "xl/worksheets/sheet1.xml (265 MiB, 한도 256 MiB)\n(파일: " +
+                                     QString::fromStdString(path.filename().string()) + ")"});
 }
 
 // Two end records, libzip's directory pointing at a damaged copy of docProps/core.xml: the file
@@ -156,6 +157,10 @@ TEST_F(OpenWarnings, AWorkbookThatCannotBeTakenIsRefusedAtOpenInKoreanAndLeftAsI
     ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
     EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
     QString said = boxes[0].text;
+    // The box ends with the file it is about.
+    const QString which = QStringLiteral("\n(파일: ") + QString::fromStdString(path.filename().string()) + QStringLiteral(")");
+    EXPECT_TRUE(said.endsWith(which)) << said.toStdString();
+    said.chop(which.size());  // the test's file names are English; what the box says of them is not
     if (c.damaged) {
       const QString generic = QStringLiteral("The selected file is not a valid Excel file or is corrupted.\n");
       EXPECT_TRUE(said.startsWith(generic)) << said.toStdString();

@@ -272,10 +272,10 @@ with zipfile.ZipFile(sys.argv[1] + ".tmp") as src, zipfile.ZipFile(sys.argv[1], 
   frame->load_file(q(bad));
   EXPECT_TRUE(read_whole_file(bad).value_or("!") == before) << "the refused file was written";
   ASSERT_FALSE(boxes.empty());
-  // The generic line, then what is wrong, in Korean.
+  // The generic line, then what is wrong, in Korean, then which file it is.
   EXPECT_EQ(boxes.back().text.toStdString(),
             "The selected file is not a valid Excel file or is corrupted.\n올바른 xlsx 파일이 아닙니다 "
-            "(xl/worksheets/sheet1.xml: DOCTYPE은 허용되지 않습니다)");
+            "(xl/worksheets/sheet1.xml: DOCTYPE은 허용되지 않습니다)\n(파일: bad.xlsx)");
   EXPECT_EQ(app_state().excel_file(), path.string()) << "the previous workbook stays open";
 }
 
