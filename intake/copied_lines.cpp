@@ -418,6 +418,13 @@ QString join_broken_slots(const QString& text) {
 
 namespace {
 
+// A line joined to its paragraph in place: a paragraph of many lines grows in linear time.
+void append_to(QString& paragraph, QStringView joiner, QStringView text, TidyWork* work) {
+  paragraph.append(joiner);
+  paragraph.append(text);
+  if (work) work->characters_written += joiner.size() + text.size();
+}
+
 // An item's reach, from its title to the next, and its text.
 struct Reach {
   qsizetype start, end;
@@ -460,7 +467,7 @@ ReadLines read_lines(const QStringList& lines, const TitleTest& is_title) {
 
 }  // namespace
 
-QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title) {
+QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title, TidyWork* work) {
   if (!shows_viewer_breaks(copied, read_lines(copied, is_title).roles)) return copied;
   // A justified line's stretched spaces between words are one space; a blank's run of four and
   // more stays.
@@ -545,7 +552,7 @@ QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_titl
         }
       }
       if (ends_within) {
-        out.back() += QLatin1Char(' ') + line;
+        append_to(out.back(), QStringLiteral(" "), line, work);
         ++stem_lines;
         continue;
       }
@@ -568,7 +575,15 @@ QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_titl
       continue;
     }
     QString& prev = out.back();
-    prev = hyphen_split(prev, line) ? join_split_word(prev, line, words) : prev + QLatin1Char(' ') + line;
+    if (hyphen_split(prev, line)) {
+      // The split word is the paragraph's last one: only it meets the line.
+      const qsizetype cut = prev.lastIndexOf(QLatin1Char(' ')) + 1;
+      const QString joined = join_split_word(prev.mid(cut), line, words);
+      prev.truncate(cut);
+      append_to(prev, {}, joined, work);
+    } else {
+      append_to(prev, QStringLiteral(" "), line, work);
+    }
   }
   return out;
 }

@@ -41,7 +41,11 @@ std::map<int, QChar> take_answer_table(QStringList& lines);
 // each run of passage text becomes one paragraph, across blank lines (a column or page break) and
 // words split by a hyphen. A passage keeps a paragraph break only where the item needs one: after
 // an insertion item's given sentence and before a summary item's summary sentence.
-QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title);
+// `work`, when given, counts the characters written into the paragraphs as their lines join.
+struct TidyWork {
+  qsizetype characters_written = 0;
+};
+QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title, TidyWork* work = nullptr);
 
 // A slot of an insertion item broken at a line end ("real problems. (" / "② ) Studies") put back
 // together: a slot is one mark however the lines break. So is a label inside a sentence ("(" / "A)").
