@@ -16,7 +16,9 @@ namespace kestrin::intake {
 // triggers.
 using TitleTest = std::function<bool(const QString&)>;
 
-// Page headers and footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
+// The listening section (its instruction line "1번부터 17번까지는 듣고 답하는 문제입니다. …" or its first
+// item, up to its closing line or the line that opens 18, tables and all), page headers and
+// footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
 // "2026학년도 9월 고3 전국연합학력평가 문제지" in its long and short form, the listening section's
 // closing line "이제 듣기 문제는 끝났습니다. …" over as many lines as it wraps), lone page numbers below 18
 // (a lone digit right after a line "정답" without its answer is that answer, and a number that
