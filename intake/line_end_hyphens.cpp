@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <mutex>
+#include <string>
 
 #include "platform/logger.hpp"
 #include "platform/spelling.hpp"
@@ -9,14 +11,14 @@
 namespace kestrin::intake {
 
 bool is_compound_at_line_end(const QString& fragment, const QString& rest, const QSet<QString>& paper_words,
-                             const SpellingDictionary* dictionary) {
+                             const SpellingDictionary* dictionary, const SpellingDictionary* variants) {
   const QString joined = fragment + rest, hyphenated = fragment + QLatin1Char('-') + rest;
   const bool writes_joined = paper_words.contains(joined.toLower());
   const bool writes_hyphenated = paper_words.contains(hyphenated.toLower());
   if (writes_joined != writes_hyphenated) return writes_hyphenated;
-  if (dictionary && !fragment.isEmpty() && !rest.isEmpty()) {
-    if (dictionary->knows(joined)) return false;
-    if (dictionary->knows(hyphenated)) return true;
+  if (!fragment.isEmpty() && !rest.isEmpty()) {
+    if ((dictionary && dictionary->knows(joined)) || (variants && variants->knows(joined))) return false;
+    if (dictionary && dictionary->knows(hyphenated)) return true;
   }
   // A typesetter leaves two letters at least before its hyphen: "U-" / "shaped" is the word's own.
   if (fragment.size() == 1) return true;
@@ -27,13 +29,16 @@ bool is_compound_at_line_end(const QString& fragment, const QString& rest, const
 
 namespace {
 
-const SpellingDictionary* english_dictionary() {
-  static const auto opened = [] {
-    auto d = SpellingDictionary::english();
-    if (!d) app_logger().warning("줄 끝 하이픈을 맞춤법 사전 없이 판단합니다: " + d.message());
-    return d;
-  }();
-  return opened ? opened->get() : nullptr;
+const SpellingDictionary* dictionary_of(const std::string& language) {
+  auto d = SpellingDictionary::installed(language);
+  if (!d) {
+    static std::once_flag told_us, told_gb;
+    std::call_once(language == "en_US" ? told_us : told_gb, [&] {
+      app_logger().warning("줄 끝 하이픈을 맞춤법 사전 없이 판단합니다: " + d.message());
+    });
+    return nullptr;
+  }
+  return d->get();  // shared for the process's lifetime
 }
 
 }  // namespace
@@ -48,7 +53,7 @@ QString join_split_word(const QString& prev, const QString& next, const QSet<QSt
   // A possessive or a closing quote after the word is not part of it: "com-" / "munity's".
   while (rest.endsWith(QLatin1Char('\''))) rest.chop(1);
   if (rest.endsWith(QStringLiteral("'s"))) rest.chop(2);
-  const bool keep = !soft && is_compound_at_line_end(fragment, rest, paper_words, english_dictionary());
+  const bool keep = !soft && is_compound_at_line_end(fragment, rest, paper_words, dictionary_of("en_US"), dictionary_of("en_GB"));
   return head + (keep ? QStringLiteral("-") : QString()) + next;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/spelling.hpp"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 #include "platform/module_loader.hpp"
@@ -22,20 +23,23 @@ bool is_file(const fs::path& p) {
 
 }  // namespace
 
-fs::path SpellingDictionary::english_affix_file() { return "/usr/share/hunspell/en_US.aff"; }
-fs::path SpellingDictionary::english_word_file() { return "/usr/share/hunspell/en_US.dic"; }
-
-Result<std::shared_ptr<const SpellingDictionary>> SpellingDictionary::english() {
-  static const Result<std::shared_ptr<const SpellingDictionary>> opened =
-      open(english_affix_file(), english_word_file());
-  return opened;
+Result<std::shared_ptr<const SpellingDictionary>> SpellingDictionary::installed(const std::string& language) {
+  static std::mutex mutex;
+  static std::map<std::string, Result<std::shared_ptr<const SpellingDictionary>>> opened;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto it = opened.find(language);
+  if (it == opened.end()) {
+    const fs::path folder = "/usr/share/hunspell";
+    it = opened.emplace(language, open(folder / (language + ".aff"), folder / (language + ".dic"))).first;
+  }
+  return it->second;
 }
 
 Result<std::shared_ptr<const SpellingDictionary>> SpellingDictionary::open(const fs::path& aff, const fs::path& dic) {
   for (const fs::path& p : {aff, dic})
     if (!is_file(p))
       return Result<std::shared_ptr<const SpellingDictionary>>::error(
-          StatusCode::NotFound, "the spelling dictionary " + p.string() + " is missing (package hunspell-en-us)");
+          StatusCode::NotFound, "the spelling dictionary " + p.string() + " is missing");
   std::string error;
   const modules::SpellingModule* module = table(&error);
   if (!module) return Result<std::shared_ptr<const SpellingDictionary>>::error(StatusCode::Internal, error);

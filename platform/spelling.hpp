@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/status.hpp"
 
@@ -13,13 +14,13 @@ namespace kestrin {
 
 class SpellingDictionary {
  public:
-  // Where the US English dictionary lives (the package hunspell-en-us).
-  static std::filesystem::path english_affix_file();
-  static std::filesystem::path english_word_file();
-
-  // The US English dictionary, opened on first use and shared by every caller of the process; the
-  // same failure each time when it is missing ("the spelling dictionary … is missing").
-  static Result<std::shared_ptr<const SpellingDictionary>> english();
+  // The installed dictionary of `language` ("en_US": the package hunspell-en-us; "en_GB":
+  // hunspell-en-gb), from /usr/share/hunspell, opened on first use and shared by every caller of
+  // the process; the same failure each time when it is missing ("the spelling dictionary … is
+  // missing").
+  static Result<std::shared_ptr<const SpellingDictionary>> installed(const std::string& language);
+  static Result<std::shared_ptr<const SpellingDictionary>> english() { return installed("en_US"); }
+  static Result<std::shared_ptr<const SpellingDictionary>> british() { return installed("en_GB"); }
 
   // The dictionary of the affix file `aff` and the word list `dic`: NotFound when either file is
   // missing, Invalid when hunspell reads no words from them (or they are in

@@ -22,6 +22,8 @@ TEST(LineEndHyphen, TheDictionaryAndThePaperDecideBreakOrCompound) {
       {"their ex-", "periments failed", "their experiments failed", {}},
       {"hard to pre-", "dict.", "hard to predict.", {}},
       {"a so-", "lution,", "a solution,", {}},
+      // A British spelling, though its parts are two words of American English.
+      {"is can-", "celled if", "is cancelled if", {}},
       {"the com-", "munity's hall", "the community's hall", {}},
       {"\"SUD-", "DENLY\"", "\"SUDDENLY\"", {}},
       {"a name, Vas-", "seur, unknown", "a name, Vasseur, unknown", {}},

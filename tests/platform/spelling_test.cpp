@@ -28,6 +28,10 @@ TEST(SpellingDictionary, KnowsWordsTheirFormsAndCompoundsButNotFragments) {
       {"학교", false},
   };
   for (const auto& c : cases) EXPECT_EQ((*english)->knows(QString::fromUtf8(c.word)), c.known) << c.word;
+  const auto british = SpellingDictionary::british();
+  ASSERT_TRUE(british) << british.message();
+  EXPECT_TRUE((*british)->knows(QStringLiteral("cancelled")));
+  EXPECT_FALSE((*english)->knows(QStringLiteral("cancelled")));
 }
 
 TEST(SpellingDictionary, AMissingDictionaryIsRefusedByName) {
