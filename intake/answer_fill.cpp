@@ -39,14 +39,18 @@ struct Warned {
 // The title triggers in their order, each as a pattern: the texts literally, except the two
 // long-reading headers, which take any number of spaces on each side of "~" ("[43~45]" as well as
 // "[43 ~ 45]").
+// An item's number is the whole number: a default trigger that ends in a digit opens nothing when
+// another digit follows ("2027 Junior Robotics Camp" is no item 20).
 QStringList title_trigger_patterns(const QString& user) {
-  QStringList literal = read_list_box(user);
-  for (int n = 18; n <= 40; ++n) literal << QString::number(n) << QString::number(n) + QLatin1Char('.');
-  literal << QStringLiteral("41-42") << QStringLiteral("41~42") << QStringLiteral("41-42.") << QStringLiteral("41~42.");
   QStringList out;
-  for (const QString& t : literal) out << QRegularExpression::escape(t);
+  for (const QString& t : read_list_box(user)) out << QRegularExpression::escape(t);
+  const QString whole_number = QStringLiteral("(?![0-9])");
+  for (int n = 18; n <= 40; ++n) out << QString::number(n) + whole_number << QString::number(n) + QStringLiteral("\\.");
+  for (const char* t : {"41-42", "41~42"}) out << QRegularExpression::escape(QString::fromUtf8(t)) + whole_number;
+  out << QStringLiteral("41-42\\.") << QStringLiteral("41~42\\.");
   out << QStringLiteral("\\[41 *~ *42\\]");
-  for (const char* t : {"43-45", "43-45.", "43~45", "43~45."}) out << QRegularExpression::escape(QString::fromUtf8(t));
+  for (const char* t : {"43-45", "43~45"}) out << QRegularExpression::escape(QString::fromUtf8(t)) + whole_number;
+  out << QStringLiteral("43-45\\.") << QStringLiteral("43~45\\.");
   out << QStringLiteral("\\[43 *~ *45\\]") << QRegularExpression::escape(QStringLiteral("[문제]"));
   return out;
 }
@@ -145,6 +149,17 @@ std::optional<QChar> marked_answer(const QString& s) {
   const auto m = re.match(s);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1)[0];
+}
+
+// A notice goes at the end of the passage, before its footnote lines: the final clean-up drops a
+// footnote with whatever the white-space step joined behind it.
+void add_notice(QString& section, const QString& notice) {
+  static const QRegularExpression footnote(QStringLiteral("\\n[ \\t]*\\*"));
+  const auto m = footnote.match(section);
+  if (m.hasMatch())
+    section.insert(m.capturedStart(), notice);
+  else
+    section += notice;
 }
 
 struct TitleSplit {
@@ -388,14 +403,18 @@ class Filler {
     }
     text = lines.join(QLatin1Char('\n'));
     // With the blanks before it, so the stem it followed ends its line as printed without it.
-    // A "[3점]" that a copy broke over the line end ("[3" / "점]") goes whole, and the lines meet again.
-    static const QRegularExpression points(QStringLiteral("[ \\t]*\\[[ \\t]*3[ \\t]*(?:\\n[ \\t]*)?점[ \\t]*\\]"));
+    // A "[3점]" that a copy broke over the line end anywhere ("[" / "3점]", "[3" / "점]", "[3점" / "]")
+    // goes whole, and the lines meet again.
+    static const QRegularExpression points(
+        QStringLiteral("[ \\t]*\\[[ \\t]*\\n?[ \\t]*3[ \\t]*\\n?[ \\t]*점[ \\t]*\\n?[ \\t]*\\]"));
     text.remove(points);
-    text = join_broken_slots(text);
     // A paper copied from a PDF viewer: its page furniture, its answer table and the viewer's line
-    // breaks go before the lines are read as items.
+    // breaks go before the lines are read as items. A slot broken over a page break meets again
+    // once the page's furniture has gone.
     const TitleTest opens = [this](const QString& line) { return opens_item(line); };
     lines = drop_page_furniture(text.split(QLatin1Char('\n')), opens);
+    lines = join_broken_slots(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+    lines = join_wrapped_stems(lines, exam_stems(settings_.unwanted_phrases), opens);
     const std::map<int, QChar> table = take_answer_table(lines);
     lines = tidy_paper_lines(lines, opens);
     if (!table.empty()) lines = add_table_answers(lines, table);
@@ -708,7 +727,7 @@ class Filler {
       }
     }
     if (!answer) {
-      section += kMissingAnswer;
+      add_notice(section, kMissingAnswer);
     } else {
       const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
       // The target's words go on over a line break, but never into a correction or answer line: a
@@ -738,7 +757,7 @@ class Filler {
           }
           break;
         }
-        if (!corrected) section += kMissingCorrection;
+        if (!corrected) add_notice(section, kMissingCorrection);
         section.replace(target, replacement);
       }
     }
@@ -763,7 +782,7 @@ class Filler {
         answer = map_digit(*answer);
         section = remove_answer_lines(section);
       } else {
-        section += kMissingAnswer;
+        add_notice(section, kMissingAnswer);
       }
     }
     if (answer) {

@@ -120,6 +120,156 @@ bool is_stem_line(const QString& line, const QStringList& stems) {
   return t.endsWith(QLatin1Char('?')) || t.endsWith(QStringLiteral("시오."));
 }
 
+QStringList exam_stems(const QStringList& phrases) {
+  QStringList out{
+      // Each kind's stem, whole.
+      QStringLiteral("다음 글의 목적으로 가장 적절한 것은?"),
+      QStringLiteral("다음 글에서 필자가 주장하는 바로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 요지로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 주제로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 제목으로 가장 적절한 것은?"),
+      QStringLiteral("다음 도표의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?"),
+      QStringLiteral("다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?"),
+      QStringLiteral("다음 빈칸에 들어갈 말로 가장 적절한 것은?"),
+      QStringLiteral("다음 글에서 전체 흐름과 관계 없는 문장은?"),
+      QStringLiteral("주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오."),
+      QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오."),
+      QStringLiteral("다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?"),
+      QStringLiteral("다음 글을 읽고, 물음에 답하시오."),
+      QStringLiteral("윗글의 제목으로 가장 적절한 것은?"),
+      QStringLiteral("밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?"),
+      QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?"),
+      QStringLiteral("밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"),
+      QStringLiteral("윗글에 관한 내용으로 적절하지 않은 것은?"),
+      // After the name in a title.
+      QStringLiteral("에 관한 다음 글의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("에 관한 다음 글의 내용과 일치하는 것은?"),
+      QStringLiteral("에 관한 다음 안내문의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("에 관한 다음 안내문의 내용과 일치하는 것은?"),
+      // The endings the stems of a kind share, whatever stands before them.
+      QStringLiteral("가장 적절한 것은?"),
+      QStringLiteral("적절하지 않은 것은?"),
+      QStringLiteral("가장 적절한 것을 고르시오."),
+      QStringLiteral("가장 적절한 곳을 고르시오."),
+      QStringLiteral("틀린 것은?"),
+      QStringLiteral("다른 것은?"),
+      QStringLiteral("관계 없는 문장은?")};
+  for (const QString& p : phrases) {
+    const QString t = p.trimmed();
+    if (t.isEmpty()) continue;
+    out << (t.endsWith(QLatin1Char('?')) ? t : t + QLatin1Char('?'));
+  }
+  return out;
+}
+
+namespace {
+
+// A stem with its spaces taken out, and where they stood.
+struct CompactStem {
+  QString text;
+  std::vector<bool> space_before;  // for each character of `text`
+  bool particle;                   // follows a title's name without a space
+};
+
+CompactStem compact_stem(const QString& stem) {
+  CompactStem out{{}, {}, stem.startsWith(QStringLiteral("에 "))};
+  bool space = false;
+  for (QChar c : stem) {
+    if (c.isSpace()) {
+      space = true;
+      continue;
+    }
+    out.text += c;
+    out.space_before.push_back(space && !out.text.isEmpty() && out.text.size() > 1);
+    space = false;
+  }
+  return out;
+}
+
+bool without_space_ends_with(const QString& compact, const QString& tail) { return compact.endsWith(tail); }
+
+}  // namespace
+
+QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stems, const TitleTest& is_title) {
+  std::vector<CompactStem> catalogue;
+  for (const QString& s : stems) catalogue.push_back(compact_stem(s));
+  static const QRegularExpression numbered(QStringLiteral("^\\d{1,2}\\.(?:\\s|$)"));
+  static const QRegularExpression white(QStringLiteral("\\s+"));
+  const auto opens_stem = [&](const QString& t) {
+    return !t.isEmpty() && !kCircledStarts.contains(t[0]) && !t.contains(QStringLiteral("정답")) &&
+           (holds_hangul(t) || numbered.match(t).hasMatch()) && !stem_complete(t);
+  };
+  const auto goes_on = [&](const QString& t) {
+    return !kCircledStarts.contains(t[0]) && !t.contains(QStringLiteral("정답")) && holds_hangul(t) && !is_title(t);
+  };
+  QStringList out;
+  const qsizetype n = lines.size();
+  for (qsizetype i = 0; i < n;) {
+    const QString first = lines[i].trimmed();
+    if (!opens_stem(first)) {
+      out << lines[i++];
+      continue;
+    }
+    // The next lines that may go on with the stem, blank lines aside.
+    std::vector<qsizetype> parts{i};
+    QString compact = QString(first).remove(white);
+    std::vector<qsizetype> starts{0};
+    bool joined = false;
+    for (qsizetype j = i + 1; j < n && parts.size() < 4 && !joined; ++j) {
+      const QString t = lines[j].trimmed();
+      if (t.isEmpty()) continue;
+      if (!goes_on(t)) break;
+      parts.push_back(j);
+      starts.push_back(compact.size());
+      compact += QString(t).remove(white);
+      for (const CompactStem& stem : catalogue) {
+        if (!without_space_ends_with(compact, stem.text)) continue;
+        const qsizetype at = compact.size() - stem.text.size();
+        // The stem starts on the first line, or a particle's stem starts the second one.
+        if (!(at < starts[1] || (stem.particle && at == starts[1]))) continue;
+        QString line = first;
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+          const qsizetype p = starts[k];
+          const bool space = p < at || (p == at && !stem.particle) || (p > at && stem.space_before[p - at]);
+          if (space) line += QLatin1Char(' ');
+          line += lines[parts[k]].trimmed();
+        }
+        out << line;
+        i = j + 1;
+        joined = true;
+        break;
+      }
+      // A line that ends as a stem does ends the search.
+      if (!joined && stem_complete(t)) break;
+    }
+    if (!joined) out << lines[i++];
+  }
+  return out;
+}
+
+bool columns_side_by_side(const QStringList& lines) {
+  // Text, a run of three spaces or more, text again: the run's end is where the right column starts.
+  static const QRegularExpression two_texts(QStringLiteral("^\\s*(\\S.{14,}?\\S) {3,}(?=\\S)"));
+  std::map<qsizetype, int> right_starts;
+  int written = 0;
+  for (const QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    ++written;
+    const auto m = two_texts.match(line);
+    if (m.hasMatch()) ++right_starts[m.capturedEnd()];
+  }
+  // The right column starts in the same place, give or take a character, on a good part of the lines.
+  int most = 0;
+  for (const auto& [column, count] : right_starts) {
+    int near = 0;
+    for (qsizetype c = column - 2; c <= column + 2; ++c)
+      if (const auto it = right_starts.find(c); it != right_starts.end()) near += it->second;
+    most = std::max(most, near);
+  }
+  return most >= 5 && most * 4 >= written;
+}
+
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
   // The paper's heading on every page: "2026학년도 9월 고3 전국연합학력평가 문제지", short or long.
@@ -131,8 +281,24 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
   QStringList out;
   QString before;  // the last line that is not blank
   bool in_closing = false;  // inside the listening section's closing line, as it wraps
+  // The listening section (items 1 to 17, its instruction line, its tables) is no reading item:
+  // it goes up to its closing line or to the line that opens 18.
+  static const QRegularExpression listening_start(
+      QStringLiteral("^(?:1번부터\\s*17번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
+  static const QRegularExpression eighteen(QStringLiteral("^18(?![0-9])"));
+  bool in_listening = false;
   for (const QString& line : lines) {
     const QString t = line.trimmed();
+    if (!in_listening && listening_start.match(t).hasMatch()) in_listening = true;
+    if (in_listening) {
+      if (t.startsWith(QStringLiteral("이제 듣기 문제는"))) {
+        in_listening = false;
+      } else if (eighteen.match(t).hasMatch() && is_title(t)) {
+        in_listening = false;
+      } else {
+        continue;
+      }
+    }
     if (in_closing) {
       if (t.isEmpty()) continue;
       in_closing = !t.endsWith(QLatin1Char('.'));
@@ -192,8 +358,9 @@ std::map<int, QChar> take_answer_table(QStringList& lines) {
 }
 
 QString join_broken_slots(const QString& text) {
-  static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*\\n[ \\t]*([①②③④⑤])[ \\t]*\\)"));
-  static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*\\n[ \\t]*\\)"));
+  // Blank lines between the parts are a column break.
+  static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*(?:\\n[ \\t]*)+([①②③④⑤])[ \\t]*\\)"));
+  static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*(?:\\n[ \\t]*)+\\)"));
   // A label inside a sentence ("value (" / "A) more"), as a summary sentence holds them.
   static const QRegularExpression label(QStringLiteral("\\([ \\t]*\\n[ \\t]*([A-Ea-e])\\)|\\(([A-Ea-e])[ \\t]*\\n[ \\t]*\\)"));
   QString out = text;
@@ -207,27 +374,66 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
   std::vector<Role> roles;
   roles.reserve(lines.size());
   for (const QString& line : lines) roles.push_back(role_of(line, is_title));
-  if (!shows_viewer_breaks(lines, roles)) return lines;
-  const QSet<QString> words = words_of(lines);
-
-  // Each item's reach (from its title to the next), and what it needs of its paragraphs: an
-  // insertion item's given sentence is a paragraph of its own, so is a summary item's sentence.
   const qsizetype n = lines.size();
-  std::vector<bool> break_before(n, false);
+
+  // Each item's reach (from its title to the next) and its kind, which its stem tells: the kind
+  // says what its marks are. A chart item's ①-⑤ mark statements inside its passage, wherever a
+  // line starts; a summary's "(A)" and "(B)" stand inside its sentence, wherever it wraps.
+  struct Reach {
+    qsizetype start, end;
+    QString text;
+  };
+  std::vector<Reach> items;
   for (qsizetype start = 0; start < n;) {
     qsizetype end = start + 1;
     while (end < n && roles[end] != Role::Title) ++end;
     QString item;
     for (qsizetype i = start; i < end; ++i) item += lines[i] + QLatin1Char('\n');
+    items.push_back({start, end, item});
+    start = end;
+  }
+  for (const Reach& item : items) {
+    const bool chart = item.text.contains(QStringLiteral("도표"));
+    const bool summary = item.text.contains(QStringLiteral("요약"));
+    for (qsizetype i = item.start; i < item.end; ++i) {
+      // A statement is in the passage's language; options in Korean stay options.
+      if (chart && roles[i] == Role::Option && !holds_hangul(lines[i])) roles[i] = Role::Text;
+      if (summary && roles[i] == Role::Label) roles[i] = Role::Text;
+    }
+  }
+  if (!shows_viewer_breaks(lines, roles)) return lines;
+  const QSet<QString> words = words_of(lines);
+
+  // What an item needs of its paragraphs: an insertion item's given sentence is a paragraph of its
+  // own, so is a summary item's sentence.
+  std::vector<bool> break_before(n, false);
+  for (const Reach& reach : items) {
+    const qsizetype start = reach.start, end = reach.end;
+    const QString& item = reach.text;
+    // A notice's heading repeats the name its title gives before "에 관한": a line of its own.
+    static const QRegularExpression named(QStringLiteral("^\\d{1,2}\\.\\s*(.+?)\\s*에 관한"));
+    if (const auto m = named.match(lines[start].trimmed()); m.hasMatch()) {
+      for (qsizetype i = start + 1; i < end; ++i) {
+        if (roles[i] != Role::Text || lines[i].trimmed() != m.captured(1)) continue;
+        break_before[i] = true;
+        qsizetype next = i + 1;
+        while (next < end && roles[next] == Role::Blank) ++next;
+        if (next < end) break_before[next] = true;
+        break;
+      }
+    }
     static const QRegularExpression slot(QStringLiteral("\\( ?①"));
     if (item.contains(slot)) {
-      // The given sentence: the first passage text, up to the first line that ends a sentence.
+      // The given sentence: the first passage text, up to the first line that ends a sentence (a
+      // box of its own between blank lines, or run on to the passage).
       for (qsizetype i = start; i < end; ++i) {
         // Korean lines here are the stem as it wraps.
         if (roles[i] != Role::Text || holds_hangul(lines[i])) continue;
         qsizetype j = i;
         while (j < end && (roles[j] == Role::Text || roles[j] == Role::Blank) && !ends_sentence(lines[j])) ++j;
-        if (j + 1 < end) break_before[j + 1] = true;
+        qsizetype next = j + 1;
+        while (next < end && roles[next] == Role::Blank) ++next;
+        if (next < end) break_before[next] = true;
         break;
       }
     }
@@ -246,7 +452,6 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
         break;
       }
     }
-    start = end;
   }
 
   QStringList out;

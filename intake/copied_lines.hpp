@@ -47,6 +47,23 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
 // together: a slot is one mark however the lines break. So is a label inside a sentence ("(" / "A)").
 QString join_broken_slots(const QString& text);
 
+// The exam's stems: each item kind's own (a chart's, a notice's, a summary's, an insertion's, ...),
+// the endings every stem of its kind shares ("… 가장 적절한 것은?") and the delete tool's stem
+// phrases (`phrases`). A stem that starts with a particle ("에 관한 …") follows the title it belongs to.
+QStringList exam_stems(const QStringList& phrases);
+
+// Each stem wrapped over up to four lines joined into one line, as printed: a stem is found by its
+// text with spaces and line breaks ignored, so a Korean word broken inside ("문" / "장은?") meets
+// again without a space, a break between words gets one, and a title wrapped before its particle
+// ("28. Night Sky Photography Workshop" / "에 관한 …") takes it back. A stem already on one line, a
+// title line standing alone above its stem ("38." / "글의 흐름으로 …") and every other line stay.
+QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stems, const TitleTest& is_title);
+
+// Whether the copy's columns stand side by side on each line (as a viewer keeping the page's
+// layout copies it): many lines hold two texts apart by a run of spaces that starts in the same
+// column. Such a copy cannot be read item by item.
+bool columns_side_by_side(const QStringList& lines);
+
 // A stem standing on its own line: a line that starts with one of `stems` (after optional white
 // space, case ignored), or a Korean line ending with "?" or "시오." that holds no "정답" and is no
 // option line.
