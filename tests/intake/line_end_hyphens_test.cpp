@@ -4,7 +4,8 @@
 
 #include <QSet>
 
-#include "intake/copied_lines.hpp"
+#include "intake/answer_fill.hpp"
+#include "intake/text_util.hpp"
 #include "intake/line_end_hyphens.hpp"
 
 namespace kestrin::intake {
@@ -49,8 +50,8 @@ TEST(LineEndHyphen, TheDictionaryAndThePaperDecideBreakOrCompound) {
             QStringLiteral("a bluegreen sea"));
 }
 
-TEST(LineEndHyphen, AHyphenatedCopyReadsAsItsTidyForm) {
-  const QStringList copied{
+TEST(LineEndHyphen, AHyphenatedCopyReadsAsItsTidyFormAsEitherViewerCopiesIt) {
+  const QStringList lines{
       QStringLiteral("18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?"),
       QStringLiteral("Sud-"),
       QStringLiteral("denly the com-"),
@@ -62,11 +63,21 @@ TEST(LineEndHyphen, AHyphenatedCopyReadsAsItsTidyForm) {
       QStringLiteral("① patience"),
       QStringLiteral("정답 ①"),
   };
-  const QStringList tidy = tidy_paper_lines(copied, [](const QString& l) { return l.startsWith(QStringLiteral("18.")); });
-  ASSERT_EQ(tidy.size(), 4) << tidy.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(tidy[1].toStdString(),
-            "Suddenly the community found a solution to the blue-green algae. Their horse-race, well-known, ________ "
-            "every year.");
+  // pdftotext -raw: line by line. mupdf: a blank line between the lines, a justified line's
+  // spaces stretched.
+  QStringList mupdf;
+  for (const QString& l : lines) mupdf << QString(l).replace(QStringLiteral(" the "), QStringLiteral("  the  ")) << QString();
+  AnswerFillSettings s;
+  s.unwanted_prefixes = default_unwanted_prefixes();
+  s.unwanted_phrases = default_unwanted_phrases();
+  for (const QStringList& copied : {lines, mupdf}) {
+    const EditOutcome o = fill_answers(copied.join(QLatin1Char('\n')), s);
+    ASSERT_EQ(o.kind, EditOutcome::Kind::Replace) << o.message.toStdString();
+    EXPECT_EQ(o.text.simplified().toStdString(),
+              "18. 다음 빈칸에 들어갈 말로 가장 적절한 것은? Suddenly the community found a solution to the blue-green "
+              "algae. Their horse-race, well-known, patience every year.")
+        << copied.join(QLatin1Char('|')).toStdString();
+  }
 }
 
 }  // namespace

@@ -104,10 +104,7 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
   std::vector<std::string> known_failing, known_passing;
   for (const PaperCopy& c : matrix.copies) {
     auto& tidy = tidy_fills[c.paper];
-    if (tidy.empty()) {
-      tidy = fill_text(c.tidy);
-      ASSERT_EQ(tidy.rfind("<", 0), std::string::npos) << c.paper << ", the tidy form: " << tidy;
-    }
+    if (tidy.empty()) tidy = fill_text(c.tidy);
     // The copy is the viewer's: hyphenated where the document says so, and only there.
     if (c.copier == "raw") {
       EXPECT_EQ(shows_hyphenation(c.copied, c.tidy), c.layout.rfind("hyph_", 0) == 0) << c.name;
@@ -118,7 +115,8 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
       EXPECT_EQ(split_words_unlike_the_tidy_form(c), "") << c.name;
     }
     const std::string copied = fill_text(c.copied);
-    const std::string diff = c.side_by_side
+    const std::string diff = tidy.rfind("<", 0) == 0 ? "the tidy form: " + tidy
+                             : c.side_by_side
                                  ? (copied.rfind("<warning>", 0) == 0 ? std::string() : "filled, not refused")
                                  : difference(tidy, copied);
     const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](const auto& k) {
