@@ -32,6 +32,10 @@ QString missing_answer_line() { return kMissingAnswer.section(QLatin1Char('\n'),
 const QString kMissingCorrection = QStringLiteral(
     "\n\n수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.\ninclude -> exclude");
 
+const QString kSideBySideWarning = QStringLiteral(
+    "붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄에 나란히 이어져 있어 문제를 구분할 수 없습니다. PDF에서 단을 하나씩 "
+    "복사해서 차례대로 붙여 넣어주세요.");
+
 struct Warned {
   QString text;
 };
@@ -437,7 +441,7 @@ class Filler {
       current.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-      if (opening_trigger(line) && !current.isEmpty()) flush();
+      if (opens_item(line) && !current.isEmpty()) flush();
       current << line;
     }
     flush();
@@ -449,7 +453,8 @@ class Filler {
     QStringList pieces;
     QStringList current;
     for (const QString& line : lines) {
-      if (auto t = opening_trigger(line)) {
+      // A number opens an item where it is one: "30 places are left" in a passage is text.
+      if (auto t = opening_trigger(line); t && opens_item(line)) {
         pieces << current.join(QLatin1Char('\n'));
         pieces << *t;
         current.clear();
@@ -932,6 +937,10 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
   settings.title_triggers = composed(settings.title_triggers);
   for (QString& p : settings.unwanted_prefixes) p = composed(p);
   for (QString& p : settings.unwanted_phrases) p = composed(p);
+  // A copy that keeps the page's layout runs the columns side by side on each line: its items
+  // cannot be told apart, and nothing is filled.
+  if (columns_side_by_side(composed(text).split(QLatin1Char('\n'))))
+    return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), kSideBySideWarning);
   Filler filler(settings);
   const QString pasted = filler.clean(composed(text));
   const QString whole = filler.normalise(pasted);

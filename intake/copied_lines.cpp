@@ -92,10 +92,12 @@ bool shows_viewer_breaks(const QStringList& lines, const std::vector<Role>& role
   qsizetype longest = 0;
   for (qsizetype i = 0; i < lines.size(); ++i)
     if (roles[i] == Role::Text) longest = std::max(longest, lines[i].size());
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QString &prev = lines[i - 1], &next = lines[i];
-    const Role before = roles[i - 1], role = roles[i];
-    if (role != Role::Text) continue;
+  // Each line against the line above it, blank lines aside: some viewers put one between all lines.
+  qsizetype above = -1;
+  for (qsizetype i = 0; i < lines.size(); above = roles[i] == Role::Blank ? above : i, ++i) {
+    if (above < 0 || roles[i] != Role::Text) continue;
+    const QString &prev = lines[above], &next = lines[i];
+    const Role before = roles[above];
     if ((before == Role::Text || before == Role::Option || before == Role::Label) && hyphen_split(prev, next))
       return true;
     if (before == Role::Text && !ends_sentence(prev) && (starts_lower(next) || next.startsWith(QLatin1Char('_'))))
@@ -257,7 +259,9 @@ bool columns_side_by_side(const QStringList& lines) {
     if (line.trimmed().isEmpty()) continue;
     ++written;
     const auto m = two_texts.match(line);
-    if (m.hasMatch()) ++right_starts[m.capturedEnd()];
+    // A column is wider than a notice's aligned label, and its text no label ("Fee:      $10").
+    if (m.hasMatch() && m.capturedEnd() >= 30 && !m.captured(1).endsWith(QLatin1Char(':')))
+      ++right_starts[m.capturedEnd()];
   }
   // The right column starts in the same place, give or take a character, on a good part of the lines.
   int most = 0;
@@ -370,29 +374,37 @@ QString join_broken_slots(const QString& text) {
   return out;
 }
 
-QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title) {
+namespace {
+
+// An item's reach, from its title to the next, and its text.
+struct Reach {
+  qsizetype start, end;
+  QString text;
+};
+
+struct ReadLines {
   std::vector<Role> roles;
+  std::vector<Reach> items;
+};
+
+// Every line's role, and each item's reach and kind, which its stem tells: the kind says what its
+// marks are. A chart item's ①-⑤ mark statements inside its passage, wherever a line starts; a
+// summary's "(A)" and "(B)" stand inside its sentence, wherever it wraps.
+ReadLines read_lines(const QStringList& lines, const TitleTest& is_title) {
+  ReadLines out;
+  std::vector<Role>& roles = out.roles;
   roles.reserve(lines.size());
   for (const QString& line : lines) roles.push_back(role_of(line, is_title));
   const qsizetype n = lines.size();
-
-  // Each item's reach (from its title to the next) and its kind, which its stem tells: the kind
-  // says what its marks are. A chart item's ①-⑤ mark statements inside its passage, wherever a
-  // line starts; a summary's "(A)" and "(B)" stand inside its sentence, wherever it wraps.
-  struct Reach {
-    qsizetype start, end;
-    QString text;
-  };
-  std::vector<Reach> items;
   for (qsizetype start = 0; start < n;) {
     qsizetype end = start + 1;
     while (end < n && roles[end] != Role::Title) ++end;
     QString item;
     for (qsizetype i = start; i < end; ++i) item += lines[i] + QLatin1Char('\n');
-    items.push_back({start, end, item});
+    out.items.push_back({start, end, item});
     start = end;
   }
-  for (const Reach& item : items) {
+  for (const Reach& item : out.items) {
     const bool chart = item.text.contains(QStringLiteral("도표"));
     const bool summary = item.text.contains(QStringLiteral("요약"));
     for (qsizetype i = item.start; i < item.end; ++i) {
@@ -401,7 +413,22 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
       if (summary && roles[i] == Role::Label) roles[i] = Role::Text;
     }
   }
-  if (!shows_viewer_breaks(lines, roles)) return lines;
+  return out;
+}
+
+}  // namespace
+
+QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title) {
+  if (!shows_viewer_breaks(copied, read_lines(copied, is_title).roles)) return copied;
+  // A justified line's stretched spaces between words are one space; a blank's run of four and
+  // more stays.
+  static const QRegularExpression stretched(QStringLiteral("(?<=\\S) {2,3}(?=\\S)"));
+  QStringList lines = copied;
+  for (QString& line : lines) line.replace(stretched, QStringLiteral(" "));
+  const ReadLines read = read_lines(lines, is_title);
+  const std::vector<Role>& roles = read.roles;
+  const std::vector<Reach>& items = read.items;
+  const qsizetype n = lines.size();
   const QSet<QString> words = words_of(lines);
 
   // What an item needs of its paragraphs: an insertion item's given sentence is a paragraph of its

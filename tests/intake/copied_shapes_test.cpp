@@ -44,16 +44,19 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
               "we make at the start of each year.", "① Small Habits, Big Lives", "② Why Plans Fail", "정답 ①",
               "28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?", "2027 Junior Robotics Camp",
               "Students aged 10 to 14 can build and program their", "own robots over five days.",
+              "30 places are open, so sign up early.",
               "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①"}),
        lines({"27. 다음 글의 제목으로 가장 적절한 것은?",
               "Small habits shape a life far more than the big plans we make at the start of each year.",
               "① Small Habits, Big Lives", "② Why Plans Fail", "정답 ①",
               "28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?", "2027 Junior Robotics Camp",
-              "Students aged 10 to 14 can build and program their own robots over five days.",
+              "Students aged 10 to 14 can build and program their own robots over five days. 30 places are open, so "
+              "sign up early.",
               "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①"}),
        "27. 다음 글의 제목으로 가장 적절한 것은?\nSmall habits shape a life far more than the big plans we make at "
        "the start of each year.\n28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?\n2027 "
-       "Junior Robotics Camp\nStudents aged 10 to 14 can build and program their own robots over five days."},
+       "Junior Robotics Camp\nStudents aged 10 to 14 can build and program their own robots over five days. 30 "
+       "places are open, so sign up early."},
       {"a chart item whose statement mark falls at a line start",
        lines({"25. 다음 도표의 내용과 일치하지 않는 것은?", "The graph shows the percentage of students who walked to",
               "school in four towns in 2016 and 2026.", "① Linden had the highest percentage",
@@ -215,6 +218,51 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
       if (got != s.expected) ADD_FAILURE() << s.name << ", " << form << ":\n" << got << "\n--- wanted:\n" << s.expected;
     }
   }
+}
+
+// Two columns side by side on each line, as a viewer that keeps the page's layout copies them.
+QString side_by_side(const QStringList& left, const QStringList& right) {
+  QStringList out;
+  for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i)
+    out << (i < left.size() ? left[i] : QString()).leftJustified(48) + QStringLiteral("    ") +
+               (i < right.size() ? right[i] : QString());
+  return out.join(QLatin1Char('\n'));
+}
+
+// Such a copy is refused with its warning, and the box keeps it; a tidy paper whose notice aligns
+// its details with runs of spaces is no such copy.
+TEST(CopiedShapes, ACopyWithItsColumnsSideBySideIsRefusedWithItsWarning) {
+  const QStringList left = QString::fromUtf8(
+                               "18. 다음 글의 목적으로 가장 적절한 것은?\nDear members, our reading club will meet\nin "
+                               "the library from next week, as the\nhall is being painted.\n① 모임 장소 변경을 "
+                               "알리려고\n② 회원을 모집하려고\n정답 ①\n19. 다음 글에 드러난 심경 변화로 가장 적절한\n것은?\nTom "
+                               "waited at the gate for an hour.")
+                               .split(QLatin1Char('\n'));
+  const QStringList right = QString::fromUtf8(
+                                "20. 다음 글에서 필자가 주장하는 바로 가장\n적절한 것은?\nMistakes are a sign that "
+                                "learning is\ngoing on, and teachers should welcome\nthem.\n① 오류를 환영해야 한다.\n정답 "
+                                "①\n21. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople who travel often say that\n"
+                                "________ matters more than comfort.")
+                                .split(QLatin1Char('\n'));
+  const EditOutcome refused = fill_answers(side_by_side(left, right), shapes_settings());
+  EXPECT_EQ(refused.kind, EditOutcome::Kind::Warning);
+  EXPECT_EQ(refused.title.toStdString(), "경고");
+  EXPECT_EQ(refused.message.toStdString(),
+            "붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄에 나란히 이어져 있어 문제를 구분할 수 없습니다. PDF에서 단을 "
+            "하나씩 복사해서 차례대로 붙여 넣어주세요.");
+  EXPECT_TRUE(refused.text.isEmpty());
+
+  const QString notice = lines({"27. Riverside Science Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?",
+                                "Riverside Science Fair", "Date and time of the fair:     Saturday, May 3, 10 a.m.",
+                                "Place where it is held:        Riverside High School gym",
+                                "Who may take part in it:       students aged 12 to 18",
+                                "What each entry must show:     a working model",
+                                "How to register your entry:    visit our website", "① 토요일에 열린다.", "정답 ①"});
+  EXPECT_EQ(shapes_filled(notice),
+            "27. Riverside Science Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?\nRiverside Science Fair\nDate "
+            "and time of the fair:     Saturday, May 3, 10 a.m.\nPlace where it is held:        Riverside High School "
+            "gym\nWho may take part in it:       students aged 12 to 18\nWhat each entry must show:     a working "
+            "model\nHow to register your entry:    visit our website");
 }
 
 }  // namespace copied_shapes_test
