@@ -4,6 +4,7 @@
 #include <QSet>
 #include <set>
 
+#include "intake/line_end_hyphens.hpp"
 #include "intake/text_util.hpp"
 
 namespace kestrin::intake {
@@ -71,11 +72,6 @@ bool hyphen_split(const QString& prev, const QString& next) {
          prev[prev.size() - 2].isLetterOrNumber() && !next.isEmpty() && next[0].isLetter();
 }
 
-QString first_word(const QString& line) {
-  static const QRegularExpression word(QStringLiteral("^[\\p{L}']+"));
-  return word.match(line).captured(0);
-}
-
 // The text's words as written, hyphenated ones whole: the evidence for keeping a hyphen.
 QSet<QString> words_of(const QStringList& lines) {
   static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}'\\-]*"));
@@ -83,44 +79,6 @@ QSet<QString> words_of(const QStringList& lines) {
   for (const QString& line : lines)
     for (auto it = word.globalMatch(line); it.hasNext();) out.insert(it.next().captured(0).toLower());
   return out;
-}
-
-// `prev` ends with a word split by a hyphen; `next` holds its rest. The hyphen stays where the
-// split word is a compound: the text writes it so elsewhere, its first part is a capital or a
-// figure ("U-shaped", "3D-printed"), a part that makes compounds ("well-", "self-") or its rest a
-// word that ends them ("-based", "-covered"), or the rest starts with a capital ("Anglo-Saxon").
-QString join_split_word(const QString& prev, const QString& next, const QSet<QString>& words) {
-  static const QSet<QString> compound_starts{
-      QStringLiteral("self"), QStringLiteral("well"),  QStringLiteral("long"), QStringLiteral("short"),
-      QStringLiteral("high"), QStringLiteral("low"),   QStringLiteral("non"),  QStringLiteral("full"),
-      QStringLiteral("half"), QStringLiteral("ill"),   QStringLiteral("all"),  QStringLiteral("cross"),
-      QStringLiteral("ever"), QStringLiteral("world"), QStringLiteral("so"),   QStringLiteral("one"),
-      QStringLiteral("two"),  QStringLiteral("three"), QStringLiteral("first"), QStringLiteral("top"),
-      QStringLiteral("co"),   QStringLiteral("ex"),    QStringLiteral("anti"), QStringLiteral("pre"),
-      QStringLiteral("post"), QStringLiteral("multi"), QStringLiteral("semi"), QStringLiteral("x")};
-  static const QSet<QString> compound_ends{
-      QStringLiteral("based"),   QStringLiteral("shaped"),  QStringLiteral("known"),    QStringLiteral("like"),
-      QStringLiteral("free"),    QStringLiteral("friendly"), QStringLiteral("related"), QStringLiteral("made"),
-      QStringLiteral("term"),    QStringLiteral("old"),     QStringLiteral("aged"),     QStringLiteral("sized"),
-      QStringLiteral("style"),   QStringLiteral("level"),   QStringLiteral("class"),    QStringLiteral("scale"),
-      QStringLiteral("minded"),  QStringLiteral("covered"), QStringLiteral("filled"),   QStringLiteral("born"),
-      QStringLiteral("driven"),  QStringLiteral("oriented"), QStringLiteral("owned"),   QStringLiteral("year"),
-      QStringLiteral("time"),    QStringLiteral("lasting"), QStringLiteral("looking"),  QStringLiteral("making"),
-      QStringLiteral("centered"), QStringLiteral("centred"), QStringLiteral("loving"),  QStringLiteral("up")};
-  const bool soft = prev.endsWith(QChar(0x00AD));
-  QString head = prev.chopped(1);
-  static const QRegularExpression word_end(QStringLiteral("[\\p{L}\\p{N}]+$"));
-  const QString raw_fragment = word_end.match(head).captured(0);
-  const QString fragment = raw_fragment.toLower();
-  const QString rest = first_word(next);
-  const QString hyphenated = fragment + QLatin1Char('-') + rest.toLower();
-  const bool capital_or_figure = std::any_of(raw_fragment.begin(), raw_fragment.end(), [](QChar c) {
-    return c.isUpper() || c.isDigit();
-  });
-  const bool keep = !soft && !words.contains(fragment + rest.toLower()) &&
-                    (words.contains(hyphenated) || compound_starts.contains(fragment) ||
-                     compound_ends.contains(rest.toLower()) || capital_or_figure || (!rest.isEmpty() && rest[0].isUpper()));
-  return head + (keep ? QStringLiteral("-") : QString()) + next;
 }
 
 // A stem is whole when it ends as a question or an instruction does.
