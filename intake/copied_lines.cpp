@@ -251,27 +251,30 @@ QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stem
 }
 
 bool columns_side_by_side(const QStringList& lines) {
-  // Text, a run of three spaces or more, text again: the run's end is where the right column starts.
-  static const QRegularExpression two_texts(QStringLiteral("^\\s*(\\S.{14,}?\\S) {3,}(?=\\S)"));
-  std::map<qsizetype, int> right_starts;
+  // A run of three spaces or more between texts, well into the line: where it ends, a column may
+  // start. A notice's aligned label ("Fee:      $10") is no column.
+  static const QRegularExpression gap(QStringLiteral("(?<=\\S) {3,}(?=\\S)"));
+  std::map<qsizetype, int> starts;  // lines with a run ending in that column
   int written = 0;
   for (const QString& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     ++written;
-    const auto m = two_texts.match(line);
-    // A column is wider than a notice's aligned label, and its text no label ("Fee:      $10").
-    if (m.hasMatch() && m.capturedEnd() >= 30 && !m.captured(1).endsWith(QLatin1Char(':')))
-      ++right_starts[m.capturedEnd()];
+    std::set<qsizetype> here;
+    for (auto it = gap.globalMatch(line); it.hasNext();) {
+      const auto m = it.next();
+      if (m.capturedEnd() >= 30 && line[m.capturedStart() - 1] != QLatin1Char(':')) here.insert(m.capturedEnd());
+    }
+    for (qsizetype column : here) ++starts[column];
   }
-  // The right column starts in the same place, give or take a character, on a good part of the lines.
+  // A column starts in the same place, give or take two characters, on a good part of the lines.
   int most = 0;
-  for (const auto& [column, count] : right_starts) {
+  for (const auto& [column, count] : starts) {
     int near = 0;
-    for (qsizetype c = column - 2; c <= column + 2; ++c)
-      if (const auto it = right_starts.find(c); it != right_starts.end()) near += it->second;
+    for (auto it = starts.lower_bound(column - 2); it != starts.end() && it->first <= column + 2; ++it)
+      near += it->second;
     most = std::max(most, near);
   }
-  return most >= 5 && most * 4 >= written;
+  return most >= 5 && most * 5 >= written;
 }
 
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
@@ -288,7 +291,7 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
   // The listening section (items 1 to 17, its instruction line, its tables) is no reading item:
   // it goes up to its closing line or to the line that opens 18.
   static const QRegularExpression listening_start(
-      QStringLiteral("^(?:1번부터\\s*17번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
+      QStringLiteral("^(?:1\\s*번부터\\s*17\\s*번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
   static const QRegularExpression eighteen(QStringLiteral("^18(?![0-9])"));
   bool in_listening = false;
   for (const QString& line : lines) {
