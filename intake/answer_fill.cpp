@@ -341,6 +341,13 @@ class Filler {
     static const QRegularExpression numeric(QStringLiteral("^[0-9]+\\.?$"));
     if (!numeric.match(*t).hasMatch()) return true;
     QString rest = line.mid(t->size());
+    // Korean written right after the number counts it ("20회 청소년 로봇 캠프", "30명"), unless a
+    // stem starts there ("18다음 빈칸에 …").
+    static const QStringList stem_starts{QStringLiteral("다음"), QStringLiteral("주어진"), QStringLiteral("밑줄"),
+                                         QStringLiteral("글의"), QStringLiteral("윗")};
+    if (!rest.isEmpty() && is_hangul_syllable(rest[0]) &&
+        std::none_of(stem_starts.begin(), stem_starts.end(), [&](const QString& s) { return rest.startsWith(s); }))
+      return false;
     const bool period = t->endsWith(QLatin1Char('.')) || rest.startsWith(QLatin1Char('.'));
     if (rest.startsWith(QLatin1Char('.'))) rest.remove(0, 1);
     if (period && rest.startsWith(QLatin1Char(' ')) && std::any_of(rest.begin(), rest.end(), is_hangul_syllable))
@@ -957,8 +964,11 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
     const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i], marked_item);
     const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, letter_marks, warning);
     if (!part) {
-      // The line that made the item: the teacher finds it in the box.
-      const QString culprit = remove_marker(sections[i]).section(QLatin1Char('\n'), 0, 0).trimmed();
+      // The line that made the item: the teacher finds it in the box. A title left alone on its
+      // line was cut off by the line below it, which opened another item: that line is named.
+      const QString alone = remove_marker(sections[i]).trimmed();
+      const bool cut_off = warning == kUntitledWarning && !alone.contains(QLatin1Char('\n')) && i + 2 < sections.size();
+      const QString culprit = remove_marker(sections[cut_off ? i + 2 : i]).section(QLatin1Char('\n'), 0, 0).trimmed();
       if (!culprit.isEmpty()) warning += QStringLiteral("\n\n문제가 된 줄: %1").arg(culprit);
       return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
     }

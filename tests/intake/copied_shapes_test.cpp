@@ -45,18 +45,23 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
               "28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?", "2027 Junior Robotics Camp",
               "Students aged 10 to 14 can build and program their", "own robots over five days.",
               "30 places are open, so sign up early.",
-              "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①"}),
+              "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①",
+              "29. 20회 청소년 과학 캠프에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "20회 청소년 과학 캠프",
+              "Join the ________ camp for young scientists this", "summer.", "① 20th", "② 21st", "정답 ①"}),
        lines({"27. 다음 글의 제목으로 가장 적절한 것은?",
               "Small habits shape a life far more than the big plans we make at the start of each year.",
               "① Small Habits, Big Lives", "② Why Plans Fail", "정답 ①",
               "28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?", "2027 Junior Robotics Camp",
               "Students aged 10 to 14 can build and program their own robots over five days. 30 places are open, so "
               "sign up early.",
-              "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①"}),
+              "① 10세부터 참가할 수 있다.", "② 사흘 동안 열린다.", "정답 ①",
+              "29. 20회 청소년 과학 캠프에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "20회 청소년 과학 캠프",
+              "Join the ________ camp for young scientists this summer.", "① 20th", "② 21st", "정답 ①"}),
        "27. 다음 글의 제목으로 가장 적절한 것은?\nSmall habits shape a life far more than the big plans we make at "
        "the start of each year.\n28. 2027 Junior Robotics Camp에 관한 다음 안내문의 내용과 일치하는 것은?\n2027 "
        "Junior Robotics Camp\nStudents aged 10 to 14 can build and program their own robots over five days. 30 "
-       "places are open, so sign up early."},
+       "places are open, so sign up early.\n29. 20회 청소년 과학 캠프에 관한 다음 안내문의 내용과 일치하지 않는 것은?\n20회 "
+       "청소년 과학 캠프\nJoin the 20th camp for young scientists this summer."},
       {"a chart item whose statement mark falls at a line start",
        lines({"25. 다음 도표의 내용과 일치하지 않는 것은?", "The graph shows the percentage of students who walked to",
               "school in four towns in 2016 and 2026.", "① Linden had the highest percentage",
@@ -218,6 +223,15 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
       if (got != s.expected) ADD_FAILURE() << s.name << ", " << form << ":\n" << got << "\n--- wanted:\n" << s.expected;
     }
   }
+}
+
+// A title cut off by the line below it, which opens an item of its own: the warning names that line.
+TEST(CopiedShapes, AWarningForATitleCutOffNamesTheLineBelowIt) {
+  const std::string got = shapes_filled(
+      lines({"28. Spring Camp에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "30 다양한 활동이 준비되어 있습니다.",
+             "A passage with ___ and more words in it.", "① a", "② b", "Another ( ① ) passage here.", "정답 1"}));
+  EXPECT_EQ(got.rfind("<warning> 제목이 없는 채로 2개 이상의 문제가 인식되었습니다.", 0), 0u) << got;
+  EXPECT_NE(got.find("문제가 된 줄: 30 다양한 활동이 준비되어 있습니다."), std::string::npos) << got;
 }
 
 // Two columns side by side on each line, as a viewer that keeps the page's layout copies them.
