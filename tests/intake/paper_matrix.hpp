@@ -10,6 +10,8 @@
 //
 // Every PDF is set in one LibreOffice run (in a slot of office_slot.hpp); the copiers run side by
 // side. Nothing is kept between runs: it all lives in a temporary folder.
+#include <sched.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -251,9 +253,12 @@ class PaperMatrix {
                    job.copier->side_by_side};
       }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u);
+    // Half the cores this process may run on (taskset narrows them), two at least, eight at most.
+    cpu_set_t cores;
+    const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    const int threads = std::clamp(count / 2, 2, 8);
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (!failures[i].empty()) {

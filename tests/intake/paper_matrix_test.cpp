@@ -60,12 +60,10 @@ std::string difference(const std::string& tidy, const std::string& copied) {
 // pattern of copy names, "paper/layout/copier"). A case on this list that fails is reported, not
 // failed; one that passes is reported to be taken off.
 const std::vector<std::pair<const char*, const char*>> kKnown = {
-    {".*/korean_wrap", "stems and the listening section's lines broken inside a Korean word"},
-    {".*/default", "pdftotext's reading order mixes the columns block by block (a line of each in turn)"},
-    {".*/mutool", "mupdf's blocks between blank lines: the listening section, a boxed given sentence, stems"},
-    {".*/raw", "the listening section before 18; a summary's sentence, an insertion's given sentence and a set's "
-               "passages as the lines fall"},
-    {".*/layout", "a side-by-side copy filled, not refused"},
+    {"(lines|none|table)/.*",
+     "the listening section's instruction line as a PDF gives it (\"1 번부터 17 번까지는\") opens no listening "
+     "section: the untitled-items warning, the tidy form's too"},
+    {".*/default", "pdftotext's reading order mixes the columns (a line of each in turn, one block a line)"},
 };
 
 // The words of a text, lower case, hyphenated ones whole: what the paper writes elsewhere.
