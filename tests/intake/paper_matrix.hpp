@@ -193,14 +193,25 @@ class PaperMatrix {
       error = "set_paper.py failed: " + docx.err;
       return;
     }
-    std::vector<std::filesystem::path> files;
-    for (const Planned& p : plan) files.push_back(dir_.path() / (p.file + ".docx"));
-    test::libreoffice_convert_all(files, "pdf", dir_.path(), [&](const std::filesystem::path& f) {
-      return std::vector<std::filesystem::path>{std::filesystem::path(f).replace_extension(".pdf")};
-    });
-    office_runs = 1;
+    // One LibreOffice run sets every PDF; what its first start after installation may leave
+    // unset goes once more, with a fresh profile.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const test::TempDir profile;
+      std::vector<std::string> argv{"--headless", "--norestore",
+                                    "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
+                                    "pdf", "--outdir", dir_.path().string()};
+      const std::size_t options = argv.size();
+      for (const Planned& p : plan)
+        if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) argv.push_back((dir_.path() / (p.file + ".docx")).string());
+      if (argv.size() == options) break;
+      test::run_office(argv, 900);
+      ++office_runs;
+    }
     for (const Planned& p : plan)
-      if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) office_runs = 2;
+      if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) {
+        error = "LibreOffice set no " + p.file + ".pdf";
+        return;
+      }
 
     // Every copier over every PDF, side by side.
     struct Copier {

@@ -97,7 +97,8 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
   const auto set = std::chrono::steady_clock::now();
   // 4 papers x 16 layouts x 3 copiers, a side-by-side copy in 2 and 3 columns each, a wrap each.
   ASSERT_EQ(matrix.copies.size(), 4u * 16u * 3u + 4u * 2u + 4u);
-  EXPECT_EQ(matrix.office_runs, 1);
+  // One run, and one more where LibreOffice's first start after installation left some unset.
+  EXPECT_LE(matrix.office_runs, 2);
   std::map<std::string, std::string> tidy_fills;
   int passed = 0;
   std::vector<std::string> known_failing, known_passing;
