@@ -251,27 +251,30 @@ QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stem
 }
 
 bool columns_side_by_side(const QStringList& lines) {
-  // Text, a run of three spaces or more, text again: the run's end is where the right column starts.
-  static const QRegularExpression two_texts(QStringLiteral("^\\s*(\\S.{14,}?\\S) {3,}(?=\\S)"));
-  std::map<qsizetype, int> right_starts;
+  // A run of three spaces or more between texts, well into the line: where it ends, a column may
+  // start. A notice's aligned label ("Fee:      $10") is no column.
+  static const QRegularExpression gap(QStringLiteral("(?<=\\S) {3,}(?=\\S)"));
+  std::map<qsizetype, int> starts;  // lines with a run ending in that column
   int written = 0;
   for (const QString& line : lines) {
     if (line.trimmed().isEmpty()) continue;
     ++written;
-    const auto m = two_texts.match(line);
-    // A column is wider than a notice's aligned label, and its text no label ("Fee:      $10").
-    if (m.hasMatch() && m.capturedEnd() >= 30 && !m.captured(1).endsWith(QLatin1Char(':')))
-      ++right_starts[m.capturedEnd()];
+    std::set<qsizetype> here;
+    for (auto it = gap.globalMatch(line); it.hasNext();) {
+      const auto m = it.next();
+      if (m.capturedEnd() >= 30 && line[m.capturedStart() - 1] != QLatin1Char(':')) here.insert(m.capturedEnd());
+    }
+    for (qsizetype column : here) ++starts[column];
   }
-  // The right column starts in the same place, give or take a character, on a good part of the lines.
+  // A column starts in the same place, give or take two characters, on a good part of the lines.
   int most = 0;
-  for (const auto& [column, count] : right_starts) {
+  for (const auto& [column, count] : starts) {
     int near = 0;
-    for (qsizetype c = column - 2; c <= column + 2; ++c)
-      if (const auto it = right_starts.find(c); it != right_starts.end()) near += it->second;
+    for (auto it = starts.lower_bound(column - 2); it != starts.end() && it->first <= column + 2; ++it)
+      near += it->second;
     most = std::max(most, near);
   }
-  return most >= 5 && most * 4 >= written;
+  return most >= 5 && most * 5 >= written;
 }
 
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
@@ -288,7 +291,7 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
   // The listening section (items 1 to 17, its instruction line, its tables) is no reading item:
   // it goes up to its closing line or to the line that opens 18.
   static const QRegularExpression listening_start(
-      QStringLiteral("^(?:1번부터\\s*17번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
+      QStringLiteral("^(?:1\\s*번부터\\s*17\\s*번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
   static const QRegularExpression eighteen(QStringLiteral("^18(?![0-9])"));
   bool in_listening = false;
   for (const QString& line : lines) {
@@ -376,6 +379,13 @@ QString join_broken_slots(const QString& text) {
 
 namespace {
 
+// A line joined to its paragraph in place: a paragraph of many lines grows in linear time.
+void append_to(QString& paragraph, QStringView joiner, QStringView text, TidyWork* work) {
+  paragraph.append(joiner);
+  paragraph.append(text);
+  if (work) work->characters_written += joiner.size() + text.size();
+}
+
 // An item's reach, from its title to the next, and its text.
 struct Reach {
   qsizetype start, end;
@@ -418,7 +428,7 @@ ReadLines read_lines(const QStringList& lines, const TitleTest& is_title) {
 
 }  // namespace
 
-QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title) {
+QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title, TidyWork* work) {
   if (!shows_viewer_breaks(copied, read_lines(copied, is_title).roles)) return copied;
   // A justified line's stretched spaces between words are one space; a blank's run of four and
   // more stays.
@@ -503,7 +513,7 @@ QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_titl
         }
       }
       if (ends_within) {
-        out.back() += QLatin1Char(' ') + line;
+        append_to(out.back(), QStringLiteral(" "), line, work);
         ++stem_lines;
         continue;
       }
@@ -526,7 +536,15 @@ QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_titl
       continue;
     }
     QString& prev = out.back();
-    prev = hyphen_split(prev, line) ? join_split_word(prev, line, words) : prev + QLatin1Char(' ') + line;
+    if (hyphen_split(prev, line)) {
+      // The split word is the paragraph's last one: only it meets the line.
+      const qsizetype cut = prev.lastIndexOf(QLatin1Char(' ')) + 1;
+      const QString joined = join_split_word(prev.mid(cut), line, words);
+      prev.truncate(cut);
+      append_to(prev, {}, joined, work);
+    } else {
+      append_to(prev, QStringLiteral(" "), line, work);
+    }
   }
   return out;
 }

@@ -16,7 +16,9 @@ namespace kestrin::intake {
 // triggers.
 using TitleTest = std::function<bool(const QString&)>;
 
-// Page headers and footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
+// The listening section (its instruction line "1번부터 17번까지는 듣고 답하는 문제입니다. …" or its first
+// item, up to its closing line or the line that opens 18, tables and all), page headers and
+// footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
 // "2026학년도 9월 고3 전국연합학력평가 문제지" in its long and short form, the listening section's
 // closing line "이제 듣기 문제는 끝났습니다. …" over as many lines as it wraps), lone page numbers below 18
 // (a lone digit right after a line "정답" without its answer is that answer, and a number that
@@ -41,7 +43,11 @@ std::map<int, QChar> take_answer_table(QStringList& lines);
 // each run of passage text becomes one paragraph, across blank lines (a column or page break) and
 // words split by a hyphen. A passage keeps a paragraph break only where the item needs one: after
 // an insertion item's given sentence and before a summary item's summary sentence.
-QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title);
+// `work`, when given, counts the characters written into the paragraphs as their lines join.
+struct TidyWork {
+  qsizetype characters_written = 0;
+};
+QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title, TidyWork* work = nullptr);
 
 // A slot of an insertion item broken at a line end ("real problems. (" / "② ) Studies") put back
 // together: a slot is one mark however the lines break. So is a label inside a sentence ("(" / "A)").

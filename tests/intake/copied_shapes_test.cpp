@@ -265,5 +265,24 @@ TEST(CopiedShapes, ACopyWithItsColumnsSideBySideIsRefusedWithItsWarning) {
             "model\nHow to register your entry:    visit our website");
 }
 
+// A passage of many lines, hyphenated words among them, joins in linear time: every character is
+// written into its paragraph once (a split word's first part twice), however long the paragraph grows.
+TEST(CopiedShapes, APassageOfManyLinesJoinsWritingEachCharacterOnce) {
+  QStringList copied{QStringLiteral("18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?")};
+  qsizetype characters = 0;
+  for (int i = 0; i < 20000; ++i) {
+    copied << (i % 50 == 0 ? QStringLiteral("the river ran on and the children were embar-")
+                           : i % 50 == 1 ? QStringLiteral("rassed that nobody came to the old mill")
+                                         : QStringLiteral("people who travel often say that it matters"));
+    characters += copied.back().size() + 1;
+  }
+  TidyWork work;
+  const QStringList tidy = tidy_paper_lines(copied, [](const QString& l) { return l.startsWith(QStringLiteral("18.")); },
+                                            &work);
+  ASSERT_EQ(tidy.size(), 2);
+  EXPECT_TRUE(tidy[1].contains(QStringLiteral("were embarrassed that nobody")));
+  EXPECT_LE(work.characters_written, 2 * characters);
+}
+
 }  // namespace copied_shapes_test
 }  // namespace kestrin::intake
