@@ -60,11 +60,7 @@ std::string difference(const std::string& tidy, const std::string& copied) {
 // pattern of copy names, "paper/layout/copier"). A case on this list that fails is reported, not
 // failed; one that passes is reported to be taken off.
 const std::vector<std::pair<const char*, const char*>> kKnown = {
-    {"(lines|none|table)/.*/layout", "a side-by-side copy with the listening section on its first page, not refused"},
-    {"(lines|none|table)/.*",
-     "the listening section's instruction line as a PDF gives it (\"1 번부터 17 번까지는\") opens no listening "
-     "section: the untitled-items warning, the tidy form's too"},
-    {".*/default", "pdftotext's reading order mixes the columns (a line of each in turn, one block a line)"},
+    {".*/default", "pdftotext's reading order mixes the columns (a line or a paragraph of each in turn)"},
 };
 
 // The words of a text, lower case, hyphenated ones whole: what the paper writes elsewhere.
