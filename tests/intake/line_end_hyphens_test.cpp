@@ -50,6 +50,27 @@ TEST(LineEndHyphen, TheDictionaryAndThePaperDecideBreakOrCompound) {
             QStringLiteral("a bluegreen sea"));
 }
 
+// Without a dictionary (hunspell-en-us missing) the paper's own words and the shape of the parts
+// still decide; a compound the paper writes nowhere else is then taken for a break.
+TEST(LineEndHyphen, WithoutADictionaryThePaperAndThePartsDecide) {
+  const struct {
+    const char *fragment, *rest;
+    QSet<QString> paper_words;
+    bool compound;
+  } cases[] = {
+      {"Sud", "denly", {}, false},
+      {"blue", "green", {QStringLiteral("blue-green")}, true},
+      {"blue", "green", {}, false},
+      {"U", "shaped", {}, true},
+      {"3D", "printed", {}, true},
+      {"Anglo", "Saxon", {}, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_compound_at_line_end(QString::fromUtf8(c.fragment), QString::fromUtf8(c.rest), c.paper_words, nullptr),
+              c.compound)
+        << c.fragment << "-" << c.rest;
+}
+
 TEST(LineEndHyphen, AHyphenatedCopyReadsAsItsTidyFormAsEitherViewerCopiesIt) {
   const QStringList lines{
       QStringLiteral("18. 다음 빈칸에 들어갈 말로 가장 적절한 것은?"),

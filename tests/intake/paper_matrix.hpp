@@ -10,6 +10,8 @@
 //
 // Every PDF is set in one LibreOffice run (in a slot of office_slot.hpp); the copiers run side by
 // side. Nothing is kept between runs: it all lives in a temporary folder.
+#include <sched.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -191,14 +193,25 @@ class PaperMatrix {
       error = "set_paper.py failed: " + docx.err;
       return;
     }
-    std::vector<std::filesystem::path> files;
-    for (const Planned& p : plan) files.push_back(dir_.path() / (p.file + ".docx"));
-    test::libreoffice_convert_all(files, "pdf", dir_.path(), [&](const std::filesystem::path& f) {
-      return std::vector<std::filesystem::path>{std::filesystem::path(f).replace_extension(".pdf")};
-    });
-    office_runs = 1;
+    // One LibreOffice run sets every PDF; what its first start after installation may leave
+    // unset goes once more, with a fresh profile.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const test::TempDir profile;
+      std::vector<std::string> argv{"--headless", "--norestore",
+                                    "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
+                                    "pdf", "--outdir", dir_.path().string()};
+      const std::size_t options = argv.size();
+      for (const Planned& p : plan)
+        if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) argv.push_back((dir_.path() / (p.file + ".docx")).string());
+      if (argv.size() == options) break;
+      test::run_office(argv, 900);
+      ++office_runs;
+    }
     for (const Planned& p : plan)
-      if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) office_runs = 2;
+      if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) {
+        error = "LibreOffice set no " + p.file + ".pdf";
+        return;
+      }
 
     // Every copier over every PDF, side by side.
     struct Copier {
@@ -251,9 +264,12 @@ class PaperMatrix {
                    job.copier->side_by_side};
       }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u);
+    // Half the cores this process may run on (taskset narrows them), two at least, eight at most.
+    cpu_set_t cores;
+    const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    const int threads = std::clamp(count / 2, 2, 8);
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (!failures[i].empty()) {

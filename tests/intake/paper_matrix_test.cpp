@@ -60,12 +60,7 @@ std::string difference(const std::string& tidy, const std::string& copied) {
 // pattern of copy names, "paper/layout/copier"). A case on this list that fails is reported, not
 // failed; one that passes is reported to be taken off.
 const std::vector<std::pair<const char*, const char*>> kKnown = {
-    {".*/korean_wrap", "stems and the listening section's lines broken inside a Korean word"},
-    {".*/default", "pdftotext's reading order mixes the columns block by block (a line of each in turn)"},
-    {".*/mutool", "mupdf's blocks between blank lines: the listening section, a boxed given sentence, stems"},
-    {".*/raw", "the listening section before 18; a summary's sentence, an insertion's given sentence and a set's "
-               "passages as the lines fall"},
-    {".*/layout", "a side-by-side copy filled, not refused"},
+    {".*/default", "pdftotext's reading order mixes the columns (a line or a paragraph of each in turn)"},
 };
 
 // The words of a text, lower case, hyphenated ones whole: what the paper writes elsewhere.
@@ -98,7 +93,8 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
   const auto set = std::chrono::steady_clock::now();
   // 4 papers x 16 layouts x 3 copiers, a side-by-side copy in 2 and 3 columns each, a wrap each.
   ASSERT_EQ(matrix.copies.size(), 4u * 16u * 3u + 4u * 2u + 4u);
-  EXPECT_EQ(matrix.office_runs, 1);
+  // One run, and one more where LibreOffice's first start after installation left some unset.
+  EXPECT_LE(matrix.office_runs, 2);
   std::map<std::string, std::string> tidy_fills;
   int passed = 0;
   std::vector<std::string> known_failing, known_passing;

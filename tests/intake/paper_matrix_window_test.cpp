@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QTabWidget>
 
 #include "intake/ui/passage_editor.hpp"
@@ -86,6 +87,7 @@ TEST_F(PaperMatrixWindowTest, AHyphenatedThreeColumnFullPaperCopiedByMupdfAndPdf
   PassageEditor* e = open_editor();
   ASSERT_NE(e, nullptr);
   paste_and_fill_answers(e, side->copied);
+  e->edit_box()->moveCursor(QTextCursor::Start);  // the shot shows the paper's first lines
   if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty())
     e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/matrix_side_by_side.png"));
   ASSERT_EQ(boxes.size(), 1u);
