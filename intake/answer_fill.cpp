@@ -42,9 +42,8 @@ struct Warned {
 
 // The title triggers in their order, each as a pattern: the texts literally, except the two
 // long-reading headers, which take any number of spaces on each side of "~" ("[43~45]" as well as
-// "[43 ~ 45]").
-// An item's number is the whole number: a default trigger that ends in a digit opens nothing when
-// another digit follows ("2027 Junior Robotics Camp" is no item 20).
+// "[43 ~ 45]"). An item's number is the whole number: a default trigger that ends in a digit opens
+// nothing when another digit follows ("2027 Junior Robotics Camp" is no item 20).
 QStringList title_trigger_patterns(const QString& user) {
   QStringList out;
   for (const QString& t : read_list_box(user)) out << QRegularExpression::escape(t);

@@ -183,13 +183,11 @@ CompactStem compact_stem(const QString& stem) {
       continue;
     }
     out.text += c;
-    out.space_before.push_back(space && !out.text.isEmpty() && out.text.size() > 1);
+    out.space_before.push_back(space && out.text.size() > 1);
     space = false;
   }
   return out;
 }
-
-bool without_space_ends_with(const QString& compact, const QString& tail) { return compact.endsWith(tail); }
 
 }  // namespace
 
@@ -226,7 +224,7 @@ QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stem
       starts.push_back(compact.size());
       compact += QString(t).remove(white);
       for (const CompactStem& stem : catalogue) {
-        if (!without_space_ends_with(compact, stem.text)) continue;
+        if (!compact.endsWith(stem.text)) continue;
         const qsizetype at = compact.size() - stem.text.size();
         // The stem starts on the first line, or a particle's stem starts the second one.
         if (!(at < starts[1] || (stem.particle && at == starts[1]))) continue;

@@ -34,6 +34,11 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
 // the result maps each number to its answer as printed (①-⑤ or a digit), empty without a table.
 std::map<int, QChar> take_answer_table(QStringList& lines);
 
+// The work of a tidy join: the characters written into the paragraphs as their lines join.
+struct TidyWork {
+  qsizetype characters_written = 0;
+};
+
 // The paper in its tidy form, one line per paragraph, read from its lines as a whole. A paper that
 // shows no line broken by a viewer (a line going on with a small letter after an open sentence, a
 // word split by a hyphen, a full line going on with a number) is tidy and comes back unchanged.
@@ -41,12 +46,13 @@ std::map<int, QChar> take_answer_table(QStringList& lines);
 // they wrap; an option with its continuation lines; answer, correction and footnote lines; labels
 // ("(A)", "문제1)") and an option header ("(A) (B)", even on two lines); arrows; passage text. Then
 // each run of passage text becomes one paragraph, across blank lines (a column or page break) and
-// words split by a hyphen. A passage keeps a paragraph break only where the item needs one: after
-// an insertion item's given sentence and before a summary item's summary sentence.
-// `work`, when given, counts the characters written into the paragraphs as their lines join.
-struct TidyWork {
-  qsizetype characters_written = 0;
-};
+// words split by a hyphen. An item's kind, which its stem tells, says what its marks are: a chart
+// item's ①-⑤ in English mark statements of its passage, a summary's "(A)" and "(B)" stand inside
+// its sentence, wherever a line starts. A passage keeps a paragraph break only where the item needs
+// one: after an insertion item's given sentence (run on or boxed between blank lines), before a
+// summary item's summary sentence, and around a notice's heading (the name its title gives).
+// Runs of two or three spaces that justification stretched are one space. `work`, when given,
+// counts the join's writes.
 QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title, TidyWork* work = nullptr);
 
 // A slot of an insertion item broken at a line end ("real problems. (" / "② ) Studies") put back
