@@ -32,21 +32,28 @@ QString missing_answer_line() { return kMissingAnswer.section(QLatin1Char('\n'),
 const QString kMissingCorrection = QStringLiteral(
     "\n\n수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.\ninclude -> exclude");
 
+const QString kSideBySideWarning = QStringLiteral(
+    "붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄에 나란히 이어져 있어 문제를 구분할 수 없습니다. PDF에서 단을 하나씩 "
+    "복사해서 차례대로 붙여 넣어주세요.");
+
 struct Warned {
   QString text;
 };
 
 // The title triggers in their order, each as a pattern: the texts literally, except the two
 // long-reading headers, which take any number of spaces on each side of "~" ("[43~45]" as well as
-// "[43 ~ 45]").
+// "[43 ~ 45]"). An item's number is the whole number: a default trigger that ends in a digit opens
+// nothing when another digit follows ("2027 Junior Robotics Camp" is no item 20).
 QStringList title_trigger_patterns(const QString& user) {
-  QStringList literal = read_list_box(user);
-  for (int n = 18; n <= 40; ++n) literal << QString::number(n) << QString::number(n) + QLatin1Char('.');
-  literal << QStringLiteral("41-42") << QStringLiteral("41~42") << QStringLiteral("41-42.") << QStringLiteral("41~42.");
   QStringList out;
-  for (const QString& t : literal) out << QRegularExpression::escape(t);
+  for (const QString& t : read_list_box(user)) out << QRegularExpression::escape(t);
+  const QString whole_number = QStringLiteral("(?![0-9])");
+  for (int n = 18; n <= 40; ++n) out << QString::number(n) + whole_number << QString::number(n) + QStringLiteral("\\.");
+  for (const char* t : {"41-42", "41~42"}) out << QRegularExpression::escape(QString::fromUtf8(t)) + whole_number;
+  out << QStringLiteral("41-42\\.") << QStringLiteral("41~42\\.");
   out << QStringLiteral("\\[41 *~ *42\\]");
-  for (const char* t : {"43-45", "43-45.", "43~45", "43~45."}) out << QRegularExpression::escape(QString::fromUtf8(t));
+  for (const char* t : {"43-45", "43~45"}) out << QRegularExpression::escape(QString::fromUtf8(t)) + whole_number;
+  out << QStringLiteral("43-45\\.") << QStringLiteral("43~45\\.");
   out << QStringLiteral("\\[43 *~ *45\\]") << QRegularExpression::escape(QStringLiteral("[문제]"));
   return out;
 }
@@ -145,6 +152,17 @@ std::optional<QChar> marked_answer(const QString& s) {
   const auto m = re.match(s);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1)[0];
+}
+
+// A notice goes at the end of the passage, before its footnote lines: the final clean-up drops a
+// footnote with whatever the white-space step joined behind it.
+void add_notice(QString& section, const QString& notice) {
+  static const QRegularExpression footnote(QStringLiteral("\\n[ \\t]*\\*"));
+  const auto m = footnote.match(section);
+  if (m.hasMatch())
+    section.insert(m.capturedStart(), notice);
+  else
+    section += notice;
 }
 
 struct TitleSplit {
@@ -322,6 +340,13 @@ class Filler {
     static const QRegularExpression numeric(QStringLiteral("^[0-9]+\\.?$"));
     if (!numeric.match(*t).hasMatch()) return true;
     QString rest = line.mid(t->size());
+    // Korean written right after the number counts it ("20회 청소년 로봇 캠프", "30명"), unless a
+    // stem starts there ("18다음 빈칸에 …").
+    static const QStringList stem_starts{QStringLiteral("다음"), QStringLiteral("주어진"), QStringLiteral("밑줄"),
+                                         QStringLiteral("글의"), QStringLiteral("윗")};
+    if (!rest.isEmpty() && is_hangul_syllable(rest[0]) &&
+        std::none_of(stem_starts.begin(), stem_starts.end(), [&](const QString& s) { return rest.startsWith(s); }))
+      return false;
     const bool period = t->endsWith(QLatin1Char('.')) || rest.startsWith(QLatin1Char('.'));
     if (rest.startsWith(QLatin1Char('.'))) rest.remove(0, 1);
     if (period && rest.startsWith(QLatin1Char(' ')) && std::any_of(rest.begin(), rest.end(), is_hangul_syllable))
@@ -388,14 +413,18 @@ class Filler {
     }
     text = lines.join(QLatin1Char('\n'));
     // With the blanks before it, so the stem it followed ends its line as printed without it.
-    // A "[3점]" that a copy broke over the line end ("[3" / "점]") goes whole, and the lines meet again.
-    static const QRegularExpression points(QStringLiteral("[ \\t]*\\[[ \\t]*3[ \\t]*(?:\\n[ \\t]*)?점[ \\t]*\\]"));
+    // A "[3점]" that a copy broke over the line end anywhere ("[" / "3점]", "[3" / "점]", "[3점" / "]")
+    // goes whole, and the lines meet again.
+    static const QRegularExpression points(
+        QStringLiteral("[ \\t]*\\[[ \\t]*\\n?[ \\t]*3[ \\t]*\\n?[ \\t]*점[ \\t]*\\n?[ \\t]*\\]"));
     text.remove(points);
-    text = join_broken_slots(text);
     // A paper copied from a PDF viewer: its page furniture, its answer table and the viewer's line
-    // breaks go before the lines are read as items.
+    // breaks go before the lines are read as items. A slot broken over a page break meets again
+    // once the page's furniture has gone.
     const TitleTest opens = [this](const QString& line) { return opens_item(line); };
     lines = drop_page_furniture(text.split(QLatin1Char('\n')), opens);
+    lines = join_broken_slots(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+    lines = join_wrapped_stems(lines, exam_stems(settings_.unwanted_phrases), opens);
     const std::map<int, QChar> table = take_answer_table(lines);
     lines = tidy_paper_lines(lines, opens);
     if (!table.empty()) lines = add_table_answers(lines, table);
@@ -418,7 +447,7 @@ class Filler {
       current.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-      if (opening_trigger(line) && !current.isEmpty()) flush();
+      if (opens_item(line) && !current.isEmpty()) flush();
       current << line;
     }
     flush();
@@ -430,7 +459,8 @@ class Filler {
     QStringList pieces;
     QStringList current;
     for (const QString& line : lines) {
-      if (auto t = opening_trigger(line)) {
+      // A number opens an item where it is one: "30 places are left" in a passage is text.
+      if (auto t = opening_trigger(line); t && opens_item(line)) {
         pieces << current.join(QLatin1Char('\n'));
         pieces << *t;
         current.clear();
@@ -708,7 +738,7 @@ class Filler {
       }
     }
     if (!answer) {
-      section += kMissingAnswer;
+      add_notice(section, kMissingAnswer);
     } else {
       const QString token = QStringLiteral("[\\w\"!\\x{0027}-\\x{2019}]+");
       // The target's words go on over a line break, but never into a correction or answer line: a
@@ -738,7 +768,7 @@ class Filler {
           }
           break;
         }
-        if (!corrected) section += kMissingCorrection;
+        if (!corrected) add_notice(section, kMissingCorrection);
         section.replace(target, replacement);
       }
     }
@@ -763,7 +793,7 @@ class Filler {
         answer = map_digit(*answer);
         section = remove_answer_lines(section);
       } else {
-        section += kMissingAnswer;
+        add_notice(section, kMissingAnswer);
       }
     }
     if (answer) {
@@ -913,6 +943,10 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
   settings.title_triggers = composed(settings.title_triggers);
   for (QString& p : settings.unwanted_prefixes) p = composed(p);
   for (QString& p : settings.unwanted_phrases) p = composed(p);
+  // A copy that keeps the page's layout runs the columns side by side on each line: its items
+  // cannot be told apart, and nothing is filled.
+  if (columns_side_by_side(composed(text).split(QLatin1Char('\n'))))
+    return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), kSideBySideWarning);
   Filler filler(settings);
   const QString pasted = filler.clean(composed(text));
   const QString whole = filler.normalise(pasted);
@@ -929,8 +963,11 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
     const bool letter_marks = paired && letter_marks_inside_a_line(pasted_sections[i], marked_item);
     const auto part = filler.work(sections[i], i == sections.size() - 1, whole, inline_marks, letter_marks, warning);
     if (!part) {
-      // The line that made the item: the teacher finds it in the box.
-      const QString culprit = remove_marker(sections[i]).section(QLatin1Char('\n'), 0, 0).trimmed();
+      // The line that made the item: the teacher finds it in the box. A title left alone on its
+      // line was cut off by the line below it, which opened another item: that line is named.
+      const QString alone = remove_marker(sections[i]).trimmed();
+      const bool cut_off = warning == kUntitledWarning && !alone.contains(QLatin1Char('\n')) && i + 2 < sections.size();
+      const QString culprit = remove_marker(sections[cut_off ? i + 2 : i]).section(QLatin1Char('\n'), 0, 0).trimmed();
       if (!culprit.isEmpty()) warning += QStringLiteral("\n\n문제가 된 줄: %1").arg(culprit);
       return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), warning);
     }

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <set>
 
+#include "intake/line_end_hyphens.hpp"
 #include "intake/text_util.hpp"
 
 namespace kestrin::intake {
@@ -71,11 +72,6 @@ bool hyphen_split(const QString& prev, const QString& next) {
          prev[prev.size() - 2].isLetterOrNumber() && !next.isEmpty() && next[0].isLetter();
 }
 
-QString first_word(const QString& line) {
-  static const QRegularExpression word(QStringLiteral("^[\\p{L}']+"));
-  return word.match(line).captured(0);
-}
-
 // The text's words as written, hyphenated ones whole: the evidence for keeping a hyphen.
 QSet<QString> words_of(const QStringList& lines) {
   static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}'\\-]*"));
@@ -83,44 +79,6 @@ QSet<QString> words_of(const QStringList& lines) {
   for (const QString& line : lines)
     for (auto it = word.globalMatch(line); it.hasNext();) out.insert(it.next().captured(0).toLower());
   return out;
-}
-
-// `prev` ends with a word split by a hyphen; `next` holds its rest. The hyphen stays where the
-// split word is a compound: the text writes it so elsewhere, its first part is a capital or a
-// figure ("U-shaped", "3D-printed"), a part that makes compounds ("well-", "self-") or its rest a
-// word that ends them ("-based", "-covered"), or the rest starts with a capital ("Anglo-Saxon").
-QString join_split_word(const QString& prev, const QString& next, const QSet<QString>& words) {
-  static const QSet<QString> compound_starts{
-      QStringLiteral("self"), QStringLiteral("well"),  QStringLiteral("long"), QStringLiteral("short"),
-      QStringLiteral("high"), QStringLiteral("low"),   QStringLiteral("non"),  QStringLiteral("full"),
-      QStringLiteral("half"), QStringLiteral("ill"),   QStringLiteral("all"),  QStringLiteral("cross"),
-      QStringLiteral("ever"), QStringLiteral("world"), QStringLiteral("so"),   QStringLiteral("one"),
-      QStringLiteral("two"),  QStringLiteral("three"), QStringLiteral("first"), QStringLiteral("top"),
-      QStringLiteral("co"),   QStringLiteral("ex"),    QStringLiteral("anti"), QStringLiteral("pre"),
-      QStringLiteral("post"), QStringLiteral("multi"), QStringLiteral("semi"), QStringLiteral("x")};
-  static const QSet<QString> compound_ends{
-      QStringLiteral("based"),   QStringLiteral("shaped"),  QStringLiteral("known"),    QStringLiteral("like"),
-      QStringLiteral("free"),    QStringLiteral("friendly"), QStringLiteral("related"), QStringLiteral("made"),
-      QStringLiteral("term"),    QStringLiteral("old"),     QStringLiteral("aged"),     QStringLiteral("sized"),
-      QStringLiteral("style"),   QStringLiteral("level"),   QStringLiteral("class"),    QStringLiteral("scale"),
-      QStringLiteral("minded"),  QStringLiteral("covered"), QStringLiteral("filled"),   QStringLiteral("born"),
-      QStringLiteral("driven"),  QStringLiteral("oriented"), QStringLiteral("owned"),   QStringLiteral("year"),
-      QStringLiteral("time"),    QStringLiteral("lasting"), QStringLiteral("looking"),  QStringLiteral("making"),
-      QStringLiteral("centered"), QStringLiteral("centred"), QStringLiteral("loving"),  QStringLiteral("up")};
-  const bool soft = prev.endsWith(QChar(0x00AD));
-  QString head = prev.chopped(1);
-  static const QRegularExpression word_end(QStringLiteral("[\\p{L}\\p{N}]+$"));
-  const QString raw_fragment = word_end.match(head).captured(0);
-  const QString fragment = raw_fragment.toLower();
-  const QString rest = first_word(next);
-  const QString hyphenated = fragment + QLatin1Char('-') + rest.toLower();
-  const bool capital_or_figure = std::any_of(raw_fragment.begin(), raw_fragment.end(), [](QChar c) {
-    return c.isUpper() || c.isDigit();
-  });
-  const bool keep = !soft && !words.contains(fragment + rest.toLower()) &&
-                    (words.contains(hyphenated) || compound_starts.contains(fragment) ||
-                     compound_ends.contains(rest.toLower()) || capital_or_figure || (!rest.isEmpty() && rest[0].isUpper()));
-  return head + (keep ? QStringLiteral("-") : QString()) + next;
 }
 
 // A stem is whole when it ends as a question or an instruction does.
@@ -134,10 +92,12 @@ bool shows_viewer_breaks(const QStringList& lines, const std::vector<Role>& role
   qsizetype longest = 0;
   for (qsizetype i = 0; i < lines.size(); ++i)
     if (roles[i] == Role::Text) longest = std::max(longest, lines[i].size());
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QString &prev = lines[i - 1], &next = lines[i];
-    const Role before = roles[i - 1], role = roles[i];
-    if (role != Role::Text) continue;
+  // Each line against the line above it, blank lines aside: some viewers put one between all lines.
+  qsizetype above = -1;
+  for (qsizetype i = 0; i < lines.size(); above = roles[i] == Role::Blank ? above : i, ++i) {
+    if (above < 0 || roles[i] != Role::Text) continue;
+    const QString &prev = lines[above], &next = lines[i];
+    const Role before = roles[above];
     if ((before == Role::Text || before == Role::Option || before == Role::Label) && hyphen_split(prev, next))
       return true;
     if (before == Role::Text && !ends_sentence(prev) && (starts_lower(next) || next.startsWith(QLatin1Char('_'))))
@@ -162,6 +122,159 @@ bool is_stem_line(const QString& line, const QStringList& stems) {
   return t.endsWith(QLatin1Char('?')) || t.endsWith(QStringLiteral("시오."));
 }
 
+QStringList exam_stems(const QStringList& phrases) {
+  QStringList out{
+      // Each kind's stem, whole.
+      QStringLiteral("다음 글의 목적으로 가장 적절한 것은?"),
+      QStringLiteral("다음 글에서 필자가 주장하는 바로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 요지로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 주제로 가장 적절한 것은?"),
+      QStringLiteral("다음 글의 제목으로 가장 적절한 것은?"),
+      QStringLiteral("다음 도표의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("다음 글의 밑줄 친 부분 중, 어법상 틀린 것은?"),
+      QStringLiteral("다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?"),
+      QStringLiteral("다음 빈칸에 들어갈 말로 가장 적절한 것은?"),
+      QStringLiteral("다음 글에서 전체 흐름과 관계 없는 문장은?"),
+      QStringLiteral("주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오."),
+      QStringLiteral("글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오."),
+      QStringLiteral("다음 글의 내용을 한 문장으로 요약하고자 한다. 빈칸 (A), (B)에 들어갈 말로 가장 적절한 것은?"),
+      QStringLiteral("다음 글을 읽고, 물음에 답하시오."),
+      QStringLiteral("윗글의 제목으로 가장 적절한 것은?"),
+      QStringLiteral("밑줄 친 (a)~(e) 중에서 문맥상 낱말의 쓰임이 적절하지 않은 것은?"),
+      QStringLiteral("주어진 글 (A)에 이어질 내용을 순서에 맞게 배열한 것으로 가장 적절한 것은?"),
+      QStringLiteral("밑줄 친 (a)~(e) 중에서 가리키는 대상이 나머지 넷과 다른 것은?"),
+      QStringLiteral("윗글에 관한 내용으로 적절하지 않은 것은?"),
+      // After the name in a title.
+      QStringLiteral("에 관한 다음 글의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("에 관한 다음 글의 내용과 일치하는 것은?"),
+      QStringLiteral("에 관한 다음 안내문의 내용과 일치하지 않는 것은?"),
+      QStringLiteral("에 관한 다음 안내문의 내용과 일치하는 것은?"),
+      // The endings the stems of a kind share, whatever stands before them.
+      QStringLiteral("가장 적절한 것은?"),
+      QStringLiteral("적절하지 않은 것은?"),
+      QStringLiteral("가장 적절한 것을 고르시오."),
+      QStringLiteral("가장 적절한 곳을 고르시오."),
+      QStringLiteral("틀린 것은?"),
+      QStringLiteral("다른 것은?"),
+      QStringLiteral("관계 없는 문장은?")};
+  for (const QString& p : phrases) {
+    const QString t = p.trimmed();
+    if (t.isEmpty()) continue;
+    out << (t.endsWith(QLatin1Char('?')) ? t : t + QLatin1Char('?'));
+  }
+  return out;
+}
+
+namespace {
+
+// A stem with its spaces taken out, and where they stood.
+struct CompactStem {
+  QString text;
+  std::vector<bool> space_before;  // for each character of `text`
+  bool particle;                   // follows a title's name without a space
+};
+
+CompactStem compact_stem(const QString& stem) {
+  CompactStem out{{}, {}, stem.startsWith(QStringLiteral("에 "))};
+  bool space = false;
+  for (QChar c : stem) {
+    if (c.isSpace()) {
+      space = true;
+      continue;
+    }
+    out.text += c;
+    out.space_before.push_back(space && out.text.size() > 1);
+    space = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stems, const TitleTest& is_title) {
+  std::vector<CompactStem> catalogue;
+  for (const QString& s : stems) catalogue.push_back(compact_stem(s));
+  static const QRegularExpression numbered(QStringLiteral("^\\d{1,2}\\.(?:\\s|$)"));
+  static const QRegularExpression white(QStringLiteral("\\s+"));
+  const auto opens_stem = [&](const QString& t) {
+    return !t.isEmpty() && !kCircledStarts.contains(t[0]) && !t.contains(QStringLiteral("정답")) &&
+           (holds_hangul(t) || numbered.match(t).hasMatch()) && !stem_complete(t);
+  };
+  const auto goes_on = [&](const QString& t) {
+    return !kCircledStarts.contains(t[0]) && !t.contains(QStringLiteral("정답")) && holds_hangul(t) && !is_title(t);
+  };
+  QStringList out;
+  const qsizetype n = lines.size();
+  for (qsizetype i = 0; i < n;) {
+    const QString first = lines[i].trimmed();
+    if (!opens_stem(first)) {
+      out << lines[i++];
+      continue;
+    }
+    // The next lines that may go on with the stem, blank lines aside.
+    std::vector<qsizetype> parts{i};
+    QString compact = QString(first).remove(white);
+    std::vector<qsizetype> starts{0};
+    bool joined = false;
+    for (qsizetype j = i + 1; j < n && parts.size() < 4 && !joined; ++j) {
+      const QString t = lines[j].trimmed();
+      if (t.isEmpty()) continue;
+      if (!goes_on(t)) break;
+      parts.push_back(j);
+      starts.push_back(compact.size());
+      compact += QString(t).remove(white);
+      for (const CompactStem& stem : catalogue) {
+        if (!compact.endsWith(stem.text)) continue;
+        const qsizetype at = compact.size() - stem.text.size();
+        // The stem starts on the first line, or a particle's stem starts the second one.
+        if (!(at < starts[1] || (stem.particle && at == starts[1]))) continue;
+        QString line = first;
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+          const qsizetype p = starts[k];
+          const bool space = p < at || (p == at && !stem.particle) || (p > at && stem.space_before[p - at]);
+          if (space) line += QLatin1Char(' ');
+          line += lines[parts[k]].trimmed();
+        }
+        out << line;
+        i = j + 1;
+        joined = true;
+        break;
+      }
+      // A line that ends as a stem does ends the search.
+      if (!joined && stem_complete(t)) break;
+    }
+    if (!joined) out << lines[i++];
+  }
+  return out;
+}
+
+bool columns_side_by_side(const QStringList& lines) {
+  // A run of three spaces or more between texts, well into the line: where it ends, a column may
+  // start. A notice's aligned label ("Fee:      $10") is no column.
+  static const QRegularExpression gap(QStringLiteral("(?<=\\S) {3,}(?=\\S)"));
+  std::map<qsizetype, int> starts;  // lines with a run ending in that column
+  int written = 0;
+  for (const QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    ++written;
+    std::set<qsizetype> here;
+    for (auto it = gap.globalMatch(line); it.hasNext();) {
+      const auto m = it.next();
+      if (m.capturedEnd() >= 30 && line[m.capturedStart() - 1] != QLatin1Char(':')) here.insert(m.capturedEnd());
+    }
+    for (qsizetype column : here) ++starts[column];
+  }
+  // A column starts in the same place, give or take two characters, on a good part of the lines.
+  int most = 0;
+  for (const auto& [column, count] : starts) {
+    int near = 0;
+    for (auto it = starts.lower_bound(column - 2); it != starts.end() && it->first <= column + 2; ++it)
+      near += it->second;
+    most = std::max(most, near);
+  }
+  return most >= 5 && most * 5 >= written;
+}
+
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
   // The paper's heading on every page: "2026학년도 9월 고3 전국연합학력평가 문제지", short or long.
@@ -173,8 +286,24 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
   QStringList out;
   QString before;  // the last line that is not blank
   bool in_closing = false;  // inside the listening section's closing line, as it wraps
+  // The listening section (items 1 to 17, its instruction line, its tables) is no reading item:
+  // it goes up to its closing line or to the line that opens 18.
+  static const QRegularExpression listening_start(
+      QStringLiteral("^(?:1\\s*번부터\\s*17\\s*번까지|1\\s*\\.\\s*다음을\\s*듣고)"));
+  static const QRegularExpression eighteen(QStringLiteral("^18(?![0-9])"));
+  bool in_listening = false;
   for (const QString& line : lines) {
     const QString t = line.trimmed();
+    if (!in_listening && listening_start.match(t).hasMatch()) in_listening = true;
+    if (in_listening) {
+      if (t.startsWith(QStringLiteral("이제 듣기 문제는"))) {
+        in_listening = false;
+      } else if (eighteen.match(t).hasMatch() && is_title(t)) {
+        in_listening = false;
+      } else {
+        continue;
+      }
+    }
     if (in_closing) {
       if (t.isEmpty()) continue;
       in_closing = !t.endsWith(QLatin1Char('.'));
@@ -234,8 +363,9 @@ std::map<int, QChar> take_answer_table(QStringList& lines) {
 }
 
 QString join_broken_slots(const QString& text) {
-  static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*\\n[ \\t]*([①②③④⑤])[ \\t]*\\)"));
-  static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*\\n[ \\t]*\\)"));
+  // Blank lines between the parts are a column break.
+  static const QRegularExpression open_end(QStringLiteral("\\([ \\t]*(?:\\n[ \\t]*)+([①②③④⑤])[ \\t]*\\)"));
+  static const QRegularExpression close_start(QStringLiteral("\\([ \\t]*([①②③④⑤])[ \\t]*(?:\\n[ \\t]*)+\\)"));
   // A label inside a sentence ("value (" / "A) more"), as a summary sentence holds them.
   static const QRegularExpression label(QStringLiteral("\\([ \\t]*\\n[ \\t]*([A-Ea-e])\\)|\\(([A-Ea-e])[ \\t]*\\n[ \\t]*\\)"));
   QString out = text;
@@ -245,31 +375,100 @@ QString join_broken_slots(const QString& text) {
   return out;
 }
 
-QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title) {
+namespace {
+
+// A line joined to its paragraph in place: a paragraph of many lines grows in linear time.
+void append_to(QString& paragraph, QStringView joiner, QStringView text, TidyWork* work) {
+  paragraph.append(joiner);
+  paragraph.append(text);
+  if (work) work->characters_written += joiner.size() + text.size();
+}
+
+// An item's reach, from its title to the next, and its text.
+struct Reach {
+  qsizetype start, end;
+  QString text;
+};
+
+struct ReadLines {
   std::vector<Role> roles;
+  std::vector<Reach> items;
+};
+
+// Every line's role, and each item's reach and kind, which its stem tells: the kind says what its
+// marks are. A chart item's ①-⑤ mark statements inside its passage, wherever a line starts; a
+// summary's "(A)" and "(B)" stand inside its sentence, wherever it wraps.
+ReadLines read_lines(const QStringList& lines, const TitleTest& is_title) {
+  ReadLines out;
+  std::vector<Role>& roles = out.roles;
   roles.reserve(lines.size());
   for (const QString& line : lines) roles.push_back(role_of(line, is_title));
-  if (!shows_viewer_breaks(lines, roles)) return lines;
-  const QSet<QString> words = words_of(lines);
-
-  // Each item's reach (from its title to the next), and what it needs of its paragraphs: an
-  // insertion item's given sentence is a paragraph of its own, so is a summary item's sentence.
   const qsizetype n = lines.size();
-  std::vector<bool> break_before(n, false);
   for (qsizetype start = 0; start < n;) {
     qsizetype end = start + 1;
     while (end < n && roles[end] != Role::Title) ++end;
     QString item;
     for (qsizetype i = start; i < end; ++i) item += lines[i] + QLatin1Char('\n');
+    out.items.push_back({start, end, item});
+    start = end;
+  }
+  for (const Reach& item : out.items) {
+    const bool chart = item.text.contains(QStringLiteral("도표"));
+    const bool summary = item.text.contains(QStringLiteral("요약"));
+    for (qsizetype i = item.start; i < item.end; ++i) {
+      // A statement is in the passage's language; options in Korean stay options.
+      if (chart && roles[i] == Role::Option && !holds_hangul(lines[i])) roles[i] = Role::Text;
+      if (summary && roles[i] == Role::Label) roles[i] = Role::Text;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList tidy_paper_lines(const QStringList& copied, const TitleTest& is_title, TidyWork* work) {
+  if (!shows_viewer_breaks(copied, read_lines(copied, is_title).roles)) return copied;
+  // A justified line's stretched spaces between words are one space; a blank's run of four and
+  // more stays.
+  static const QRegularExpression stretched(QStringLiteral("(?<=\\S) {2,3}(?=\\S)"));
+  QStringList lines = copied;
+  for (QString& line : lines) line.replace(stretched, QStringLiteral(" "));
+  const ReadLines read = read_lines(lines, is_title);
+  const std::vector<Role>& roles = read.roles;
+  const std::vector<Reach>& items = read.items;
+  const qsizetype n = lines.size();
+  const QSet<QString> words = words_of(lines);
+
+  // What an item needs of its paragraphs: an insertion item's given sentence is a paragraph of its
+  // own, so is a summary item's sentence.
+  std::vector<bool> break_before(n, false);
+  for (const Reach& reach : items) {
+    const qsizetype start = reach.start, end = reach.end;
+    const QString& item = reach.text;
+    // A notice's heading repeats the name its title gives before "에 관한": a line of its own.
+    static const QRegularExpression named(QStringLiteral("^\\d{1,2}\\.\\s*(.+?)\\s*에 관한"));
+    if (const auto m = named.match(lines[start].trimmed()); m.hasMatch()) {
+      for (qsizetype i = start + 1; i < end; ++i) {
+        if (roles[i] != Role::Text || lines[i].trimmed() != m.captured(1)) continue;
+        break_before[i] = true;
+        qsizetype next = i + 1;
+        while (next < end && roles[next] == Role::Blank) ++next;
+        if (next < end) break_before[next] = true;
+        break;
+      }
+    }
     static const QRegularExpression slot(QStringLiteral("\\( ?①"));
     if (item.contains(slot)) {
-      // The given sentence: the first passage text, up to the first line that ends a sentence.
+      // The given sentence: the first passage text, up to the first line that ends a sentence (a
+      // box of its own between blank lines, or run on to the passage).
       for (qsizetype i = start; i < end; ++i) {
         // Korean lines here are the stem as it wraps.
         if (roles[i] != Role::Text || holds_hangul(lines[i])) continue;
         qsizetype j = i;
         while (j < end && (roles[j] == Role::Text || roles[j] == Role::Blank) && !ends_sentence(lines[j])) ++j;
-        if (j + 1 < end) break_before[j + 1] = true;
+        qsizetype next = j + 1;
+        while (next < end && roles[next] == Role::Blank) ++next;
+        if (next < end) break_before[next] = true;
         break;
       }
     }
@@ -288,7 +487,6 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
         break;
       }
     }
-    start = end;
   }
 
   QStringList out;
@@ -313,7 +511,7 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
         }
       }
       if (ends_within) {
-        out.back() += QLatin1Char(' ') + line;
+        append_to(out.back(), QStringLiteral(" "), line, work);
         ++stem_lines;
         continue;
       }
@@ -336,7 +534,15 @@ QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title
       continue;
     }
     QString& prev = out.back();
-    prev = hyphen_split(prev, line) ? join_split_word(prev, line, words) : prev + QLatin1Char(' ') + line;
+    if (hyphen_split(prev, line)) {
+      // The split word is the paragraph's last one: only it meets the line.
+      const qsizetype cut = prev.lastIndexOf(QLatin1Char(' ')) + 1;
+      const QString joined = join_split_word(prev.mid(cut), line, words);
+      prev.truncate(cut);
+      append_to(prev, {}, joined, work);
+    } else {
+      append_to(prev, QStringLiteral(" "), line, work);
+    }
   }
   return out;
 }

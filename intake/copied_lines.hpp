@@ -16,7 +16,9 @@ namespace kestrin::intake {
 // triggers.
 using TitleTest = std::function<bool(const QString&)>;
 
-// Page headers and footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
+// The listening section (its instruction line "1번부터 17번까지는 듣고 답하는 문제입니다. …" or its first
+// item, up to its closing line or the line that opens 18, tables and all), page headers and
+// footers ("4 영어 영역", "영어 영역 5", "영어 영역", the paper's heading
 // "2026학년도 9월 고3 전국연합학력평가 문제지" in its long and short form, the listening section's
 // closing line "이제 듣기 문제는 끝났습니다. …" over as many lines as it wraps), lone page numbers below 18
 // (a lone digit right after a line "정답" without its answer is that answer, and a number that
@@ -32,6 +34,11 @@ QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_ti
 // the result maps each number to its answer as printed (①-⑤ or a digit), empty without a table.
 std::map<int, QChar> take_answer_table(QStringList& lines);
 
+// The work of a tidy join: the characters written into the paragraphs as their lines join.
+struct TidyWork {
+  qsizetype characters_written = 0;
+};
+
 // The paper in its tidy form, one line per paragraph, read from its lines as a whole. A paper that
 // shows no line broken by a viewer (a line going on with a small letter after an open sentence, a
 // word split by a hyphen, a full line going on with a number) is tidy and comes back unchanged.
@@ -39,13 +46,35 @@ std::map<int, QChar> take_answer_table(QStringList& lines);
 // they wrap; an option with its continuation lines; answer, correction and footnote lines; labels
 // ("(A)", "문제1)") and an option header ("(A) (B)", even on two lines); arrows; passage text. Then
 // each run of passage text becomes one paragraph, across blank lines (a column or page break) and
-// words split by a hyphen. A passage keeps a paragraph break only where the item needs one: after
-// an insertion item's given sentence and before a summary item's summary sentence.
-QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title);
+// words split by a hyphen. An item's kind, which its stem tells, says what its marks are: a chart
+// item's ①-⑤ in English mark statements of its passage, a summary's "(A)" and "(B)" stand inside
+// its sentence, wherever a line starts. A passage keeps a paragraph break only where the item needs
+// one: after an insertion item's given sentence (run on or boxed between blank lines), before a
+// summary item's summary sentence, and around a notice's heading (the name its title gives).
+// Runs of two or three spaces that justification stretched are one space. `work`, when given,
+// counts the join's writes.
+QStringList tidy_paper_lines(const QStringList& lines, const TitleTest& is_title, TidyWork* work = nullptr);
 
 // A slot of an insertion item broken at a line end ("real problems. (" / "② ) Studies") put back
 // together: a slot is one mark however the lines break. So is a label inside a sentence ("(" / "A)").
 QString join_broken_slots(const QString& text);
+
+// The exam's stems: each item kind's own (a chart's, a notice's, a summary's, an insertion's, ...),
+// the endings every stem of its kind shares ("… 가장 적절한 것은?") and the delete tool's stem
+// phrases (`phrases`). A stem that starts with a particle ("에 관한 …") follows the title it belongs to.
+QStringList exam_stems(const QStringList& phrases);
+
+// Each stem wrapped over up to four lines joined into one line, as printed: a stem is found by its
+// text with spaces and line breaks ignored, so a Korean word broken inside ("문" / "장은?") meets
+// again without a space, a break between words gets one, and a title wrapped before its particle
+// ("28. Night Sky Photography Workshop" / "에 관한 …") takes it back. A stem already on one line, a
+// title line standing alone above its stem ("38." / "글의 흐름으로 …") and every other line stay.
+QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stems, const TitleTest& is_title);
+
+// Whether the copy's columns stand side by side on each line (as a viewer keeping the page's
+// layout copies it): many lines hold two texts apart by a run of spaces that starts in the same
+// column. Such a copy cannot be read item by item.
+bool columns_side_by_side(const QStringList& lines);
 
 // A stem standing on its own line: a line that starts with one of `stems` (after optional white
 // space, case ignored), or a Korean line ending with "?" or "시오." that holds no "정답" and is no

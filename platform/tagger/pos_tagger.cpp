@@ -191,9 +191,9 @@ class WordIndex {
  public:
   WordIndex() = default;
   WordIndex(std::string_view text, std::size_t capacity) : text_(text) {
-    std::size_t slots = 16;
-    while (slots * 3 < capacity * 4) slots *= 2;
-    allocate(slots);
+    std::size_t slot_count = 16;
+    while (slot_count * 3 < capacity * 4) slot_count *= 2;
+    allocate(slot_count);
   }
 
   // `key` is a view into the text.
@@ -224,10 +224,10 @@ class WordIndex {
   using Free = FreeSlots<Slot>;
   static std::uint64_t hash(std::string_view key) { return key_hash(key); }
   std::string_view key_of(const Slot& s) const { return text_.substr(s.offset - 1, s.length); }
-  void allocate(std::size_t slots) {
-    slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
+  void allocate(std::size_t slot_count) {
+    slots_.reset(static_cast<Slot*>(std::calloc(slot_count, sizeof(Slot))));
     if (!slots_) throw std::bad_alloc();
-    mask_ = slots - 1;
+    mask_ = slot_count - 1;
   }
   Slot& probe(std::string_view key) {
     for (std::size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {

@@ -28,6 +28,6 @@ TEST(ProgramStart, TheProgramStartsWithoutMappingAnyLibraryThatOnlyAFeatureNeeds
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   const std::string listed = startup_libraries_of(program);
   ASSERT_NE(listed.find("libQt6Widgets"), std::string::npos) << "no library list: " << listed;
-  for (const char* feature_library : {"libSDL2", "libpoppler", "libcurl", "libsndfile"})
+  for (const char* feature_library : {"libSDL2", "libpoppler", "libcurl", "libsndfile", "libhunspell"})
     EXPECT_EQ(listed.find(feature_library), std::string::npos) << feature_library << " in\n" << listed;
 }

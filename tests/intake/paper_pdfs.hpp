@@ -1,6 +1,7 @@
 #pragma once
 // The reading paper (reading_paper.txt) and parts of it, set by LibreOffice as the mock tests print
-// them (two justified A4 columns, the paper's heading on every page, page numbers) and copied back
+// them (two justified A4 columns, the paper's heading on every page, page numbers; hyphenated or
+// not, as each document says) and copied back
 // by pdftotext column by column and page by page, as a PDF viewer copies them. Made once per test
 // binary: LibreOffice sets every paper in one run.
 #include <QRegularExpression>
@@ -22,7 +23,19 @@ namespace kestrin::intake {
 struct SetPaper {
   std::string name;
   QString tidy, copied;
+  bool hyphenated = false;  // set with LibreOffice's hyphenation on
 };
+
+// Whether a copy shows a word broken by the typesetter's hyphen at a line end ("ne-" / "glected"),
+// not a compound its tidy form writes so ("ash-" / "covered").
+inline bool shows_hyphenation(const QString& copied, const QString& tidy) {
+  static const QRegularExpression broken(QStringLiteral("([A-Za-z]+)-\\n([a-z]+)"));
+  for (auto it = broken.globalMatch(copied); it.hasNext();) {
+    const auto m = it.next();
+    if (!tidy.contains(m.captured(1) + QLatin1Char('-') + m.captured(2))) return true;
+  }
+  return false;
+}
 
 // The lines of the items numbered `from` to `to` (a set counts by its first number).
 inline QStringList paper_items(const QStringList& paper, int from, int to) {
@@ -86,25 +99,29 @@ class PaperPdfs {
     };
     // Three page settings: narrow columns in small type, wide ones in large type, and between.
     const Setting small{"9pt", 9, 1.5, 0.8}, large{"10.5pt", 10.5, 2.0, 1.0}, middle{"10pt", 10, 2.5, 1.2};
+    // Half of them hyphenated, as the document says: each kind of form and item both ways.
     struct Planned {
       std::string name;
       QStringList set, tidy;
       Setting setting;
+      bool hyphenate;
     };
     std::vector<Planned> plan;
     for (const Setting& s : {small, large, middle})
-      plan.push_back({std::string("full_lines_") + s.key, paper, paper, s});
+      plan.push_back({std::string("full_lines_") + s.key, paper, paper, s, s.size != 10.5});
     plan.push_back({"full_none_10pt", with_answers(paper, PaperAnswers::None), with_answers(paper, PaperAnswers::None),
-                    middle});
-    plan.push_back({"full_table_9pt", with_answer_table(paper), paper, small});
+                    middle, false});
+    plan.push_back({"full_table_9pt", with_answer_table(paper), paper, small, true});
     const struct {
       const char* name;
       int from, to;
     } parts[] = {{"plain", 18, 28},     {"grammar", 29, 30}, {"blank", 31, 34}, {"order", 35, 37},
                  {"insertion", 38, 39}, {"summary", 40, 40}, {"sets", 41, 45}};
+    bool hyphenate = true;
     for (const auto& part : parts) {
       const QStringList items = paper_items(paper, part.from, part.to);
-      plan.push_back({std::string("kind_") + part.name, items, items, large});
+      plan.push_back({std::string("kind_") + part.name, items, items, large, hyphenate});
+      hyphenate = !hyphenate;
     }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Planned& p : plan) {
@@ -114,7 +131,8 @@ class PaperPdfs {
                       {"lines", lines},
                       {"size", p.setting.size},
                       {"margin_cm", p.setting.margin_cm},
-                      {"gap_cm", p.setting.gap_cm}});
+                      {"gap_cm", p.setting.gap_cm},
+                      {"hyphenate", p.hyphenate}});
     }
     const auto json_path = dir_ / "papers.json";
     std::ofstream(json_path) << list.dump();
@@ -146,7 +164,7 @@ class PaperPdfs {
       }
       // A viewer copies a page break as a blank line.
       QString copied = QString::fromStdString(text.out).replace(QChar(0x0C), QStringLiteral("\n\n")).trimmed();
-      papers.push_back({p.name, tidy_lines(p.tidy).join(QLatin1Char('\n')), copied});
+      papers.push_back({p.name, tidy_lines(p.tidy).join(QLatin1Char('\n')), copied, p.hyphenate});
       // KESTRIN_PAPER_DIR keeps the copies for a look.
       if (const QByteArray keep = qgetenv("KESTRIN_PAPER_DIR"); !keep.isEmpty())
         std::ofstream(std::filesystem::path(keep.toStdString()) / (p.name + ".txt")) << copied.toStdString();

@@ -150,5 +150,29 @@ TEST(PassageSplit, TabsInIdsPerMode) {
   EXPECT_EQ(split_passages(text, s).rows[0].id, QStringLiteral("1\t (1)"));
 }
 
+// A filled paper that prints the number and the stem on one line, as the README tells a teacher:
+// 자동 인식 finds no number there (unticking "?" finds only the short stems), 수동 인식 with the
+// item numbers finds every item.
+TEST(PassageSplit, NumbersPrintedWithTheirStemsNeedTheManualRule) {
+  const QString filled = lines({"18. 다음 글의 목적으로 가장 적절한 것은?", "Dear Mr. Kim, we need a room for six weeks.",
+                                "19. 다음 글에 드러난 Jisoo의 심경 변화로 가장 적절한 것은?", "Jisoo's hands would not stop shaking.",
+                                "36. 주어진 글 다음에 이어질 글의 순서로 가장 적절한 것을 고르시오.", "Many think talent decides it."});
+  SplitSettings automatic;
+  EXPECT_EQ(show(split_passages(filled, automatic)), "<not found>");
+  SplitSettings question_unticked;
+  question_unticked.not_question = false;
+  EXPECT_EQ(show(split_passages(filled, question_unticked)),
+            "18. 다음 글의 목적으로 가장 적절한 것은?: Dear Mr. Kim, we need a room for six weeks.\n19. 다음 글에 드러난 "
+            "Jisoo의 심경 변화로 가장 적절한 것은?\nJisoo's hands would not stop shaking.\n36. 주어진 글 다음에 이어질 "
+            "글의 순서로 가장 적절한 것을 고르시오.\nMany think talent decides it. | ");
+  SplitSettings manual;
+  manual.rule = NumberRule::Manual;
+  manual.manual_prefixes = QStringLiteral("18\n19\n36");
+  EXPECT_EQ(show(split_passages(filled, manual)),
+            "18. 다음 글의 목적으로 가장 적절한 것은?: Dear Mr. Kim, we need a room for six weeks. | 19. 다음 글에 드러난 "
+            "Jisoo의 심경 변화로 가장 적절한 것은?: Jisoo's hands would not stop shaking. | 36. 주어진 글 다음에 이어질 "
+            "글의 순서로 가장 적절한 것을 고르시오.: Many think talent decides it. | ");
+}
+
 }  // namespace
 }  // namespace kestrin::intake

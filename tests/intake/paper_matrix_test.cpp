@@ -1,0 +1,146 @@
+// The papers' matrix (paper_matrix.hpp): every copy of every paper, however it was set and
+// whichever viewer copied it, fills through "정답 채우기" word for word like its tidy form, with
+// the same notices and the same items; a side-by-side copy is refused with a warning.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+#include <chrono>
+#include <iostream>
+#include <map>
+
+#include "intake/answer_fill.hpp"
+#include "intake/line_end_hyphens.hpp"
+#include "intake/text_util.hpp"
+#include "paper_matrix.hpp"
+
+namespace kestrin::intake {
+namespace paper_matrix_test {
+
+std::string fill_text(const QString& text) {
+  AnswerFillSettings s;
+  s.unwanted_prefixes = default_unwanted_prefixes();
+  s.unwanted_phrases = default_unwanted_phrases();
+  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
+  const EditOutcome o = fill_answers(text, s);
+  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
+  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
+  return o.text.toStdString();
+}
+
+QStringList words_of(const std::string& s) {
+  return QString::fromStdString(s).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+QStringList title_lines(const std::string& s) {
+  static const QRegularExpression opens(QStringLiteral("^(?:[0-9]{1,2}(?:\\.|\\s|$)|\\[[0-9]{1,2}~)"));
+  QStringList out;
+  for (const QString& line : QString::fromStdString(s).split(QLatin1Char('\n')))
+    if (opens.match(line).hasMatch()) out << line;
+  return out;
+}
+
+// How a copy's fill differs from its tidy form's, or empty when it does not.
+std::string difference(const std::string& tidy, const std::string& copied) {
+  if (copied.rfind("<", 0) == 0) return copied;
+  const QStringList want = words_of(tidy), got = words_of(copied);
+  qsizetype at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  if (at == want.size() && got.size() == want.size()) {
+    if (title_lines(copied) != title_lines(tidy)) return "the same words, other item lines";
+    return {};
+  }
+  return "from word " + std::to_string(at) + " of " + std::to_string(want.size()) + " (copy " +
+         std::to_string(got.size()) + ")\n    tidy:   " +
+         want.mid(std::max<qsizetype>(0, at - 6), 16).join(QLatin1Char(' ')).toStdString() +
+         "\n    copied: " + got.mid(std::max<qsizetype>(0, at - 6), 16).join(QLatin1Char(' ')).toStdString();
+}
+
+// The copies that do not fill like their tidy form yet, by the shape that trips them (each a
+// pattern of copy names, "paper/layout/copier"). A case on this list that fails is reported, not
+// failed; one that passes is reported to be taken off.
+const std::vector<std::pair<const char*, const char*>> kKnown = {
+    {".*/default", "pdftotext's reading order mixes the columns (a line or a paragraph of each in turn)"},
+};
+
+// The words of a text, lower case, hyphenated ones whole: what the paper writes elsewhere.
+QSet<QString> paper_words(const QString& text) {
+  static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}'\\-]*"));
+  QSet<QString> out;
+  for (auto it = word.globalMatch(text); it.hasNext();) out.insert(it.next().captured(0).toLower());
+  return out;
+}
+
+// Each word the copy splits at a line end with a hyphen, joined as answer filling joins it, next to
+// how the tidy form writes it: empty when every one agrees.
+std::string split_words_unlike_the_tidy_form(const PaperCopy& c) {
+  static const QRegularExpression split(QStringLiteral("([\\p{L}\\p{N}]+)-\\n[ \\t]*([\\p{L}]+)"));
+  const QSet<QString> words = paper_words(c.copied);
+  std::string out;
+  for (auto it = split.globalMatch(c.copied); it.hasNext();) {
+    const auto m = it.next();
+    const QString joined = join_split_word(m.captured(1) + QLatin1Char('-'), m.captured(2), words);
+    const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\-])%1(?![\\p{L}\\-])").arg(QRegularExpression::escape(joined)));
+    if (!c.tidy.contains(whole)) out += " " + m.captured(1).toStdString() + "-/" + m.captured(2).toStdString() + " -> " + joined.toStdString() + ";";
+  }
+  return out;
+}
+
+TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsRefused) {
+  const auto started = std::chrono::steady_clock::now();
+  const PaperMatrix matrix;
+  ASSERT_TRUE(matrix.error.empty()) << matrix.error;
+  const auto set = std::chrono::steady_clock::now();
+  // 4 papers x 16 layouts x 3 copiers, a side-by-side copy in 2 and 3 columns each, a wrap each.
+  ASSERT_EQ(matrix.copies.size(), 4u * 16u * 3u + 4u * 2u + 4u);
+  // One run, and one more where LibreOffice's first start after installation left some unset.
+  EXPECT_LE(matrix.office_runs, 2);
+  std::map<std::string, std::string> tidy_fills;
+  int passed = 0;
+  std::vector<std::string> known_failing, known_passing;
+  for (const PaperCopy& c : matrix.copies) {
+    auto& tidy = tidy_fills[c.paper];
+    if (tidy.empty()) tidy = fill_text(c.tidy);
+    // The copy is the viewer's: hyphenated where the document says so, and only there.
+    if (c.copier == "raw") {
+      EXPECT_EQ(shows_hyphenation(c.copied, c.tidy), c.layout.rfind("hyph_", 0) == 0) << c.name;
+    }
+    // Every word split at a line end reads as the tidy form writes it: broken words joined,
+    // compounds keeping their hyphen (where the next line goes on with the same column).
+    if (c.copier == "raw" || c.copier == "mutool") {
+      EXPECT_EQ(split_words_unlike_the_tidy_form(c), "") << c.name;
+    }
+    const std::string copied = fill_text(c.copied);
+    const std::string diff = tidy.rfind("<", 0) == 0 ? "the tidy form: " + tidy
+                             : c.side_by_side
+                                 ? (copied.rfind("<warning>", 0) == 0 ? std::string() : "filled, not refused")
+                                 : difference(tidy, copied);
+    const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](const auto& k) {
+      return QRegularExpression(QStringLiteral("^(?:%1)$").arg(QString::fromUtf8(k.first)))
+          .match(QString::fromStdString(c.name))
+          .hasMatch();
+    });
+    if (diff.empty()) {
+      ++passed;
+      if (known != kKnown.end()) known_passing.push_back(c.name);
+      continue;
+    }
+    if (known != kKnown.end()) {
+      known_failing.push_back(c.name + " (" + known->second + "): " + diff);
+      continue;
+    }
+    ADD_FAILURE() << c.name << ": " << diff;
+  }
+  const auto filled = std::chrono::steady_clock::now();
+  using seconds = std::chrono::duration<double>;
+  std::cout << "paper matrix: " << matrix.copies.size() << " copies, " << passed << " fill like their tidy form, "
+            << known_failing.size() << " known to differ; " << matrix.office_runs << " LibreOffice run(s); set and "
+            << "copied in " << seconds(set - started).count() << " s, filled in " << seconds(filled - set).count()
+            << " s\n";
+  for (const std::string& k : known_failing) std::cout << "  known: " << k << "\n";
+  if (!known_passing.empty())
+    std::cout << "  " << known_passing.size() << " copies of the shapes above fill like their tidy form now\n";
+}
+
+}  // namespace paper_matrix_test
+}  // namespace kestrin::intake
