@@ -38,6 +38,8 @@ TEST(LineEndHyphen, TheDictionaryAndThePaperDecideBreakOrCompound) {
       // The paper writes the word elsewhere: as it writes it.
       {"an e-", "mail", "an e-mail", {QStringLiteral("e-mail")}},
       {"a blue-", "green sea", "a bluegreen sea", {QStringLiteral("bluegreen")}},
+      // A town's name made of two words, "Alden" and "ford": one word where the paper names it again.
+      {"of Alden-", "ford in", "of Aldenford in", {QStringLiteral("aldenford")}},
       // Both forms in the paper: the dictionary decides.
       {"to re-", "cover", "to recover", {QStringLiteral("recover"), QStringLiteral("re-cover")}},
   };

@@ -103,7 +103,9 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
     if (tidy.empty()) tidy = fill_text(c.tidy);
     // The copy is the viewer's: hyphenated where the document says so, and only there.
     if (c.copier == "raw") {
-      EXPECT_EQ(shows_hyphenation(c.copied, c.tidy), c.layout.rfind("hyph_", 0) == 0) << c.name;
+      const bool hyphenated = c.layout.rfind("hyph_", 0) == 0;
+      EXPECT_EQ(shows_hyphenation(c.copied, c.tidy), hyphenated)
+          << c.name << (hyphenated ? ": not hyphenated (is hyphen-en-us installed?)" : ": hyphenated");
     }
     // Every word split at a line end reads as the tidy form writes it: broken words joined,
     // compounds keeping their hyphen (where the next line goes on with the same column).

@@ -54,7 +54,8 @@ TEST(PaperPdf, EachPaperCopiedFromItsPdfFillsLikeItsTidyForm) {
     EXPECT_TRUE(p.copied.contains(QStringLiteral("전국연합학력평가"))) << p.name;
     EXPECT_GT(p.copied.count(QLatin1Char('\n')), p.tidy.count(QLatin1Char('\n')) * 3 / 2) << p.name;
     // Hyphenated where the document says so, and only there, on every machine.
-    EXPECT_EQ(shows_hyphenation(p.copied, p.tidy), p.hyphenated) << p.name;
+    EXPECT_EQ(shows_hyphenation(p.copied, p.tidy), p.hyphenated)
+        << p.name << (p.hyphenated ? ": not hyphenated (is hyphen-en-us installed?)" : ": hyphenated");
     const std::string tidy = fill_text(p.tidy), copied = fill_text(p.copied);
     ASSERT_EQ(tidy.rfind("<", 0), std::string::npos) << p.name << ", the tidy form: " << tidy;
     const QStringList want = words_of(tidy), got = words_of(copied);
