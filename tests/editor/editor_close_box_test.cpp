@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "editor_fixture.hpp"
+#include "next_box.hpp"
 
 namespace kestrin::test {
 namespace {
@@ -129,28 +130,19 @@ TEST_F(EditorCloseBox, TheRealQuestionShowsOverTheEditor) {
   QPointer<QuestionEditorWindow> alive(w);
   type_into_explanation(w, QStringLiteral("\nA line typed."));
   const ChoiceHandler fake = set_choice_handler(nullptr);
-  QString shown;
-  QStringList buttons;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    shown = box->text();
-    for (QAbstractButton* b : box->buttons()) buttons << b->text();
-    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
-      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-      // The editor with the question painted where it stands over it.
-      QPixmap shot = w->grab();
-      QPainter painter(&shot);
-      painter.drawPixmap(box->mapToGlobal(QPoint()) - w->mapToGlobal(QPoint()), box->grab());
-      painter.end();
-      shot.save(QString::fromUtf8(dir) + QStringLiteral("/edit_cell_close_box_question.png"));
-    }
-    QTest::keyClick(box, Qt::Key_Escape);
+  ShownBox shown;
+  read_next_box_then_escape(shown, [w](QMessageBox* box, const QString& dir) {
+    // The editor with the question painted where it stands over it.
+    QPixmap shot = w->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(box->mapToGlobal(QPoint()) - w->mapToGlobal(QPoint()), box->grab());
+    painter.end();
+    shot.save(dir + QStringLiteral("/edit_cell_close_box_question.png"));
   });
   close_box(w);
   set_choice_handler(fake);
-  EXPECT_EQ(shown, QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"));
-  EXPECT_EQ(buttons.size(), 3);
+  EXPECT_EQ(shown.text, QStringLiteral("변경된 내용이 있습니다. 저장하시겠습니까?"));
+  EXPECT_EQ(shown.buttons.size(), 3);
   ASSERT_TRUE(alive);
   EXPECT_EQ(editor(), w);
   EXPECT_TRUE(w->isVisible());

@@ -17,6 +17,7 @@
 #include "shell/ui/file_dialogs.hpp"
 #include "shell/ui/main_frame.hpp"
 #include "passage_editor_fixture.hpp"
+#include "next_box.hpp"
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -154,26 +155,17 @@ TEST_F(PassageEditorClose, TheRealQuestionNamesItsButtonsAndEscapeCancels) {
   type_paper(e);
   split(e);
   const MessageBoxHandler fake = set_message_box_handler(nullptr);
-  QStringList buttons;
-  QString shown;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    shown = box->text();
-    for (QAbstractButton* b : box->buttons()) buttons << b->text();
-    if (const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
-      QCoreApplication::processEvents();
-      e->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor_close_window.png"));
-      box->grab().save(QString::fromUtf8(dir) + QStringLiteral("/passage_editor_close_question.png"));
-    }
-    QTest::keyClick(box, Qt::Key_Escape);
+  ShownBox shown;
+  read_next_box_then_escape(shown, [e](QMessageBox* box, const QString& dir) {
+    e->grab().save(dir + QStringLiteral("/passage_editor_close_window.png"));
+    box->grab().save(dir + QStringLiteral("/passage_editor_close_question.png"));
   });
   QTest::keyClick(e, Qt::Key_Escape);
   QCoreApplication::processEvents();
   set_message_box_handler(fake);
-  EXPECT_EQ(shown, kCloseQuestion);
-  buttons.sort();
-  EXPECT_EQ(buttons, (QStringList{QStringLiteral("닫기"), QStringLiteral("취소")}));
+  EXPECT_EQ(shown.text, kCloseQuestion);
+  shown.buttons.sort();
+  EXPECT_EQ(shown.buttons, (QStringList{QStringLiteral("닫기"), QStringLiteral("취소")}));
   ASSERT_TRUE(alive);
   EXPECT_TRUE(e->isVisible());
   EXPECT_EQ(e->preview().size(), 2);
