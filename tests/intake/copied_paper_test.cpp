@@ -5,25 +5,11 @@
 
 #include "intake/answer_fill.hpp"
 #include "intake/text_util.hpp"
+#include "filled_text.hpp"
 #include "text_lines.hpp"
 
 namespace kestrin::intake {
 namespace copied_paper_test {
-
-AnswerFillSettings settings() {
-  AnswerFillSettings s;
-  s.unwanted_prefixes = default_unwanted_prefixes();
-  s.unwanted_phrases = default_unwanted_phrases();
-  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
-  return s;
-}
-
-std::string filled(const QString& text) {
-  const EditOutcome o = fill_answers(text, settings());
-  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
-  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
-  return o.text.toStdString();
-}
 
 const char* kInsertionStem = "글의 흐름으로 보아, 주어진 문장이 들어가기에 가장 적절한 곳을 고르시오.";
 const char* kVocabularyTitle = "30. 다음 글의 밑줄 친 부분 중, 문맥상 낱말의 쓰임으로 적절하지 않은 것은?";
@@ -224,8 +210,8 @@ TEST(CopiedPaper, EachShapeOfACopyFillsLikeItsTidyForm) {
   // A copy cannot show where the tidy form broke a notice's short lines: the words and the items
   // are what must agree.
   for (const Shape& s : shapes) {
-    EXPECT_EQ(filled(s.tidy), s.expected) << s.name << ", the tidy form";
-    const std::string copied = filled(s.copied);
+    EXPECT_EQ(filled_text(s.tidy), s.expected) << s.name << ", the tidy form";
+    const std::string copied = filled_text(s.copied);
     EXPECT_EQ(words(copied), words(s.expected)) << s.name << ", as copied:\n" << copied;
     if (s.line_by_line) {
       EXPECT_EQ(copied, s.expected) << s.name << ", as copied, line by line";
@@ -242,7 +228,7 @@ TEST(CopiedPaper, ATidyPaperWithAListLineStartingWithAFigureStaysAsWritten) {
        "Entries close on 30 April.", "① 상품은 두 가지이다.", "② 4월 30일에 마감한다.", "정답 ①",
        "18. 다음 글의 목적으로 가장 적절한 것은?", "Dear members,", "Our meeting moves to the library from next week.",
        "See you there,", "Hannah", "① 장소 변경을 알리려고", "② 회원을 모집하려고", "정답 ①"});
-  EXPECT_EQ(filled(paper),
+  EXPECT_EQ(filled_text(paper),
             "27. Riverside Science Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?\nRiverside Science Fair\nShow us "
             "what you have built!\nPrizes\n1st place: a 3D printer\n2nd place: a telescope\nEntries close on 30 "
             "April.\n18. 다음 글의 목적으로 가장 적절한 것은?\nDear members,\nOur meeting moves to the library from next "
@@ -251,7 +237,7 @@ TEST(CopiedPaper, ATidyPaperWithAListLineStartingWithAFigureStaysAsWritten) {
 
 // A warning that stops the run names the line that made the item it could not tell apart.
 TEST(CopiedPaper, AWarningNamesTheLineThatCausedIt) {
-  const std::string got = filled(lines(
+  const std::string got = filled_text(lines(
       {"Riverside High School spring reading practice, second week", "A passage with ___ and more words in it.",
        "① a", "② b", "Another ( ① ) passage here.", "정답 1"}));
   EXPECT_EQ(got.rfind("<warning> 제목이 없는 채로 2개 이상의 문제가 인식되었습니다.", 0), 0u) << got;

@@ -21,21 +21,7 @@ namespace paper_matrix_window {
 
 using intake::PassageEditor;
 
-class PaperMatrixWindowTest : public PassageEditorWindowFixture {
- protected:
-  // Pastes the text, runs "정답 채우기", splits by the item numbers (수동 인식) and imports the
-  // rows or closes the window; gives the preview's rows.
-  intake::PreviewRows fill_split(const QString& text, const QStringList& numbers, bool import, const QString& shot) {
-    PassageEditor* e = open_editor();
-    if (!e) return {};
-    paste_and_fill_answers(e, text);
-    e->side_tabs()->setCurrentIndex(0);
-    click(e->rule_radio(2));
-    e->manual_number_box()->setFocus();
-    e->manual_number_box()->setPlainText(numbers.join(QLatin1Char('\n')));
-    return split_then_import_or_close(e, import, shot);
-  }
-};
+using PaperMatrixWindowTest = PassageEditorWindowFixture;
 
 TEST_F(PaperMatrixWindowTest, AHyphenatedThreeColumnFullPaperCopiedByMupdfAndPdftotextImportsItsTidyFormsPassages) {
   const intake::PaperMatrix matrix([](const std::string& paper, const intake::PaperLayout& l) {

@@ -16,34 +16,11 @@
 #include "shell_fixture.hpp"
 #include "workbook_fixture.hpp"
 #include "intake/text_util.hpp"
+#include "filled_text.hpp"
 #include "paper_pdfs.hpp"
 
 namespace kestrin::intake {
 namespace paper_pdf_test {
-
-std::string fill_text(const QString& text) {
-  AnswerFillSettings s;
-  s.unwanted_prefixes = default_unwanted_prefixes();
-  s.unwanted_phrases = default_unwanted_phrases();
-  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
-  const EditOutcome o = fill_answers(text, s);
-  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
-  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
-  return o.text.toStdString();
-}
-
-QStringList words_of(const std::string& s) {
-  return QString::fromStdString(s).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-// The lines that open an item, as the split reads them.
-QStringList title_lines(const std::string& s) {
-  static const QRegularExpression opens(QStringLiteral("^(?:[0-9]{2}(?:\\.|\\s|$)|\\[[0-9]{2}~)"));
-  QStringList out;
-  for (const QString& line : QString::fromStdString(s).split(QLatin1Char('\n')))
-    if (opens.match(line).hasMatch()) out << line;
-  return out;
-}
 
 TEST(PaperPdf, EachPaperCopiedFromItsPdfFillsLikeItsTidyForm) {
   const PaperPdfs& pdfs = PaperPdfs::get();
@@ -56,7 +33,7 @@ TEST(PaperPdf, EachPaperCopiedFromItsPdfFillsLikeItsTidyForm) {
     // Hyphenated where the document says so, and only there, on every machine.
     EXPECT_EQ(shows_hyphenation(p.copied, p.tidy), p.hyphenated)
         << p.name << (p.hyphenated ? ": not hyphenated (is hyphen-en-us installed?)" : ": hyphenated");
-    const std::string tidy = fill_text(p.tidy), copied = fill_text(p.copied);
+    const std::string tidy = filled_text(p.tidy), copied = filled_text(p.copied);
     ASSERT_EQ(tidy.rfind("<", 0), std::string::npos) << p.name << ", the tidy form: " << tidy;
     const QStringList want = words_of(tidy), got = words_of(copied);
     // The first word that differs, with what stands around it, says more than the whole texts.
@@ -79,21 +56,7 @@ namespace paper_pdf_window {
 
 using intake::PassageEditor;
 
-class PaperPdfWindowTest : public PassageEditorWindowFixture {
- protected:
-  // Pastes the text through the clipboard, runs "정답 채우기", splits by the item numbers (수동
-  // 인식) and imports the rows, or closes the window; gives the preview's rows.
-  intake::PreviewRows fill_split(const QString& text, const QStringList& numbers, bool import, const QString& shot) {
-    PassageEditor* e = open_editor();
-    if (!e) return {};
-    paste_and_fill_answers(e, text);
-    e->side_tabs()->setCurrentIndex(0);
-    click(e->rule_radio(2));
-    e->manual_number_box()->setFocus();
-    e->manual_number_box()->setPlainText(numbers.join(QLatin1Char('\n')));
-    return split_then_import_or_close(e, import, shot);
-  }
-};
+using PaperPdfWindowTest = PassageEditorWindowFixture;
 
 QString words(const QString& s) { return s.simplified(); }
 
