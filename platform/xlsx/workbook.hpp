@@ -467,6 +467,12 @@ class Workbook {
   // with only_with_value, only in cells that hold a value.
   Status wrap_cells(std::string_view sheet, int first_column, int last_column, bool only_with_value);
 
+  // A stamp of a sheet's part as the file holds it, as opened or last saved: its CRC-32 and its
+  // sizes, as the package's directory gives them (a part whose bytes change changes its stamp, as
+  // nearly surely as its CRC does). Nullopt for a sheet that does not exist, one changed in memory
+  // since, or one the directory does not describe (a part read another way). Reads nothing.
+  std::optional<std::uint64_t> sheet_stamp(std::string_view sheet) const;
+
   // True when something changed since the last open or save.
   bool modified() const;
   // Whether a save can copy the parts it does not change: NotXlsx for a package whose zip directory

@@ -234,13 +234,30 @@ print(json.dumps(out, ensure_ascii=False))
 // one of every feature that names rows (a table, validations, a conditional format, a merge, a
 // hyperlink, a note, the print area, a defined name, formulas of every kind here and on "Other",
 // a single-cell and a two-cell array, two pictures, rows of other heights, a hidden row, an outline
-// group); the script says where each stands. With sortable, the two-cell array is left out. With
+// group); the script says where each stands. With sortable, the two-cell array and the merge over
+// several rows are left out (merged keeps the merge, for moves). With
 // sheet_only, nothing outside the sheet names its rows (no sheet Other, no defined names, no print
 // area), so its row changes keep their undo states.
 inline constexpr const char* kRowFeaturesSheet = "빈칸추론_Normal";
-inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false, bool sortable = false) {
+inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false, bool sortable = false,
+                                   bool merged = false) {
   std::vector<std::string> argv{test::kSystemPython, fixture("row_features_book.py").string(), file.string()};
   if (sheet_only) argv.push_back("sheet-only");
+  if (sortable) argv.push_back("sortable");
+  if (sortable && merged) argv.push_back("merged");
+  const auto r = test::run_command(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// The question workbook of tests/data/xlsx/undo_holders_book.py: its first sheet `sheet` is held
+// from everywhere a row range can be held (a chart's series, a pivot cache's source, a pivot
+// table's place, a what-if data table, arrays over several rows and of one cell, a dynamic-array
+// cell, styled empty cells, a merge of two rows, a formula naming the sheet); the script says
+// where each stands. With sortable, rows 7 and 8 (the merge's) hold P-8 and P-7 in A and E2:E3
+// numbers, not the array over two rows, which refuses every sort.
+inline void make_undo_holders_book(const std::filesystem::path& file, const std::string& sheet = "대기열",
+                                   bool sortable = false) {
+  std::vector<std::string> argv{test::kSystemPython, fixture("undo_holders_book.py").string(), file.string(), sheet};
   if (sortable) argv.push_back("sortable");
   const auto r = test::run_command(argv);
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -100,13 +100,14 @@ class RowMovesWindowTest : public test::MainWindowFixture {
   }
 };
 
-// 위로 이동, 아래로 이동, a drag, both sorts and 행 삭제, each in the shown window: every formula
+// 위로 이동, 아래로 이동, a drag, 오름차순 정렬 and 행 삭제, each in the shown window: every formula
 // of both sheets computes what it computes after LibreOffice's own operation, and every feature
 // openpyxl reads (the validation, the merge, the print area, the name, the chart's series, the
 // rows' heights, the formulas as written) stands where LibreOffice puts it, but where LibreOffice
 // copies the chart anchored in a moved row (its sheet then holds the chart twice; ours moves it).
 // Control-Z pressed in the table then gives back the file as it was: the same features and the
-// same computed cells as before the change.
+// same computed cells as before the change. 내림차순 정렬, which would swap the rows of the merge
+// Z5:Z6, is refused as LibreOffice's own sort refuses it, and leaves the file as it was.
 TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive) {
   if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   using Op = test::OfficeRowJob::Op;
@@ -117,6 +118,9 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     std::function<void(MainFrame&)> ours;
     test::OfficeRowJob theirs;  // in and out are filled in
     bool chart_twice = false;  // LibreOffice copies the chart anchored in the moved row 2
+    // Refused, as LibreOffice's own sort refuses a range holding a merge over several rows (the
+    // merge Z5:Z6, whose rows the sort would swap): a box says why and the file stays as it was.
+    const char* refused = nullptr;
   };
   auto drag_onto = [](int target) { return [target](MainFrame& f) { test::drop_selection_onto(f, target); }; };
   const Case cases[] = {
@@ -125,7 +129,8 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
        true},
       {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}, true},
       {"오름차순 정렬", -1, [](MainFrame& f) { f.sort_ascend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, false}},
-      {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}},
+      {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}, false,
+       "병합된 셀 Z5:Z6의 행은 정렬할 수 없습니다"},
       {"행 삭제 of P-3", 2, [](MainFrame& f) { f.delete_row(); }, {{}, {}, kRwSheet, Op::Delete, 3, 1}},
   };
   std::vector<test::OfficeRowJob> office;
@@ -164,10 +169,18 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     ASSERT_EQ(frame->table_rows().at(0).at(0), "P-1");
     const auto rows_before = frame->table_rows();
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
+    boxes.clear();
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
     changed.push_back(home / ("changed" + std::to_string(i) + ".xlsx"));
     fs::copy_file(ours[i], changed.back());
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes.front().text.toStdString().find(c.refused), std::string::npos) << boxes.front().text.toStdString();
+      EXPECT_EQ(frame->table_rows(), rows_before);
+      EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before);
+      continue;
+    }
 
     json my_features = xlsx::testing::row_features(ours[i], kRwSheet);
     json their_features = xlsx::testing::row_features(office[i].out, kRwSheet);
@@ -199,7 +212,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   for (std::size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].what);
     const auto& mine = computed[i];
-    const auto& theirs = computed[n + i];
+    const auto& theirs = cases[i].refused ? computed_before : computed[n + i];
     for (const auto& [sheet, cells] : theirs) {
       ASSERT_NE(cells, "<missing>") << sheet;
       EXPECT_EQ(mine.at(sheet), cells) << sheet;

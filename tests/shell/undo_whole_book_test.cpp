@@ -28,6 +28,7 @@ using nlohmann::json;
 namespace {
 
 const char* kWbSheet = "빈칸추론_Normal";
+const char* kQueue = "대기열";
 
 // Every part of the package, XML in its canonical form (other parts as their bytes' length and
 // hash; a worksheet without its <dimension>, the hint of the used range every save writes anew;
@@ -190,14 +191,15 @@ class UndoWholeBook : public ToolsFixture {
   // Each change on a fresh copy of the book `make` builds: the file changes, Control-Z (once per
   // state) gives it back canonically whole, Control-Shift-Z makes the change again exactly, and
   // Control-Z gives it back again. No box appears.
-  void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases) {
+  void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases,
+                   const char* sheet = kWbSheet) {
     int n = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const fs::path file = dir / ("whole-" + std::to_string(++n) + ".xlsx");
       make(file);
       open(file);
-      show(kWbSheet);
+      show(sheet);
       frame->undo_manager().clear();
       const json before = wb_read(file);
       const std::vector<std::string> ids = table_ids();
@@ -386,4 +388,86 @@ TEST_F(UndoWholeBook, RowChangesOnTheSheetWithEveryFeatureUndoToTheWholeFile) {
                      f.cut_row();
                    }},
               });
+}
+
+// The queue sheet held from everywhere a row range can be held (tests/data/xlsx/undo_holders_book.py):
+// a chart over C1:C4 and a pivot cache over A1:C5 that a move takes a row from, the arrays
+// E2:E3, F1 and F3 that a drag carries, the dynamic-array cell G6, the styled empty cells of row
+// 5, the pivot table at L10:M13 and the data table P11:P13 below the rows. Every change and its
+// Control-Z, each on a fresh copy.
+TEST_F(UndoWholeBook, RowChangesUnderEveryHolderOfARowRangeUndoToTheWholeFile) {
+  MainFrame& f = *frame;
+  auto select = [&](int row) { f.select_rows({row}, row); };
+  check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file); },
+              {
+                  {"아래로 이동 of P-4, the last row of the chart's series",
+                   [&](UndoWholeBook&) {
+                     select(3);
+                     f.move_row_down();
+                   }},
+                  {"위로 이동 of P-5, the last row of the pivot cache's source",
+                   [&](UndoWholeBook&) {
+                     select(4);
+                     f.move_row_up();
+                   }},
+                  {"a drag of P-4 onto P-2: the arrays move down a row", [&](UndoWholeBook& t) { t.drag_row(3, 1); }},
+                  {"행 삭제 of P-1, above every array", [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
+                  {"행 삭제 of P-5 and its styled empty cells", [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
+                  {"행 삭제 of P-6, the dynamic-array cell's row", [&](UndoWholeBook& t) { delete_rows(t, f, {5}); }},
+                  {"행 삽입 (위) above P-2",
+                   [&](UndoWholeBook&) {
+                     select(1);
+                     f.insert_row_above();
+                   }},
+                  {"행 잘라내기 of P-7",
+                   [&](UndoWholeBook&) {
+                     select(6);
+                     f.cut_row();
+                   }},
+              },
+              kQueue);
+}
+
+// A workbook whose first sheet is Sheet1 and whose formulas name it (D2 =Sheet1!C2): the open
+// renames the sheet to 대기열 and rewrites D2. The first row change after the open is made, with no
+// box, and Control-Z gives back the file as the open left it.
+TEST_F(UndoWholeBook, TheFirstRowChangeAfterTheOpenRenamedTheSheetInItsFormulasIsMadeWithoutAWarning) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file, "Sheet1"); },
+              {
+                  {"행 삭제 of P-1", [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
+                  {"위로 이동 of P-5",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({4}, 4);
+                     f.move_row_up();
+                   }},
+              },
+              kQueue);
+}
+
+// Both sorts of a sheet holding a merge of two rows (J7:J8, "머리글" in J7; P-8 above P-7, so
+// the ascending sort too would swap the merge's rows) are refused in Korean,
+// naming the merge, as the moves that would cut it are; the file and the table stay as they were,
+// so no value comes to stand in a cell the merge covers.
+TEST_F(UndoWholeBook, SortsOverAMergeOfTwoRowsAreRefusedAndLeaveTheFileAsItWas) {
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "내림차순 정렬" : "오름차순 정렬");
+    const fs::path file = dir / (descending ? "merge-descending.xlsx" : "merge-ascending.xlsx");
+    xlsx::testing::make_undo_holders_book(file, kQueue, /*sortable=*/true);
+    open(file);
+    show(kQueue);
+    frame->undo_manager().clear();
+    const json before = wb_read(file);
+    const std::vector<std::string> ids = table_ids();
+    boxes.clear();
+    descending ? frame->sort_descend() : frame->sort_ascend();
+    shot(descending ? "sort-refused-descending" : "sort-refused-ascending");
+    ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(QStringLiteral("병합된 셀 J7:J8"))) << boxes.front().text.toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(QStringLiteral("정렬할 수 없습니다"))) << boxes.front().text.toStdString();
+    EXPECT_EQ(wb_differences(before, wb_read(file)), "");
+    EXPECT_EQ(table_ids(), ids);
+    EXPECT_TRUE(frame->undo_manager().undo_stack().empty());
+    boxes.clear();
+  }
 }
