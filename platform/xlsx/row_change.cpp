@@ -638,10 +638,11 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
             return "배열 수식의 일부만 바꿀 수 없습니다: " + range_text(a) + "의 행 순서가 바뀌게 됩니다.";
       // A merge over several rows shows its first cell alone: rows sorted through it would hide
       // the value its first row brings and show another row's in its place. Spreadsheet programs
-      // refuse to sort a range holding one, and so does this.
+      // refuse to sort a range holding one; this refuses a reorder that moves any of its rows.
       for (const Range& m : whole.merges)
-        if (m.r1 != m.r2 && m.r1 <= last && m.r2 >= first)
-          return "병합된 셀 " + range_text(m) + "의 행은 정렬할 수 없습니다. 병합을 풀고 다시 정렬하세요.";
+        for (int r = std::max(m.r1, first); m.r1 != m.r2 && r <= std::min(m.r2, last); ++r)
+          if (change.row_after(r) != r)
+            return "병합된 셀 " + range_text(m) + "의 행은 정렬할 수 없습니다. 병합을 풀고 다시 정렬하세요.";
       continue;  // a reorder moves no array or table of several rows
     }
     for (const Range& a : whole.arrays) {

@@ -108,8 +108,8 @@ struct WholeRanges {
 };
 // The message that refuses the first change (applied in order) that would cut an array formula's
 // range or delete a table's header row without the whole table, or, by a move, would cut a merge
-// over several rows or take a table's or the autofilter's header row out of it; nullopt when none
-// would.
+// over several rows or take a table's or the autofilter's header row out of it, or, by a reorder,
+// would move a row of a merge over several rows; nullopt when none would.
 std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes);
 
 // The row-anchored features of a worksheet part (not its cells) after a change of its rows:
