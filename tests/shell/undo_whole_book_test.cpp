@@ -136,15 +136,19 @@ class UndoWholeBook : public ToolsFixture {
   // Each change on a fresh copy of the book `make` builds: the file changes, Control-Z (once per
   // state) gives it back canonically whole, Control-Shift-Z makes the change again exactly, and
   // Control-Z gives it back again. No box appears.
+  // With as_opened, the table shows the sheet as the open left it (the first sheet), not read again.
   void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases,
-                   const char* sheet = kWbSheet) {
+                   const char* sheet = kWbSheet, bool as_opened = false) {
     int n = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const fs::path file = dir / ("whole-" + std::to_string(++n) + ".xlsx");
       make(file);
       open(file);
-      show(sheet);
+      if (as_opened)
+        ASSERT_EQ(frame->get_sheetname().toStdString(), sheet);
+      else
+        show(sheet);
       frame->undo_manager().clear();
       const json before = wb_read(file);
       const std::vector<std::string> ids = table_ids();
@@ -374,8 +378,8 @@ TEST_F(UndoWholeBook, RowChangesUnderEveryHolderOfARowRangeUndoToTheWholeFile) {
 }
 
 // A workbook whose first sheet is Sheet1 and whose formulas name it (D2 =Sheet1!C2): the open
-// renames the sheet to 대기열 and rewrites D2. The first row change after the open is made, with no
-// box, and Control-Z gives back the file as the open left it.
+// renames the sheet to 대기열 and rewrites D2. The first row change after the open, on the rows the
+// open showed, is made with no box, and Control-Z gives back the file as the open left it.
 TEST_F(UndoWholeBook, TheFirstRowChangeAfterTheOpenRenamedTheSheetInItsFormulasIsMadeWithoutAWarning) {
   MainFrame& f = *frame;
   check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file, "Sheet1"); },
@@ -387,7 +391,7 @@ TEST_F(UndoWholeBook, TheFirstRowChangeAfterTheOpenRenamedTheSheetInItsFormulasI
                      f.move_row_up();
                    }},
               },
-              kQueue);
+              kQueue, /*as_opened=*/true);
 }
 
 // Both sorts of a sheet holding a merge of two rows (J7:J8, "머리글" in J7; P-8 above P-7, so
