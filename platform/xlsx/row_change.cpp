@@ -636,6 +636,13 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
         for (int r = std::max(a.r1, first); a.r1 != a.r2 && r <= std::min(a.r2, last); ++r)
           if (change.row_after(r) != r)
             return "배열 수식의 일부만 바꿀 수 없습니다: " + range_text(a) + "의 행 순서가 바뀌게 됩니다.";
+      // A merge over several rows shows its first cell alone: rows sorted through it would hide
+      // the value its first row brings and show another row's in its place. Spreadsheet programs
+      // refuse to sort a range holding one; this refuses a reorder that moves any of its rows.
+      for (const Range& m : whole.merges)
+        for (int r = std::max(m.r1, first); m.r1 != m.r2 && r <= std::min(m.r2, last); ++r)
+          if (change.row_after(r) != r)
+            return "병합된 셀 " + range_text(m) + "의 행은 정렬할 수 없습니다. 병합을 풀고 다시 정렬하세요.";
       continue;  // a reorder moves no array or table of several rows
     }
     for (const Range& a : whole.arrays) {
@@ -922,13 +929,22 @@ bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change) {
   for (pugi::xml_node r = sheet_data.first_child(); r; r = r.next_sibling())
     for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
       pugi::xml_node f = child(c, "f");
-      if (!f || std::string_view(f.attribute("t").value()) != "array") continue;
-      pugi::xml_attribute ref = f.attribute("ref");
-      if (!ref) continue;
-      auto now = follow_range(ref.value(), change);
-      if (!now || *now == ref.value()) continue;  // a range that goes goes with its cells
-      ref.set_value(now->c_str());
-      changed = true;
+      const std::string_view type = f ? f.attribute("t").value() : "";
+      if (type != "array" && type != "dataTable") continue;
+      auto follow = [&](pugi::xml_attribute a) {
+        if (!a) return;
+        auto now = follow_range(a.value(), change);
+        if (!now || *now == a.value()) return;  // a range that goes goes with its cells
+        a.set_value(now->c_str());
+        changed = true;
+      };
+      follow(f.attribute("ref"));
+      // A what-if data table's input cells are references as a formula's are: a sort leaves them
+      // on their places, every other change carries them with their cells.
+      if (type == "dataTable" && change.kind != RowChange::Kind::Reorder) {
+        follow(f.attribute("r1"));
+        follow(f.attribute("r2"));
+      }
     }
   return changed;
 }
@@ -957,6 +973,17 @@ void collect_table(pugi::xml_node table, WholeRanges& whole) {
   const auto header_rows = header ? parse_int(header.value()) : std::optional<int>(1);
   const char* name = table.attribute("displayName").value();
   whole.tables.push_back({*name ? name : table.attribute("name").value(), *range, header_rows.value_or(1)});
+}
+
+bool follow_in_pivot_table(pugi::xml_node pivot, const RowChange& change) {
+  // Its place on the sheet moves with its cells; a place whose rows all go stays where it was,
+  // as the part cannot lose its place (its cells went with their rows).
+  pugi::xml_attribute ref = child(pivot, "location").attribute("ref");
+  if (!ref) return false;
+  auto now = follow_range(ref.value(), change);
+  if (!now || *now == ref.value()) return false;
+  ref.set_value(now->c_str());
+  return true;
 }
 
 Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChange& change) {
@@ -1472,7 +1499,9 @@ std::vector<std::pair<std::string, std::string>> round_trip_outside(OutsidePart 
   for (pugi::xml_node f : outside_formulas(kind, root)) {
     pugi::xml_document scratch;
     pugi::xml_node copy = scratch.append_copy(f);
-    if (!follow_outside_element(kind, copy, sheet, changed_sheet, change)) continue;
+    // One the change leaves as it is may still be changed by the opposite change: a move of a row
+    // from below a range's end into it leaves the range, and the move back takes a row off it.
+    follow_outside_element(kind, copy, sheet, changed_sheet, change);
     follow_outside_element(kind, copy, sheet, changed_sheet, back);
     std::string stored = serialise_node(f), after = serialise_node(copy);
     if (after != stored) out.emplace_back(std::move(stored), std::move(after));
@@ -1574,7 +1603,8 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
   pugi::xml_document scratch;
   pugi::xml_node root, copies;
   std::vector<std::string_view> chain;  // the local names from below the part's root down to `list`
-  if (kind == FeaturePart::Table) {
+  const bool whole_root = kind == FeaturePart::Table || kind == FeaturePart::PivotTable;
+  if (whole_root) {
     originals.push_back(list);
     root = copies = scratch.append_copy(list);
     root.append_attribute(kTag).set_value(0);
@@ -1616,6 +1646,9 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
       case FeaturePart::Vml:
         follow_in_vml(root, c);
         break;
+      case FeaturePart::PivotTable:
+        follow_in_pivot_table(root, c);
+        break;
       case FeaturePart::Drawing: {
         const RowHeights* was = heights ? (forth ? heights : &*changed_heights) : nullptr;
         const RowHeights* now = heights ? (forth ? &*changed_heights : heights) : nullptr;
@@ -1633,11 +1666,10 @@ std::vector<std::pair<std::size_t, std::string>> round_trip(FeaturePart kind, pu
   std::vector<std::string> left(originals.size());
   if (!table_gone) {
     // An updater may drop an emptied list: what is left stands in the list of that name, if any.
-    pugi::xml_node now = kind == FeaturePart::Table ? copies : root;
+    pugi::xml_node now = whole_root ? copies : root;
     for (std::string_view name : chain) now = child(now, name);
-    std::vector<pugi::xml_node> survivors = kind == FeaturePart::Table ? std::vector<pugi::xml_node>{now}
-                                                                       : std::vector<pugi::xml_node>{};
-    if (kind != FeaturePart::Table)
+    std::vector<pugi::xml_node> survivors = whole_root ? std::vector<pugi::xml_node>{now} : std::vector<pugi::xml_node>{};
+    if (!whole_root)
       for (pugi::xml_node e = now.first_child(); e; e = e.next_sibling())
         if (e.attribute(kTag)) survivors.push_back(e);
     for (pugi::xml_node e : survivors) {

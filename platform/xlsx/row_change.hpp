@@ -108,8 +108,8 @@ struct WholeRanges {
 };
 // The message that refuses the first change (applied in order) that would cut an array formula's
 // range or delete a table's header row without the whole table, or, by a move, would cut a merge
-// over several rows or take a table's or the autofilter's header row out of it; nullopt when none
-// would.
+// over several rows or take a table's or the autofilter's header row out of it, or, by a reorder,
+// would move a row of a merge over several rows; nullopt when none would.
 std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChange>& changes);
 
 // The row-anchored features of a worksheet part (not its cells) after a change of its rows:
@@ -122,7 +122,8 @@ std::optional<std::string> refusal(WholeRanges whole, const std::vector<RowChang
 bool follow_in_worksheet(pugi::xml_node worksheet, std::string_view sheet, const RowChange& change);
 // Sets a list's counts (its `count`, and a list of breaks' `manualBreakCount`) to what it holds.
 void recount(pugi::xml_node list);
-// The ranges of the array formulas among the cells (<f t="array" ref>) after the change.
+// The ranges of the array formulas among the cells (<f t="array" ref>) and of the what-if data
+// tables (<f t="dataTable" ref>, with their input cells r1 and r2) after the change.
 bool follow_array_ranges(pugi::xml_node sheet_data, const RowChange& change);
 // The array formula ranges and tables' ranges a sheet holds, for refusal().
 void collect_arrays(pugi::xml_node sheet_data, WholeRanges& whole);
@@ -147,6 +148,9 @@ bool move_rows(pugi::xml_node sheet_data, std::string_view sheet, const RowChang
 bool inserts_like(pugi::xml_node row);
 
 enum class Fate { Same, Changed, Gone };
+// A pivot table's definition: its place on the sheet (<location ref>) after the change, as its
+// cells move. True when it changed.
+bool follow_in_pivot_table(pugi::xml_node pivot, const RowChange& change);
 // A table part (its range, autofilter, sort state and column formulas) after the change.
 Fate follow_in_table(pugi::xml_node table, std::string_view sheet, const RowChange& change);
 // Notes: a comments part (each comment's cell) and a VML drawing (each note's anchor); a note of
@@ -254,7 +258,7 @@ void add_table_part(pugi::xml_node list, std::string_view prefix, std::string_vi
 pugi::xml_node list_at(pugi::xml_node root, std::string_view container);
 
 // The kinds of part whose elements name rows, each with its updater above.
-enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing };
+enum class FeaturePart { Worksheet, Table, Comments, Vml, Drawing, PivotTable };
 // The feature elements named `element` (any element: "") among the children of `list` (of a part
 // of this kind: a list element, or the part's root; for a table, `list` is the table itself), as
 // their updater leaves them after `change` and then the opposite change, worked on copies in a

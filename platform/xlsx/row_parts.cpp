@@ -400,7 +400,8 @@ struct RowWalk {
     std::set<std::string> gone_ids;
     std::vector<std::string> gone_parts;
     for (const SheetPart& p : parts) {
-      const bool known = p.kind == "table" || p.kind == "comments" || p.kind == "vmlDrawing" || p.kind == "drawing";
+      const bool known = p.kind == "table" || p.kind == "comments" || p.kind == "vmlDrawing" || p.kind == "drawing" ||
+                         p.kind == "pivotTable";
       if (!known) continue;
       XmlPart* part = nullptr;
       // A part that does not parse (a drawing in a dialect of its own) stays as it is.
@@ -415,6 +416,8 @@ struct RowWalk {
           continue;
         }
         changed = fate == Fate::Changed;
+      } else if (p.kind == "pivotTable") {
+        changed = follow_in_pivot_table(top, change);
       } else if (p.kind == "comments") {
         changed = follow_in_comments(top, change);
       } else if (p.kind == "vmlDrawing") {
@@ -527,7 +530,7 @@ struct RowWalk {
       const auto lost = round_trip(kind, list, element, name, change, kind == FeaturePart::Drawing ? heights : nullptr);
       if (lost.empty()) return;
       std::vector<pugi::xml_node> elements;
-      if (kind == FeaturePart::Table) {
+      if (kind == FeaturePart::Table || kind == FeaturePart::PivotTable) {
         elements.push_back(list);
       } else {
         for (pugi::xml_node e = list.first_child(); e; e = e.next_sibling())
@@ -583,13 +586,17 @@ struct RowWalk {
     if (!s) return s;
     for (const SheetPart& p : parts) {
       XmlPart* part = nullptr;
-      if (p.kind != "table" && p.kind != "comments" && p.kind != "vmlDrawing" && p.kind != "drawing") continue;
+      if (p.kind != "table" && p.kind != "comments" && p.kind != "vmlDrawing" && p.kind != "drawing" &&
+          p.kind != "pivotTable")
+        continue;
       if (!package.load_part(p.part, part, false) || !part) continue;
       pugi::xml_node top = part->doc.document_element();
       if (p.kind == "table") {
         const std::size_t before = out.size();
         take_children(FeaturePart::Table, p.part, top, ".", "");
         if (out.size() > before && out.back().after.empty()) keep_whole_part(p, out.back());
+      } else if (p.kind == "pivotTable") {
+        take_children(FeaturePart::PivotTable, p.part, top, ".", "");
       } else if (p.kind == "comments") {
         take_children(FeaturePart::Comments, p.part, child(top, "commentList"), "commentList", "comment");
       } else if (p.kind == "vmlDrawing") {

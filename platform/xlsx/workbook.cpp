@@ -2639,6 +2639,21 @@ Status Workbook::wrap_cells(std::string_view sheet, int first_column, int last_c
   });
 }
 
+std::optional<std::uint64_t> Workbook::sheet_stamp(std::string_view sheet) const {
+  if (!impl_) return std::nullopt;
+  auto index = impl_->find_sheet(sheet);
+  if (!index) return std::nullopt;
+  const SheetInfo& info = impl_->sheets[std::size_t(*index)];
+  if (info.xml && info.xml->dirty) return std::nullopt;
+  auto entry = impl_->zip.find(info.part);
+  if (!entry) return std::nullopt;
+  const ZipEntry& e = impl_->zip.entries()[*entry];
+  if (!e.stored.located) return std::nullopt;
+  // The CRC in the low half, the sizes mixed into the high half.
+  const std::uint64_t sizes = (e.size * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(e.stored.bytes.size()) << 1);
+  return (sizes & 0xFFFFFFFF00000000ull) | e.stored.crc;
+}
+
 bool Workbook::modified() const { return impl_ && impl_->modified; }
 
 Status Workbook::can_save() const {

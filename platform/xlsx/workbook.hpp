@@ -206,7 +206,9 @@ struct WriteArea {
 // spans several rows (a table, a range over several rows, a chart's series, a chart, a defined name) stays
 // as it is, and so do the rows' heights and outline levels and every reference from elsewhere into
 // the rows, as a spreadsheet program's sort leaves them. A validation keeps its formula as
-// written, as such a program's sort keeps it.
+// written, as such a program's sort keeps it. A merge over several rows refuses a reorder of any
+// of its rows (a row sorted into it would show its value in a covered cell), as a spreadsheet
+// program refuses to sort a range holding one.
 //
 // A move (up, down, a drag) cuts a block of rows and inserts it elsewhere, as a spreadsheet
 // program's cut and insert of whole rows: the rows between move over to make room. The cells move
@@ -451,7 +453,8 @@ class Workbook {
   // reordered row takes its new place but the height and outline level of that place, a moved row
   // keeps its own); a picture anchored to keep its place on the page (editAs="absolute") stays
   // there, in the rows that now hold it. A reorder that would split a
-  // multi-row array formula is refused too. The one path of every operation that changes the rows
+  // multi-row array formula, or move a row of a merge over several rows, is refused too. A pivot
+  // table's place and a what-if data table (its range and input cells) follow their cells. The one path of every operation that changes the rows
   // of a sheet (the table's delete, insert, cut, move, drag and sort, the tools' sorts): what they
   // keep cannot differ.
   Status apply_row_changes(std::string_view sheet, const std::vector<RowChange>& changes,
@@ -466,6 +469,12 @@ class Workbook {
   // Turns on wrap text in existing cells of columns first_column..last_column (0: no limit);
   // with only_with_value, only in cells that hold a value.
   Status wrap_cells(std::string_view sheet, int first_column, int last_column, bool only_with_value);
+
+  // A stamp of a sheet's part as the file holds it, as opened or last saved: its CRC-32 and its
+  // sizes, as the package's directory gives them (a part whose bytes change changes its stamp, as
+  // nearly surely as its CRC does). Nullopt for a sheet that does not exist, one changed in memory
+  // since, or one the directory does not describe (a part read another way). Reads nothing.
+  std::optional<std::uint64_t> sheet_stamp(std::string_view sheet) const;
 
   // True when something changed since the last open or save.
   bool modified() const;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -58,14 +60,57 @@ DocResult check_left(const std::filesystem::path& workbook, const WriteScope& sc
   return {};
 }
 
+namespace {
+struct LeftNote {
+  std::uint64_t stamp = 0, digest = 0;
+};
+std::mutex& left_notes_lock() {
+  static std::mutex lock;
+  return lock;
+}
+// By workbook path and sheet name; a few sheets of a few workbooks at a time.
+std::map<std::pair<std::string, std::string>, LeftNote>& left_notes() {
+  static std::map<std::pair<std::string, std::string>, LeftNote> notes;
+  return notes;
+}
+}  // namespace
+
+void note_sheet_left(const std::filesystem::path& workbook, const std::string& sheet,
+                     std::optional<std::uint64_t> stamp, std::uint64_t digest) {
+  std::lock_guard<std::mutex> hold(left_notes_lock());
+  auto& notes = left_notes();
+  auto key = std::make_pair(workbook.lexically_normal().string(), sheet);
+  if (!stamp) {
+    notes.erase(key);
+    return;
+  }
+  if (notes.size() > 256) notes.clear();
+  notes[std::move(key)] = {*stamp, digest};
+}
+
 DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const std::optional<std::uint64_t>& held,
-                           std::vector<xlsx::Row>* stored) {
+                           std::vector<xlsx::Row>* stored, const std::vector<xlsx::Row>* known) {
   auto refused = [](std::string why) {
     DocResult r = DocResult::fail(std::move(why));
     r.changed_elsewhere = true;
     return r;
   };
   if (!wb.has_sheet(sheet)) return refused(missing_sheet_text(sheet));
+  if (known && held) {
+    if (const auto stamp = wb.sheet_stamp(sheet)) {
+      bool left_so = false;
+      {
+        std::lock_guard<std::mutex> hold(left_notes_lock());
+        const auto& notes = left_notes();
+        auto it = notes.find({wb.path().lexically_normal().string(), sheet});
+        left_so = it != notes.end() && it->second.stamp == *stamp && it->second.digest == *held;
+      }
+      if (left_so) {
+        if (stored) *stored = *known;
+        return {};
+      }
+    }
+  }
   std::vector<xlsx::Row> rows;
   xlsx::ReadOptions values_only;
   values_only.keep_stored = false;

@@ -51,8 +51,20 @@ DocResult check_left(const std::filesystem::path& workbook, const WriteScope& sc
 // `held` is not known, the result fails with changed_elsewhere set and the reason in the teacher's
 // words, and the caller writes nothing. `stored`, when given, gets the sheet's rows as read: their
 // values, without the cells' stored forms (the digest looks at values only).
+//
+// `known` (when given): the rows whose digest `held` is, as the caller holds them. When this
+// program itself left the sheet's part as the file holds it now (note_sheet_left: its stamp is the
+// one noted, and so is `held`), the sheet is not read at all: `stored` gets a copy of `known`,
+// whose values are the sheet's.
 DocResult check_sheet_held(xlsx::Workbook& wb, const std::string& sheet, const std::optional<std::uint64_t>& held,
-                           std::vector<xlsx::Row>* stored = nullptr);
+                           std::vector<xlsx::Row>* stored = nullptr, const std::vector<xlsx::Row>* known = nullptr);
+
+// What this program itself last found or left in `sheet` of `workbook`: the stamp of the sheet's
+// part in the file (xlsx::Workbook::sheet_stamp) when it read the rows of digest `digest` from it
+// or wrote them into it. Any other writer's save of the sheet gives the part other bytes, and so
+// another stamp; a stamp of nullopt forgets the sheet. Thread-safe (the table reads on a worker).
+void note_sheet_left(const std::filesystem::path& workbook, const std::string& sheet,
+                     std::optional<std::uint64_t> stamp, std::uint64_t digest);
 
 // A workbook held open over many saves (a generation pass): it is opened through here and every
 // save goes through here, each after the whole-file look. Not thread-safe; one holder per thread.

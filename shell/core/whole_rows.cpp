@@ -236,6 +236,13 @@ DocResult open_as_document(const std::filesystem::path& workbook, std::vector<st
   wb = xlsx::Workbook();  // read through: now the rename may write the file
   if (DocResult r = rename_first_sheet_to_queue(workbook); !r) return r;
   if (DocResult r = read_sheet_names(workbook, names); !r) return r;
+  // The rename rewrote every formula that names the sheet (=Sheet1!C2 is now ='대기열'!C2): the
+  // table takes the rows as the file now holds them, or its first save would find them changed.
+  const bool formulas = std::any_of(rows.begin(), rows.end(), [](const WholeRow& row) {
+    return std::any_of(row.begin(), row.end(), [](const xlsx::Cell& c) { return !c.formula.empty(); });
+  });
+  if (formulas)
+    if (DocResult r = read_whole_rows(workbook, names.front(), rows); !r) return r;
   return opened;
 }
 
@@ -244,14 +251,17 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
   xlsx::Workbook wb;
   if (auto st = wb.open(workbook, xlsx::OpenMode::ReadOnly); !st) return doc_detail::from(st);
   if (!wb.has_sheet(sheet)) return DocResult::fail(missing_sheet_text(sheet));
-  return doc_detail::from(wb.read_sheet(sheet, out));
+  if (auto st = wb.read_sheet(sheet, out); !st) return doc_detail::from(st);
+  note_sheet_left(workbook, sheet, wb.sheet_stamp(sheet), sheet_digest(out));
+  return {};
 }
 
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            const std::optional<std::uint64_t>& held, bool* wrote,
                            const std::vector<xlsx::RowChange>& row_changes,
                            std::vector<std::string>* formulas_elsewhere, WholeRows* saved,
-                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back, bool as_stored) {
+                           xlsx::RowFeatures* taken, const xlsx::RowFeatures* put_back, bool as_stored,
+                           const WholeRows* known) {
   if (wrote) *wrote = false;
   if (taken) taken->changes.clear();
   if (saved) saved->clear();
@@ -263,7 +273,7 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
   // still hold the rows the caller last read or wrote. The check reads values only: they serve the
   // comparison below, and the saved rows come from a read that keeps the cells' stored forms.
   WholeRows stored;
-  if (DocResult r = check_sheet_held(wb, sheet, held, &stored); !r) return r;
+  if (DocResult r = check_sheet_held(wb, sheet, held, &stored, as_stored ? nullptr : known); !r) return r;
   // The table's row map goes to the sheet as stored first: its rows move in the file with their
   // cells, row attributes and features (tables, validations, merges, hyperlinks, notes...), and the
   // formulas elsewhere follow; a change that would cut an array formula or a table's header row is
@@ -361,6 +371,8 @@ DocResult write_whole_rows(const std::filesystem::path& workbook, const std::str
     }
   }
   if (auto st = wb.save(); !st) return doc_detail::from(st);
+  // The sheet holds the rows now, as this very save left its part.
+  note_sheet_left(workbook, sheet, wb.sheet_stamp(sheet), sheet_digest(rows));
   if (wrote) *wrote = true;
   if (formulas_elsewhere) *formulas_elsewhere = std::move(followed);
   // When the row map alone changed the sheet (no cell written), the rows read after it are the

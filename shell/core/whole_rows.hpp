@@ -102,12 +102,15 @@ DocResult read_whole_rows(const std::filesystem::path& workbook, const std::stri
 // change, see xlsx::Workbook::follow_row_changes). With `as_stored` (the rows of an undo or redo
 // state), a row whose values are the file's is written too when a cell of it holds another stored
 // form than the file's cell (a shared formula the change wrote out cell by cell, a blank cell's
-// format), so the sheet holds its cells as they were stored.
+// format), so the sheet holds its cells as they were stored. `known` (when given, and not
+// as_stored): the rows whose digest `held` is; while the sheet's part is as this program last
+// read or wrote it (check_sheet_held), they stand for the sheet, which is then not read first.
+// Every read here and every save notes what it found or left (note_sheet_left).
 DocResult write_whole_rows(const std::filesystem::path& workbook, const std::string& sheet, const WholeRows& rows,
                            const std::optional<std::uint64_t>& held, bool* wrote = nullptr, const std::vector<xlsx::RowChange>& row_changes = {},
                            std::vector<std::string>* formulas_elsewhere = nullptr, WholeRows* saved = nullptr,
                            xlsx::RowFeatures* taken = nullptr, const xlsx::RowFeatures* put_back = nullptr,
-                           bool as_stored = false);
+                           bool as_stored = false, const WholeRows* known = nullptr);
 
 // Why a row write wrote nothing: another writer changed the file since the row was read.
 struct CellConflict {

@@ -670,8 +670,7 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
                 "' 시트에 저장하지 않았습니다.");
   // A table that equals what its sheet held writes nothing: leaving a sheet keeps the file as it is.
   const bool same_file = source_.path == s(excel_file);
-  if (!same_file || !source_.stored || !same_rows(*source_.stored, whole_rows()) || !row_changes.empty() ||
-      restoring) {
+  if (!same_file || !source_.stored || !row_changes.empty() || restoring || !same_rows(*source_.stored, whole_rows())) {
     WholeRows saved;
     xlsx::RowFeatures taken;
     // What the sheet must still hold for the write to go ahead: the rows last read from it or
@@ -682,7 +681,8 @@ bool MainFrame::save_treeview_to_excel(const QString& excel_file, const QString&
     else if (source_.stored)
       held = sheet_digest(*source_.stored);
     DocResult r = write_whole_rows(s(excel_file), s(sheet_name), whole_rows(), held, nullptr, row_changes,
-                                   nullptr, &saved, &taken, put_back.empty() ? nullptr : &put_back, restoring);
+                                   nullptr, &saved, &taken, put_back.empty() ? nullptr : &put_back, restoring,
+                                   same_file && source_.stored ? &*source_.stored : nullptr);
     if (!r && r.changed_elsewhere) {
       refuse_for_change_elsewhere(r.error, quiet);
       return false;

@@ -107,9 +107,8 @@ void MainFrame::move_selected_rows(int step) {
   if (refuse_edit_while_processing()) return;
   std::vector<int> sel = selected_rows();
   if (sel.empty()) return;
-  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  WholeRows rows = before;
+  WholeRows rows = whole_rows();
   std::vector<xlsx::RowChange> changes;
   const int edge = step < 0 ? 0 : static_cast<int>(rows.size()) - 1;
   if (step > 0) std::reverse(sel.begin(), sel.end());
@@ -125,7 +124,7 @@ void MainFrame::move_selected_rows(int step) {
     }
   }
   xlsx::follow_row_changes(rows, get_sheetname().toStdString(), changes);
-  show_rows(rows);
+  const WholeRows before = show_rows(std::move(rows));
   note_row_changes(changes);
   select_rows({after.begin(), after.end()}, *after.begin());
   commit_table_change(before);
@@ -138,13 +137,12 @@ void MainFrame::move_row_down() { move_selected_rows(+1); }
 void MainFrame::insert_blank_row(int offset) {
   if (refuse_edit_while_processing()) return;
   const std::vector<int> sel = selected_rows();
-  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  WholeRows rows = before;
+  WholeRows rows = whole_rows();
   const size_t at = sel.empty() ? rows.size() : static_cast<size_t>(sel.front() + offset);
   std::vector<xlsx::RowChange> changes;
   insert_table_rows(rows, at, 1, get_sheetname().toStdString(), &changes);
-  show_rows(rows);
+  const WholeRows before = show_rows(std::move(rows));
   note_row_changes(changes);
   commit_table_change(before);
 }
@@ -156,12 +154,11 @@ void MainFrame::delete_row() {
   if (refuse_edit_while_processing()) return;
   const std::vector<int> sel = selected_rows();
   if (sel.empty()) return;
-  const WholeRows before = whole_rows();
   undo_manager_.save_state();
-  WholeRows rows = before;
+  WholeRows rows = whole_rows();
   std::vector<xlsx::RowChange> changes;
   const int current = remove_table_rows(rows, sel, get_sheetname().toStdString(), &changes);
-  show_rows(rows);
+  const WholeRows before = show_rows(std::move(rows));
   note_row_changes(changes);
   select_rows({current}, current);
   treeview_->setFocus();

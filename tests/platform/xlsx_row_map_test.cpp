@@ -73,9 +73,10 @@ TEST(XlsxRowMap, TheOppositeOfAReorderGivesTheSheetBackAsStored) {
   for (const auto& [key, value] : before.items()) EXPECT_EQ(after[key], value) << key;
 }
 
-// A reorder that would move some rows of an array formula over several rows is refused, in words,
-// and changes nothing; one that leaves the array's rows in place goes through.
-TEST(XlsxRowMap, AReorderThatWouldSplitAnArrayFormulaIsRefused) {
+// A reorder that would move some rows of an array formula over several rows, or rows of a merge
+// over several rows (whose first cell alone shows: a row sorted into it would hide its value), is
+// refused, in words, and changes nothing; one that leaves those rows in place goes through.
+TEST(XlsxRowMap, AReorderThatWouldSplitAnArrayFormulaOrAMergeIsRefused) {
   test::TempDir dir;
   const auto file = dir / "book.xlsx";
   testing::make_row_features_book(file);  // {=H10:H11*2} over K10:K11
@@ -87,10 +88,16 @@ TEST(XlsxRowMap, AReorderThatWouldSplitAnArrayFormulaIsRefused) {
   EXPECT_EQ(refused.code, ErrorCode::InvalidArgument);
   EXPECT_NE(refused.error.find("K10:K11"), std::string::npos) << refused.error;
   EXPECT_FALSE(wb.modified());
+  for (const RowChange& sort : {RowChange::reordered(4, {1, 0}), RowChange::reordered(1, {1, 0})}) {
+    const Status merged = wb.apply_row_changes(sheet, {sort});  // rows 4 and 5, rows 1 and 2 of Z2:Z4
+    EXPECT_EQ(merged.code, ErrorCode::InvalidArgument);
+    EXPECT_NE(merged.error.find("병합된 셀 Z2:Z4의 행은 정렬할 수 없습니다"), std::string::npos) << merged.error;
+  }
+  EXPECT_FALSE(wb.modified());
   const Status bad = wb.apply_row_changes(sheet, {RowChange::reordered(2, {0, 0})});
   EXPECT_EQ(bad.code, ErrorCode::InvalidArgument) << "no permutation";
   EXPECT_EQ(kestrin::read_whole_file(file).value_or(""), stored);
-  expect_ok(wb.apply_row_changes(sheet, {RowChange::reordered(4, {1, 0})}));
+  expect_ok(wb.apply_row_changes(sheet, {RowChange::reordered(6, {1, 0})}));
 }
 
 // The rules of tests/data/xlsx/rule_formulas_book.py with its extension lists: the formats and

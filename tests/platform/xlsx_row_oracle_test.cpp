@@ -320,14 +320,15 @@ TEST(XlsxRowOracle, MovesAreACutAndInsertOfTheRowsAsLibreOfficesOwn) {
   };
   test::TempDir dir;
   const fs::path book = dir / "book.xlsx";
-  testing::make_row_features_book(book, false, true);
+  testing::make_row_features_book(book, false, true, /*merged=*/true);
   or_compare(dir, book, cases);
 }
 
 // Sheet S of six passages P-6..P-1 (so a sort by A turns them round): a validation on B5 whose
 // bounds D1 and E1 lie above its row, one on B2 whose bounds D6 and E6 lie below it, a list over
-// B3:B4, a conditional format over C3:C4 and a merge over F3:F4 (the three over the two middle
-// rows, which a sort swaps); a chart over D1:D6 anchored to move with its cells at H2.
+// B3:B4 and a conditional format over C3:C4 (the two over the two middle rows, which a sort
+// swaps); a chart over D1:D6 anchored to move with its cells at H2. (A merge over those rows would
+// refuse the sort.)
 const char* kOrSortRulesBook = R"py(
 import sys, openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -349,7 +350,6 @@ dv = DataValidation(type="list", formula1='"a,b"')
 dv.add("B3:B4")
 ws.add_data_validation(dv)
 ws.conditional_formatting.add("C3:C4", FormulaRule(formula=["$D3>2"], fill=PatternFill("solid", fgColor="FF0000")))
-ws.merge_cells("F3:F4")
 chart = BarChart()
 chart.add_data(Reference(ws, min_col=4, min_row=1, max_row=6))
 ws.add_chart(chart, "H2")
@@ -385,7 +385,7 @@ print(json.dumps({
 // A sort keeps every rule whole: a validation of one row goes with its row and keeps its formulas
 // as written (as LibreOffice's sort keeps them: its bounds above or below the row are no copy's,
 // so none turns to #REF!), and one over several rows stays over them, as the conditional format
-// and the merge over those rows do. A chart stays where it stood, as LibreOffice's sort leaves it.
+// over those rows does. A chart stays where it stood, as LibreOffice's sort leaves it.
 TEST(XlsxRowOracle, ASortKeepsValidationsAndChartsAsLibreOfficesSort) {
   if (auto missing = test::office_rows_missing())
     GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;

@@ -234,13 +234,89 @@ print(json.dumps(out, ensure_ascii=False))
 // one of every feature that names rows (a table, validations, a conditional format, a merge, a
 // hyperlink, a note, the print area, a defined name, formulas of every kind here and on "Other",
 // a single-cell and a two-cell array, two pictures, rows of other heights, a hidden row, an outline
-// group); the script says where each stands. With sortable, the two-cell array is left out. With
+// group); the script says where each stands. With sortable, the two-cell array and the merge over
+// several rows are left out (merged keeps the merge, for moves). With
 // sheet_only, nothing outside the sheet names its rows (no sheet Other, no defined names, no print
 // area), so its row changes keep their undo states.
 inline constexpr const char* kRowFeaturesSheet = "빈칸추론_Normal";
-inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false, bool sortable = false) {
+inline void make_row_features_book(const std::filesystem::path& file, bool sheet_only = false, bool sortable = false,
+                                   bool merged = false) {
   std::vector<std::string> argv{test::kSystemPython, fixture("row_features_book.py").string(), file.string()};
   if (sheet_only) argv.push_back("sheet-only");
+  if (sortable) argv.push_back("sortable");
+  if (sortable && merged) argv.push_back("merged");
+  const auto r = test::run_command(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Every part of the package, XML in its canonical form (other parts as their bytes' length and
+// hash; a worksheet without its <dimension>, the hint of the used range every save writes anew;
+// the relationships and content types, which have no order, sorted), and what openpyxl reads of every sheet (each cell's value or formula), of the defined
+// names, the print areas and the autofilters.
+inline nlohmann::json canonical_package(const std::filesystem::path& file) {
+  const auto r = test::run_python(R"py(
+import hashlib, json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+import openpyxl
+z = zipfile.ZipFile(sys.argv[1])
+parts = {}
+for name in sorted(z.namelist()):
+    data = z.read(name)
+    if name.endswith(".xml") or name.endswith(".rels") or name.endswith(".vml"):
+        text = data.decode("utf-8")
+        if name.startswith("xl/worksheets/"):
+            # Every save of a sheet writes its used range of cells here; openpyxl counts merged
+            # places without cells too, so a sheet saved once by this program holds another hint.
+            text = re.sub(r"<dimension [^>]*/>", "", text)
+        text = ET.canonicalize(text)
+        if name.endswith(".rels") or name == "[Content_Types].xml":
+            # The package's lists of relationships and content types have no order.
+            root = ET.fromstring(text)
+            root[:] = sorted(root, key=lambda e: ET.tostring(e))
+            text = ET.tostring(root, encoding="unicode")
+        parts[name] = text
+    else:
+        parts[name] = "%d bytes %s" % (len(data), hashlib.sha1(data).hexdigest())
+wb = openpyxl.load_workbook(sys.argv[1])
+book = {"names": sorted("%s=%s" % (n.name, n.attr_text) for n in wb.defined_names.definedName)}
+for ws in wb.worksheets:
+    book[ws.title] = {
+        "cells": {c.coordinate: str(c.value) for row in ws.iter_rows() for c in row if c.value is not None},
+        "print_area": str(ws.print_area), "autofilter": str(ws.auto_filter.ref)}
+print(json.dumps({"parts": parts, "book": book}, ensure_ascii=False))
+)py",
+                            {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+// The parts that differ between two reads, each with both canonical forms (cut short).
+inline std::string package_differences(const nlohmann::json& want, const nlohmann::json& got) {
+  std::string out;
+  auto cut = [](const std::string& s) { return s.size() > 20000 ? s.substr(0, 20000) + "..." : s; };
+  for (const auto& [name, text] : want["parts"].items()) {
+    if (!got["parts"].contains(name)) {
+      out += "\n" + name + " is missing";
+      continue;
+    }
+    if (got["parts"][name] != text)
+      out += "\n" + name + ":\n  was " + cut(text.get<std::string>()) + "\n  now " +
+             cut(got["parts"][name].get<std::string>());
+  }
+  for (const auto& [name, _] : got["parts"].items())
+    if (!want["parts"].contains(name)) out += "\n" + name + " was not there";
+  return out;
+}
+
+// The question workbook of tests/data/xlsx/undo_holders_book.py: its first sheet `sheet` is held
+// from everywhere a row range can be held (a chart's series, a pivot cache's source, a pivot
+// table's place, a what-if data table, arrays over several rows and of one cell, a dynamic-array
+// cell, styled empty cells, a merge of two rows, a formula naming the sheet); the script says
+// where each stands. With sortable, rows 7 and 8 (the merge's) hold P-8 and P-7 in A and E2:E3
+// numbers, not the array over two rows, which refuses every sort.
+inline void make_undo_holders_book(const std::filesystem::path& file, const std::string& sheet = "대기열",
+                                   bool sortable = false) {
+  std::vector<std::string> argv{test::kSystemPython, fixture("undo_holders_book.py").string(), file.string(), sheet};
   if (sortable) argv.push_back("sortable");
   const auto r = test::run_command(argv);
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -220,7 +220,7 @@ TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGive
       "notes": ["A8"],
       "pictures": [6, 12], "hidden_rows": [11], "row_heights": {"1": 30, "6": 45},
       "outline_rows": {"10": 1, "11": 1}, "table": {"Table1": ["X1:Y7", "X1:Y7"]},
-      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": ["Z2:Z4"],
+      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": [],
       "column_a": ["P-1", "P-10", "P-11", "P-12", "P-2", "P-3", "P-4", "P-5", "P-6", "P-7", "P-8", "P-9"]})js";
   const Case cases[] = {
       {"오름차순 정렬", [this] { click_row_menu(0, QStringLiteral("오름차순 정렬"), "sort-up"); },
@@ -231,7 +231,7 @@ TEST_F(RowMenuFeatures, MovesDragsSortsAndPastesCarryEachRowsFeaturesAndUndoGive
       "notes": ["A5"],
       "pictures": [1, 7], "hidden_rows": [2], "row_heights": {"1": 30, "6": 45},
       "table": {"Table1": ["X1:Y7", "X1:Y7"]},
-      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": ["Z2:Z4"],
+      "conditional": [["C2:C8", [["$H2>30"]]], ["C4:C5", [["$H4>30"]]]], "merges": [],
       "column_a": ["P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-12", "P-11", "P-10", "P-1"]})js"},
       {"위로 이동 on P-6: P-5's note and P-6's validation and height change rows",
        [this] { click_row_menu(5, QStringLiteral("위로 이동"), "move-up"); },

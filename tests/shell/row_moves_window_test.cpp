@@ -100,13 +100,14 @@ class RowMovesWindowTest : public test::MainWindowFixture {
   }
 };
 
-// 위로 이동, 아래로 이동, a drag, both sorts and 행 삭제, each in the shown window: every formula
+// 위로 이동, 아래로 이동, a drag, 오름차순 정렬 and 행 삭제, each in the shown window: every formula
 // of both sheets computes what it computes after LibreOffice's own operation, and every feature
 // openpyxl reads (the validation, the merge, the print area, the name, the chart's series, the
 // rows' heights, the formulas as written) stands where LibreOffice puts it, but where LibreOffice
 // copies the chart anchored in a moved row (its sheet then holds the chart twice; ours moves it).
 // Control-Z pressed in the table then gives back the file as it was: the same features and the
-// same computed cells as before the change.
+// same computed cells as before the change. 내림차순 정렬, which would swap the rows of the merge
+// Z5:Z6, is refused as LibreOffice's own sort refuses it, and leaves the file as it was.
 TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive) {
   if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
   using Op = test::OfficeRowJob::Op;
@@ -117,6 +118,9 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     std::function<void(MainFrame&)> ours;
     test::OfficeRowJob theirs;  // in and out are filled in
     bool chart_twice = false;  // LibreOffice copies the chart anchored in the moved row 2
+    // Refused, as LibreOffice's own sort refuses a range holding a merge over several rows (the
+    // merge Z5:Z6, whose rows the sort would swap): a box says why and the file stays as it was.
+    const char* refused = nullptr;
   };
   auto drag_onto = [](int target) { return [target](MainFrame& f) { test::drop_selection_onto(f, target); }; };
   const Case cases[] = {
@@ -125,7 +129,8 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
        true},
       {"P-2 dragged below P-7", 1, drag_onto(6), {{}, {}, kRwSheet, Op::Move, 2, 1, false, 8}, true},
       {"오름차순 정렬", -1, [](MainFrame& f) { f.sort_ascend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, false}},
-      {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}},
+      {"내림차순 정렬", -1, [](MainFrame& f) { f.sort_descend(); }, {{}, {}, kRwSheet, Op::Sort, 1, 8, true}, false,
+       "병합된 셀 Z5:Z6의 행은 정렬할 수 없습니다"},
       {"행 삭제 of P-3", 2, [](MainFrame& f) { f.delete_row(); }, {{}, {}, kRwSheet, Op::Delete, 3, 1}},
   };
   std::vector<test::OfficeRowJob> office;
@@ -164,10 +169,18 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     ASSERT_EQ(frame->table_rows().at(0).at(0), "P-1");
     const auto rows_before = frame->table_rows();
     if (c.select >= 0) frame->select_rows({c.select}, c.select);
+    boxes.clear();
     c.ours(*frame);
     shot("row_moves_" + std::to_string(i) + ".png");
     changed.push_back(home / ("changed" + std::to_string(i) + ".xlsx"));
     fs::copy_file(ours[i], changed.back());
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes.front().text.toStdString().find(c.refused), std::string::npos) << boxes.front().text.toStdString();
+      EXPECT_EQ(frame->table_rows(), rows_before);
+      EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before);
+      continue;
+    }
 
     json my_features = xlsx::testing::row_features(ours[i], kRwSheet);
     json their_features = xlsx::testing::row_features(office[i].out, kRwSheet);
@@ -199,7 +212,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   for (std::size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].what);
     const auto& mine = computed[i];
-    const auto& theirs = computed[n + i];
+    const auto& theirs = cases[i].refused ? computed_before : computed[n + i];
     for (const auto& [sheet, cells] : theirs) {
       ASSERT_NE(cells, "<missing>") << sheet;
       EXPECT_EQ(mine.at(sheet), cells) << sheet;
@@ -348,5 +361,181 @@ TEST_F(RowMovesWindowTest, InsertBelowInsideAChartsRowsLeavesItOverTheRowsLibreO
       for (std::size_t end = 0; end < 2; ++end)
         EXPECT_NEAR(mine["charts"][c][end].get<double>(), theirs["charts"][c][end].get<double>(), 0.2)
             << "chart " << c << (end ? " bottom" : " top") << ": " << mine["charts"] << " vs " << theirs["charts"];
+  }
+}
+
+namespace {
+
+// What a holder of the queue sheet's rows says after a change, as the saved file holds it (ours
+// or LibreOffice's): the chart's series (quotes dropped), the pivot cache's source, the first cell
+// of the pivot table's place (LibreOffice lays the table out anew below it), the data table's cells
+// and input cell (ours: its <f t="dataTable" ref r1>; LibreOffice's: the cells it writes as
+// TABLE(...), and their input), the array formulas (range and text), the merges and column A.
+const char* kRwHoldersRead = R"py(
+import json, re, sys, zipfile
+import openpyxl
+from openpyxl.utils import get_column_letter, range_boundaries
+z = zipfile.ZipFile(sys.argv[1])
+sheet = z.read("xl/worksheets/sheet1.xml").decode()
+cells = re.findall(r'<c r="([A-Z]+\d+)"[^>]*?(?:/>|>(.*?)</c>)', sheet, re.S)
+arrays, table = [], []
+for ref, body in cells:
+    m = re.search(r'<f([^>]*)(?:/>|>(.*?)</f>)', body or "", re.S)
+    if not m:
+        continue
+    attrs, text = m.group(1), m.group(2) or ""
+    kind = re.search(r'\bt="(\w+)"', attrs)
+    if kind and kind.group(1) == "array":
+        # LibreOffice writes a one-cell array's range as F1:F1
+        span = re.search(r'\bref="([^"]+)"', attrs).group(1).split(":")
+        arrays.append([":".join(sorted(set(span), key=span.index)), text])
+    elif kind and kind.group(1) == "dataTable":
+        table = [re.search(r'\bref="([^"]+)"', attrs).group(1), re.search(r'\br1="([^"]+)"', attrs).group(1)]
+    elif text.startswith("TABLE(") or text.startswith("MULTIPLE.OPERATIONS("):
+        table.append([ref, text.split(",")[1].replace("$", "")])
+if table and isinstance(table[0], list):
+    bounds = [range_boundaries(ref) for ref, _ in table]
+    first = "%s%d" % (get_column_letter(min(b[0] for b in bounds)), min(b[1] for b in bounds))
+    last = "%s%d" % (get_column_letter(max(b[2] for b in bounds)), max(b[3] for b in bounds))
+    table = [first + ":" + last, table[0][1]]
+def attr(pattern, names):
+    for name in sorted(n for n in z.namelist() if re.match(names, n)):
+        m = re.search(pattern, z.read(name).decode())
+        if m:
+            return m.group(1)
+    return None
+series = sorted(f.replace("'", "") for name in z.namelist() if re.match(r"xl/charts/chart\d+\.xml$", name)
+                for f in re.findall(r"<(?:c:)?f>([^<]*)</(?:c:)?f>", z.read(name).decode()))
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps({
+    "series": series,
+    "pivot_source": attr(r'<(?:\w+:)?worksheetSource[^>]*\bref="([^"]+)"', r"xl/pivotCache/pivotCacheDefinition\d+\.xml$"),
+    "pivot_at": (attr(r'<(?:\w+:)?location[^>]*\bref="([^"]+)"', r"xl/pivotTables/pivotTable\d+\.xml$") or ":").split(":")[0],
+    "data_table": table,
+    "arrays": sorted(arrays),
+    "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+    "column_a": [ws.cell(r, 1).value for r in range(1, 10)],
+}, ensure_ascii=False))
+)py";
+
+nlohmann::json rw_holders(const fs::path& file) {
+  const auto r = test::run_python(kRwHoldersRead, {file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json();
+}
+
+// Columns A-J of the queue sheet as LibreOffice computes them, per file, in one run (the pivot
+// table and the data table, which LibreOffice lays out and computes anew, stand right of them).
+std::vector<std::string> rw_queue_computed(const std::vector<fs::path>& files, const fs::path& dir) {
+  auto csv = [&](const fs::path& file) { return dir / (file.stem().string() + "-대기열.csv"); };
+  const test::CommandResult run = test::libreoffice_convert_all(
+      files, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", dir,
+      [&](const fs::path& file) { return std::vector<fs::path>{csv(file)}; });
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> out;
+  for (const fs::path& file : files) {
+    std::istringstream text(test::read_or_missing(csv(file)));
+    std::string line, cut;
+    for (int row = 0; std::getline(text, line) && row < 9; ++row) {
+      std::size_t at = 0;
+      for (int comma = 0; comma < 10 && at != std::string::npos; ++comma) at = line.find(',', at + (comma ? 1 : 0));
+      cut += line.substr(0, at) + "\n";
+    }
+    out.push_back(cut);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The queue sheet held from everywhere a row range can be held (tests/data/xlsx/undo_holders_book.py:
+// a chart over C1:C4 and a pivot cache over A1:C5 over the rows that move, a pivot table and a data
+// table below them, arrays over and beside them, a dynamic-array cell, a merge of two rows), and a
+// first sheet whose formulas name it (Sheet1, D2 =Sheet1!C2, renamed by the open). Each row
+// operation through the window's slots and the drag, on its own copy: every holder stands where
+// LibreOffice's own operation puts it, the sheet computes what LibreOffice's result computes, and
+// Control-Z gives back the file as it was, part by part, with no box on the way.
+TEST_F(RowMovesWindowTest, EveryHolderOfTheQueuesRowsFollowsAsLibreOfficesOwnOperationAndUndoGivesItBack) {
+  if (auto missing = test::office_rows_missing()) GTEST_SKIP() << "LibreOffice cannot serve as the oracle: " << *missing;
+  using Op = test::OfficeRowJob::Op;
+  using nlohmann::json;
+  struct Case {
+    const char* what;
+    int select;
+    std::function<void(MainFrame&)> ours;
+    test::OfficeRowJob theirs;  // in and out are filled in
+    const char* first_sheet = "대기열";  // as the file names its first sheet before the open
+  };
+  const Case cases[] = {
+      {"행 삭제 of P-1, above every holder", 0, [](MainFrame& f) { f.delete_row(); }, {{}, {}, "대기열", Op::Delete, 1, 1}},
+      {"행 삽입 (위) above P-4, inside the chart's and the pivot cache's rows", 3,
+       [](MainFrame& f) { f.insert_row_above(); }, {{}, {}, "대기열", Op::Insert, 4, 1}},
+      {"행 잘라내기 of P-7, the merge's first row", 6, [](MainFrame& f) { f.cut_row(); }, {{}, {}, "대기열", Op::Delete, 7, 1}},
+      {"아래로 이동 of P-4, the chart's last row", 3, [](MainFrame& f) { f.move_row_down(); },
+       {{}, {}, "대기열", Op::Move, 4, 1, false, 6}},
+      {"위로 이동 of P-5, the pivot cache's last row", 4, [](MainFrame& f) { f.move_row_up(); },
+       {{}, {}, "대기열", Op::Move, 5, 1, false, 4}},
+      {"P-6 and its dynamic-array cell dragged onto P-4", 5, [](MainFrame& f) { test::drop_selection_onto(f, 3); },
+       {{}, {}, "대기열", Op::Move, 6, 1, false, 4}},
+      {"행 삭제 of P-1 first thing after opening Sheet1", 0, [](MainFrame& f) { f.delete_row(); },
+       {{}, {}, "대기열", Op::Delete, 1, 1}, "Sheet1"},
+  };
+  std::vector<test::OfficeRowJob> office;
+  std::vector<fs::path> ours;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path book = home / ("holders" + std::to_string(i) + ".xlsx");
+    xlsx::testing::make_undo_holders_book(book, cases[i].first_sheet);
+    // LibreOffice starts from the sheet as the open leaves it: named 대기열, and so in D2.
+    const fs::path theirs_in = home / ("holders-in" + std::to_string(i) + ".xlsx");
+    xlsx::testing::make_undo_holders_book(theirs_in);
+    test::OfficeRowJob job = cases[i].theirs;
+    job.in = theirs_in;
+    job.out = home / ("holders-office" + std::to_string(i) + ".xlsx");
+    office.push_back(job);
+    ours.push_back(book);
+  }
+  const test::OfficeRowRun run = test::libreoffice_change_rows(office);
+  ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
+  root->resize(1100, 650);
+  root->show_frame(MainApp::Frame::Main);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  std::vector<fs::path> changed;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    frame->load_file(QString::fromStdString(ours[i].string()));
+    frame->undo_manager().clear();
+    ASSERT_EQ(frame->get_sheetname().toStdString(), "대기열");
+    ASSERT_EQ(frame->table_rows().at(0).at(0), "P-1");
+    const json before = xlsx::testing::canonical_package(ours[i]);
+    const auto rows_before = frame->table_rows();
+    boxes.clear();
+    frame->select_rows({c.select}, c.select);
+    c.ours(*frame);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    shot("row_holders_" + std::to_string(i) + ".png");
+    changed.push_back(home / ("holders-changed" + std::to_string(i) + ".xlsx"));
+    fs::copy_file(ours[i], changed.back());
+    EXPECT_EQ(rw_holders(ours[i]), rw_holders(office[i].out));
+
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    frame->treeview()->setFocus();
+    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
+    EXPECT_EQ(xlsx::testing::package_differences(before, xlsx::testing::canonical_package(ours[i])), "")
+        << "Control-Z";
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  }
+  std::vector<fs::path> files = changed;
+  for (const test::OfficeRowJob& job : office) files.push_back(job.out);
+  const auto computed = rw_queue_computed(files, home / "holders-csv");
+  const std::size_t n = std::size(cases);
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_EQ(computed[n + i].find("<missing>"), std::string::npos);
+    EXPECT_EQ(computed[i], computed[n + i]);
   }
 }

@@ -28,65 +28,11 @@ using nlohmann::json;
 namespace {
 
 const char* kWbSheet = "빈칸추론_Normal";
+const char* kQueue = "대기열";
 
-// Every part of the package, XML in its canonical form (other parts as their bytes' length and
-// hash; a worksheet without its <dimension>, the hint of the used range every save writes anew;
-// the relationships and content types, which have no order, sorted), and what openpyxl reads of every sheet (each cell's value or formula), of the defined
-// names, the print areas and the autofilters.
-json wb_read(const fs::path& file) {
-  const auto r = run_python(R"py(
-import hashlib, json, re, sys, zipfile
-import xml.etree.ElementTree as ET
-import openpyxl
-z = zipfile.ZipFile(sys.argv[1])
-parts = {}
-for name in sorted(z.namelist()):
-    data = z.read(name)
-    if name.endswith(".xml") or name.endswith(".rels") or name.endswith(".vml"):
-        text = data.decode("utf-8")
-        if name.startswith("xl/worksheets/"):
-            # Every save of a sheet writes its used range of cells here; openpyxl counts merged
-            # places without cells too, so a sheet saved once by this program holds another hint.
-            text = re.sub(r"<dimension [^>]*/>", "", text)
-        text = ET.canonicalize(text)
-        if name.endswith(".rels") or name == "[Content_Types].xml":
-            # The package's lists of relationships and content types have no order.
-            root = ET.fromstring(text)
-            root[:] = sorted(root, key=lambda e: ET.tostring(e))
-            text = ET.tostring(root, encoding="unicode")
-        parts[name] = text
-    else:
-        parts[name] = "%d bytes %s" % (len(data), hashlib.sha1(data).hexdigest())
-wb = openpyxl.load_workbook(sys.argv[1])
-book = {"names": sorted("%s=%s" % (n.name, n.attr_text) for n in wb.defined_names.definedName)}
-for ws in wb.worksheets:
-    book[ws.title] = {
-        "cells": {c.coordinate: str(c.value) for row in ws.iter_rows() for c in row if c.value is not None},
-        "print_area": str(ws.print_area), "autofilter": str(ws.auto_filter.ref)}
-print(json.dumps({"parts": parts, "book": book}, ensure_ascii=False))
-)py",
-                            {file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  return r.exit_code == 0 ? json::parse(r.out) : json();
-}
-
-// The parts that differ between two reads, each with both canonical forms (cut short).
-std::string wb_differences(const json& want, const json& got) {
-  std::string out;
-  auto cut = [](const std::string& s) { return s.size() > 20000 ? s.substr(0, 20000) + "..." : s; };
-  for (const auto& [name, text] : want["parts"].items()) {
-    if (!got["parts"].contains(name)) {
-      out += "\n" + name + " is missing";
-      continue;
-    }
-    if (got["parts"][name] != text)
-      out += "\n" + name + ":\n  was " + cut(text.get<std::string>()) + "\n  now " +
-             cut(got["parts"][name].get<std::string>());
-  }
-  for (const auto& [name, _] : got["parts"].items())
-    if (!want["parts"].contains(name)) out += "\n" + name + " was not there";
-  return out;
-}
+using xlsx::testing::package_differences;
+json wb_read(const fs::path& file) { return xlsx::testing::canonical_package(file); }
+std::string wb_differences(const json& want, const json& got) { return package_differences(want, got); }
 
 // A small question sheet named from everywhere: rows 1-6 (P-1..P-6 in A, a passage in B, r*10 in
 // C); F1:F4 one shared formula =C1*2 (F1 its first cell, F2:F4 deriving from it); row 5 a blank
@@ -190,14 +136,19 @@ class UndoWholeBook : public ToolsFixture {
   // Each change on a fresh copy of the book `make` builds: the file changes, Control-Z (once per
   // state) gives it back canonically whole, Control-Shift-Z makes the change again exactly, and
   // Control-Z gives it back again. No box appears.
-  void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases) {
+  // With as_opened, the table shows the sheet as the open left it (the first sheet), not read again.
+  void check_cases(const std::function<void(const fs::path&)>& make, const std::vector<Case>& cases,
+                   const char* sheet = kWbSheet, bool as_opened = false) {
     int n = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const fs::path file = dir / ("whole-" + std::to_string(++n) + ".xlsx");
       make(file);
       open(file);
-      show(kWbSheet);
+      if (as_opened)
+        ASSERT_EQ(frame->get_sheetname().toStdString(), sheet);
+      else
+        show(sheet);
       frame->undo_manager().clear();
       const json before = wb_read(file);
       const std::vector<std::string> ids = table_ids();
@@ -386,4 +337,86 @@ TEST_F(UndoWholeBook, RowChangesOnTheSheetWithEveryFeatureUndoToTheWholeFile) {
                      f.cut_row();
                    }},
               });
+}
+
+// The queue sheet held from everywhere a row range can be held (tests/data/xlsx/undo_holders_book.py):
+// a chart over C1:C4 and a pivot cache over A1:C5 that a move takes a row from, the arrays
+// E2:E3, F1 and F3 that a drag carries, the dynamic-array cell G6, the styled empty cells of row
+// 5, the pivot table at L10:M13 and the data table P11:P13 below the rows. Every change and its
+// Control-Z, each on a fresh copy.
+TEST_F(UndoWholeBook, RowChangesUnderEveryHolderOfARowRangeUndoToTheWholeFile) {
+  MainFrame& f = *frame;
+  auto select = [&](int row) { f.select_rows({row}, row); };
+  check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file); },
+              {
+                  {"아래로 이동 of P-4, the last row of the chart's series",
+                   [&](UndoWholeBook&) {
+                     select(3);
+                     f.move_row_down();
+                   }},
+                  {"위로 이동 of P-5, the last row of the pivot cache's source",
+                   [&](UndoWholeBook&) {
+                     select(4);
+                     f.move_row_up();
+                   }},
+                  {"a drag of P-4 onto P-2: the arrays move down a row", [&](UndoWholeBook& t) { t.drag_row(3, 1); }},
+                  {"행 삭제 of P-1, above every array", [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
+                  {"행 삭제 of P-5 and its styled empty cells", [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
+                  {"행 삭제 of P-6, the dynamic-array cell's row", [&](UndoWholeBook& t) { delete_rows(t, f, {5}); }},
+                  {"행 삽입 (위) above P-2",
+                   [&](UndoWholeBook&) {
+                     select(1);
+                     f.insert_row_above();
+                   }},
+                  {"행 잘라내기 of P-7",
+                   [&](UndoWholeBook&) {
+                     select(6);
+                     f.cut_row();
+                   }},
+              },
+              kQueue);
+}
+
+// A workbook whose first sheet is Sheet1 and whose formulas name it (D2 =Sheet1!C2): the open
+// renames the sheet to 대기열 and rewrites D2. The first row change after the open, on the rows the
+// open showed, is made with no box, and Control-Z gives back the file as the open left it.
+TEST_F(UndoWholeBook, TheFirstRowChangeAfterTheOpenRenamedTheSheetInItsFormulasIsMadeWithoutAWarning) {
+  MainFrame& f = *frame;
+  check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file, "Sheet1"); },
+              {
+                  {"행 삭제 of P-1", [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
+                  {"위로 이동 of P-5",
+                   [&](UndoWholeBook&) {
+                     f.select_rows({4}, 4);
+                     f.move_row_up();
+                   }},
+              },
+              kQueue, /*as_opened=*/true);
+}
+
+// Both sorts of a sheet holding a merge of two rows (J7:J8, "머리글" in J7; P-8 above P-7, so
+// the ascending sort too would swap the merge's rows) are refused in Korean,
+// naming the merge, as the moves that would cut it are; the file and the table stay as they were,
+// so no value comes to stand in a cell the merge covers.
+TEST_F(UndoWholeBook, SortsOverAMergeOfTwoRowsAreRefusedAndLeaveTheFileAsItWas) {
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "내림차순 정렬" : "오름차순 정렬");
+    const fs::path file = dir / (descending ? "merge-descending.xlsx" : "merge-ascending.xlsx");
+    xlsx::testing::make_undo_holders_book(file, kQueue, /*sortable=*/true);
+    open(file);
+    show(kQueue);
+    frame->undo_manager().clear();
+    const json before = wb_read(file);
+    const std::vector<std::string> ids = table_ids();
+    boxes.clear();
+    descending ? frame->sort_descend() : frame->sort_ascend();
+    shot(descending ? "sort-refused-descending" : "sort-refused-ascending");
+    ASSERT_EQ(boxes.size(), 1u) << box_texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(QStringLiteral("병합된 셀 J7:J8"))) << boxes.front().text.toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(QStringLiteral("정렬할 수 없습니다"))) << boxes.front().text.toStdString();
+    EXPECT_EQ(wb_differences(before, wb_read(file)), "");
+    EXPECT_EQ(table_ids(), ids);
+    EXPECT_TRUE(frame->undo_manager().undo_stack().empty());
+    boxes.clear();
+  }
 }

@@ -1,6 +1,6 @@
 """Builds a question workbook whose sheet 빈칸추론_Normal holds one of every feature that names rows.
 
-Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx [sheet-only] [sortable]
+Run with Debian's /usr/bin/python3: row_features_book.py OUT.xlsx [sheet-only] [sortable [merged]]
 
 Sheets: 대기열 (one passage), 빈칸추론_Normal (rows 1-12: P-1..P-12 in A, a passage in B, r*10 in
 H), Other (formulas into 빈칸추론_Normal). On 빈칸추론_Normal:
@@ -18,7 +18,8 @@ Rows of their own look: row 1 is 30 points high and row 6 45, row 8 is hidden an
 an outline group of level 1.
 Formulas hold no stored result; LibreOffice computes them when it opens the file.
 With sortable, K10:K11 hold values and no array (an array over two rows refuses every reorder
-of them), so the whole sheet can be sorted.
+of them) and no merge (a merge over several rows refuses every sort of them), so the whole
+sheet can be sorted; with merged too, the merge stays (for moves, which carry it).
 With sheet-only, nothing outside 빈칸추론_Normal names its rows: no sheet Other, no defined name
 Passages, no print area and no chart outside it (a row change that such a formula follows empties the sheet's undo
 states, so undo of its row changes is checked on this form).
@@ -65,7 +66,9 @@ for ref, choices in (("B3", '"a,b"'), ("B5:B9", '"c,d"')):
     dv.add(ref)
     ws.add_data_validation(dv)
 ws.conditional_formatting.add("C2:C8", FormulaRule(formula=["$H2>30"], fill=PatternFill("solid", fgColor="FF0000")))
-ws.merge_cells("Z2:Z4")
+# A merge over several rows refuses every sort of its rows (a sorted row's value would hide in it).
+if not SORTABLE or "merged" in sys.argv[2:]:
+    ws.merge_cells("Z2:Z4")
 ws["A4"].hyperlink = "https://example.com/p4"
 ws["A5"].comment = Comment("note of P-5", "t")
 if not SHEET_ONLY:
