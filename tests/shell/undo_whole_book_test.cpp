@@ -117,7 +117,9 @@ class UndoWholeBook : public ToolsFixture {
   void shot(const std::string& name) {
     const char* shots = std::getenv("KESTRIN_SCREENSHOT_DIR");
     if (!shots) return;
-    QCoreApplication::processEvents();
+    // Painted and flushed to the screen before the screen is read, not merely scheduled.
+    root->repaint();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     const std::string file = (fs::path(shots) / ("undo-whole-" + name + ".png")).string();
     if (std::getenv("DISPLAY") && run_command({"import", "-window", "root", file}).exit_code == 0) return;
     EXPECT_TRUE(root->grab().save(QString::fromStdString(file)));
