@@ -2,7 +2,8 @@
 // paper (a notice headed by a year, a chart's statements at a line start, a title or a stem
 // wrapped anywhere, a slot across a page break, a boxed given sentence, a wrapped summary, the
 // listening section before 18, a vocabulary item with a footnote, a broken "[3점]") beside the
-// paper's tidy form. The copy fills word for word like the tidy form, notices and all.
+// paper's tidy form. The copy fills word for word like the tidy form, notices and all; a copy that
+// mixed the columns, a line or a paragraph of each in turn, is refused with its warning.
 #include <gtest/gtest.h>
 
 #include "intake/answer_fill.hpp"
