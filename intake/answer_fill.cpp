@@ -36,6 +36,11 @@ const QString kSideBySideWarning = QStringLiteral(
     "붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄에 나란히 이어져 있어 문제를 구분할 수 없습니다. PDF에서 단을 하나씩 "
     "복사해서 차례대로 붙여 넣어주세요.");
 
+const QString kMixedColumnsWarning = QStringLiteral(
+    "붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄씩 또는 한 문단씩 번갈아 섞여 있어 문제를 구분할 수 없습니다. PDF에서 단을 "
+    "하나씩 복사해서 차례대로 붙여 넣거나, 글을 쓰인 순서대로 복사하는 다른 PDF 보기 프로그램(또는 그 설정)으로 복사해서 "
+    "붙여 넣어주세요.");
+
 struct Warned {
   QString text;
 };
@@ -394,6 +399,17 @@ class Filler {
     if (!m.hasMatch()) return std::nullopt;
     const int end = section.indexOf(QLatin1Char('\n'), m.capturedStart());
     return section.mid(m.capturedStart(), end - m.capturedStart());
+  }
+
+  // Whether the paste is a copy whose columns the viewer mixed, a line or a paragraph of each in
+  // turn (copied_lines.hpp): its items cannot be put back together.
+  bool columns_mixed(const QString& text) const {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = line.trimmed();
+    const TitleTest opens = [this](const QString& line) { return opens_item(line); };
+    lines = drop_page_furniture(lines, opens);
+    take_answer_table(lines);
+    return mixed_columns(lines, opens).mixed();
   }
 
   // The text as pasted, cleaned: spaces and blank lines as the delete tool's boxes say, lines
@@ -948,6 +964,10 @@ EditOutcome fill_answers(const QString& text, const AnswerFillSettings& given) {
   if (columns_side_by_side(composed(text).split(QLatin1Char('\n'))))
     return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), kSideBySideWarning);
   Filler filler(settings);
+  // A copy that mixes the columns, a line or a paragraph of each in turn, has lost the paper's
+  // order: nothing is filled.
+  if (filler.columns_mixed(composed(text)))
+    return EditOutcome::box(EditOutcome::Kind::Warning, QStringLiteral("경고"), kMixedColumnsWarning);
   const QString pasted = filler.clean(composed(text));
   const QString whole = filler.normalise(pasted);
   const QStringList sections = filler.sections(whole);

@@ -275,6 +275,53 @@ bool columns_side_by_side(const QStringList& lines) {
   return most >= 5 && most * 5 >= written;
 }
 
+MixedColumns mixed_columns(const QStringList& lines, const TitleTest& is_title) {
+  MixedColumns out;
+  static const QRegularExpression number(QStringLiteral("^\\[?\\s*(\\d{1,2})(?![0-9])"));
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  int last_item = -1;          // the number of the last numbered title
+  bool item_empty = false;     // nothing of that item's own since its title: no passage, no option
+  int last_mark = 0;           // the last option's mark (1-5) since the item's title or a question's stem
+  bool open_sentence = false;  // the last line of English text stops mid-sentence
+  int foreign_lines = 0;       // the lines of another item after it
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty()) continue;
+    const Role role = role_of(line, is_title);
+    if (role == Role::Title) {
+      // "[문제]" above a numbered title is the teacher's marker, no item of its own.
+      if (const auto m = number.match(line); m.hasMatch()) {
+        const int n = m.captured(1).toInt();
+        if (last_item >= 0 && item_empty) ++out.items_empty;
+        if (n < last_item) ++out.items_back;
+        last_item = n;
+        item_empty = true;
+      }
+      last_mark = 0;
+    } else if (role == Role::Stem || role == Role::Label || role == Role::Header) {
+      // A set's questions ("41. …", "문제2) …") each have their options, so has a summary's header.
+      last_mark = 0;
+    }
+    if (role != Role::Title && (role == Role::Option || !holds_hangul(line))) item_empty = false;
+    if (role == Role::Option) {
+      const int mark = static_cast<int>(kCircledStarts.indexOf(line[0])) + 1;
+      if (mark <= last_mark) ++out.options_back;
+      last_mark = mark;
+    }
+    // A sentence goes on after Korean lines or a title: they are another item's, set in another
+    // column.
+    const bool foreign = holds_hangul(line) || role == Role::Title;
+    if (open_sentence && foreign) {
+      ++foreign_lines;
+      continue;
+    }
+    if (open_sentence && foreign_lines > 0 && line[0].unicode() < 0x80 && line[0].isLower()) ++out.sentences_resumed;
+    open_sentence = role == Role::Text && !foreign && line.contains(latin) && !ends_sentence(line);
+    foreign_lines = 0;
+  }
+  return out;
+}
+
 QStringList drop_page_furniture(const QStringList& lines, const TitleTest& is_title) {
   static const QRegularExpression header(QStringLiteral("^(?:\\d{1,2}\\s*)?영어\\s*영역(?:\\s*\\d{1,2})?$"));
   // The paper's heading on every page: "2026학년도 9월 고3 전국연합학력평가 문제지", short or long.

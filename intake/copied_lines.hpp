@@ -76,6 +76,28 @@ QStringList join_wrapped_stems(const QStringList& lines, const QStringList& stem
 // column. Such a copy cannot be read item by item.
 bool columns_side_by_side(const QStringList& lines);
 
+// What shows that a copy mixes the paper's columns, a line or a paragraph of each in turn (as a
+// viewer that reads across the page copies them), found by what the lines mean. A paper's items
+// come in its order, each with its own passage and its options ①-⑤ in order, and a sentence is
+// not cut off by another item's lines.
+struct MixedColumns {
+  int items_back = 0;         // a title numbered below the title before it
+  int items_empty = 0;        // a numbered title followed by the next one with no passage or option between
+  int options_back = 0;       // an option of an item after one with the same or a later mark, no stem between
+  int sentences_resumed = 0;  // an English line cut off mid-sentence, another item's lines (Korean ones, a
+                              // title), and the sentence going on after them with a small letter
+  // Two kinds of sign at least, four in all: one odd line, or items pasted out of their order, makes
+  // no mixed copy.
+  bool mixed() const {
+    const int kinds = (items_back > 0) + (items_empty > 0) + (options_back > 0) + (sentences_resumed > 0);
+    return kinds >= 2 && items_back + items_empty + options_back + sentences_resumed >= 4;
+  }
+};
+
+// The signs of mixed columns in a copy's lines (page furniture dropped); `is_title` tells the
+// lines that open an item, a title numbered by the number it starts with.
+MixedColumns mixed_columns(const QStringList& lines, const TitleTest& is_title);
+
 // A stem standing on its own line: a line that starts with one of `stems` (after optional white
 // space, case ignored), or a Korean line ending with "?" or "시오." that holds no "정답" and is no
 // option line.

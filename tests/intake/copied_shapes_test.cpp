@@ -2,7 +2,8 @@
 // paper (a notice headed by a year, a chart's statements at a line start, a title or a stem
 // wrapped anywhere, a slot across a page break, a boxed given sentence, a wrapped summary, the
 // listening section before 18, a vocabulary item with a footnote, a broken "[3점]") beside the
-// paper's tidy form. The copy fills word for word like the tidy form, notices and all.
+// paper's tidy form. The copy fills word for word like the tidy form, notices and all; a copy that
+// mixed the columns, a line or a paragraph of each in turn, is refused with its warning.
 #include <gtest/gtest.h>
 
 #include "intake/answer_fill.hpp"
@@ -34,8 +35,32 @@ const char* kMissingCorrectionNotice =
 struct FreshShape {
   const char* name;
   QString copied, tidy;
-  std::string expected;  // what the tidy form fills into
+  std::string expected;                 // what the tidy form fills into
+  std::string copy_refused_with = {};  // the warning a copy that lost the paper's order gets instead
 };
+
+const char* kMixedColumnsWarning =
+    "<warning> 붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄씩 또는 한 문단씩 번갈아 섞여 있어 문제를 구분할 수 없습니다.";
+
+// Four items in their tidy form, and what they fill into.
+const QStringList kFourItems{
+    "18. 다음 글의 목적으로 가장 적절한 것은?",
+    "Dear members, our reading club will meet in the library from next week, as the hall is being painted.",
+    "① 모임 장소 변경을 알리려고", "② 회원을 모집하려고", "정답 ①", "19. 다음 글의 요지로 가장 적절한 것은?",
+    "Sleep helps the brain keep what we have learned during the day, so a good night's rest before a test is worth "
+    "more than an hour of study.",
+    "① 잠은 기억을 돕는다.", "② 잠은 시간 낭비다.", "정답 ①", "20. 다음 글에서 필자가 주장하는 바로 가장 적절한 것은?",
+    "Mistakes are a sign that learning is going on, and teachers should welcome them.", "① 오류를 환영해야 한다.",
+    "② 오류를 즉시 고쳐야 한다.", "정답 ①", "21. 다음 글의 제목으로 가장 적절한 것은?",
+    "The first erasers were made of bread, until a chance discovery showed that rubber worked far better.",
+    "① From Bread to Rubber", "② Why Bread Is Good for You", "정답 ①"};
+const char* kFourItemsFilled =
+    "18. 다음 글의 목적으로 가장 적절한 것은?\nDear members, our reading club will meet in the library from next week, "
+    "as the hall is being painted.\n19. 다음 글의 요지로 가장 적절한 것은?\nSleep helps the brain keep what we have "
+    "learned during the day, so a good night's rest before a test is worth more than an hour of study.\n20. 다음 글에서 "
+    "필자가 주장하는 바로 가장 적절한 것은?\nMistakes are a sign that learning is going on, and teachers should welcome "
+    "them.\n21. 다음 글의 제목으로 가장 적절한 것은?\nThe first erasers were made of bread, until a chance discovery "
+    "showed that rubber worked far better.";
 
 TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
   const std::vector<FreshShape> shapes{
@@ -216,11 +241,42 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
        "20. 다음 글에서 필자가 주장하는 바로 가장 적절한 것은?\nMistakes are a sign that learning is going on, and "
        "teachers should welcome them.\n24. 다음 글의 제목으로 가장 적절한 것은?\nThe first erasers were made of bread, "
        "until a chance discovery showed that rubber worked far better."},
+      // A viewer reading across two columns, a line of each in turn: item 18 and 19 beside 20 and 21.
+      {"columns mixed a line at a time",
+       lines({"18. 다음 글의 목적으로 가장 적절한 것은?", "20. 다음 글에서 필자가 주장하는 바로 가장",
+              "Dear members, our reading club will meet", "적절한 것은?", "in the library from next week, as the",
+              "Mistakes are a sign that learning is", "hall is being painted.", "going on, and teachers should welcome",
+              "① 모임 장소 변경을 알리려고", "them.", "② 회원을 모집하려고", "① 오류를 환영해야 한다.", "정답 ①",
+              "② 오류를 즉시 고쳐야 한다.", "19. 다음 글의 요지로 가장 적절한 것은?", "정답 ①",
+              "Sleep helps the brain keep what we have", "21. 다음 글의 제목으로 가장 적절한 것은?",
+              "learned during the day, so a good night's", "The first erasers were made of bread,",
+              "rest before a test is worth more than an", "until a chance discovery showed that", "hour of study.",
+              "rubber worked far better.", "① 잠은 기억을 돕는다.", "① From Bread to Rubber", "② 잠은 시간 낭비다.",
+              "② Why Bread Is Good for You", "정답 ①", "정답 ①"}),
+       kFourItems.join(QLatin1Char('\n')), kFourItemsFilled, kMixedColumnsWarning},
+      // Across three columns a paragraph of each in turn: the titles first, then the passages, then
+      // the options.
+      {"columns mixed a paragraph at a time",
+       lines({"18. 다음 글의 목적으로 가장 적절한 것은?", "", "19. 다음 글의 요지로 가장 적절한 것은?", "",
+              "20. 다음 글에서 필자가 주장하는", "바로 가장 적절한 것은?", "",
+              "Dear members, our reading club will", "meet in the library from next week,", "as the hall is being painted.",
+              "", "Sleep helps the brain keep what we", "have learned during the day, so a", "good night's rest before a test is",
+              "worth more than an hour of study.", "", "Mistakes are a sign that learning is",
+              "going on, and teachers should", "welcome them.", "", "① 모임 장소 변경을 알리려고", "② 회원을 모집하려고",
+              "정답 ①", "", "① 잠은 기억을 돕는다.", "② 잠은 시간 낭비다.", "정답 ①", "", "① 오류를 환영해야 한다.",
+              "② 오류를 즉시 고쳐야 한다.", "정답 ①", "", "21. 다음 글의 제목으로 가장 적절한", "것은?",
+              "The first erasers were made of", "bread, until a chance discovery", "showed that rubber worked far",
+              "better.", "① From Bread to Rubber", "② Why Bread Is Good for You", "정답 ①"}),
+       kFourItems.join(QLatin1Char('\n')), kFourItemsFilled, kMixedColumnsWarning},
   };
   for (const FreshShape& s : shapes) {
     for (const auto& [form, text] : {std::pair{"the tidy form", s.tidy}, std::pair{"as copied", s.copied}}) {
+      const bool refused = form == std::string("as copied") && !s.copy_refused_with.empty();
       const std::string got = shapes_filled(text);
-      if (got != s.expected) ADD_FAILURE() << s.name << ", " << form << ":\n" << got << "\n--- wanted:\n" << s.expected;
+      if (refused ? got.rfind(s.copy_refused_with, 0) != 0 : got != s.expected)
+        ADD_FAILURE() << s.name << ", " << form << ":\n"
+                      << got << "\n--- wanted:\n"
+                      << (refused ? s.copy_refused_with : s.expected);
     }
   }
 }

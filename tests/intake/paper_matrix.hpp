@@ -6,7 +6,8 @@
 // numbers; each PDF copied as viewers copy it (pdftotext -raw, pdftotext's default reading order,
 // mupdf's mutool draw -F txt). Plus each paper wrapped in text as a typesetter that breaks Korean
 // inside a word would (LibreOffice breaks Korean only between words), and side-by-side copies
-// (pdftotext -layout) that answer filling must refuse.
+// (pdftotext -layout) and copies in pdftotext's default reading order, which mixes the columns a
+// line or a paragraph at a time: answer filling must refuse both.
 //
 // Every PDF is set in one LibreOffice run (in a slot of office_slot.hpp); the copiers run side by
 // side. Nothing is kept between runs: it all lives in a temporary folder.
@@ -56,11 +57,12 @@ struct PaperLayout {
 };
 
 // One copy of one paper: its name ("lines/hyph_3col_justified_noto/raw"), its tidy form and the
-// copy. A side-by-side copy (`side_by_side`) must be refused.
+// copy. A copy that has lost the paper's order must be refused, and says why (`refused`).
+enum class Refusal { None, SideBySide, Mixed };
 struct PaperCopy {
   std::string name, paper, layout, copier;
   QString tidy, copied;
-  bool side_by_side = false;
+  Refusal refused = Refusal::None;
 };
 
 // A paragraph wrapped as a typesetter that breaks Korean anywhere would: lines of about `width`
@@ -217,13 +219,13 @@ class PaperMatrix {
     struct Copier {
       const char* name;
       std::vector<std::string> argv;  // the PDF's path is put where "{}" stands
-      bool side_by_side;
+      Refusal refused;
     };
     const std::vector<Copier> copiers{
-        {"raw", {"pdftotext", "-raw", "-enc", "UTF-8", "{}", "-"}, false},
-        {"default", {"pdftotext", "-enc", "UTF-8", "{}", "-"}, false},
-        {"mutool", {"mutool", "draw", "-q", "-F", "txt", "-o", "-", "{}"}, false},
-        {"layout", {"pdftotext", "-layout", "-enc", "UTF-8", "{}", "-"}, true},
+        {"raw", {"pdftotext", "-raw", "-enc", "UTF-8", "{}", "-"}, Refusal::None},
+        {"default", {"pdftotext", "-enc", "UTF-8", "{}", "-"}, Refusal::Mixed},
+        {"mutool", {"mutool", "draw", "-q", "-F", "txt", "-o", "-", "{}"}, Refusal::None},
+        {"layout", {"pdftotext", "-layout", "-enc", "UTF-8", "{}", "-"}, Refusal::SideBySide},
     };
     struct Job {
       const Planned* planned;
@@ -233,7 +235,7 @@ class PaperMatrix {
     for (const Planned& p : plan)
       for (const Copier& c : copiers) {
         // Side by side: one paper of each column count is enough to show the refusal.
-        if (c.side_by_side && !(p.layout.hyphenated && p.layout.justified && std::string(p.layout.font) != "NanumMyeongjo"))
+        if (c.refused == Refusal::SideBySide && !(p.layout.hyphenated && p.layout.justified && std::string(p.layout.font) != "NanumMyeongjo"))
           continue;
         jobs.push_back({&p, &c});
       }
@@ -261,7 +263,7 @@ class PaperMatrix {
                    job.copier->name,
                    as_set(paper.tidy).join(QLatin1Char('\n')),
                    copied,
-                   job.copier->side_by_side};
+                   job.copier->refused};
       }
     };
     // Half the cores this process may run on (taskset narrows them), two at least, eight at most.

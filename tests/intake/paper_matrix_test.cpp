@@ -1,6 +1,7 @@
 // The papers' matrix (paper_matrix.hpp): every copy of every paper, however it was set and
 // whichever viewer copied it, fills through "정답 채우기" word for word like its tidy form, with
-// the same notices and the same items; a side-by-side copy is refused with a warning.
+// the same notices and the same items; a copy that has lost the paper's order (its columns side
+// by side, or mixed a line or a paragraph at a time) is refused with a warning that says which.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -56,13 +57,6 @@ std::string difference(const std::string& tidy, const std::string& copied) {
          "\n    copied: " + got.mid(std::max<qsizetype>(0, at - 6), 16).join(QLatin1Char(' ')).toStdString();
 }
 
-// The copies that do not fill like their tidy form yet, by the shape that trips them (each a
-// pattern of copy names, "paper/layout/copier"). A case on this list that fails is reported, not
-// failed; one that passes is reported to be taken off.
-const std::vector<std::pair<const char*, const char*>> kKnown = {
-    {".*/default", "pdftotext's reading order mixes the columns (a line or a paragraph of each in turn)"},
-};
-
 // The words of a text, lower case, hyphenated ones whole: what the paper writes elsewhere.
 QSet<QString> paper_words(const QString& text) {
   static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}'\\-]*"));
@@ -86,7 +80,14 @@ std::string split_words_unlike_the_tidy_form(const PaperCopy& c) {
   return out;
 }
 
-TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsRefused) {
+// How each refused copy's warning begins.
+std::string refusal_warning(Refusal r) {
+  return r == Refusal::SideBySide
+             ? "<warning> 붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄에 나란히 이어져 있어"
+             : "<warning> 붙여 넣은 글은 시험지의 단(세로 칸)이 한 줄씩 또는 한 문단씩 번갈아 섞여 있어";
+}
+
+TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndACopyOutOfOrderIsRefused) {
   const auto started = std::chrono::steady_clock::now();
   const PaperMatrix matrix;
   ASSERT_TRUE(matrix.error.empty()) << matrix.error;
@@ -96,8 +97,7 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
   // One run, and one more where LibreOffice's first start after installation left some unset.
   EXPECT_LE(matrix.office_runs, 2);
   std::map<std::string, std::string> tidy_fills;
-  int passed = 0;
-  std::vector<std::string> known_failing, known_passing;
+  int passed = 0, refused = 0;
   for (const PaperCopy& c : matrix.copies) {
     auto& tidy = tidy_fills[c.paper];
     if (tidy.empty()) tidy = fill_text(c.tidy);
@@ -113,22 +113,13 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
       EXPECT_EQ(split_words_unlike_the_tidy_form(c), "") << c.name;
     }
     const std::string copied = fill_text(c.copied);
+    const bool refused_as_it_should = copied.rfind(refusal_warning(c.refused), 0) == 0;
     const std::string diff = tidy.rfind("<", 0) == 0 ? "the tidy form: " + tidy
-                             : c.side_by_side
-                                 ? (copied.rfind("<warning>", 0) == 0 ? std::string() : "filled, not refused")
-                                 : difference(tidy, copied);
-    const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](const auto& k) {
-      return QRegularExpression(QStringLiteral("^(?:%1)$").arg(QString::fromUtf8(k.first)))
-          .match(QString::fromStdString(c.name))
-          .hasMatch();
-    });
+                             : c.refused == Refusal::None
+                                 ? difference(tidy, copied)
+                                 : (refused_as_it_should ? std::string() : "not refused with its warning: " + copied);
     if (diff.empty()) {
-      ++passed;
-      if (known != kKnown.end()) known_passing.push_back(c.name);
-      continue;
-    }
-    if (known != kKnown.end()) {
-      known_failing.push_back(c.name + " (" + known->second + "): " + diff);
+      ++(c.refused != Refusal::None ? refused : passed);
       continue;
     }
     ADD_FAILURE() << c.name << ": " << diff;
@@ -136,12 +127,9 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndASideBySideCopyIsR
   const auto filled = std::chrono::steady_clock::now();
   using seconds = std::chrono::duration<double>;
   std::cout << "paper matrix: " << matrix.copies.size() << " copies, " << passed << " fill like their tidy form, "
-            << known_failing.size() << " known to differ; " << matrix.office_runs << " LibreOffice run(s); set and "
+            << refused << " refused with their warning; " << matrix.office_runs << " LibreOffice run(s); set and "
             << "copied in " << seconds(set - started).count() << " s, filled in " << seconds(filled - set).count()
             << " s\n";
-  for (const std::string& k : known_failing) std::cout << "  known: " << k << "\n";
-  if (!known_passing.empty())
-    std::cout << "  " << known_passing.size() << " copies of the shapes above fill like their tidy form now\n";
 }
 
 }  // namespace paper_matrix_test
