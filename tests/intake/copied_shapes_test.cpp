@@ -9,25 +9,11 @@
 #include "intake/answer_fill.hpp"
 #include "intake/copied_lines.hpp"
 #include "intake/text_util.hpp"
+#include "filled_text.hpp"
 #include "text_lines.hpp"
 
 namespace kestrin::intake {
 namespace copied_shapes_test {
-
-AnswerFillSettings shapes_settings() {
-  AnswerFillSettings s;
-  s.unwanted_prefixes = default_unwanted_prefixes();
-  s.unwanted_phrases = default_unwanted_phrases();
-  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
-  return s;
-}
-
-std::string shapes_filled(const QString& text) {
-  const EditOutcome o = fill_answers(text, shapes_settings());
-  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
-  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
-  return o.text.toStdString();
-}
 
 const char* kMissingCorrectionNotice =
     "수정할 표현이 발견되지 않았습니다. 어떤 표현을 어떻게 고쳐야 하는지 문재 아래에 다음과 같이 적어주세요.";
@@ -272,7 +258,7 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
   for (const FreshShape& s : shapes) {
     for (const auto& [form, text] : {std::pair{"the tidy form", s.tidy}, std::pair{"as copied", s.copied}}) {
       const bool refused = form == std::string("as copied") && !s.copy_refused_with.empty();
-      const std::string got = shapes_filled(text);
+      const std::string got = filled_text(text);
       if (refused ? got.rfind(s.copy_refused_with, 0) != 0 : got != s.expected)
         ADD_FAILURE() << s.name << ", " << form << ":\n"
                       << got << "\n--- wanted:\n"
@@ -283,7 +269,7 @@ TEST(CopiedShapes, EachShapeOfAFreshPaperFillsLikeItsTidyForm) {
 
 // A title cut off by the line below it, which opens an item of its own: the warning names that line.
 TEST(CopiedShapes, AWarningForATitleCutOffNamesTheLineBelowIt) {
-  const std::string got = shapes_filled(
+  const std::string got = filled_text(
       lines({"28. Spring Camp에 관한 다음 안내문의 내용과 일치하지 않는 것은?", "30 다양한 활동이 준비되어 있습니다.",
              "A passage with ___ and more words in it.", "① a", "② b", "Another ( ① ) passage here.", "정답 1"}));
   EXPECT_EQ(got.rfind("<warning> 제목이 없는 채로 2개 이상의 문제가 인식되었습니다.", 0), 0u) << got;
@@ -314,7 +300,7 @@ TEST(CopiedShapes, ACopyWithItsColumnsSideBySideIsRefusedWithItsWarning) {
                                 "①\n21. 다음 빈칸에 들어갈 말로 가장 적절한 것은?\nPeople who travel often say that\n"
                                 "________ matters more than comfort.")
                                 .split(QLatin1Char('\n'));
-  const EditOutcome refused = fill_answers(side_by_side(left, right), shapes_settings());
+  const EditOutcome refused = fill_answers(side_by_side(left, right), default_fill_settings());
   EXPECT_EQ(refused.kind, EditOutcome::Kind::Warning);
   EXPECT_EQ(refused.title.toStdString(), "경고");
   EXPECT_EQ(refused.message.toStdString(),
@@ -328,7 +314,7 @@ TEST(CopiedShapes, ACopyWithItsColumnsSideBySideIsRefusedWithItsWarning) {
                                 "Who may take part in it:       students aged 12 to 18",
                                 "What each entry must show:     a working model",
                                 "How to register your entry:    visit our website", "① 토요일에 열린다.", "정답 ①"});
-  EXPECT_EQ(shapes_filled(notice),
+  EXPECT_EQ(filled_text(notice),
             "27. Riverside Science Fair에 관한 다음 안내문의 내용과 일치하지 않는 것은?\nRiverside Science Fair\nDate "
             "and time of the fair:     Saturday, May 3, 10 a.m.\nPlace where it is held:        Riverside High School "
             "gym\nWho may take part in it:       students aged 12 to 18\nWhat each entry must show:     a working "

@@ -13,33 +13,11 @@
 #include "intake/answer_fill.hpp"
 #include "intake/line_end_hyphens.hpp"
 #include "intake/text_util.hpp"
+#include "filled_text.hpp"
 #include "paper_matrix.hpp"
 
 namespace kestrin::intake {
 namespace paper_matrix_test {
-
-std::string fill_text(const QString& text) {
-  AnswerFillSettings s;
-  s.unwanted_prefixes = default_unwanted_prefixes();
-  s.unwanted_phrases = default_unwanted_phrases();
-  s.exception_text = QStringLiteral("이 문자로 시작시 삭제 예외\n(여러 항목은 엔터로 구분)");
-  const EditOutcome o = fill_answers(text, s);
-  if (o.kind == EditOutcome::Kind::Warning) return "<warning> " + o.message.toStdString();
-  if (o.kind == EditOutcome::Kind::Unchanged) return "<unchanged>";
-  return o.text.toStdString();
-}
-
-QStringList words_of(const std::string& s) {
-  return QString::fromStdString(s).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-QStringList title_lines(const std::string& s) {
-  static const QRegularExpression opens(QStringLiteral("^(?:[0-9]{1,2}(?:\\.|\\s|$)|\\[[0-9]{1,2}~)"));
-  QStringList out;
-  for (const QString& line : QString::fromStdString(s).split(QLatin1Char('\n')))
-    if (opens.match(line).hasMatch()) out << line;
-  return out;
-}
 
 // How a copy's fill differs from its tidy form's, or empty when it does not.
 std::string difference(const std::string& tidy, const std::string& copied) {
@@ -100,7 +78,7 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndACopyOutOfOrderIsR
   int passed = 0, refused = 0;
   for (const PaperCopy& c : matrix.copies) {
     auto& tidy = tidy_fills[c.paper];
-    if (tidy.empty()) tidy = fill_text(c.tidy);
+    if (tidy.empty()) tidy = filled_text(c.tidy);
     // The copy is the viewer's: hyphenated where the document says so, and only there.
     if (c.copier == "raw") {
       const bool hyphenated = c.layout.rfind("hyph_", 0) == 0;
@@ -112,7 +90,7 @@ TEST(PaperMatrix, EveryCopyOfEveryPaperFillsLikeItsTidyFormAndACopyOutOfOrderIsR
     if (c.copier == "raw" || c.copier == "mutool") {
       EXPECT_EQ(split_words_unlike_the_tidy_form(c), "") << c.name;
     }
-    const std::string copied = fill_text(c.copied);
+    const std::string copied = filled_text(c.copied);
     const bool refused_as_it_should = copied.rfind(refusal_warning(c.refused), 0) == 0;
     const std::string diff = tidy.rfind("<", 0) == 0 ? "the tidy form: " + tidy
                              : c.refused == Refusal::None
