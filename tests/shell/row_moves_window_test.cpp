@@ -89,6 +89,13 @@ std::vector<std::map<std::string, std::string>> rw_computed(const std::vector<fs
 
 class RowMovesWindowTest : public test::MainWindowFixture {
  protected:
+  // The main window shown at the size the screenshots take; whether it came on the screen.
+  bool show_main_window() {
+    root->resize(1100, 650);
+    root->show_frame(MainApp::Frame::Main);
+    root->show();
+    return QTest::qWaitForWindowExposed(root.get());
+  }
   void shot(const std::string& name) {
     const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR");
     if (!dir) return;
@@ -151,10 +158,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
   const json features_before = xlsx::testing::row_features(ours[0], kRwSheet);
   const fs::path before = home / "before.xlsx";
   fs::copy_file(ours[0], before);
-  root->resize(1100, 650);
-  root->show_frame(MainApp::Frame::Main);
-  root->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  ASSERT_TRUE(show_main_window());
   // Each case in the window: the change, a copy of the file it left, then Control-Z, which gives
   // back the table and every feature at once; what the files compute is checked below.
   std::vector<fs::path> changed;
@@ -496,10 +500,7 @@ TEST_F(RowMovesWindowTest, EveryHolderOfTheQueuesRowsFollowsAsLibreOfficesOwnOpe
   }
   const test::OfficeRowRun run = test::libreoffice_change_rows(office);
   ASSERT_TRUE(run.ok) << run.error << "\n" << run.run.err;
-  root->resize(1100, 650);
-  root->show_frame(MainApp::Frame::Main);
-  root->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  ASSERT_TRUE(show_main_window());
   std::vector<fs::path> changed;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
