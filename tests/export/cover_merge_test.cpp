@@ -616,16 +616,16 @@ TEST(CoverMerge, CoversGrownInOneWalkOfTheMergeMergeInAFewWalksOfTheirParse) {
     SCOPED_TRACE(c.kind);
     TempDir dir;
     const auto cover = test::cover_variant(dir, c.kind);
-    const std::uint64_t parse_started = walk_steps();
+    const std::uint64_t parse_from = walk_steps();
     ASSERT_TRUE(docx::DocxPackage::open(cover, docx::DocxLimits::cover_template()));
-    const std::uint64_t parse = walk_steps() - parse_started;
+    const std::uint64_t parse_steps = walk_steps() - parse_from;
     const std::uint64_t started = walk_steps();
     const Status merged = merge_for_export(cover, dir / "merged.docx");
-    const std::uint64_t took = walk_steps() - started;
+    const std::uint64_t merge_steps = walk_steps() - started;
     ASSERT_TRUE(merged) << merged.message();
-    std::printf("%s: the merge took %llu steps, %.1fx its parse\n", c.kind, static_cast<unsigned long long>(took),
-                double(took) / double(parse));
-    EXPECT_LT(took, 10 * parse) << "the merge walked the cover again per item";
+    std::printf("%s: the merge took %llu steps, %.1fx its parse\n", c.kind,
+                static_cast<unsigned long long>(merge_steps), double(merge_steps) / double(parse_steps));
+    EXPECT_LT(merge_steps, 10 * parse_steps) << "the merge walked the cover again per item";
     const auto counts = xml_counts(dir / "merged.docx");
     EXPECT_EQ(counts["blank"], "굴림 6.0");
     if (c.expected) {
@@ -738,7 +738,8 @@ TEST(CoverMerge, CoversInEveryEncodingAndWithWordAsDefaultNamespaceGiveExportsEv
     EXPECT_NE(std::find(ps.begin(), ps.end(), "Week|1주차 숙제"), ps.end());
     EXPECT_EQ(cover_merge_body_tail(reads[i]["paragraphs"], body.size()), body)
         << "every question in order, each in the export's style";
-    EXPECT_TRUE(test::in_order(texts[i], {"2024 한국학교 1학년 1학기", "중간고사 내신대비"})) << texts[i].substr(0, 300);
+    EXPECT_TRUE(test::in_order(texts[i], {"2024 한국학교 1학년 1학기", "중간고사 내신대비"}))
+        << texts[i].substr(0, 300);
     EXPECT_TRUE(test::in_order(texts[i], body_texts)) << "LibreOffice reads every question";
   }
 }
@@ -780,11 +781,14 @@ TEST(CoverMerge, EveryCharacterXmlForbidsInTheCoverTextsAndFontsIsLeftOutAndLine
   }
   // The same texts as the export window stores them, read back from the state file.
   const auto state = dir / "presets_last_state.json";
-  ASSERT_TRUE(write_file_atomic(state, R"({"school_grade": "2025 한국학교\u000b2학년 1학기", "exam_type": "기말\u0001고사",
+  ASSERT_TRUE(
+      write_file_atomic(state, R"({"school_grade": "2025 한국학교\u000b2학년 1학기", "exam_type": "기말\u0001고사",
                                            "week": "3주차\u000b숙제", "selected_font_for_text": "나눔\u001f고딕"})"));
   ExportStyleOptions stored;
   load_preset_last_state_for_save_document_as(state, stored, test::source_dir(), app_logger());
-  ASSERT_EQ(stored.text_school_grade, "2025 한국학교\x0B" "2학년 1학기");
+  ASSERT_EQ(stored.text_school_grade,
+            "2025 한국학교\x0B"
+            "2학년 1학기");
   export_with(stored, "stored");
 
   const auto reads = test::python_docx_reads(files);

@@ -302,7 +302,7 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
     return r.exit_code == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
   };
   test::LogCapture log;
-  const std::uint64_t with_cover = export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
+  const std::uint64_t cover_steps = export_with_cover(test::source_dir() / "assets" / "bookcovers" / "bookcover01.docx");
   auto styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 1) << "a whole document with its cover replaced the earlier one";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);
@@ -313,10 +313,10 @@ TEST_F(WindowEndToEnd, ALargeExportWithItsCoverReplacesTheFileWholeAndAFloodCove
   // The cover is refused before it is read: the export looks at no more of the files than the
   // one with the real cover did (the elements and attributes the file layers parsed and walked),
   // not at ten million paragraphs.
-  const std::uint64_t took = export_with_cover(flood);
+  const std::uint64_t flood_steps = export_with_cover(flood);
   std::printf("export with the real cover: %llu steps; with the flood cover: %llu\n",
-              static_cast<unsigned long long>(with_cover), static_cast<unsigned long long>(took));
-  EXPECT_LE(took, with_cover) << "the flood cover was read";
+              static_cast<unsigned long long>(cover_steps), static_cast<unsigned long long>(flood_steps));
+  EXPECT_LE(flood_steps, cover_steps) << "the flood cover was read";
   styles = styles_of(out);
   EXPECT_EQ(styles.value("School", 0), 0) << "no cover";
   EXPECT_EQ(styles.value("Heading_num", 0), 600);

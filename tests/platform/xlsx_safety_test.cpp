@@ -622,10 +622,10 @@ TEST(XlsxSafety, DeletingASheetIsLinearInItsRelationships) {
   expect_ok(wb.open(file));
   expect_ok(wb.delete_sheet("first"));
   expect_ok(wb.save());
-  const std::uint64_t took = walk_steps() - started;
+  const std::uint64_t delete_steps = walk_steps() - started;
   std::printf("delete and save: %llu steps over %zu parts and %zu relationships\n",
-              static_cast<unsigned long long>(took), parts, relationships);
-  EXPECT_LT(took, 20 * (parts + relationships)) << "the delete walked every part per relationship";
+              static_cast<unsigned long long>(delete_steps), parts, relationships);
+  EXPECT_LT(delete_steps, 20 * (parts + relationships)) << "the delete walked every part per relationship";
   auto entries = testing::zip_entries(file);
   for (const auto& [name, data] : entries) EXPECT_EQ(name.find("media/"), std::string::npos) << name;
   EXPECT_EQ(testing::openpyxl_dump(file)["sheets"], nlohmann::json({"second"}));
