@@ -69,6 +69,11 @@ bool on_path(const char* name) {
 }
 
 std::unique_ptr<KeepAwake> spawn(std::vector<std::string> argv) {
+  // The program runs other threads: between the fork and the exec nothing is allocated, since
+  // one of them may hold the allocator's lock at the fork.
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) return nullptr;
   if (pid == 0) {
@@ -78,9 +83,6 @@ std::unique_ptr<KeepAwake> spawn(std::vector<std::string> argv) {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -196,24 +197,19 @@ class PaperMatrix {
       return;
     }
     // One LibreOffice run sets every PDF; what its first start after installation may leave
-    // unset goes once more, with a fresh profile.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const test::TempDir profile;
-      std::vector<std::string> argv{"--headless", "--norestore",
-                                    "-env:UserInstallation=file://" + profile.path().string() + "/p", "--convert-to",
-                                    "pdf", "--outdir", dir_.path().string()};
-      const std::size_t options = argv.size();
-      for (const Planned& p : plan)
-        if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) argv.push_back((dir_.path() / (p.file + ".docx")).string());
-      if (argv.size() == options) break;
-      test::run_office(argv, 900);
-      ++office_runs;
-    }
+    // unset, or a run that hangs and is ended, goes once more with a fresh profile. Each run's
+    // limit leaves room for the second under the suite's time limit of a test.
+    std::cerr << "paper matrix: " << plan.size() << " papers to set" << std::endl;
+    std::vector<std::filesystem::path> documents;
+    for (const Planned& p : plan) documents.push_back(dir_.path() / (p.file + ".docx"));
+    const test::CommandResult office =
+        test::libreoffice_convert_all(documents, "pdf", dir_.path(), pdf_beside, 240, &office_runs);
     for (const Planned& p : plan)
       if (!std::filesystem::exists(dir_.path() / (p.file + ".pdf"))) {
-        error = "LibreOffice set no " + p.file + ".pdf";
+        error = "LibreOffice set no " + p.file + ".pdf in " + std::to_string(office_runs) + " run(s): " + office.err;
         return;
       }
+    std::cerr << "paper matrix: set in " << office_runs << " LibreOffice run(s); copying" << std::endl;
 
     // Every copier over every PDF, side by side.
     struct Copier {
@@ -273,6 +269,7 @@ class PaperMatrix {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
+    std::cerr << "paper matrix: " << jobs.size() << " copies made" << std::endl;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (!failures[i].empty()) {
         error = failures[i];

@@ -19,6 +19,11 @@
 
 namespace kestrin::intake {
 
+// The PDF LibreOffice sets of a document, beside it.
+inline std::vector<std::filesystem::path> pdf_beside(const std::filesystem::path& document) {
+  return {std::filesystem::path(document).replace_extension(".pdf")};
+}
+
 // A paper as set: its tidy form (one line per paragraph) and its copy from the PDF.
 struct SetPaper {
   std::string name;
@@ -143,17 +148,11 @@ class PaperPdfs {
       error = "set_paper.py failed: " + docx.err;
       return;
     }
-    // One LibreOffice run sets every paper; it may fail on its first start, so it is tried twice.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      std::vector<std::string> argv{"--headless", "--norestore",
-                                    "-env:UserInstallation=file://" + (dir_ / ("profile" + std::to_string(attempt))).string(),
-                                    "--convert-to", "pdf", "--outdir", dir_.path().string()};
-      const std::size_t options = argv.size();
-      for (const Planned& p : plan)
-        if (!std::filesystem::exists(dir_ / (p.name + ".pdf"))) argv.push_back((dir_ / (p.name + ".docx")).string());
-      if (argv.size() == options) break;
-      test::run_office(argv, 600);
-    }
+    // One LibreOffice run sets every paper; what it leaves unset (on its first start, or hung and
+    // ended) goes once more.
+    std::vector<std::filesystem::path> documents;
+    for (const Planned& p : plan) documents.push_back(dir_ / (p.name + ".docx"));
+    test::libreoffice_convert_all(documents, "pdf", dir_.path(), pdf_beside, 240);
     for (const Planned& p : plan) {
       const auto pdf = dir_ / (p.name + ".pdf");
       // -raw: the text in the order the page draws it, column by column, and hyphens kept.

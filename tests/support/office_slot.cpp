@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -54,7 +55,11 @@ CommandResult run_office(const std::vector<std::string>& arguments, int time_lim
   std::vector<std::string> argv{"timeout", "-k", "5", std::to_string(time_limit_seconds), "soffice"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   OfficeSlot slot;
-  return run_command(argv);
+  CommandResult result = run_command(argv);
+  if (result.exit_code == 124 || result.exit_code == 137)  // timeout's own codes for a command it ended
+    std::cerr << "LibreOffice ran past its limit of " << time_limit_seconds << " s and was ended: "
+              << result.err.substr(0, 2000) << std::endl;
+  return result;
 }
 
 
@@ -62,7 +67,8 @@ CommandResult libreoffice_convert_all(const std::vector<std::filesystem::path>& 
                                       const std::filesystem::path& out_dir,
                                       const std::function<std::vector<std::filesystem::path>(
                                           const std::filesystem::path&)>& outputs,
-                                      int time_limit_seconds) {
+                                      int time_limit_seconds, int* runs) {
+  if (runs) *runs = 0;
   CommandResult last;
   last.exit_code = 0;  // nothing left to convert
   std::error_code ec;
@@ -80,6 +86,7 @@ CommandResult libreoffice_convert_all(const std::vector<std::filesystem::path>& 
         }
     if (args.size() == options) break;
     last = run_office(args, time_limit_seconds);
+    if (runs) ++*runs;
   }
   return last;
 }

@@ -32,17 +32,19 @@ class OfficeSlot {
 int office_runs_at_once();
 
 // Runs `soffice arguments...` in a slot. `time_limit_seconds` only bounds a hung office: when it
-// passes, the office and everything it started are ended (`timeout`, then SIGKILL 5 s later).
+// passes, the office and everything it started are ended (`timeout`, then SIGKILL 5 s later), and
+// the test's output says so.
 CommandResult run_office(const std::vector<std::string>& arguments, int time_limit_seconds);
 
 // Converts every file in one LibreOffice run (`--convert-to filter`, into `out_dir`), with a
 // profile of its own. Files whose outputs (`outputs(file)`) are not all there afterwards, as
-// LibreOffice may leave them on its first start after installation, go once more with a fresh
-// profile. The last run's result.
+// LibreOffice may leave them on its first start after installation or when a run hangs and its
+// time limit ends it, go once more with a fresh profile. The last run's result; `runs`, when
+// given, gets the number of runs it took.
 CommandResult libreoffice_convert_all(const std::vector<std::filesystem::path>& files, const std::string& filter,
                                       const std::filesystem::path& out_dir,
                                       const std::function<std::vector<std::filesystem::path>(
                                           const std::filesystem::path&)>& outputs,
-                                      int time_limit_seconds = 480);
+                                      int time_limit_seconds = 480, int* runs = nullptr);
 
 }  // namespace kestrin::test

@@ -1,5 +1,6 @@
 #include "standin_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,16 +34,17 @@ StandInProcess::StandInProcess(const Options& options) {
     argv.push_back("--accounts");
     argv.push_back(options.accounts.string());
   }
+  // Nothing is allocated between the fork and the exec (another thread may hold the allocator's
+  // locks at the fork), and the pipe closes on exec (a command another thread starts meanwhile
+  // does not hold it open).
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   int out[2];
-  if (pipe(out)) throw std::runtime_error("pipe failed");
+  if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }

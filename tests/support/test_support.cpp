@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -32,68 +34,80 @@ fs::path source_dir() { return KESTRIN_SOURCE_DIR; }
 fs::path test_data_dir() { return KESTRIN_TEST_DATA_DIR; }
 
 CommandResult run_command(const std::vector<std::string>& argv, const std::string& input) {
+  // The pipes close on exec: a command run from one thread while another runs its own never holds
+  // the other's pipes open (its reader would wait for that command's end too). The child only
+  // execs: nothing is allocated between the fork and the exec, which a test program's other
+  // threads (and the sanitizers' allocator) could hold locked at the fork.
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : {in_pipe[0], out_pipe[1], err_pipe[1]}) ::close(fd);
   CommandResult result;
+  if (spawned != 0) {
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) ::close(fd);
+    result.exit_code = 127;  // as a shell says of a command it cannot run
+    result.err = argv.front() + ": " + std::strerror(spawned);
+    return result;
+  }
   size_t written = 0;
   if (input.empty()) {
-    close(in_pipe[1]);
+    ::close(in_pipe[1]);
     in_pipe[1] = -1;
   } else {
-    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
   }
-  bool out_open = true, err_open = true;
+  // Reads until the command has ended and its pipes are empty. A process it left running (a
+  // helper started in the background) may hold them open after its end: that is not waited for.
+  int status = 0;
+  bool out_open = true, err_open = true, ended = false;
   while (out_open || err_open) {
     pollfd fds[3];
     int n = 0;
     if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
     if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
     if (in_pipe[1] >= 0) fds[n++] = {in_pipe[1], POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) break;
+    const int ready = ::poll(fds, n, ended ? 0 : 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      if (ended) break;  // ended, and nothing more is there to read
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      continue;
+    }
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
       if (fds[i].fd == in_pipe[1]) {
-        ssize_t w = write(in_pipe[1], input.data() + written, input.size() - written);
+        ssize_t w = ::write(in_pipe[1], input.data() + written, input.size() - written);
         if (w > 0) written += static_cast<size_t>(w);
         if (w < 0 || written == input.size()) {
-          close(in_pipe[1]);
+          ::close(in_pipe[1]);
           in_pipe[1] = -1;
         }
         continue;
       }
       char buf[8192];
-      ssize_t r = read(fds[i].fd, buf, sizeof buf);
+      ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
       std::string& sink = fds[i].fd == out_pipe[0] ? result.out : result.err;
       if (r > 0)
         sink.append(buf, static_cast<size_t>(r));
-      else {
-        if (fds[i].fd == out_pipe[0])
-          out_open = false;
-        else
-          err_open = false;
-      }
+      else if (r == 0 || errno != EINTR)
+        (fds[i].fd == out_pipe[0] ? out_open : err_open) = false;
     }
   }
-  if (in_pipe[1] >= 0) close(in_pipe[1]);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (in_pipe[1] >= 0) ::close(in_pipe[1]);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  if (!ended) ::waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
