@@ -5,59 +5,33 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "new_stacks.hpp"
 #include "test_support.hpp"
 
 namespace kestrin::test {
 namespace {
 
-// Calls `f` at the end of a chain of calls that `path` picks, a new chain each time: every
-// allocation at its end has a call stack the process has not seen, as a new test's code does.
-// The sanitizers keep each new stack in a store of theirs under a lock; a child forked while
-// another thread holds that lock and then allocates waits for it forever.
-template <typename F>
-void run_command_chain_b(std::uint64_t path, int depth, const F& f);
-template <typename F>
-[[gnu::noinline]] void run_command_chain_a(std::uint64_t path, int depth, const F& f) {
-  if (depth == 0) return f();
-  (path & 1) ? run_command_chain_a(path >> 1, depth - 1, f) : run_command_chain_b(path >> 1, depth - 1, f);
-  asm volatile("" ::: "memory");  // keeps the call a call, not a jump
-}
-template <typename F>
-[[gnu::noinline]] void run_command_chain_b(std::uint64_t path, int depth, const F& f) {
-  if (depth == 0) return f();
-  (path & 1) ? run_command_chain_a(path >> 1, depth - 1, f) : run_command_chain_b(path >> 1, depth - 1, f);
-  asm volatile("" ::: "memory");
-}
-
 TEST(RunCommand, CommandsRunFromManyThreadsAtOnceEachComeBackWithTheirOwnOutput) {
   constexpr int kRunners = 8, kEach = 40;
-  std::atomic<bool> stop{false};
-  // Threads that allocate along new call stacks all the while, as the test's own work does.
-  std::vector<std::thread> busy;
-  for (int t = 0; t < 4; ++t)
-    busy.emplace_back([&stop, t] {
-      std::mt19937_64 random(std::uint64_t(t) * 7919u + 1u);
-      while (!stop) run_command_chain_a(random(), 48, [] { std::vector<std::string> v(4, std::string(200, 'x')); });
-    });
   std::vector<std::vector<std::string>> outputs(kRunners);
-  std::vector<std::thread> runners;
-  for (int t = 0; t < kRunners; ++t)
-    runners.emplace_back([&outputs, t] {
-      std::mt19937_64 random(std::uint64_t(t) + 101u);
-      for (int i = 0; i < kEach; ++i)
-        run_command_chain_a(random(), 32, [&] {
-          outputs[std::size_t(t)].push_back(run_command({"printf", "%s", std::to_string(t * 1000 + i)}).out);
-        });
-    });
-  for (std::thread& r : runners) r.join();
-  stop = true;
-  for (std::thread& b : busy) b.join();
+  {
+    const AllocatingThreads busy(4);
+    std::vector<std::thread> runners;
+    for (int t = 0; t < kRunners; ++t)
+      runners.emplace_back([&outputs, t] {
+        std::mt19937_64 random(std::uint64_t(t) + 101u);
+        for (int i = 0; i < kEach; ++i)
+          call_along_stack(random(), 32, [&] {
+            outputs[std::size_t(t)].push_back(run_command({"printf", "%s", std::to_string(t * 1000 + i)}).out);
+          });
+      });
+    for (std::thread& r : runners) r.join();
+  }
   for (int t = 0; t < kRunners; ++t) {
     ASSERT_EQ(outputs[std::size_t(t)].size(), std::size_t(kEach));
     for (int i = 0; i < kEach; ++i) EXPECT_EQ(outputs[std::size_t(t)][std::size_t(i)], std::to_string(t * 1000 + i));
