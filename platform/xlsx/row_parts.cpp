@@ -15,6 +15,11 @@ namespace kestrin::xlsx::detail {
 
 namespace {
 
+// The kinds of a sheet's parts whose elements name its rows, each with its updater.
+bool names_rows(const std::string& kind) {
+  return kind == "table" || kind == "comments" || kind == "vmlDrawing" || kind == "drawing" || kind == "pivotTable";
+}
+
 // The walks of one row change over the package `package` gives access to.
 struct RowWalk {
   PartAccess& package;
@@ -400,9 +405,7 @@ struct RowWalk {
     std::set<std::string> gone_ids;
     std::vector<std::string> gone_parts;
     for (const SheetPart& p : parts) {
-      const bool known = p.kind == "table" || p.kind == "comments" || p.kind == "vmlDrawing" || p.kind == "drawing" ||
-                         p.kind == "pivotTable";
-      if (!known) continue;
+      if (!names_rows(p.kind)) continue;
       XmlPart* part = nullptr;
       // A part that does not parse (a drawing in a dialect of its own) stays as it is.
       if (!package.load_part(p.part, part, false) || !part) continue;
@@ -586,9 +589,7 @@ struct RowWalk {
     if (!s) return s;
     for (const SheetPart& p : parts) {
       XmlPart* part = nullptr;
-      if (p.kind != "table" && p.kind != "comments" && p.kind != "vmlDrawing" && p.kind != "drawing" &&
-          p.kind != "pivotTable")
-        continue;
+      if (!names_rows(p.kind)) continue;
       if (!package.load_part(p.part, part, false) || !part) continue;
       pugi::xml_node top = part->doc.document_element();
       if (p.kind == "table") {

@@ -96,6 +96,16 @@ class RowMovesWindowTest : public test::MainWindowFixture {
     root->show();
     return QTest::qWaitForWindowExposed(root.get());
   }
+  // Control-Z pressed in the table of the active window, as a teacher presses it; false when the
+  // window did not become active.
+  bool press_undo_in_table() {
+    root->activateWindow();
+    if (!QTest::qWaitForWindowActive(root.get())) return false;
+    frame->treeview()->setFocus();
+    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCoreApplication::processEvents();
+    return true;
+  }
   void shot(const std::string& name) {
     const char* dir = std::getenv("KESTRIN_SCREENSHOT_DIR");
     if (!dir) return;
@@ -195,11 +205,7 @@ TEST_F(RowMovesWindowTest, MovesAndSortsComputeWhatLibreOfficesOwnOperationsGive
     }
     EXPECT_EQ(my_features, their_features);
 
-    root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
-    frame->treeview()->setFocus();
-    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(press_undo_in_table());
     EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
     EXPECT_EQ(xlsx::testing::row_features(ours[i], kRwSheet), features_before) << "Control-Z";
   }
@@ -520,11 +526,7 @@ TEST_F(RowMovesWindowTest, EveryHolderOfTheQueuesRowsFollowsAsLibreOfficesOwnOpe
     fs::copy_file(ours[i], changed.back());
     EXPECT_EQ(rw_holders(ours[i]), rw_holders(office[i].out));
 
-    root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
-    frame->treeview()->setFocus();
-    QTest::keySequence(frame->treeview(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(press_undo_in_table());
     EXPECT_EQ(frame->table_rows(), rows_before) << "Control-Z";
     EXPECT_EQ(xlsx::testing::package_differences(before, xlsx::testing::canonical_package(ours[i])), "")
         << "Control-Z";

@@ -348,33 +348,23 @@ TEST_F(UndoWholeBook, RowChangesOnTheSheetWithEveryFeatureUndoToTheWholeFile) {
 // Control-Z, each on a fresh copy.
 TEST_F(UndoWholeBook, RowChangesUnderEveryHolderOfARowRangeUndoToTheWholeFile) {
   MainFrame& f = *frame;
-  auto select = [&](int row) { f.select_rows({row}, row); };
+  // The row at `row` selected, then the window's own slot.
+  auto on_row = [&f](int row, void (MainFrame::*slot)()) {
+    return [&f, row, slot](UndoWholeBook&) {
+      f.select_rows({row}, row);
+      (f.*slot)();
+    };
+  };
   check_cases([](const fs::path& file) { xlsx::testing::make_undo_holders_book(file); },
               {
-                  {"아래로 이동 of P-4, the last row of the chart's series",
-                   [&](UndoWholeBook&) {
-                     select(3);
-                     f.move_row_down();
-                   }},
-                  {"위로 이동 of P-5, the last row of the pivot cache's source",
-                   [&](UndoWholeBook&) {
-                     select(4);
-                     f.move_row_up();
-                   }},
+                  {"아래로 이동 of P-4, the last row of the chart's series", on_row(3, &MainFrame::move_row_down)},
+                  {"위로 이동 of P-5, the last row of the pivot cache's source", on_row(4, &MainFrame::move_row_up)},
                   {"a drag of P-4 onto P-2: the arrays move down a row", [&](UndoWholeBook& t) { t.drag_row(3, 1); }},
                   {"행 삭제 of P-1, above every array", [&](UndoWholeBook& t) { delete_rows(t, f, {0}); }},
                   {"행 삭제 of P-5 and its styled empty cells", [&](UndoWholeBook& t) { delete_rows(t, f, {4}); }},
                   {"행 삭제 of P-6, the dynamic-array cell's row", [&](UndoWholeBook& t) { delete_rows(t, f, {5}); }},
-                  {"행 삽입 (위) above P-2",
-                   [&](UndoWholeBook&) {
-                     select(1);
-                     f.insert_row_above();
-                   }},
-                  {"행 잘라내기 of P-7",
-                   [&](UndoWholeBook&) {
-                     select(6);
-                     f.cut_row();
-                   }},
+                  {"행 삽입 (위) above P-2", on_row(1, &MainFrame::insert_row_above)},
+                  {"행 잘라내기 of P-7", on_row(6, &MainFrame::cut_row)},
               },
               kQueue);
 }

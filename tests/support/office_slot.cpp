@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 
 namespace kestrin::test {
 
@@ -30,21 +29,27 @@ OfficeSlot::OfficeSlot() {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const int slots = office_runs_at_once();
-  // Every slot is tried in turn until one is free: a run of the suite's other programs ends in
-  // any of them, and flock cannot wait for "any".
-  for (;;) {
-    for (int i = 0; i < slots; ++i) {
-      const std::string file = (folder / ("slot-" + std::to_string(i))).string();
-      const int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-      if (fd < 0) return;  // no lock to take: the run goes unbounded rather than not at all
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        fd_ = fd;
-        return;
-      }
-      ::close(fd);
+  const auto slot_file = [&](int i) { return (folder / ("slot-" + std::to_string(i))).string(); };
+  // A free slot, if one is: every slot is tried in turn.
+  for (int i = 0; i < slots; ++i) {
+    const int fd = ::open(slot_file(i).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // no lock to take: the run goes unbounded rather than not at all
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(fd);
   }
+  // All are taken: the wait is for the end of the run in one of them (flock cannot wait for
+  // "any"), the slot picked by this process, so the waiting programs spread over the slots.
+  const int fd = ::open(slot_file(int(::getpid() % slots)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) {
+      ::close(fd);
+      return;
+    }
+  fd_ = fd;
 }
 
 OfficeSlot::~OfficeSlot() {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/fernet.hpp"
 #include "platform/http_client.hpp"
@@ -68,18 +67,11 @@ StandInProcess::StandInProcess(const Options& options) {
 
 StandInProcess::~StandInProcess() {
   if (pid_ > 0) {
+    // It ends on SIGTERM: that end is waited for (the limit only bounds a stand-in that hangs,
+    // which is then killed).
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    (void)wait_for_exit(pid_, std::chrono::seconds(60));
+    pid_ = -1;
   }
   set_http_extra_ca_file(previous_ca_);
 }

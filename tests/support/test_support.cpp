@@ -7,10 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -18,6 +21,12 @@
 
 namespace kestrin::test {
 namespace fs = std::filesystem;
+
+namespace {
+// A descriptor that turns readable when the process `pid` ends (close-on-exec); -1 on a kernel
+// without them. Called through syscall: Debian 12's <sys/pidfd.h> declares it without C linkage.
+int open_process_descriptor(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+}  // namespace
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "kestrin-test-XXXXXX").string();
@@ -69,15 +78,19 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::strin
   }
   // Reads until the command has ended and its pipes are empty. A process it left running (a
   // helper started in the background) may hold them open after its end: that is not waited for.
+  // The end is the kernel's word (the process descriptor turns readable); on a kernel without
+  // process descriptors the command is looked at every 100 ms.
   int status = 0;
   bool out_open = true, err_open = true, ended = false;
+  int exit_fd = open_process_descriptor(pid);
   while (out_open || err_open) {
-    pollfd fds[3];
+    pollfd fds[4];
     int n = 0;
     if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
     if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
     if (in_pipe[1] >= 0) fds[n++] = {in_pipe[1], POLLOUT, 0};
-    const int ready = ::poll(fds, n, ended ? 0 : 100);
+    if (exit_fd >= 0) fds[n++] = {exit_fd, POLLIN, 0};
+    const int ready = ::poll(fds, n, ended ? 0 : exit_fd >= 0 ? -1 : 100);
     if (ready < 0 && errno != EINTR) break;
     if (ready == 0) {
       if (ended) break;  // ended, and nothing more is there to read
@@ -86,6 +99,12 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::strin
     }
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
+      if (fds[i].fd == exit_fd) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        ::close(exit_fd);
+        exit_fd = -1;
+        continue;
+      }
       if (fds[i].fd == in_pipe[1]) {
         ssize_t w = ::write(in_pipe[1], input.data() + written, input.size() - written);
         if (w > 0) written += static_cast<size_t>(w);
@@ -104,6 +123,7 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::strin
         (fds[i].fd == out_pipe[0] ? out_open : err_open) = false;
     }
   }
+  if (exit_fd >= 0) ::close(exit_fd);
   if (in_pipe[1] >= 0) ::close(in_pipe[1]);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
@@ -153,11 +173,26 @@ Conversion libreoffice_convert(const std::filesystem::path& file, const std::str
 std::string read_or_missing(const fs::path& path) { return read_whole_file(path).value_or("<missing>"); }
 
 std::optional<int> wait_for_exit(pid_t child, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The child's end, as the kernel tells it (a process descriptor turns readable), within the limit.
+  const int ended = open_process_descriptor(child);
+  if (ended >= 0) {
+    pollfd fd{ended, POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const int ready = ::poll(&fd, 1, int(std::max<std::int64_t>(0, left.count())));
+      if (ready > 0 || (ready < 0 && errno != EINTR) || left.count() <= 0) break;
+    }
+    ::close(ended);
+  }
+  if (::waitpid(child, &status, WNOHANG) == child) return status;
+  if (ended < 0) {  // a kernel without process descriptors: looked at until the limit
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (::waitpid(child, &status, WNOHANG) == child) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
